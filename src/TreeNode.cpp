@@ -1,0 +1,105 @@
+#include "TreeNode.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+constexpr int kChildLimit = 3;
+constexpr int kInnerChildren = 2;
+
+const char* KindName(Nodes kind) {
+  switch (kind) {
+    case IBR:
+      return "IBR";
+    case IBL:
+      return "IBL";
+    case PROC2:
+      return "PROC2";
+    case IAE:
+      return "IAE";
+    case MR:
+      return "MR";
+    case ML:
+      return "ML";
+    case SR:
+      return "SR";
+  }
+  return "";
+}
+
+}  // namespace
+
+TreeNode* GenerateTreeNode(int depth, int max_depth) {
+  const int random = depth < max_depth ? rand() % 10 : rand() % 5 + 4;
+  const Nodes kind = random <= ML ? static_cast<Nodes>(random) : SR;
+  return new TreeNode(kind, depth);
+}
+
+// A constructor that throws never runs its destructor, so the children built
+// so far are released here before the failure moves on.
+TreeNode::TreeNode(Nodes nt, int d) : NumChildren(0), Depth(d), NodeType(nt) {
+  if (!IsInner(nt)) {
+    return;
+  }
+  NumChildren = kInnerChildren;
+  Children.reserve(kInnerChildren);
+  try {
+    for (int i = 0; i < kInnerChildren; ++i) {
+      Children.push_back(GenerateTreeNode(d + 1, kChildLimit));
+    }
+  } catch (...) {
+    ReleaseChildren();
+    throw;
+  }
+}
+
+TreeNode::TreeNode(const TreeNode& other)
+    : NumChildren(other.NumChildren), Depth(other.Depth), NodeType(other.NodeType) {
+  Children.reserve(other.Children.size());
+  try {
+    for (const TreeNode* child : other.Children) {
+      Children.push_back(new TreeNode(*child));
+    }
+  } catch (...) {
+    ReleaseChildren();
+    throw;
+  }
+}
+
+TreeNode::~TreeNode() {
+  ReleaseChildren();
+}
+
+TreeNode& TreeNode::operator=(const TreeNode& rhs) {
+  TreeNode other(rhs);
+  Children.swap(other.Children);
+  NodeType = other.NodeType;
+  NumChildren = other.NumChildren;
+  Depth = other.Depth;
+  return *this;
+}
+
+TreeNode* TreeNode::GetChild(int index) const {
+  if (index < 0 || index >= static_cast<int>(Children.size())) {
+    return nullptr;
+  }
+  return Children[index];
+}
+
+void TreeNode::PrintNode() const {
+  for (int i = 0; i < Depth; ++i) {
+    std::cout << ' ';
+  }
+  std::cout << Depth << " - " << KindName(NodeType) << std::endl;
+  for (const TreeNode* child : Children) {
+    child->PrintNode();
+  }
+}
+
+void TreeNode::ReleaseChildren() noexcept {
+  for (TreeNode* child : Children) {
+    delete child;
+  }
+  Children.clear();
+}

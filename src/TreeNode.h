@@ -1,0 +1,81 @@
+#ifndef QUORVANE_TREENODE_H_
+#define QUORVANE_TREENODE_H_
+
+#include <vector>
+
+// The seven kinds of node a program tree is built from. The values are
+// fixed: generation maps a reduced draw to a kind by value.
+enum Nodes {
+  IBR = 0,    // branch: right neighbour greater than the element here?
+  IBL = 1,    // branch: left neighbour greater than the element here?
+  PROC2 = 2,  // run the first child, then the second
+  IAE = 3,    // branch: cursor on the last position?
+  MR = 4,     // move the cursor right, wrapping to the first position
+  ML = 5,     // move the cursor left, wrapping to the last position
+  SR = 6,     // swap the element here with its right neighbour
+};
+
+// True for the kinds that always have two children.
+inline bool IsInner(Nodes kind) {
+  return kind <= IAE;
+}
+
+// One node of a program tree. A node owns its children and releases them
+// when destroyed; every node is allocated on its own with `new`, and each has
+// exactly one owner: a parent's `Children` entry or a single holder of the
+// root. Copies are deep: no two trees share a node.
+//
+// Inner kinds always have exactly two non-null children, leaf kinds none.
+// `NumChildren` always equals `Children.size()`; no one but the constructors
+// and the assignment writes it. Callers may exchange the pointers held in
+// `Children` (moving whole subtrees between trees), but never add or remove
+// entries.
+//
+// `Depth` is bookkeeping for the listing and for the variation operators:
+// generation sets it, a moved subtree keeps its old values until the owning
+// program renumbers it, and running a tree never reads it.
+class TreeNode {
+ private:
+  int NumChildren;
+  int Depth;
+
+ public:
+  std::vector<TreeNode*> Children;
+  Nodes NodeType;
+
+  // A node of kind `nt` at depth `d`. An inner kind grows two random
+  // children at depth `d` + 1, the first entirely before the second, each
+  // generated with the limit 3.
+  TreeNode(Nodes nt, int d);
+  TreeNode(const TreeNode& other);
+  ~TreeNode();
+
+  // Copy and swap: the copy of `rhs` is complete before the old subtrees are
+  // released, so `rhs` may be this node or lie inside its subtree. If the
+  // copy fails, this node is unchanged.
+  TreeNode& operator=(const TreeNode& rhs);
+
+  // The child at `index`, or null when `index` is outside `Children`. The
+  // node keeps ownership.
+  TreeNode* GetChild(int index) const;
+
+  int GetNumChildren() const { return NumChildren; }
+  int GetDepth() const { return Depth; }
+  // Sets this node's depth only; the children keep theirs.
+  void SetDepth(int d) { Depth = d; }
+
+  // Writes this subtree's listing to standard output in pre-order, one
+  // flushed line per node: `Depth` spaces, `Depth`, " - " and the kind.
+  void PrintNode() const;
+
+ private:
+  void ReleaseChildren() noexcept;
+};
+
+// Builds a random subtree whose root is at `depth` and returns it; the caller
+// owns it. The root's kind comes from one draw made before anything is
+// allocated: `rand() % 10` while `depth` < `max_depth`, else the leaf draw
+// `rand() % 5 + 4`. Descendants are drawn in pre-order against the limit 3.
+TreeNode* GenerateTreeNode(int depth, int max_depth);
+
+#endif  // QUORVANE_TREENODE_H_

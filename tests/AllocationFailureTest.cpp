@@ -1,0 +1,145 @@
+// Fails the k-th allocation of an operation, for every k it makes, and checks
+// that the failure propagates as std::bad_alloc, that nothing leaks and that
+// no half-changed result is left behind. This executable replaces the global
+// allocation functions, so it is kept apart from the other tests.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "Program.h"
+#include "ScriptedRand.h"
+#include "TreeNode.h"
+#include "TreeTestUtil.h"
+
+namespace {
+
+long g_live = 0;        // blocks allocated and not yet freed
+long g_until_fail = 0;  // allocations left before the failing one; 0: never fail
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_until_fail > 0 && --g_until_fail == 0) {
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  ++g_live;
+  return block;
+}
+
+void operator delete(void* block) noexcept {
+  if (block != nullptr) {
+    --g_live;
+    std::free(block);
+  }
+}
+
+void operator delete(void* block, std::size_t) noexcept {
+  operator delete(block);
+}
+
+namespace {
+
+// Runs `attempt` with its k-th allocation failing, for k = 1, 2, ... until
+// it succeeds, which proves every allocation point was covered. `attempt`
+// sets up its own inputs, then calls `arm` right before the operation. After
+// each failure nothing may have leaked, and `check_unchanged` confirms what
+// the operation promised to leave alone.
+void ForEveryAllocationFailure(
+    const std::function<void(const std::function<void()>& arm)>& attempt,
+    const std::function<void()>& check_unchanged = [] {}) {
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE(testing::Message() << "allocation " << k);
+    const long live_before = g_live;
+    bool failed = false;
+    try {
+      attempt([k] { g_until_fail = k; });
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    const bool armed_but_unused = g_until_fail > 0;
+    g_until_fail = 0;
+    if (!failed) {
+      EXPECT_TRUE(armed_but_unused);
+      EXPECT_GT(k, 1) << "the operation allocates nothing";
+      return;
+    }
+    EXPECT_EQ(g_live, live_before) << "leaked blocks";
+    check_unchanged();
+  }
+}
+
+TEST(AllocationFailureTest, GeneratingATreeLeaksNothing) {
+  scripted_rand::Always(0);
+  ForEveryAllocationFailure([](const std::function<void()>& arm) {
+    arm();
+    delete GenerateTreeNode(0, 3);
+  });
+}
+
+TEST(AllocationFailureTest, CopyingATreeLeaksNothing) {
+  scripted_rand::Always(0);
+  TreePtr source(GenerateTreeNode(0, 3));
+  ForEveryAllocationFailure([&](const std::function<void()>& arm) {
+    arm();
+    delete new TreeNode(*source);
+  });
+}
+
+TEST(AllocationFailureTest, FailedTreeAssignmentLeavesTheTargetUnchanged) {
+  scripted_rand::Always(0);
+  TreePtr source(GenerateTreeNode(0, 3));
+  TreePtr target = Generate({2, 0, 6, 3, 0, 1, 7});
+  const std::string before = CaptureStdout([&] { target->PrintNode(); });
+  ForEveryAllocationFailure(
+      [&](const std::function<void()>& arm) {
+        arm();
+        *target = *source;
+      },
+      [&] { EXPECT_EQ(CaptureStdout([&] { target->PrintNode(); }), before); });
+}
+
+TEST(AllocationFailureTest, BuildingAndCopyingProgramsLeaksNothing) {
+  scripted_rand::Always(0);
+  ForEveryAllocationFailure([](const std::function<void()>& arm) {
+    arm();
+    Program program;
+  });
+  Program source;
+  source.ProgramState = State(2, {4, 3, 2, 1, 0});
+  ForEveryAllocationFailure([&](const std::function<void()>& arm) {
+    arm();
+    Program copy(source);
+  });
+}
+
+TEST(AllocationFailureTest, FailedProgramAssignmentLeavesTheTargetUnchanged) {
+  scripted_rand::Always(0);
+  Program source;
+  source.ProgramState = State(2, {4, 3, 2, 1, 0});
+  source.Fitness = 5;
+  scripted_rand::Script({2, 0, 6, 3, 0, 1, 7});
+  Program target;
+  target.ProgramState = State(1, {1, 0});
+  const std::string before = CaptureStdout([&] { target.PrintProgram(); });
+  ForEveryAllocationFailure(
+      [&](const std::function<void()>& arm) {
+        arm();
+        target = source;
+      },
+      [&] {
+        EXPECT_EQ(CaptureStdout([&] { target.PrintProgram(); }), before);
+        EXPECT_EQ(target.Fitness, 0);
+        EXPECT_EQ(target.ProgramState.location, 1);
+        EXPECT_EQ(target.ProgramState.list, (std::vector<int>{1, 0}));
+      });
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "TreeNode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptedRand.h"
+#include "TreeTestUtil.h"
+
+namespace {
+
+TEST(GenerateTreeNodeTest, WorkedExampleDrawsGiveTheListingLineByLineFlushed) {
+  TreePtr root = Generate({2, 0, 6, 3, 0, 1, 7});
+  std::vector<std::string> flushes;
+  const std::string listing = CaptureStdout([&] { root->PrintNode(); }, &flushes);
+
+  const std::vector<std::string> lines = {"0 - PROC2\n", " 1 - IBR\n",  "  2 - SR\n", "  2 - IAE\n",
+                                          "   3 - MR\n", "   3 - ML\n", " 1 - SR\n"};
+  std::string expected;
+  std::vector<std::string> expected_flushes;
+  for (const std::string& line : lines) {
+    expected += line;
+    expected_flushes.push_back(expected);
+  }
+  EXPECT_EQ(listing, expected);
+  EXPECT_EQ(flushes, expected_flushes);
+  EXPECT_EQ(Shape(root.get()), "PROC2(IBR(SR,IAE(MR,ML)),SR)");
+}
+
+TEST(GenerateTreeNodeTest, DrawsZeroForeverBuildTheLargestTree) {
+  scripted_rand::Always(0);
+  TreePtr root(GenerateTreeNode(0, 3));
+  EXPECT_EQ(scripted_rand::Draws(), 15);
+  EXPECT_EQ(Shape(root.get()), "IBR(IBR(IBR(MR,MR),IBR(MR,MR)),IBR(IBR(MR,MR),IBR(MR,MR)))");
+}
+
+TEST(GenerateTreeNodeTest, DrawsNineForeverBuildASingleSwap) {
+  scripted_rand::Always(9);
+  TreePtr root(GenerateTreeNode(0, 3));
+  EXPECT_EQ(scripted_rand::Draws(), 1);
+  EXPECT_EQ(Shape(root.get()), "SR");
+  EXPECT_EQ(root->GetDepth(), 0);
+}
+
+struct SingleDrawCase {
+  int depth;
+  int max_depth;
+  int draw;
+  const char* shape;
+};
+
+// Draw 3 tells the two reductions apart: the full draw gives IAE, the leaf
+// draw 3 % 5 + 4 = 7, an SR.
+TEST(GenerateTreeNodeTest, LimitSelectsTheRootDrawAndChildrenAlwaysGetThree) {
+  const SingleDrawCase cases[] = {
+      {0, 0, 3, "SR"}, {3, 3, 0, "MR"}, {5, 3, 1, "ML"}, {5, 3, 2, "SR"}, {2, 3, 6, "SR"},
+  };
+  for (const SingleDrawCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.depth << " max_depth " << c.max_depth);
+    TreePtr node = Generate({c.draw}, c.depth, c.max_depth);
+    EXPECT_EQ(Shape(node.get()), c.shape);
+    EXPECT_EQ(node->GetNumChildren(), 0);
+    EXPECT_EQ(node->GetDepth(), c.depth);
+  }
+
+  TreePtr inner = Generate({3, 0, 1}, 4, 10);
+  EXPECT_EQ(Shape(inner.get()), "IAE(MR,ML)");
+  EXPECT_EQ(inner->GetChild(0)->GetDepth(), 5);
+  EXPECT_EQ(inner->GetChild(1)->GetDepth(), 5);
+}
+
+void ExpectGeneratedInvariants(const TreeNode* node, int depth) {
+  EXPECT_EQ(node->GetDepth(), depth);
+  EXPECT_LE(depth, 3);
+  EXPECT_EQ(node->GetNumChildren(), static_cast<int>(node->Children.size()));
+  EXPECT_EQ(node->GetNumChildren(), IsInner(node->NodeType) ? 2 : 0);
+  for (const TreeNode* child : node->Children) {
+    ASSERT_NE(child, nullptr);
+    ExpectGeneratedInvariants(child, depth + 1);
+  }
+}
+
+TEST(GenerateTreeNodeTest, RandomTreesKeepDepthsCountsAndTheDepthLimit) {
+  scripted_rand::Free(7);
+  for (int i = 0; i < 500; ++i) {
+    TreePtr root(GenerateTreeNode(0, 3));
+    ExpectGeneratedInvariants(root.get(), 0);
+  }
+}
+
+TEST(TreeNodeTest, GetChildReturnsNullOutsideTheChildList) {
+  TreePtr inner = Generate({2, 6, 4});
+  EXPECT_EQ(inner->GetChild(0), inner->Children[0]);
+  EXPECT_EQ(inner->GetChild(1), inner->Children[1]);
+  for (int index : {-1, 2, 1000}) {
+    EXPECT_EQ(inner->GetChild(index), nullptr) << index;
+  }
+  const TreeNode* leaf = inner->GetChild(0);
+  for (int index : {-1, 0, 1}) {
+    EXPECT_EQ(leaf->GetChild(index), nullptr) << index;
+  }
+}
+
+TEST(TreeNodeTest, CopyIsDeepKeepsStaleDepthsAndOutlivesItsSource) {
+  TreePtr source = Generate({2, 0, 6, 3, 0, 1, 7});
+  source->Children[1]->SetDepth(12);
+  const std::string listing = CaptureStdout([&] { source->PrintNode(); });
+
+  TreePtr copy(new TreeNode(*source));
+  for (const TreeNode* node : NodeSet(copy.get())) {
+    EXPECT_EQ(NodeSet(source.get()).count(node), 0u);
+  }
+  source.reset();
+  EXPECT_EQ(CaptureStdout([&] { copy->PrintNode(); }), listing);
+  EXPECT_EQ(Shape(copy.get()), "PROC2(IBR(SR,IAE(MR,ML)),SR)");
+}
+
+struct AssignmentCase {
+  const char* name;
+  std::vector<int> target_draws;
+  std::vector<int> source_draws;
+};
+
+TEST(TreeNodeTest, AssignmentMakesAnIndependentDeepCopy) {
+  const AssignmentCase cases[] = {
+      {"leaf to inner", {2, 6, 4}, {5}},
+      {"inner to leaf", {6}, {0, 3, 4, 5, 6}},
+      {"inner to inner", {1, 4, 5}, {2, 0, 6, 3, 0, 1, 7}},
+  };
+  for (const AssignmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreePtr target = Generate(c.target_draws);
+    TreePtr source = Generate(c.source_draws);
+    const std::string listing = CaptureStdout([&] { source->PrintNode(); });
+
+    *target = *source;
+    EXPECT_EQ(Shape(target.get()), Shape(source.get()));
+    EXPECT_EQ(target->GetNumChildren(), source->GetNumChildren());
+    for (const TreeNode* node : NodeSet(target.get())) {
+      EXPECT_EQ(NodeSet(source.get()).count(node), 0u);
+    }
+    source.reset();
+    EXPECT_EQ(CaptureStdout([&] { target->PrintNode(); }), listing);
+  }
+}
+
+TEST(TreeNodeTest, AssignmentFromItselfOrFromInsideItsOwnSubtree) {
+  TreePtr tree = Generate({2, 0, 6, 3, 0, 1, 7});
+  const std::string listing = CaptureStdout([&] { tree->PrintNode(); });
+  TreeNode& self = *tree;
+  *tree = self;
+  EXPECT_EQ(CaptureStdout([&] { tree->PrintNode(); }), listing);
+
+  const TreeNode& inner_grandchild = *tree->GetChild(0)->GetChild(1);
+  *tree = inner_grandchild;
+  EXPECT_EQ(Shape(tree.get()), "IAE(MR,ML)");
+  EXPECT_EQ(CaptureStdout([&] { tree->PrintNode(); }), "  2 - IAE\n   3 - MR\n   3 - ML\n");
+}
+
+TEST(TreeNodeTest, ListingIndentsByStoredDepthAndNeverBelowZero) {
+  const struct {
+    int depth;
+    const char* line;
+  } cases[] = {{0, "0 - SR\n"}, {12, "            12 - SR\n"}, {-1, "-1 - SR\n"}};
+  for (const auto& c : cases) {
+    TreePtr leaf = Generate({9});
+    leaf->SetDepth(c.depth);
+    EXPECT_EQ(CaptureStdout([&] { leaf->PrintNode(); }), c.line);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "TreeTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <streambuf>
+#include <utility>
+
+#include "ScriptedRand.h"
+
+namespace {
+
+// Collects what is written and remembers the text present at every flush.
+class RecordingBuf : public std::streambuf {
+ public:
+  explicit RecordingBuf(std::vector<std::string>* flushes) : flushes_(flushes) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (ch != traits_type::eof()) {
+      text_.push_back(traits_type::to_char_type(ch));
+    }
+    return ch;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int sync() override {
+    if (flushes_ != nullptr) {
+      flushes_->push_back(text_);
+    }
+    return 0;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::string>* flushes_;
+};
+
+void AppendNodes(const TreeNode* node, std::vector<const TreeNode*>& out) {
+  out.push_back(node);
+  for (const TreeNode* child : node->Children) {
+    AppendNodes(child, out);
+  }
+}
+
+const char* Name(Nodes kind) {
+  static const char* const kNames[] = {"IBR", "IBL", "PROC2", "IAE", "MR", "ML", "SR"};
+  return kNames[kind];
+}
+
+}  // namespace
+
+TreePtr Generate(std::vector<int> draws, int depth, int max_depth) {
+  const std::size_t count = draws.size();
+  scripted_rand::Script(std::move(draws));
+  TreePtr tree(GenerateTreeNode(depth, max_depth));
+  EXPECT_EQ(scripted_rand::Draws(), static_cast<int>(count));
+  return tree;
+}
+
+std::string Shape(const TreeNode* node) {
+  std::string shape = Name(node->NodeType);
+  if (!node->Children.empty()) {
+    shape += '(';
+    for (std::size_t i = 0; i < node->Children.size(); ++i) {
+      shape += (i == 0 ? "" : ",") + Shape(node->Children[i]);
+    }
+    shape += ')';
+  }
+  return shape;
+}
+
+std::vector<const TreeNode*> NodesOf(const TreeNode* node) {
+  std::vector<const TreeNode*> nodes;
+  AppendNodes(node, nodes);
+  return nodes;
+}
+
+std::set<const TreeNode*> NodeSet(const TreeNode* node) {
+  const std::vector<const TreeNode*> nodes = NodesOf(node);
+  return {nodes.begin(), nodes.end()};
+}
+
+std::multiset<int> KindsOf(const TreeNode* node) {
+  std::multiset<int> kinds;
+  for (const TreeNode* n : NodesOf(node)) {
+    kinds.insert(n->NodeType);
+  }
+  return kinds;
+}
+
+std::string CaptureStdout(const std::function<void()>& print,
+                          std::vector<std::string>* flushed_prefixes) {
+  RecordingBuf buf(flushed_prefixes);
+  std::streambuf* saved = std::cout.rdbuf(&buf);
+  print();
+  std::cout.rdbuf(saved);
+  return buf.text();
+}

@@ -1,0 +1,34 @@
+#ifndef QUORVANE_TESTS_TREETESTUTIL_H_
+#define QUORVANE_TESTS_TREETESTUTIL_H_
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TreeNode.h"
+
+// Owns a tree handed out by the code under test.
+using TreePtr = std::unique_ptr<TreeNode>;
+
+// Generates a tree from exactly the scripted `draws`; a test fails if the
+// generator takes more or fewer.
+TreePtr Generate(std::vector<int> draws, int depth = 0, int max_depth = 3);
+
+// The tree as kinds with their children, "PROC2(SR,MR)", ignoring depths.
+std::string Shape(const TreeNode* node);
+
+// Every node of the subtree, in pre-order.
+std::vector<const TreeNode*> NodesOf(const TreeNode* node);
+std::set<const TreeNode*> NodeSet(const TreeNode* node);
+
+// The kinds of the subtree's nodes, sorted: what a regrouping must preserve.
+std::multiset<int> KindsOf(const TreeNode* node);
+
+// What `print` writes to standard output, with the text written before each
+// flush recorded in `flushed_prefixes` when given.
+std::string CaptureStdout(const std::function<void()>& print,
+                          std::vector<std::string>* flushed_prefixes = nullptr);
+
+#endif  // QUORVANE_TESTS_TREETESTUTIL_H_
