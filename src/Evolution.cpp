@@ -1,0 +1,208 @@
+#include "Evolution.h"
+
+#include <cstdlib>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int kScoringCycles = 10;
+constexpr int kMinListLength = 5;
+constexpr int kListLengths = 5;
+constexpr int kPassesPerList = 100;
+constexpr int kFitnessCeiling = 1000000;
+constexpr int kTournamentSize = 50;
+constexpr int kTournamentCeiling = 100000;
+constexpr int kStopBound = 2;      // rand() % 10 <= 2: 3 chances in 10
+constexpr int kMutationBound = 9;  // rand() % 100 <= 9: 10 chances in 100
+
+// A probability test: one draw, accepted when its remainder is at most `bound`.
+bool DrawAtMost(int range, int bound) {
+  return rand() % range <= bound;
+}
+
+}  // namespace
+
+Evolution::Evolution(int p) : PopSize(p) {
+  if (p < 1) {
+    throw std::invalid_argument("Evolution needs a population of at least 1 program, not " +
+                                std::to_string(p));
+  }
+  Population.reserve(PopSize);
+  for (int i = 0; i < PopSize; ++i) {
+    Population.emplace_back();
+  }
+  Score();
+}
+
+void Evolution::Score() {
+  ResetFitnesses();
+  for (int cycle = 0; cycle < kScoringCycles; ++cycle) {
+    EvaluatePopulation();
+  }
+}
+
+void Evolution::EvaluatePopulation() {
+  const int input_length = rand() % kListLengths + kMinListLength;
+  std::vector<int> input(input_length);
+  std::iota(input.begin(), input.end(), 0);
+  for (int i = 0; i < input_length; ++i) {
+    const int element1 = rand() % input_length;
+    const int element2 = rand() % input_length;
+    std::swap(input[element1], input[element2]);
+  }
+  for (Program& program : Population) {
+    CalculateFitness(program, input);
+  }
+}
+
+void Evolution::ResetFitnesses() {
+  for (Program& program : Population) {
+    program.Fitness = 0;
+  }
+}
+
+int Evolution::EvaluateList(const std::vector<int>& list) {
+  const int size = static_cast<int>(list.size());
+  int counter = 0;
+  for (int j = 0; j < size; ++j) {
+    for (int k = j + 1; k < size; ++k) {
+      if (list[k] < list[j]) {
+        ++counter;
+      }
+    }
+  }
+  return counter;
+}
+
+// The state before the first pass is never scored, and a sorted list does
+// not end the passes early.
+void Evolution::CalculateFitness(Program& program, const std::vector<int>& input) {
+  int min_count = kFitnessCeiling;
+  program.ProgramState = State(0, input);
+  for (int attempt = 0; attempt < kPassesPerList; ++attempt) {
+    program.UpdateState();
+    const int evaluation = EvaluateList(program.ProgramState.list);
+    if (evaluation < min_count) {
+      min_count = evaluation;
+    }
+  }
+  program.Fitness += min_count;
+}
+
+// Children are appended in pairs, so an odd `PopSize` yields one extra
+// child; it is scored and reported but never drawn as a parent.
+void Evolution::UpdatePopulation() {
+  std::vector<Program> new_population;
+  new_population.reserve(PopSize + 1);
+  for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
+    const Program dad = TournamentSelect(kTournamentSize);
+    const Program mom = TournamentSelect(kTournamentSize);
+    // Both trees are overwritten by the crossover; only their draws count.
+    Program baby1;
+    Program baby2;
+    Crossover(dad, mom, baby1, baby2);
+    if (DrawAtMost(100, kMutationBound)) {
+      Mutate(baby1);
+    }
+    if (DrawAtMost(100, kMutationBound)) {
+      Mutate(baby2);
+    }
+    baby1.FixDepths();
+    baby2.FixDepths();
+    new_population.push_back(std::move(baby1));
+    new_population.push_back(std::move(baby2));
+  }
+  Population = std::move(new_population);
+  Score();
+}
+
+Program Evolution::GetBestProgram() const {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < Population.size(); ++i) {
+    if (Population[i].Fitness < Population[best].Fitness) {
+      best = i;
+    }
+  }
+  return Population[best];
+}
+
+// Divides by the programs actually summed: after a generation with an odd
+// `PopSize` that is one more than `PopSize`.
+int Evolution::GetAverage() const {
+  int total = 0;
+  for (const Program& program : Population) {
+    total += program.Fitness;
+  }
+  return total / static_cast<int>(Population.size());
+}
+
+Program Evolution::TournamentSelect(int n) const {
+  int min_fitness = kTournamentCeiling;
+  int chosen_one = 0;
+  for (int i = 0; i < n; ++i) {
+    const int this_try = rand() % PopSize;
+    if (Population[this_try].Fitness < min_fitness) {
+      chosen_one = this_try;
+      min_fitness = Population[this_try].Fitness;
+    }
+  }
+  return Population[chosen_one];
+}
+
+// The slot indices are reduced by the roots' child counts, which equal those
+// of the chosen nodes since every inner node has two children.
+void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2) {
+  baby1 = dad;
+  baby2 = mom;
+  const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
+  TreeNode* baby1_node = baby1_num_children > 0 ? ChooseNode(baby1.GetRoot()) : nullptr;
+  const int baby2_num_children = baby2.GetRoot()->GetNumChildren();
+  TreeNode* baby2_node = baby2_num_children > 0 ? ChooseNode(baby2.GetRoot()) : nullptr;
+
+  if (baby1_node != nullptr && baby2_node != nullptr) {
+    const int index1 = rand() % baby1_num_children;
+    const int index2 = rand() % baby2_num_children;
+    std::swap(baby1_node->Children[index1], baby2_node->Children[index2]);
+  } else if (baby2_node != nullptr) {
+    const int index2 = rand() % baby2_num_children;
+    TreeNode* temp = baby1.GetRoot();
+    baby1.SetRoot(baby2_node->Children[index2]);
+    baby2_node->Children[index2] = temp;
+  } else if (baby1_node != nullptr) {
+    const int index1 = rand() % baby1_num_children;
+    TreeNode* temp = baby2.GetRoot();
+    baby2.SetRoot(baby1_node->Children[index1]);
+    baby1_node->Children[index1] = temp;
+  }
+}
+
+TreeNode* Evolution::ChooseNode(TreeNode* node) {
+  if (DrawAtMost(10, kStopBound)) {
+    return node;
+  }
+  const int random = rand() % node->GetNumChildren();
+  TreeNode* child = node->GetChild(random);
+  return child->GetNumChildren() > 0 ? ChooseNode(child) : node;
+}
+
+// The stored depth of the site may be stale after a crossover; it is read as
+// it stands. Below a site at depth 1 or more the generator's limit leaves room
+// for a single leaf only.
+void Evolution::Mutate(Program& program) {
+  TreeNode* root = program.GetRoot();
+  if (root->GetNumChildren() <= 0) {
+    program.GenerateProgram();
+    delete root;
+    return;
+  }
+  TreeNode* MutateSite = ChooseNode(root);
+  const int d = MutateSite->GetDepth();
+  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, 2 - d);
+  const int index = rand() % MutateSite->GetNumChildren();
+  TreeNode* temp = MutateSite->Children[index];
+  MutateSite->Children[index] = SubTreeRoot;
+  delete temp;
+}

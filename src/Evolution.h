@@ -1,0 +1,70 @@
+#ifndef QUORVANE_EVOLUTION_H_
+#define QUORVANE_EVOLUTION_H_
+
+#include <vector>
+
+#include "Program.h"
+
+// The search engine: a population of programs held by value, their scoring
+// on shuffled lists, the variation operators and the generational cycle.
+//
+// The population owns every program and, through them, every tree. Only the
+// engine's own operations change it; `GetBestProgram` and `TournamentSelect`
+// hand out deep copies that the caller owns. Every random draw comes from the
+// C library's `rand`, in an order that, with the seed, fixes the whole run.
+//
+// A score is an error measure, lower being better, and every comparison of
+// scores is strict, so ties go to the lowest index or the earliest draw.
+class Evolution {
+ public:
+  // Builds `p` random programs, program 0 drawing first, then scores them.
+  // Throws std::invalid_argument, before drawing anything, if `p` < 1.
+  explicit Evolution(int p);
+
+  // One evaluation cycle: draws a test list of 5 to 9 elements and adds
+  // every program's score on it, in index order.
+  void EvaluatePopulation();
+  void ResetFitnesses();
+  // The number of pairs (j, k), j < k, with list[k] < list[j].
+  static int EvaluateList(const std::vector<int>& list);
+  // Runs exactly 100 passes over a fresh state on `input` and adds to
+  // `program.Fitness` the smallest disorder seen after any pass. The program
+  // keeps the state of its last pass.
+  static void CalculateFitness(Program& program, const std::vector<int>& input);
+
+  // Breeds a whole new population (`PopSize` children, one more if it is
+  // odd), replaces the old one with it and scores it.
+  void UpdatePopulation();
+
+  // A copy of the lowest-scoring program, the earliest on a tie.
+  Program GetBestProgram() const;
+  // The scores' sum over the programs present, divided by their number.
+  int GetAverage() const;
+  // A copy of the best of `n` programs drawn with replacement below
+  // `PopSize`; a copy of program 0 when `n` <= 0.
+  Program TournamentSelect(int n) const;
+
+  // Makes `baby1` and `baby2` copies of `dad` and `mom`, then exchanges one
+  // subtree between them by moving pointers. Depths in the moved subtrees
+  // stay stale until the caller renumbers them.
+  static void Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2);
+  // A random walk down from `node` that returns an inner node of its
+  // subtree, possibly `node` itself. REQUIRES: `node` has children.
+  static TreeNode* ChooseNode(TreeNode* node);
+  // Replaces one subtree of `program` with a freshly generated one and
+  // releases the replaced one; a leaf root is replaced by a whole new tree.
+  // If generating fails, `program` is unchanged.
+  static void Mutate(Program& program);
+
+ private:
+  // Lets the tests set up and inspect a population directly.
+  friend class EvolutionTestPeer;
+
+  // A scoring: every score reset, then 10 evaluation cycles.
+  void Score();
+
+  std::vector<Program> Population;
+  int PopSize;
+};
+
+#endif  // QUORVANE_EVOLUTION_H_

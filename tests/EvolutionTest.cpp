@@ -1,0 +1,465 @@
+#include "Evolution.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ScriptedRand.h"
+#include "TreeTestUtil.h"
+
+class EvolutionTestPeer {
+ public:
+  static std::vector<Program>& Population(Evolution& evolution) { return evolution.Population; }
+};
+
+namespace {
+
+std::vector<Program>& PopulationOf(Evolution& evolution) {
+  return EvolutionTestPeer::Population(evolution);
+}
+
+// An engine of `size` single-SR programs (every draw 9 also makes every test
+// list sorted), each marked by its index in `ProgramState.location` so that
+// copies can be traced to their source.
+std::unique_ptr<Evolution> MarkedEvolution(int size) {
+  scripted_rand::Always(9);
+  auto evolution = std::make_unique<Evolution>(size);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  for (int i = 0; i < static_cast<int>(population.size()); ++i) {
+    population[i].ProgramState.location = i;
+  }
+  return evolution;
+}
+
+Program ProgramFrom(std::vector<int> draws) {
+  const int count = static_cast<int>(draws.size());
+  scripted_rand::Script(std::move(draws));
+  Program program;
+  EXPECT_EQ(scripted_rand::Draws(), count);
+  return program;
+}
+
+std::string Listing(const Program& program) {
+  return CaptureStdout([&] { program.PrintProgram(); });
+}
+
+// Ten evaluation cycles over sorted 5-element lists: length draw 0, then ten
+// exchange draws of 0.
+std::vector<int> SortedScoringDraws() {
+  std::vector<int> draws;
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    draws.insert(draws.end(), 11, 0);
+  }
+  return draws;
+}
+
+void Append(std::vector<int>& draws, const std::vector<int>& more) {
+  draws.insert(draws.end(), more.begin(), more.end());
+}
+
+TEST(EvaluateListTest, CountsStrictlyOutOfOrderPairs) {
+  const struct {
+    std::vector<int> list;
+    int inversions;
+  } cases[] = {
+      {{}, 0},
+      {{3}, 0},
+      {{0, 1, 2, 3, 4}, 0},
+      {{4, 3, 2, 1, 0}, 10},
+      {{8, 7, 6, 5, 4, 3, 2, 1, 0}, 36},
+      {{1, 1}, 0},
+      {{2, 1, 1}, 2},
+      {{0, -1}, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Evolution::EvaluateList(c.list), c.inversions) << testing::PrintToString(c.list);
+  }
+}
+
+TEST(CalculateFitnessTest, UnchangedListAddsItsDisorderFromAFreshState) {
+  Program mover = ProgramFrom({4});
+  mover.Fitness = 5;
+  mover.ProgramState = State(2, {9, 9});
+  const std::vector<int> input = {3, 0, 4, 1, 2};
+  Evolution::CalculateFitness(mover, input);
+  EXPECT_EQ(mover.Fitness, 5 + 5);
+  EXPECT_EQ(mover.ProgramState.list, input);
+  EXPECT_EQ(mover.ProgramState.location, 0) << "100 moves right on 5 elements from cursor 0";
+  Evolution::CalculateFitness(mover, input);
+  EXPECT_EQ(mover.Fitness, 5 + 5 + 5);
+}
+
+TEST(CalculateFitnessTest, ScoresTheBestStateAfterAPassAndKeepsTheLast) {
+  // Sorted after its second pass, disordered again by the third.
+  Program sorter = ProgramFrom({2, 6, 4});
+  Evolution::CalculateFitness(sorter, {2, 0, 1});
+  EXPECT_EQ(sorter.Fitness, 0);
+  EXPECT_EQ(sorter.ProgramState.list, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(sorter.ProgramState.location, 1);
+
+  // Given a sorted list, IBR(SR, ML) never leaves it sorted after a pass.
+  Program unsorter = ProgramFrom({0, 6, 5});
+  Evolution::CalculateFitness(unsorter, {0, 1, 2, 3, 4});
+  EXPECT_EQ(unsorter.Fitness, 1);
+}
+
+TEST(EvaluatePopulationTest, DrawsTheListFirstThenScoresEveryProgramOnIt) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(3);
+  for (Program& program : PopulationOf(*evolution)) {
+    program = ProgramFrom({4});
+  }
+  // Length 2 % 5 + 5 = 7, then seven exchanges of two draws, each modulo 7.
+  scripted_rand::Script({2, 8, 0, 3, 10, 2, 13, 7, 4, 5, 1, 6, 20, 4, 9});
+  evolution->EvaluatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  for (const Program& program : PopulationOf(*evolution)) {
+    EXPECT_EQ(program.ProgramState.list, (std::vector<int>{4, 5, 1, 3, 6, 0, 2}));
+    EXPECT_EQ(program.Fitness, 13);
+  }
+}
+
+TEST(EvolutionTest, ConstructionDrawsTreesInIndexOrderThenScores) {
+  std::vector<int> draws = {2, 6, 4, 9};
+  Append(draws, SortedScoringDraws());
+  scripted_rand::Script(draws);
+  Evolution evolution(2);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  std::vector<Program>& population = PopulationOf(evolution);
+  ASSERT_EQ(population.size(), 2u);
+  EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(SR,MR)");
+  EXPECT_EQ(Shape(population[1].GetRoot()), "SR");
+  // PROC2(SR, MR) reaches sorted order again within 100 passes; so does SR.
+  EXPECT_EQ(population[0].Fitness, 0);
+  EXPECT_EQ(population[1].Fitness, 0);
+}
+
+TEST(EvolutionTest, RejectsSizesBelowOneBeforeDrawing) {
+  for (int size : {0, -3}) {
+    scripted_rand::Script({});
+    EXPECT_THROW(Evolution evolution(size), std::invalid_argument) << size;
+    EXPECT_EQ(scripted_rand::Draws(), 0);
+  }
+}
+
+TEST(EvolutionTest, FullSizeRunKeepsEveryScoreInRange) {
+  scripted_rand::Free(12345);
+  Evolution evolution(600);
+  evolution.UpdatePopulation();
+  const std::vector<Program>& population = PopulationOf(evolution);
+  ASSERT_EQ(population.size(), 600u);
+  for (const Program& program : population) {
+    EXPECT_GE(program.Fitness, 0);
+    EXPECT_LE(program.Fitness, 360);
+  }
+  EXPECT_LE(evolution.GetBestProgram().Fitness, evolution.GetAverage());
+}
+
+TEST(GetBestProgramTest, LowestIndexWinsATieAndTheCopyIsIndependent) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(10);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  for (int i = 0; i < 10; ++i) {
+    population[i].Fitness = 20 - i;
+  }
+  population[3].Fitness = 1;
+  population[7].Fitness = 1;
+  Program best = evolution->GetBestProgram();
+  EXPECT_EQ(best.ProgramState.location, 3);
+  EXPECT_EQ(best.Fitness, 1);
+  EXPECT_NE(best.GetRoot(), population[3].GetRoot());
+  best.Fitness = 99;
+  best.ProgramState.location = 50;
+  EXPECT_EQ(population[3].Fitness, 1);
+  EXPECT_EQ(population[3].ProgramState.location, 3);
+}
+
+TEST(GetAverageTest, TruncatesOverTheProgramsPresent) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(600);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  population[0].Fitness = 1199;
+  EXPECT_EQ(evolution->GetAverage(), 1);
+
+  // An odd size breeds one extra child; the average counts it.
+  scripted_rand::Free(3);
+  Evolution odd(7);
+  odd.UpdatePopulation();
+  std::vector<Program>& bred = PopulationOf(odd);
+  ASSERT_EQ(bred.size(), 8u);
+  for (Program& program : bred) {
+    program.Fitness = 0;
+  }
+  bred[7].Fitness = 31;
+  EXPECT_EQ(odd.GetAverage(), 3);
+}
+
+TEST(ChooseNodeTest, StopsOnAThreeInTenDraw) {
+  TreePtr tree = Generate({2, 0, 6, 3, 0, 1, 7});
+  for (int draw : {0, 1, 2, 12}) {
+    scripted_rand::Script({draw});
+    EXPECT_EQ(Evolution::ChooseNode(tree.get()), tree.get()) << draw;
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+  }
+}
+
+TEST(ChooseNodeTest, WalksIntoInnerChildrenAndStopsAboveLeaves) {
+  TreePtr tree = Generate({2, 0, 6, 3, 0, 1, 7});
+  TreeNode* ibr = tree->GetChild(0);
+  TreeNode* iae = ibr->GetChild(1);
+  const struct {
+    std::vector<int> draws;
+    const TreeNode* expected;
+  } cases[] = {
+      {{5, 1}, tree.get()},       // second child is a leaf
+      {{5, 3}, tree.get()},       // 3 % 2 = 1
+      {{5, 0, 2}, ibr},           // into IBR, stop there
+      {{5, 0, 7, 0}, ibr},        // IBR's first child is a leaf
+      {{5, 0, 7, 1, 9, 0}, iae},  // down to IAE, whose children are leaves
+      {{3, 2, 4, 1, 8, 1}, iae},
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    EXPECT_EQ(Evolution::ChooseNode(tree.get()), c.expected) << testing::PrintToString(c.draws);
+    EXPECT_EQ(scripted_rand::Remaining(), 0) << testing::PrintToString(c.draws);
+  }
+}
+
+TEST(ChooseNodeTest, NeverReturnsALeaf) {
+  scripted_rand::Free(11);
+  for (int i = 0; i < 300; ++i) {
+    TreePtr tree(GenerateTreeNode(0, 3));
+    if (tree->GetNumChildren() == 0) {
+      continue;
+    }
+    const TreeNode* chosen = Evolution::ChooseNode(tree.get());
+    EXPECT_EQ(chosen->GetNumChildren(), 2);
+    EXPECT_EQ(NodeSet(tree.get()).count(chosen), 1u);
+  }
+}
+
+struct MutateCase {
+  const char* name;
+  std::vector<int> tree_draws;
+  std::vector<int> mutate_draws;
+  const char* listing;
+};
+
+// The draws of each case come in the order walk, generator, slot; a
+// different order would build a different tree.
+TEST(MutateTest, ReplacesOneSubtreeWithDrawsInOrder) {
+  const MutateCase cases[] = {
+      {"leaf root: a whole new tree", {6}, {2, 4, 5}, "0 - PROC2\n 1 - MR\n 1 - ML\n"},
+      {"root site at depth 0: full draw",
+       {2, 6, 4},
+       {0, 3, 4, 5, 1},
+       "0 - PROC2\n 1 - SR\n 1 - IAE\n  2 - MR\n  2 - ML\n"},
+      {"site at depth 1: one leaf draw",
+       {2, 0, 6, 3, 0, 1, 7},
+       {5, 0, 0, 1, 0},
+       "0 - PROC2\n 1 - IBR\n  2 - ML\n  2 - IAE\n   3 - MR\n   3 - ML\n 1 - SR\n"},
+      {"site at depth 1, deep slot released",
+       {2, 0, 6, 3, 0, 1, 7},
+       {5, 0, 0, 2, 1},
+       "0 - PROC2\n 1 - IBR\n  2 - SR\n  2 - SR\n 1 - SR\n"},
+  };
+  for (const MutateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program = ProgramFrom(c.tree_draws);
+    scripted_rand::Script(c.mutate_draws);
+    Evolution::Mutate(program);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(Listing(program), c.listing);
+  }
+}
+
+TEST(MutateTest, ReadsTheStoredDepthWithoutRenumbering) {
+  Program program = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
+  program.GetRoot()->GetChild(0)->SetDepth(0);
+  // Walk to the IBR, which claims depth 0: the full draw 1 gives an IBL.
+  scripted_rand::Script({5, 0, 0, 1, 4, 5, 0});
+  Evolution::Mutate(program);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(IBL(MR,ML),IAE(MR,ML)),SR)");
+}
+
+struct CrossoverCase {
+  const char* name;
+  std::vector<int> dad_draws;
+  std::vector<int> mom_draws;
+  std::vector<int> crossover_draws;
+  const char* baby1_listing;
+  const char* baby2_listing;
+};
+
+// mom: IBL(ML, IAE(IBR(MR, SR), SR)); the walks below stop at its IAE.
+TEST(CrossoverTest, ExchangesOneSubtreeInEachCase) {
+  const std::vector<int> mom = {1, 5, 3, 0, 0, 2, 6};
+  const CrossoverCase cases[] = {
+      {"both roots inner",
+       {2, 6, 4},
+       mom,
+       {0, 5, 1, 2, 1, 0},
+       "0 - PROC2\n 1 - SR\n  2 - IBR\n   3 - MR\n   3 - SR\n",
+       "0 - IBL\n 1 - ML\n 1 - IAE\n 1 - MR\n  2 - SR\n"},
+      {"dad a leaf",
+       {5},
+       mom,
+       {5, 1, 2, 0},
+       "  2 - IBR\n   3 - MR\n   3 - SR\n",
+       "0 - IBL\n 1 - ML\n 1 - IAE\n0 - ML\n  2 - SR\n"},
+      {"mom a leaf", {2, 6, 4}, {6}, {0, 3}, "0 - PROC2\n 1 - SR\n0 - SR\n", " 1 - MR\n"},
+      {"both leaves", {4}, {6}, {}, "0 - MR\n", "0 - SR\n"},
+  };
+  for (const CrossoverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program dad = ProgramFrom(c.dad_draws);
+    dad.Fitness = 8;
+    Program mom_program = ProgramFrom(c.mom_draws);
+    mom_program.ProgramState = State(1, {1, 0});
+    const std::string dad_listing = Listing(dad);
+    const std::string mom_listing = Listing(mom_program);
+    Program baby1 = ProgramFrom({9});
+    Program baby2 = ProgramFrom({9});
+
+    scripted_rand::Script(c.crossover_draws);
+    Evolution::Crossover(dad, mom_program, baby1, baby2);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(Listing(baby1), c.baby1_listing);
+    EXPECT_EQ(Listing(baby2), c.baby2_listing);
+    EXPECT_EQ(baby1.Fitness, 8);
+    EXPECT_EQ(baby2.ProgramState.list, (std::vector<int>{1, 0}));
+
+    EXPECT_EQ(Listing(dad), dad_listing);
+    EXPECT_EQ(Listing(mom_program), mom_listing);
+    std::multiset<int> parent_kinds = KindsOf(dad.GetRoot());
+    for (int kind : KindsOf(mom_program.GetRoot())) {
+      parent_kinds.insert(kind);
+    }
+    std::multiset<int> child_kinds = KindsOf(baby1.GetRoot());
+    for (int kind : KindsOf(baby2.GetRoot())) {
+      child_kinds.insert(kind);
+    }
+    EXPECT_EQ(child_kinds, parent_kinds);
+    for (const TreeNode* node : NodeSet(baby1.GetRoot())) {
+      EXPECT_EQ(NodeSet(baby2.GetRoot()).count(node), 0u);
+      EXPECT_EQ(NodeSet(dad.GetRoot()).count(node), 0u);
+      EXPECT_EQ(NodeSet(mom_program.GetRoot()).count(node), 0u);
+    }
+  }
+}
+
+TEST(CrossoverTest, AMovedInnerRootKeepsItsDepthSoMutationHangsALeaf) {
+  Program dad = ProgramFrom({5});
+  Program mom = ProgramFrom({1, 5, 3, 0, 0, 2, 6});
+  Program baby1 = ProgramFrom({9});
+  Program baby2 = ProgramFrom({9});
+  scripted_rand::Script({5, 1, 2, 0});
+  Evolution::Crossover(dad, mom, baby1, baby2);
+  ASSERT_EQ(baby1.GetRoot()->GetDepth(), 2);
+
+  // The walk stops at the root; its stored depth 2 makes a leaf draw.
+  scripted_rand::Script({0, 0, 1});
+  Evolution::Mutate(baby1);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(baby1.GetRoot()), "IBR(MR,MR)");
+}
+
+TEST(TournamentSelectTest, BestOfTheDrawsEarliestOnATie) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(10);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  for (Program& program : population) {
+    program.Fitness = 30;
+  }
+  population[5].Fitness = 4;
+  population[9].Fitness = 4;
+  population[2].Fitness = 7;
+  const struct {
+    std::vector<int> draws;
+    int winner;
+  } cases[] = {
+      {{}, 0},             // no draws: program 0
+      {{17}, 7},           // 17 % 10
+      {{2, 5, 9, 15}, 5},  // 5 and 9 tie; 5 was drawn first
+      {{9, 5, 25}, 9},
+      {{1, 2, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    Program chosen = evolution->TournamentSelect(static_cast<int>(c.draws.size()));
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(chosen.ProgramState.location, c.winner) << testing::PrintToString(c.draws);
+    EXPECT_NE(chosen.GetRoot(), population[c.winner].GetRoot());
+  }
+  scripted_rand::Script({});
+  Program chosen = evolution->TournamentSelect(-1);
+  EXPECT_EQ(chosen.ProgramState.location, 0);
+  chosen.Fitness = 0;
+  EXPECT_EQ(population[0].Fitness, 30);
+}
+
+TEST(TournamentSelectTest, DrawsBelowPopSizeNotThePopulationSize) {
+  scripted_rand::Free(5);
+  Evolution evolution(7);
+  evolution.UpdatePopulation();
+  std::vector<Program>& population = PopulationOf(evolution);
+  ASSERT_EQ(population.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    population[i].Fitness = i == 7 ? 0 : 50;
+    population[i].ProgramState.location = i;
+  }
+  scripted_rand::Script({7});
+  EXPECT_EQ(evolution.TournamentSelect(1).ProgramState.location, 0);
+}
+
+struct GenerationCase {
+  const char* name;
+  std::vector<int> mutation_draws;
+  const char* baby1_listing;
+  const char* baby2_listing;
+};
+
+// PopSize 2 breeds one pair: dad PROC2(SR, MR) (program 0, fitness 5) and
+// mom SR (program 1, fitness 3). The crossover walks dad's copy to its root
+// and takes slot 1, so before mutation baby1 is PROC2(SR, SR) and baby2 MR.
+TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
+  const GenerationCase cases[] = {
+      {"remainder 10 keeps baby1, 9 mutates baby2's leaf root",
+       {110, 109, 1, 4, 5},
+       "0 - PROC2\n 1 - SR\n 1 - SR\n",
+       "0 - IBL\n 1 - MR\n 1 - ML\n"},
+      {"remainder 9 mutates baby1 at its root, 10 keeps baby2",
+       {9, 0, 4, 0, 10},
+       "0 - PROC2\n 1 - MR\n 1 - SR\n",
+       "0 - MR\n"},
+  };
+  for (const GenerationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Evolution> evolution = MarkedEvolution(2);
+    std::vector<Program>& population = PopulationOf(*evolution);
+    population[0] = ProgramFrom({2, 6, 4});
+    population[0].Fitness = 5;
+    population[1] = ProgramFrom({6});
+    population[1].Fitness = 3;
+
+    std::vector<int> draws(50, 0);     // dad: program 0 every time
+    draws.insert(draws.end(), 50, 1);  // mom: program 1
+    Append(draws, {9, 9});             // baby1 and baby2 trees, overwritten
+    Append(draws, {0, 1});             // crossover: walk stops at dad's root, slot 1
+    Append(draws, c.mutation_draws);
+    Append(draws, SortedScoringDraws());
+    scripted_rand::Script(draws);
+    evolution->UpdatePopulation();
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+
+    ASSERT_EQ(population.size(), 2u);
+    EXPECT_EQ(Listing(population[0]), c.baby1_listing);
+    EXPECT_EQ(Listing(population[1]), c.baby2_listing);
+    // Inherited scores are cleared; nothing here disorders a sorted list.
+    EXPECT_EQ(population[0].Fitness, 0);
+    EXPECT_EQ(population[1].Fitness, 0);
+  }
+}
+
+}  // namespace
