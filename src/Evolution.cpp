@@ -1,5 +1,7 @@
 #include "Evolution.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <numeric>
 #include <stdexcept>
@@ -64,30 +66,66 @@ void Evolution::ResetFitnesses() {
   }
 }
 
-int Evolution::EvaluateList(const std::vector<int>& list) {
-  const int size = static_cast<int>(list.size());
+// Every pair compared, counted without branches. The list is padded to a
+// fixed width with INT_MAX, which is below no value, and each row masks the
+// lanes at or before its own index, so the rows vectorise.
+template <int N>
+int CountInversions(const int* list) {
+  constexpr int kLanes = 16;
+  int padded[kLanes];
+  for (int i = 0; i < kLanes; ++i) {
+    padded[i] = i < N ? list[i] : INT_MAX;
+  }
+  int counter = 0;
+  for (int j = 0; j < N - 1; ++j) {
+    const int pivot = padded[j];
+    int row = 0;
+    for (int k = 0; k < kLanes; ++k) {
+      row += static_cast<int>(k > j) & static_cast<int>(padded[k] < pivot);
+    }
+    counter += row;
+  }
+  return counter;
+}
+
+int CountInversions(const int* list, int size) {
   int counter = 0;
   for (int j = 0; j < size; ++j) {
     for (int k = j + 1; k < size; ++k) {
-      if (list[k] < list[j]) {
-        ++counter;
-      }
+      counter += list[k] < list[j] ? 1 : 0;
     }
   }
   return counter;
 }
 
+int Evolution::EvaluateList(const std::vector<int>& list) {
+  const int* data = list.data();
+  switch (list.size()) {
+    case 5:
+      return CountInversions<5>(data);
+    case 6:
+      return CountInversions<6>(data);
+    case 7:
+      return CountInversions<7>(data);
+    case 8:
+      return CountInversions<8>(data);
+    case 9:
+      return CountInversions<9>(data);
+    default:
+      return CountInversions(data, static_cast<int>(list.size()));
+  }
+}
+
 // The state before the first pass is never scored, and a sorted list does
-// not end the passes early.
+// not end the passes early. The fresh state reuses the list's storage.
 void Evolution::CalculateFitness(Program& program, const std::vector<int>& input) {
+  State& state = program.ProgramState;
+  state.location = 0;
+  state.list.assign(input.begin(), input.end());
   int min_count = kFitnessCeiling;
-  program.ProgramState = State(0, input);
   for (int attempt = 0; attempt < kPassesPerList; ++attempt) {
     program.UpdateState();
-    const int evaluation = EvaluateList(program.ProgramState.list);
-    if (evaluation < min_count) {
-      min_count = evaluation;
-    }
+    min_count = std::min(min_count, EvaluateList(state.list));
   }
   program.Fitness += min_count;
 }
@@ -98,8 +136,10 @@ void Evolution::UpdatePopulation() {
   std::vector<Program> new_population;
   new_population.reserve(PopSize + 1);
   for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
-    const Program dad = TournamentSelect(kTournamentSize);
-    const Program mom = TournamentSelect(kTournamentSize);
+    // The crossover copies the parents, so they are read in place rather
+    // than copied out first.
+    const Program& dad = Population[TournamentWinner(kTournamentSize)];
+    const Program& mom = Population[TournamentWinner(kTournamentSize)];
     // Both trees are overwritten by the crossover; only their draws count.
     Program baby1;
     Program baby2;
@@ -139,7 +179,9 @@ int Evolution::GetAverage() const {
   return total / static_cast<int>(Population.size());
 }
 
-Program Evolution::TournamentSelect(int n) const {
+Program Evolution::TournamentSelect(int n) const { return Population[TournamentWinner(n)]; }
+
+int Evolution::TournamentWinner(int n) const {
   int min_fitness = kTournamentCeiling;
   int chosen_one = 0;
   for (int i = 0; i < n; ++i) {
@@ -149,7 +191,7 @@ Program Evolution::TournamentSelect(int n) const {
       min_fitness = Population[this_try].Fitness;
     }
   }
-  return Population[chosen_one];
+  return chosen_one;
 }
 
 // The slot indices are reduced by the roots' child counts, which equal those

@@ -62,6 +62,8 @@ class Evolution {
 
   // A scoring: every score reset, then 10 evaluation cycles.
   void Score();
+  // The index `TournamentSelect` copies, with the same draws.
+  int TournamentWinner(int n) const;
 
   std::vector<Program> Population;
   int PopSize;

@@ -74,38 +74,53 @@ void Program::PrintProgram() const {
   RootNode->PrintNode();
 }
 
-// The ring positions are computed afresh on every call, so the second child
-// of a PROC2 sees the cursor and list its first child left.
-void Program::ReadNode(const TreeNode* node, State& state) {
-  std::vector<int>& list = state.list;
-  const int size = static_cast<int>(list.size());
-  const int here = state.location;
-  const int right = here + 1 < size ? here + 1 : 0;
-  const int left = here - 1 >= 0 ? here - 1 : size - 1;
-  switch (node->NodeType) {
-    case IBR:
-      ReadNode(node->GetChild(list[right] > list[here] ? 0 : 1), state);
-      break;
-    case IBL:
-      ReadNode(node->GetChild(list[left] > list[here] ? 0 : 1), state);
-      break;
-    case PROC2:
-      ReadNode(node->GetChild(0), state);
-      ReadNode(node->GetChild(1), state);
-      break;
-    case IAE:
-      ReadNode(node->GetChild(here == size - 1 ? 0 : 1), state);
-      break;
-    case MR:
-      state.location = right;
-      break;
-    case ML:
-      state.location = left;
-      break;
-    case SR:
-      std::swap(list[here], list[right]);
-      break;
+namespace {
+
+int RightOf(int here, int size) {
+  return here + 1 < size ? here + 1 : 0;
+}
+int LeftOf(int here, int size) {
+  return here > 0 ? here - 1 : size - 1;
+}
+
+// Runs `node`'s subtree over `list` with the cursor at `here` and returns
+// where the cursor ends. The ring positions are computed from the current
+// cursor at every node, so a PROC2's second child starts where its first
+// left off. Only the first child of a PROC2 recurses; every other step into
+// a child is a loop iteration. The cursor travels by value so that stores
+// into the list cannot alias it.
+int Run(const TreeNode* node, int* list, int size, int here) {
+  for (;;) {
+    switch (node->NodeType) {
+      case IBR:
+        node = node->GetChild(list[RightOf(here, size)] > list[here] ? 0 : 1);
+        break;
+      case IBL:
+        node = node->GetChild(list[LeftOf(here, size)] > list[here] ? 0 : 1);
+        break;
+      case PROC2:
+        here = Run(node->GetChild(0), list, size, here);
+        node = node->GetChild(1);
+        break;
+      case IAE:
+        node = node->GetChild(here == size - 1 ? 0 : 1);
+        break;
+      case MR:
+        return RightOf(here, size);
+      case ML:
+        return LeftOf(here, size);
+      case SR:
+        std::swap(list[here], list[RightOf(here, size)]);
+        return here;
+    }
   }
+}
+
+}  // namespace
+
+void Program::ReadNode(const TreeNode* node, State& state) {
+  state.location =
+      Run(node, state.list.data(), static_cast<int>(state.list.size()), state.location);
 }
 
 void Program::UpdateState() {
