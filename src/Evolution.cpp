@@ -21,9 +21,7 @@ constexpr int kStopBound = 2;      // rand() % 10 <= 2: 3 chances in 10
 constexpr int kMutationBound = 9;  // rand() % 100 <= 9: 10 chances in 100
 
 // A probability test: one draw, accepted when its remainder is at most `bound`.
-bool DrawAtMost(int range, int bound) {
-  return rand() % range <= bound;
-}
+bool DrawAtMost(int range, int bound) { return rand() % range <= bound; }
 
 }  // namespace
 

@@ -8,6 +8,42 @@ namespace {
 constexpr int kRootDepth = 0;
 constexpr int kRootLimit = 3;
 
+int RightOf(int here, int size) { return here + 1 < size ? here + 1 : 0; }
+int LeftOf(int here, int size) { return here > 0 ? here - 1 : size - 1; }
+
+// Runs `node`'s subtree over `list` with the cursor at `here` and returns
+// where the cursor ends. The ring positions are computed from the current
+// cursor at every node, so a PROC2's second child starts where its first
+// left off. Only the first child of a PROC2 recurses; every other step into
+// a child is a loop iteration. The cursor travels by value so that stores
+// into the list cannot alias it, and the three branch kinds choose their
+// child with one select instead of a jump per kind, which the processor
+// predicts far better.
+int Run(const TreeNode* node, int* list, int size, int here) {
+  for (;;) {
+    const Nodes type = node->NodeType;
+    if (type == PROC2) {
+      here = Run(node->GetChild(0), list, size, here);
+      node = node->GetChild(1);
+      continue;
+    }
+    if (IsInner(type)) {
+      const int right = RightOf(here, size);
+      const int left = LeftOf(here, size);
+      const bool first = type == IBR   ? list[right] > list[here]
+                         : type == IBL ? list[left] > list[here]
+                                       : here == size - 1;
+      node = node->GetChild(first ? 0 : 1);
+      continue;
+    }
+    if (type == SR) {
+      std::swap(list[here], list[RightOf(here, size)]);
+      return here;
+    }
+    return type == MR ? RightOf(here, size) : LeftOf(here, size);
+  }
+}
+
 }  // namespace
 
 State::State() : location(0) {}
@@ -22,9 +58,7 @@ void State::PrintState() const {
   std::cout << std::endl;
 }
 
-Program::Program() : Fitness(0), RootNode(nullptr) {
-  GenerateProgram();
-}
+Program::Program() : Fitness(0), RootNode(nullptr) { GenerateProgram(); }
 
 // Members are built in declaration order, so if copying the tree fails the
 // already copied state is released with it.
@@ -51,13 +85,9 @@ Program& Program::operator=(Program&& rhs) noexcept {
   return *this;
 }
 
-Program::~Program() {
-  delete RootNode;
-}
+Program::~Program() { delete RootNode; }
 
-void Program::GenerateProgram() {
-  RootNode = GenerateTreeNode(kRootDepth, kRootLimit);
-}
+void Program::GenerateProgram() { RootNode = GenerateTreeNode(kRootDepth, kRootLimit); }
 
 void Program::SetDepth(TreeNode* node, int d) {
   node->SetDepth(d);
@@ -66,63 +96,13 @@ void Program::SetDepth(TreeNode* node, int d) {
   }
 }
 
-void Program::FixDepths() {
-  SetDepth(RootNode, kRootDepth);
-}
+void Program::FixDepths() { SetDepth(RootNode, kRootDepth); }
 
-void Program::PrintProgram() const {
-  RootNode->PrintNode();
-}
-
-namespace {
-
-int RightOf(int here, int size) {
-  return here + 1 < size ? here + 1 : 0;
-}
-int LeftOf(int here, int size) {
-  return here > 0 ? here - 1 : size - 1;
-}
-
-// Runs `node`'s subtree over `list` with the cursor at `here` and returns
-// where the cursor ends. The ring positions are computed from the current
-// cursor at every node, so a PROC2's second child starts where its first
-// left off. Only the first child of a PROC2 recurses; every other step into
-// a child is a loop iteration. The cursor travels by value so that stores
-// into the list cannot alias it.
-int Run(const TreeNode* node, int* list, int size, int here) {
-  for (;;) {
-    switch (node->NodeType) {
-      case IBR:
-        node = node->GetChild(list[RightOf(here, size)] > list[here] ? 0 : 1);
-        break;
-      case IBL:
-        node = node->GetChild(list[LeftOf(here, size)] > list[here] ? 0 : 1);
-        break;
-      case PROC2:
-        here = Run(node->GetChild(0), list, size, here);
-        node = node->GetChild(1);
-        break;
-      case IAE:
-        node = node->GetChild(here == size - 1 ? 0 : 1);
-        break;
-      case MR:
-        return RightOf(here, size);
-      case ML:
-        return LeftOf(here, size);
-      case SR:
-        std::swap(list[here], list[RightOf(here, size)]);
-        return here;
-    }
-  }
-}
-
-}  // namespace
+void Program::PrintProgram() const { RootNode->PrintNode(); }
 
 void Program::ReadNode(const TreeNode* node, State& state) {
   state.location =
       Run(node, state.list.data(), static_cast<int>(state.list.size()), state.location);
 }
 
-void Program::UpdateState() {
-  ReadNode(RootNode, ProgramState);
-}
+void Program::UpdateState() { ReadNode(RootNode, ProgramState); }

@@ -67,9 +67,7 @@ TreeNode::TreeNode(const TreeNode& other)
   }
 }
 
-TreeNode::~TreeNode() {
-  ReleaseChildren();
-}
+TreeNode::~TreeNode() { ReleaseChildren(); }
 
 TreeNode& TreeNode::operator=(const TreeNode& rhs) {
   TreeNode other(rhs);

@@ -16,9 +16,7 @@ enum Nodes {
 };
 
 // True for the kinds that always have two children.
-inline bool IsInner(Nodes kind) {
-  return kind <= IAE;
-}
+inline bool IsInner(Nodes kind) { return kind <= IAE; }
 
 // One node of a program tree. A node owns its children and releases them
 // when destroyed; every node is allocated on its own with `new`, and each has

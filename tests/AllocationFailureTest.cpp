@@ -41,9 +41,7 @@ void operator delete(void* block) noexcept {
   }
 }
 
-void operator delete(void* block, std::size_t) noexcept {
-  operator delete(block);
-}
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 

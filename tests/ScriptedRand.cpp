@@ -51,9 +51,7 @@ int NextDraw() {
 
 }  // namespace
 
-extern "C" int rand() noexcept {
-  return NextDraw();
-}
+extern "C" int rand() noexcept { return NextDraw(); }
 
 namespace scripted_rand {
 
@@ -72,9 +70,7 @@ void Free(unsigned seed) {
   Current().lcg = seed;
 }
 
-int Draws() {
-  return Current().draws;
-}
+int Draws() { return Current().draws; }
 
 int Remaining() {
   const Sequence& script = Current();
