@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "Evolution.h"
 #include "Program.h"
 #include "ScriptedRand.h"
 #include "TreeNode.h"
@@ -114,7 +115,7 @@ TEST(AllocationFailureTest, BuildingAndCopyingProgramsLeaksNothing) {
   source.ProgramState = State(2, {4, 3, 2, 1, 0});
   ForEveryAllocationFailure([&](const std::function<void()>& arm) {
     arm();
-    Program copy(source);
+    Program copy(source);  // NOLINT(performance-unnecessary-copy-initialization): under test
   });
 }
 
@@ -138,6 +139,84 @@ TEST(AllocationFailureTest, FailedProgramAssignmentLeavesTheTargetUnchanged) {
         EXPECT_EQ(target.ProgramState.location, 1);
         EXPECT_EQ(target.ProgramState.list, (std::vector<int>{1, 0}));
       });
+}
+
+// Always(0) makes both walks stop at the roots and both slots 0.
+TEST(AllocationFailureTest, FailedCrossoverLeaksNothingAndSparesTheParents) {
+  scripted_rand::Always(0);
+  Program dad;
+  Program mom;
+  const std::string dad_listing = CaptureStdout([&] { dad.PrintProgram(); });
+  const std::string mom_listing = CaptureStdout([&] { mom.PrintProgram(); });
+  ForEveryAllocationFailure(
+      [&](const std::function<void()>& arm) {
+        Program baby1;
+        Program baby2;
+        arm();
+        Evolution::Crossover(dad, mom, baby1, baby2);
+      },
+      [&] {
+        EXPECT_EQ(CaptureStdout([&] { dad.PrintProgram(); }), dad_listing);
+        EXPECT_EQ(CaptureStdout([&] { mom.PrintProgram(); }), mom_listing);
+      });
+}
+
+TEST(AllocationFailureTest, FailedMutationLeavesTheProgramUnchanged) {
+  scripted_rand::Always(0);
+  Program inner;
+  Program leaf;
+  delete leaf.GetRoot();
+  leaf.SetRoot(Generate({9}).release());
+  scripted_rand::Always(0);
+  for (Program* program : {&inner, &leaf}) {
+    const std::string before = CaptureStdout([&] { program->PrintProgram(); });
+    ForEveryAllocationFailure(
+        [&](const std::function<void()>& arm) {
+          arm();
+          Evolution::Mutate(*program);
+        },
+        [&] { EXPECT_EQ(CaptureStdout([&] { program->PrintProgram(); }), before); });
+  }
+}
+
+// A node costs one block, an inner node one more for its child list.
+long BlocksOf(const TreeNode* node) {
+  long blocks = 0;
+  for (const TreeNode* n : NodesOf(node)) {
+    blocks += n->Children.empty() ? 1 : 2;
+  }
+  return blocks;
+}
+
+TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
+  Program program = [] {
+    scripted_rand::Script({2, 0, 6, 3, 0, 1, 7});
+    return Program();
+  }();
+  const long old_blocks = BlocksOf(program.GetRoot());
+  // Walk to the IBR, grow one leaf there and put it in slot 1, over the IAE.
+  scripted_rand::Script({5, 0, 0, 2, 1});
+  const long live_before = g_live;
+  Evolution::Mutate(program);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(g_live - live_before, 1 - 4);
+  EXPECT_EQ(BlocksOf(program.GetRoot()), old_blocks + 1 - 4);
+}
+
+TEST(AllocationCountTest, PassesAndCountsAllocateNothing) {
+  scripted_rand::Always(0);
+  Program program;
+  const std::vector<int> input = {3, 8, 1, 6, 0, 4, 7, 2, 5};
+  Evolution::CalculateFitness(program, input);
+  const long live_before = g_live;
+  g_until_fail = 1;
+  for (int pass = 0; pass < 100; ++pass) {
+    program.UpdateState();
+    EXPECT_GE(Evolution::EvaluateList(program.ProgramState.list), 0);
+  }
+  Evolution::CalculateFitness(program, input);
+  g_until_fail = 0;
+  EXPECT_EQ(g_live, live_before);
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -62,13 +62,14 @@ std::vector<std::string> ChildEnvironment(long clock) {
   // The preloaded clock comes before the sanitizer runtime; that is intended.
   env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                 ":verify_asan_link_order=0");
-  env.push_back("LD_PRELOAD=" FIXED_CLOCK_LIBRARY);
+  env.emplace_back("LD_PRELOAD=" FIXED_CLOCK_LIBRARY);
   env.push_back("QUORVANE_TEST_CLOCK=" + std::to_string(clock));
   return env;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& s : strings) {
     pointers.push_back(s.data());
   }
