@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptedRand.h"
@@ -98,6 +99,19 @@ TEST(ProgramTest, AssignmentReplacesTreeStateAndScore) {
   EXPECT_EQ(Listing(target), listing);
   EXPECT_EQ(target.Fitness, 17);
   EXPECT_EQ(target.ProgramState.list, (std::vector<int>{2, 0, 1}));
+}
+
+TEST(ProgramTest, MovesHandTheTreeOverWithoutCopying) {
+  Program source = MakeProgram({2, 6, 4});
+  TreeNode* root = source.GetRoot();
+  Program moved(std::move(source));
+  EXPECT_EQ(moved.GetRoot(), root);
+  EXPECT_EQ(source.GetRoot(), nullptr);  // NOLINT(bugprone-use-after-move): documented state
+
+  Program target = MakeProgram({1, 4, 5});
+  target = std::move(moved);
+  EXPECT_EQ(target.GetRoot(), root);
+  EXPECT_EQ(Shape(target.GetRoot()), "PROC2(SR,MR)");
 }
 
 TEST(ProgramTest, FixDepthsRenumbersFromTheRoot) {
