@@ -23,6 +23,38 @@ constexpr int kMutationBound = 9;  // rand() % 100 <= 9: 10 chances in 100
 // A probability test: one draw, accepted when its remainder is at most `bound`.
 bool DrawAtMost(int range, int bound) { return rand() % range <= bound; }
 
+// Every pair compared, counted without branches. The list is padded to a
+// fixed width with INT_MAX, which is below no value, and each row masks the
+// lanes at or before its own index, so the rows vectorise.
+template <int N>
+int CountInversions(const int* list) {
+  constexpr int kLanes = 16;
+  int padded[kLanes];
+  for (int i = 0; i < kLanes; ++i) {
+    padded[i] = i < N ? list[i] : INT_MAX;
+  }
+  int counter = 0;
+  for (int j = 0; j < N - 1; ++j) {
+    const int pivot = padded[j];
+    int row = 0;
+    for (int k = 0; k < kLanes; ++k) {
+      row += static_cast<int>(k > j) & static_cast<int>(padded[k] < pivot);
+    }
+    counter += row;
+  }
+  return counter;
+}
+
+int CountInversions(const int* list, int size) {
+  int counter = 0;
+  for (int j = 0; j < size; ++j) {
+    for (int k = j + 1; k < size; ++k) {
+      counter += list[k] < list[j] ? 1 : 0;
+    }
+  }
+  return counter;
+}
+
 }  // namespace
 
 Evolution::Evolution(int p) : PopSize(p) {
@@ -62,38 +94,6 @@ void Evolution::ResetFitnesses() {
   for (Program& program : Population) {
     program.Fitness = 0;
   }
-}
-
-// Every pair compared, counted without branches. The list is padded to a
-// fixed width with INT_MAX, which is below no value, and each row masks the
-// lanes at or before its own index, so the rows vectorise.
-template <int N>
-int CountInversions(const int* list) {
-  constexpr int kLanes = 16;
-  int padded[kLanes];
-  for (int i = 0; i < kLanes; ++i) {
-    padded[i] = i < N ? list[i] : INT_MAX;
-  }
-  int counter = 0;
-  for (int j = 0; j < N - 1; ++j) {
-    const int pivot = padded[j];
-    int row = 0;
-    for (int k = 0; k < kLanes; ++k) {
-      row += static_cast<int>(k > j) & static_cast<int>(padded[k] < pivot);
-    }
-    counter += row;
-  }
-  return counter;
-}
-
-int CountInversions(const int* list, int size) {
-  int counter = 0;
-  for (int j = 0; j < size; ++j) {
-    for (int k = j + 1; k < size; ++k) {
-      counter += list[k] < list[j] ? 1 : 0;
-    }
-  }
-  return counter;
 }
 
 int Evolution::EvaluateList(const std::vector<int>& list) {

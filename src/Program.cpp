@@ -77,7 +77,8 @@ Program& Program::operator=(const Program& rhs) {
   return *this = std::move(other);
 }
 
-// Swapping hands this program's old tree to `rhs`, which releases it.
+// Swapping hands this program's old tree and state to `rhs`, to be released
+// with it.
 Program& Program::operator=(Program&& rhs) noexcept {
   std::swap(RootNode, rhs.RootNode);
   std::swap(ProgramState, rhs.ProgramState);

@@ -12,8 +12,8 @@ constexpr int kGenerations = 20;
 
 }  // namespace
 
-// Arguments are ignored. Output errors are ignored too: the report is best
-// effort and the run's result is only what it writes.
+// Any arguments are ignored, and so are failed writes to standard output:
+// the run goes on to the end and exits with status 0 either way.
 int main() {
   srand(static_cast<unsigned>(time(nullptr)));
   Evolution Evo(kPopulationSize);
