@@ -13,8 +13,8 @@
 #include "Evolution.h"
 #include "Program.h"
 #include "ScriptedRand.h"
+#include "TestSupport.h"
 #include "TreeNode.h"
-#include "TreeTestUtil.h"
 
 namespace {
 
@@ -96,13 +96,13 @@ TEST(AllocationFailureTest, FailedTreeAssignmentLeavesTheTargetUnchanged) {
   scripted_rand::Always(0);
   TreePtr source(GenerateTreeNode(0, 3));
   TreePtr target = Generate({2, 0, 6, 3, 0, 1, 7});
-  const std::string before = CaptureStdout([&] { target->PrintNode(); });
+  const std::string before = Listing(target.get());
   ForEveryAllocationFailure(
       [&](const std::function<void()>& arm) {
         arm();
         *target = *source;
       },
-      [&] { EXPECT_EQ(CaptureStdout([&] { target->PrintNode(); }), before); });
+      [&] { EXPECT_EQ(Listing(target.get()), before); });
 }
 
 TEST(AllocationFailureTest, BuildingAndCopyingProgramsLeaksNothing) {
@@ -127,14 +127,14 @@ TEST(AllocationFailureTest, FailedProgramAssignmentLeavesTheTargetUnchanged) {
   scripted_rand::Script({2, 0, 6, 3, 0, 1, 7});
   Program target;
   target.ProgramState = State(1, {1, 0});
-  const std::string before = CaptureStdout([&] { target.PrintProgram(); });
+  const std::string before = Listing(target);
   ForEveryAllocationFailure(
       [&](const std::function<void()>& arm) {
         arm();
         target = source;
       },
       [&] {
-        EXPECT_EQ(CaptureStdout([&] { target.PrintProgram(); }), before);
+        EXPECT_EQ(Listing(target), before);
         EXPECT_EQ(target.Fitness, 0);
         EXPECT_EQ(target.ProgramState.location, 1);
         EXPECT_EQ(target.ProgramState.list, (std::vector<int>{1, 0}));
@@ -146,8 +146,8 @@ TEST(AllocationFailureTest, FailedCrossoverLeaksNothingAndSparesTheParents) {
   scripted_rand::Always(0);
   Program dad;
   Program mom;
-  const std::string dad_listing = CaptureStdout([&] { dad.PrintProgram(); });
-  const std::string mom_listing = CaptureStdout([&] { mom.PrintProgram(); });
+  const std::string dad_listing = Listing(dad);
+  const std::string mom_listing = Listing(mom);
   ForEveryAllocationFailure(
       [&](const std::function<void()>& arm) {
         Program baby1;
@@ -156,8 +156,8 @@ TEST(AllocationFailureTest, FailedCrossoverLeaksNothingAndSparesTheParents) {
         Evolution::Crossover(dad, mom, baby1, baby2);
       },
       [&] {
-        EXPECT_EQ(CaptureStdout([&] { dad.PrintProgram(); }), dad_listing);
-        EXPECT_EQ(CaptureStdout([&] { mom.PrintProgram(); }), mom_listing);
+        EXPECT_EQ(Listing(dad), dad_listing);
+        EXPECT_EQ(Listing(mom), mom_listing);
       });
 }
 
@@ -169,13 +169,13 @@ TEST(AllocationFailureTest, FailedMutationLeavesTheProgramUnchanged) {
   leaf.SetRoot(Generate({9}).release());
   scripted_rand::Always(0);
   for (Program* program : {&inner, &leaf}) {
-    const std::string before = CaptureStdout([&] { program->PrintProgram(); });
+    const std::string before = Listing(*program);
     ForEveryAllocationFailure(
         [&](const std::function<void()>& arm) {
           arm();
           Evolution::Mutate(*program);
         },
-        [&] { EXPECT_EQ(CaptureStdout([&] { program->PrintProgram(); }), before); });
+        [&] { EXPECT_EQ(Listing(*program), before); });
   }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ScriptedRand.h"
-#include "TreeTestUtil.h"
+#include "TestSupport.h"
 
 class EvolutionTestPeer {
  public:
@@ -33,18 +33,6 @@ std::unique_ptr<Evolution> MarkedEvolution(int size) {
     population[i].ProgramState.location = i;
   }
   return evolution;
-}
-
-Program ProgramFrom(std::vector<int> draws) {
-  const int count = static_cast<int>(draws.size());
-  scripted_rand::Script(std::move(draws));
-  Program program;
-  EXPECT_EQ(scripted_rand::Draws(), count);
-  return program;
-}
-
-std::string Listing(const Program& program) {
-  return CaptureStdout([&] { program.PrintProgram(); });
 }
 
 // Ten evaluation cycles over sorted 5-element lists: length draw 0, then ten

@@ -244,10 +244,18 @@ void ExpectWellFormedReport(const std::string& output) {
   EXPECT_FALSE(std::getline(lines, line)) << "text after the last block: " << line;
 }
 
-TEST(MainTest, ReproducesTheGoldenRun) {
-  const RunResult run = RunQuorvane({});
-  EXPECT_TRUE(ExitedWithZero(run)) << run.status;
-  EXPECT_EQ(run.output, ReadFile(GOLDEN_DIR "/clock-12345.txt"));
+// With closed input the final read returns at once; with a pipe held open
+// the run finishes only if the prompt was written before the read waited.
+TEST(MainTest, ReproducesTheGoldenRunWhateverTheInput) {
+  const std::string golden = ReadFile(GOLDEN_DIR "/clock-12345.txt");
+  for (Input input : {Input::kNull, Input::kClosed, Input::kUntilPrompt}) {
+    SCOPED_TRACE(static_cast<int>(input));
+    RunOptions options;
+    options.input = input;
+    const RunResult run = RunQuorvane(options);
+    EXPECT_TRUE(ExitedWithZero(run)) << run.status;
+    EXPECT_EQ(run.output, golden);
+  }
 }
 
 TEST(MainTest, SameClockSameReportWhateverTheArguments) {
@@ -269,21 +277,7 @@ TEST(MainTest, SameClockSameReportWhateverTheArguments) {
   EXPECT_NE(other.output, first.output);
 }
 
-TEST(MainTest, ShowsThePromptBeforeWaitingForInput) {
-  RunOptions options;
-  options.input = Input::kUntilPrompt;
-  const RunResult run = RunQuorvane(options);
-  EXPECT_TRUE(ExitedWithZero(run)) << run.status;
-  EXPECT_EQ(run.output, ReadFile(GOLDEN_DIR "/clock-12345.txt"));
-}
-
-TEST(MainTest, EndsNormallyInHostileSurroundings) {
-  RunOptions closed_input;
-  closed_input.input = Input::kClosed;
-  const RunResult without_input = RunQuorvane(closed_input);
-  EXPECT_TRUE(ExitedWithZero(without_input)) << without_input.status;
-  EXPECT_EQ(without_input.output, ReadFile(GOLDEN_DIR "/clock-12345.txt"));
-
+TEST(MainTest, EndsNormallyWhenOutputFailsOrATerminalAnswers) {
   RunOptions full_output;
   full_output.output = Output::kFull;
   const RunResult full = RunQuorvane(full_output);

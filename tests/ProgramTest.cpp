@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "ScriptedRand.h"
-#include "TreeTestUtil.h"
+#include "TestSupport.h"
 
 namespace {
-
-// A program whose tree comes from exactly `draws`.
-Program MakeProgram(std::vector<int> draws) {
-  const int count = static_cast<int>(draws.size());
-  scripted_rand::Script(std::move(draws));
-  Program program;
-  EXPECT_EQ(scripted_rand::Draws(), count);
-  return program;
-}
-
-std::string Listing(const Program& program) {
-  return CaptureStdout([&] { program.PrintProgram(); });
-}
 
 TEST(StateTest, ConstructorsAndPrintState) {
   State empty;
@@ -40,7 +27,7 @@ TEST(StateTest, ConstructorsAndPrintState) {
 }
 
 TEST(ProgramTest, DefaultProgramDrawsOneTreeAndStartsEmpty) {
-  Program program = MakeProgram({2, 6, 4});
+  Program program = ProgramFrom({2, 6, 4});
   EXPECT_EQ(program.Fitness, 0);
   EXPECT_EQ(program.ProgramState.location, 0);
   EXPECT_TRUE(program.ProgramState.list.empty());
@@ -57,7 +44,7 @@ void ExpectEqualPrograms(const Program& actual, const Program& expected) {
 }
 
 TEST(ProgramTest, CopyIsDeepAndIndependent) {
-  Program source = MakeProgram({2, 0, 6, 3, 0, 1, 7});
+  Program source = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
   source.Fitness = 42;
   source.ProgramState = State(3, {4, 3, 2, 1, 0});
   const Program copy(source);
@@ -75,7 +62,7 @@ TEST(ProgramTest, CopyIsDeepAndIndependent) {
 }
 
 TEST(ProgramTest, CopyOfAProgramWithoutATreeHasNone) {
-  Program empty = MakeProgram({9});
+  Program empty = ProgramFrom({9});
   delete empty.GetRoot();
   empty.SetRoot(nullptr);
   empty.ProgramState = State(1, {1, 0});
@@ -85,8 +72,8 @@ TEST(ProgramTest, CopyOfAProgramWithoutATreeHasNone) {
 }
 
 TEST(ProgramTest, AssignmentReplacesTreeStateAndScore) {
-  Program target = MakeProgram({2, 0, 6, 3, 0, 1, 7});
-  Program source = MakeProgram({5});
+  Program target = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
+  Program source = ProgramFrom({5});
   source.Fitness = 17;
   source.ProgramState = State(1, {2, 0, 1});
   target = source;
@@ -102,20 +89,20 @@ TEST(ProgramTest, AssignmentReplacesTreeStateAndScore) {
 }
 
 TEST(ProgramTest, MovesHandTheTreeOverWithoutCopying) {
-  Program source = MakeProgram({2, 6, 4});
+  Program source = ProgramFrom({2, 6, 4});
   TreeNode* root = source.GetRoot();
   Program moved(std::move(source));
   EXPECT_EQ(moved.GetRoot(), root);
   EXPECT_EQ(source.GetRoot(), nullptr);  // NOLINT(bugprone-use-after-move): documented state
 
-  Program target = MakeProgram({1, 4, 5});
+  Program target = ProgramFrom({1, 4, 5});
   target = std::move(moved);
   EXPECT_EQ(target.GetRoot(), root);
   EXPECT_EQ(Shape(target.GetRoot()), "PROC2(SR,MR)");
 }
 
 TEST(ProgramTest, FixDepthsRenumbersFromTheRoot) {
-  Program program = MakeProgram({2, 0, 6, 3, 0, 1, 7});
+  Program program = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
   for (const TreeNode* node : NodesOf(program.GetRoot())) {
     const_cast<TreeNode*>(node)->SetDepth(99);
   }
@@ -123,14 +110,14 @@ TEST(ProgramTest, FixDepthsRenumbersFromTheRoot) {
   EXPECT_EQ(Listing(program),
             "0 - PROC2\n 1 - IBR\n  2 - SR\n  2 - IAE\n   3 - MR\n   3 - ML\n 1 - SR\n");
 
-  Program leaf = MakeProgram({4});
+  Program leaf = ProgramFrom({4});
   leaf.GetRoot()->SetDepth(7);
   leaf.FixDepths();
   EXPECT_EQ(leaf.GetRoot()->GetDepth(), 0);
 }
 
 TEST(ProgramTest, SetDepthRenumbersOnlyTheSubtree) {
-  Program program = MakeProgram({2, 0, 6, 3, 0, 1, 7});
+  Program program = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
   Program::SetDepth(program.GetRoot()->GetChild(0), 5);
   EXPECT_EQ(Listing(program),
             "0 - PROC2\n     5 - IBR\n      6 - SR\n      6 - IAE\n"
@@ -138,7 +125,7 @@ TEST(ProgramTest, SetDepthRenumbersOnlyTheSubtree) {
 }
 
 TEST(ProgramTest, SetRootTakesThePointerAndReleasesNothing) {
-  Program program = MakeProgram({2, 6, 4});
+  Program program = ProgramFrom({2, 6, 4});
   TreeNode* old_root = program.GetRoot();
   TreeNode* new_root = Generate({6}).release();
   program.SetRoot(new_root);
@@ -201,7 +188,7 @@ TEST(ReadNodeTest, EachKindOverTheRing) {
 }
 
 TEST(UpdateStateTest, PassesContinueFromThePreviousState) {
-  Program sorter = MakeProgram({2, 6, 4});
+  Program sorter = ProgramFrom({2, 6, 4});
   sorter.ProgramState = State(0, {2, 0, 1});
   const std::vector<std::vector<int>> lists = {{0, 2, 1}, {0, 1, 2}, {2, 1, 0}};
   const int locations[] = {1, 2, 0};
@@ -211,7 +198,7 @@ TEST(UpdateStateTest, PassesContinueFromThePreviousState) {
     EXPECT_EQ(sorter.ProgramState.location, locations[pass]) << "pass " << pass;
   }
 
-  Program mover = MakeProgram({4});
+  Program mover = ProgramFrom({4});
   mover.ProgramState = State(0, {0, 1, 2, 3, 4});
   mover.UpdateState();
   mover.UpdateState();

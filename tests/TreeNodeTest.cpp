@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScriptedRand.h"
-#include "TreeTestUtil.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -105,14 +105,14 @@ TEST(TreeNodeTest, GetChildReturnsNullOutsideTheChildList) {
 TEST(TreeNodeTest, CopyIsDeepKeepsStaleDepthsAndOutlivesItsSource) {
   TreePtr source = Generate({2, 0, 6, 3, 0, 1, 7});
   source->Children[1]->SetDepth(12);
-  const std::string listing = CaptureStdout([&] { source->PrintNode(); });
+  const std::string listing = Listing(source.get());
 
   TreePtr copy(new TreeNode(*source));
   for (const TreeNode* node : NodeSet(copy.get())) {
     EXPECT_EQ(NodeSet(source.get()).count(node), 0u);
   }
   source.reset();
-  EXPECT_EQ(CaptureStdout([&] { copy->PrintNode(); }), listing);
+  EXPECT_EQ(Listing(copy.get()), listing);
   EXPECT_EQ(Shape(copy.get()), "PROC2(IBR(SR,IAE(MR,ML)),SR)");
 }
 
@@ -132,7 +132,7 @@ TEST(TreeNodeTest, AssignmentMakesAnIndependentDeepCopy) {
     SCOPED_TRACE(c.name);
     TreePtr target = Generate(c.target_draws);
     TreePtr source = Generate(c.source_draws);
-    const std::string listing = CaptureStdout([&] { source->PrintNode(); });
+    const std::string listing = Listing(source.get());
 
     *target = *source;
     EXPECT_EQ(Shape(target.get()), Shape(source.get()));
@@ -141,21 +141,21 @@ TEST(TreeNodeTest, AssignmentMakesAnIndependentDeepCopy) {
       EXPECT_EQ(NodeSet(source.get()).count(node), 0u);
     }
     source.reset();
-    EXPECT_EQ(CaptureStdout([&] { target->PrintNode(); }), listing);
+    EXPECT_EQ(Listing(target.get()), listing);
   }
 }
 
 TEST(TreeNodeTest, AssignmentFromItselfOrFromInsideItsOwnSubtree) {
   TreePtr tree = Generate({2, 0, 6, 3, 0, 1, 7});
-  const std::string listing = CaptureStdout([&] { tree->PrintNode(); });
+  const std::string listing = Listing(tree.get());
   TreeNode& self = *tree;
   *tree = self;
-  EXPECT_EQ(CaptureStdout([&] { tree->PrintNode(); }), listing);
+  EXPECT_EQ(Listing(tree.get()), listing);
 
   const TreeNode& inner_grandchild = *tree->GetChild(0)->GetChild(1);
   *tree = inner_grandchild;
   EXPECT_EQ(Shape(tree.get()), "IAE(MR,ML)");
-  EXPECT_EQ(CaptureStdout([&] { tree->PrintNode(); }), "  2 - IAE\n   3 - MR\n   3 - ML\n");
+  EXPECT_EQ(Listing(tree.get()), "  2 - IAE\n   3 - MR\n   3 - ML\n");
 }
 
 TEST(TreeNodeTest, ListingIndentsByStoredDepthAndNeverBelowZero) {
@@ -166,7 +166,7 @@ TEST(TreeNodeTest, ListingIndentsByStoredDepthAndNeverBelowZero) {
   for (const auto& c : cases) {
     TreePtr leaf = Generate({9});
     leaf->SetDepth(c.depth);
-    EXPECT_EQ(CaptureStdout([&] { leaf->PrintNode(); }), c.line);
+    EXPECT_EQ(Listing(leaf.get()), c.line);
   }
 }
 

@@ -1,5 +1,5 @@
-#ifndef QUORVANE_TESTS_TREETESTUTIL_H_
-#define QUORVANE_TESTS_TREETESTUTIL_H_
+#ifndef QUORVANE_TESTS_TESTSUPPORT_H_
+#define QUORVANE_TESTS_TESTSUPPORT_H_
 
 #include <functional>
 #include <memory>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Program.h"
 #include "TreeNode.h"
 
 // Owns a tree handed out by the code under test.
@@ -15,6 +16,13 @@ using TreePtr = std::unique_ptr<TreeNode>;
 // Generates a tree from exactly the scripted `draws`; a test fails if the
 // generator takes more or fewer.
 TreePtr Generate(std::vector<int> draws, int depth = 0, int max_depth = 3);
+
+// A program whose tree comes from exactly the scripted `draws`.
+Program ProgramFrom(std::vector<int> draws);
+
+// The tree listing of a subtree or of a program's tree.
+std::string Listing(const TreeNode* node);
+std::string Listing(const Program& program);
 
 // The tree as kinds with their children, "PROC2(SR,MR)", ignoring depths.
 std::string Shape(const TreeNode* node);
@@ -31,4 +39,4 @@ std::multiset<int> KindsOf(const TreeNode* node);
 std::string CaptureStdout(const std::function<void()>& print,
                           std::vector<std::string>* flushed_prefixes = nullptr);
 
-#endif  // QUORVANE_TESTS_TREETESTUTIL_H_
+#endif  // QUORVANE_TESTS_TESTSUPPORT_H_

@@ -1,4 +1,4 @@
-#include "TreeTestUtil.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,22 @@ TreePtr Generate(std::vector<int> draws, int depth, int max_depth) {
   TreePtr tree(GenerateTreeNode(depth, max_depth));
   EXPECT_EQ(scripted_rand::Draws(), static_cast<int>(count));
   return tree;
+}
+
+Program ProgramFrom(std::vector<int> draws) {
+  const int count = static_cast<int>(draws.size());
+  scripted_rand::Script(std::move(draws));
+  Program program;
+  EXPECT_EQ(scripted_rand::Draws(), count);
+  return program;
+}
+
+std::string Listing(const TreeNode* node) {
+  return CaptureStdout([&] { node->PrintNode(); });
+}
+
+std::string Listing(const Program& program) {
+  return CaptureStdout([&] { program.PrintProgram(); });
 }
 
 std::string Shape(const TreeNode* node) {
