@@ -55,6 +55,14 @@ int CountInversions(const int* list, int size) {
   return counter;
 }
 
+// The one-sided crossover: `program`'s whole tree and the subtree in slot
+// `index` of `node`, a node of another program, change places.
+void ExchangeRootWithSlot(Program& program, TreeNode* node, int index) {
+  TreeNode* temp = program.GetRoot();
+  program.SetRoot(node->Children[index]);
+  node->Children[index] = temp;
+}
+
 }  // namespace
 
 Evolution::Evolution(int p) : PopSize(p) {
@@ -207,15 +215,9 @@ void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1
     const int index2 = rand() % baby2_num_children;
     std::swap(baby1_node->Children[index1], baby2_node->Children[index2]);
   } else if (baby2_node != nullptr) {
-    const int index2 = rand() % baby2_num_children;
-    TreeNode* temp = baby1.GetRoot();
-    baby1.SetRoot(baby2_node->Children[index2]);
-    baby2_node->Children[index2] = temp;
+    ExchangeRootWithSlot(baby1, baby2_node, rand() % baby2_num_children);
   } else if (baby1_node != nullptr) {
-    const int index1 = rand() % baby1_num_children;
-    TreeNode* temp = baby2.GetRoot();
-    baby2.SetRoot(baby1_node->Children[index1]);
-    baby1_node->Children[index1] = temp;
+    ExchangeRootWithSlot(baby2, baby1_node, rand() % baby1_num_children);
   }
 }
 

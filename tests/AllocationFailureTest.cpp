@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -203,20 +204,24 @@ TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
   EXPECT_EQ(BlocksOf(program.GetRoot()), old_blocks + 1 - 4);
 }
 
-TEST(AllocationCountTest, PassesAndCountsAllocateNothing) {
+// Any allocation while armed throws and fails the test. The hand-run passes
+// must score what the rescoring adds.
+TEST(AllocationCountTest, PassesCountsAndRescoringAllocateNothing) {
   scripted_rand::Always(0);
   Program program;
   const std::vector<int> input = {3, 8, 1, 6, 0, 4, 7, 2, 5};
-  Evolution::CalculateFitness(program, input);
+  program.ProgramState = State(0, input);
   const long live_before = g_live;
   g_until_fail = 1;
+  int min_count = 1000000;
   for (int pass = 0; pass < 100; ++pass) {
     program.UpdateState();
-    EXPECT_GE(Evolution::EvaluateList(program.ProgramState.list), 0);
+    min_count = std::min(min_count, Evolution::EvaluateList(program.ProgramState.list));
   }
   Evolution::CalculateFitness(program, input);
   g_until_fail = 0;
   EXPECT_EQ(g_live, live_before);
+  EXPECT_EQ(program.Fitness, min_count);
 }
 
 }  // namespace
