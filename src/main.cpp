@@ -1,30 +1,33 @@
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 
-#include "Evolution.h"
+#include "Console.h"
 #include "Program.h"
+#include "Run.h"
 
 namespace {
 
 constexpr int kPopulationSize = 600;
 constexpr int kGenerations = 20;
 
+// The initial population is not reported.
+void PrintGeneration(int generation, int average, const Program& best) {
+  if (generation == 0) {
+    return;
+  }
+  std::cout << "Average: " << average << "  Best: " << best.Fitness << std::endl;
+  best.PrintProgram();
+  std::cout << std::endl;
+}
+
 }  // namespace
 
 // Any arguments are ignored, and so are failed writes to standard output:
 // the run goes on to the end and exits with status 0 either way.
 int main() {
-  srand(static_cast<unsigned>(time(nullptr)));
-  Evolution Evo(kPopulationSize);
-  for (int i = 0; i < kGenerations; ++i) {
-    Evo.UpdatePopulation();
-    const Program best = Evo.GetBestProgram();
-    std::cout << "Average: " << Evo.GetAverage() << "  Best: " << best.Fitness << std::endl;
-    best.PrintProgram();
-    std::cout << std::endl;
-  }
+  RunEvolution(static_cast<unsigned>(time(nullptr)), kPopulationSize, kGenerations,
+               PrintGeneration);
   std::cout << "press any key to quit...";
-  std::cin.get();
+  WaitForAnyKey();
   return 0;
 }

@@ -1,0 +1,25 @@
+#include "Run.h"
+
+#include <cstdlib>
+
+#include "Evolution.h"
+
+namespace {
+
+void Report(const Evolution& evolution, int generation, const GenerationObserver& observe) {
+  const Program best = evolution.GetBestProgram();
+  observe(generation, evolution.GetAverage(), best);
+}
+
+}  // namespace
+
+void RunEvolution(unsigned seed, int population, int generations,
+                  const GenerationObserver& observe) {
+  srand(seed);
+  Evolution evolution(population);
+  Report(evolution, 0, observe);
+  for (int generation = 1; generation <= generations; ++generation) {
+    evolution.UpdatePopulation();
+    Report(evolution, generation, observe);
+  }
+}

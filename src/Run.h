@@ -1,0 +1,23 @@
+#ifndef QUORVANE_RUN_H_
+#define QUORVANE_RUN_H_
+
+#include <functional>
+
+#include "Program.h"
+
+// Receives one generation of a run: its number (0 for the initial, scored
+// population), the population's average score and a copy of its best program,
+// which the observer may read but does not keep.
+using GenerationObserver = std::function<void(int generation, int average, const Program& best)>;
+
+// One whole run, the same for every caller: seeds the C library's generator
+// with `seed`, builds and scores `population` random programs, then breeds
+// `generations` generations. `observe` sees generation 0 and then each bred
+// generation as soon as it is scored; reading a generation draws nothing, so
+// the observer cannot change the run. An exception thrown by `observe` or by
+// the engine ends the run and propagates to the caller.
+// REQUIRES: `population` >= 1.
+void RunEvolution(unsigned seed, int population, int generations,
+                  const GenerationObserver& observe);
+
+#endif  // QUORVANE_RUN_H_
