@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "Evolution.h"
 
@@ -22,4 +23,10 @@ void RunEvolution(unsigned seed, int population, int generations,
     evolution.UpdatePopulation();
     Report(evolution, generation, observe);
   }
+}
+
+void PrintGeneration(int average, const Program& best) {
+  std::cout << "Average: " << average << "  Best: " << best.Fitness << std::endl;
+  best.PrintProgram();
+  std::cout << std::endl;
 }

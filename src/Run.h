@@ -20,4 +20,9 @@ using GenerationObserver = std::function<void(int generation, int average, const
 void RunEvolution(unsigned seed, int population, int generations,
                   const GenerationObserver& observe);
 
+// Writes one generation's block of the console report to standard output:
+// "Average: A  Best: B", the best tree's listing and an empty line, with a
+// flush at every end of line.
+void PrintGeneration(int average, const Program& best);
+
 #endif  // QUORVANE_RUN_H_

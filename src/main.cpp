@@ -11,13 +11,10 @@ constexpr int kPopulationSize = 600;
 constexpr int kGenerations = 20;
 
 // The initial population is not reported.
-void PrintGeneration(int generation, int average, const Program& best) {
-  if (generation == 0) {
-    return;
+void ReportGeneration(int generation, int average, const Program& best) {
+  if (generation > 0) {
+    PrintGeneration(average, best);
   }
-  std::cout << "Average: " << average << "  Best: " << best.Fitness << std::endl;
-  best.PrintProgram();
-  std::cout << std::endl;
 }
 
 }  // namespace
@@ -26,7 +23,7 @@ void PrintGeneration(int generation, int average, const Program& best) {
 // the run goes on to the end and exits with status 0 either way.
 int main() {
   RunEvolution(static_cast<unsigned>(time(nullptr)), kPopulationSize, kGenerations,
-               PrintGeneration);
+               ReportGeneration);
   std::cout << "press any key to quit...";
   WaitForAnyKey();
   return 0;
