@@ -535,7 +535,7 @@ TEST(MainTest, OnATerminalOneKeyWithoutEnterEndsTheWaitUnechoed) {
   ProgramRun run(options);
   const termios before = run.TerminalSettings();
   ASSERT_TRUE(run.ReadUntil(kPrompt));
-  ASSERT_TRUE(run.AwaitKeyMode()) << "ended without waiting for a key";
+  ASSERT_TRUE(run.AwaitKeyMode()) << "the terminal was never switched to take one key";
   const termios during = run.TerminalSettings();
   EXPECT_EQ(during.c_lflag & ECHO, 0u);
   EXPECT_EQ(during.c_cc[VMIN], 1);
