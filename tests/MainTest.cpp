@@ -254,6 +254,8 @@ class ProgramRun {
 };
 
 ProgramRun::ProgramRun(const RunOptions& options) : deadline_(Clock::now() + kRunDeadline) {
+  // Typing to a program that has gone fails the test instead of ending it.
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argv_strings = {QUORVANE_BINARY};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = ChildEnvironment(options.clock);
