@@ -1,8 +1,8 @@
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <iostream>
 
 #include "Console.h"
@@ -65,8 +65,9 @@ bool EnterKeyMode() {
          (now.c_lflag & (ICANON | ECHO)) == 0 && now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0;
 }
 
-// One key; the rest of a key that sends several bytes (an arrow, a function
-// key) is discarded rather than left for whatever reads the terminal next.
+// One key. Whatever arrived with it, such as the rest of an arrow or function
+// key, is discarded rather than left for whatever reads the terminal next, as
+// the rest of the line was when the wait read a whole line.
 void ReadOneKey() {
   char key = 0;
   while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {

@@ -84,6 +84,7 @@ TEST(EvaluateListTest, EqualValuesAreInOrderAtEveryLength) {
     SCOPED_TRACE(testing::Message() << size << " elements");
     EXPECT_EQ(Evolution::EvaluateList(std::vector<int>(size, 7)), 0);
     std::vector<int> pairs_of_values;  // 5, 5, 4, 4, 3, ...: each value twice
+    pairs_of_values.reserve(size);
     for (int i = 0; i < size; ++i) {
       pairs_of_values.push_back(size - i / 2);
     }
