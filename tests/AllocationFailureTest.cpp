@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Evolution.h"
 #include "Program.h"
@@ -190,18 +191,30 @@ long BlocksOf(const TreeNode* node) {
 }
 
 TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
-  Program program = [] {
-    scripted_rand::Script({2, 0, 6, 3, 0, 1, 7});
-    return Program();
-  }();
-  const long old_blocks = BlocksOf(program.GetRoot());
-  // Walk to the IBR, grow one leaf there and put it in slot 1, over the IAE.
-  scripted_rand::Script({5, 0, 0, 2, 1});
-  const long live_before = g_live;
-  Evolution::Mutate(program);
-  EXPECT_EQ(scripted_rand::Remaining(), 0);
-  EXPECT_EQ(g_live - live_before, 1 - 4);
-  EXPECT_EQ(BlocksOf(program.GetRoot()), old_blocks + 1 - 4);
+  const struct {
+    const char* name;
+    std::vector<int> tree_draws;
+    std::vector<int> mutate_draws;
+    long grown;     // blocks of the new subtree
+    long released;  // blocks of the subtree it replaces
+  } cases[] = {
+      // PROC2(IBR(SR, IAE(MR, ML)), SR): walk to the IBR, grow one leaf there
+      // and put it in slot 1, over the IAE.
+      {"inner root", {2, 0, 6, 3, 0, 1, 7}, {5, 0, 0, 2, 1}, 1, 4},
+      // An SR root gives way to a whole new PROC2(MR, ML).
+      {"leaf root", {6}, {2, 4, 5}, 4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program = ProgramFrom(c.tree_draws);
+    const long old_blocks = BlocksOf(program.GetRoot());
+    scripted_rand::Script(c.mutate_draws);
+    const long live_before = g_live;
+    Evolution::Mutate(program);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(g_live - live_before, c.grown - c.released);
+    EXPECT_EQ(BlocksOf(program.GetRoot()), old_blocks + c.grown - c.released);
+  }
 }
 
 // Any allocation while armed throws and fails the test. The hand-run passes

@@ -49,6 +49,8 @@ void Append(std::vector<int>& draws, const std::vector<int>& more) {
   draws.insert(draws.end(), more.begin(), more.end());
 }
 
+// Lists of 5 to 9 elements take a count of their own length; the others a
+// general one.
 TEST(EvaluateListTest, CountsStrictlyOutOfOrderPairs) {
   const struct {
     std::vector<int> list;
@@ -56,15 +58,39 @@ TEST(EvaluateListTest, CountsStrictlyOutOfOrderPairs) {
   } cases[] = {
       {{}, 0},
       {{3}, 0},
-      {{0, 1, 2, 3, 4}, 0},
-      {{4, 3, 2, 1, 0}, 10},
-      {{8, 7, 6, 5, 4, 3, 2, 1, 0}, 36},
       {{1, 1}, 0},
       {{2, 1, 1}, 2},
       {{0, -1}, 1},
+      {{0, 1, 2, 3, 4}, 0},
+      {{4, 3, 2, 1, 0}, 10},
+      {{5, 4, 3, 2, 1, 0}, 15},
+      {{0, 6, 1, 5, 2, 4, 3}, 9},      // 6 has 5 smaller values after it, 5 has 3, 4 has 1
+      {{7, 0, 6, 1, 5, 2, 4, 3}, 16},  // 7 + 5 + 3 + 1
+      {{8, 7, 6, 5, 4, 3, 2, 1, 0}, 36},
+      {{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, 15},  // 3 + 3 + 2 + 4 + 2 + 1
+      {{2, 2, 1, 1, 0, 0}, 2 * 4 + 2 * 2},
+      {{3, 0, 3, 0, 3, 0, 3}, 3 + 2 + 1},
+      {{1, 0, 1, 0, 1, 0, 1, 0, 1}, 4 + 3 + 2 + 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Evolution::EvaluateList(c.list), c.inversions) << testing::PrintToString(c.list);
+  }
+}
+
+// Equal values are never out of order. A non-increasing list of n elements
+// has n(n-1)/2 pairs, all out of order except those of equal values.
+TEST(EvaluateListTest, EqualValuesAreInOrderAtEveryLength) {
+  for (int size = 1; size <= 12; ++size) {
+    SCOPED_TRACE(testing::Message() << size << " elements");
+    EXPECT_EQ(Evolution::EvaluateList(std::vector<int>(size, 7)), 0);
+    std::vector<int> pairs_of_values;  // 5, 5, 4, 4, 3, ...: each value twice
+    pairs_of_values.reserve(size);
+    for (int i = 0; i < size; ++i) {
+      pairs_of_values.push_back(size - i / 2);
+    }
+    const int equal_pairs = size / 2;
+    EXPECT_EQ(Evolution::EvaluateList(pairs_of_values), size * (size - 1) / 2 - equal_pairs)
+        << testing::PrintToString(pairs_of_values);
   }
 }
 
@@ -95,18 +121,36 @@ TEST(CalculateFitnessTest, ScoresTheBestStateAfterAPassAndKeepsTheLast) {
   EXPECT_EQ(unsorter.Fitness, 1);
 }
 
+// The length is the first draw % 5 + 5; then one exchange of two draws, each
+// reduced by the length, per element. The programs only move the cursor, so
+// each scores the list's own disorder.
 TEST(EvaluatePopulationTest, DrawsTheListFirstThenScoresEveryProgramOnIt) {
-  std::unique_ptr<Evolution> evolution = MarkedEvolution(3);
-  for (Program& program : PopulationOf(*evolution)) {
-    program = ProgramFrom({4});
-  }
-  // Length 2 % 5 + 5 = 7, then seven exchanges of two draws, each modulo 7.
-  scripted_rand::Script({2, 8, 0, 3, 10, 2, 13, 7, 4, 5, 1, 6, 20, 4, 9});
-  evolution->EvaluatePopulation();
-  EXPECT_EQ(scripted_rand::Remaining(), 0);
-  for (const Program& program : PopulationOf(*evolution)) {
-    EXPECT_EQ(program.ProgramState.list, (std::vector<int>{4, 5, 1, 3, 6, 0, 2}));
-    EXPECT_EQ(program.Fitness, 13);
+  const struct {
+    std::vector<int> draws;
+    std::vector<int> list;
+    int disorder;
+  } cases[] = {
+      {{2, 8, 0, 3, 10, 2, 13, 7, 4, 5, 1, 6, 20, 4, 9}, {4, 5, 1, 3, 6, 0, 2}, 13},
+      // Length 9 (9 % 4 would give 6): ends reversed, but for 6 before 7.
+      {{9, 0, 8, 1, 7, 2, 6, 3, 5, 4, 4, 9, 9, 18, 0, 10, 11, 12, 3},
+       {8, 6, 7, 5, 4, 3, 2, 1, 0},
+       35},
+      // Length 5 (10 % 4 would give 7).
+      {{10, 6, 2, 3, 14, 0, 0, 7, 9, 4, 1}, {0, 1, 3, 4, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list));
+    std::unique_ptr<Evolution> evolution = MarkedEvolution(3);
+    for (Program& program : PopulationOf(*evolution)) {
+      program = ProgramFrom({4});
+    }
+    scripted_rand::Script(c.draws);
+    evolution->EvaluatePopulation();
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    for (const Program& program : PopulationOf(*evolution)) {
+      EXPECT_EQ(program.ProgramState.list, c.list);
+      EXPECT_EQ(program.Fitness, c.disorder);
+    }
   }
 }
 
@@ -146,22 +190,42 @@ TEST(EvolutionTest, FullSizeRunKeepsEveryScoreInRange) {
   EXPECT_LE(evolution.GetBestProgram().Fitness, evolution.GetAverage());
 }
 
-TEST(GetBestProgramTest, LowestIndexWinsATieAndTheCopyIsIndependent) {
-  std::unique_ptr<Evolution> evolution = MarkedEvolution(10);
-  std::vector<Program>& population = PopulationOf(*evolution);
-  for (int i = 0; i < 10; ++i) {
-    population[i].Fitness = 20 - i;
+TEST(GetBestProgramTest, LowestScoreWinsWhereverItIsAndTheEarliestOnATie) {
+  const struct {
+    std::vector<int> fitnesses;
+    int best;
+  } cases[] = {
+      {{20, 19, 18, 1, 16, 15, 14, 1, 12, 11}, 3},
+      {{4, 3, 4, 4, 4}, 1},
+      {{2, 3, 4, 2, 2}, 0},
+      {{9, 8, 7, 6, 5}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.fitnesses));
+    std::unique_ptr<Evolution> evolution = MarkedEvolution(static_cast<int>(c.fitnesses.size()));
+    std::vector<Program>& population = PopulationOf(*evolution);
+    for (std::size_t i = 0; i < c.fitnesses.size(); ++i) {
+      population[i].Fitness = c.fitnesses[i];
+    }
+    const Program best = evolution->GetBestProgram();
+    EXPECT_EQ(best.ProgramState.location, c.best);
+    EXPECT_EQ(best.Fitness, c.fitnesses[c.best]);
   }
-  population[3].Fitness = 1;
-  population[7].Fitness = 1;
+}
+
+TEST(GetBestProgramTest, TheCopyIsIndependent) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(3);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  population[0].Fitness = 5;
+  population[1].Fitness = 2;
+  population[2].Fitness = 5;
   Program best = evolution->GetBestProgram();
-  EXPECT_EQ(best.ProgramState.location, 3);
-  EXPECT_EQ(best.Fitness, 1);
-  EXPECT_NE(best.GetRoot(), population[3].GetRoot());
+  ASSERT_EQ(best.ProgramState.location, 1);
+  EXPECT_NE(best.GetRoot(), population[1].GetRoot());
   best.Fitness = 99;
   best.ProgramState.location = 50;
-  EXPECT_EQ(population[3].Fitness, 1);
-  EXPECT_EQ(population[3].ProgramState.location, 3);
+  EXPECT_EQ(population[1].Fitness, 2);
+  EXPECT_EQ(population[1].ProgramState.location, 1);
 }
 
 TEST(GetAverageTest, TruncatesOverTheProgramsPresent) {
@@ -298,6 +362,14 @@ TEST(CrossoverTest, ExchangesOneSubtreeInEachCase) {
        "  2 - IBR\n   3 - MR\n   3 - SR\n",
        "0 - IBL\n 1 - ML\n 1 - IAE\n0 - ML\n  2 - SR\n"},
       {"mom a leaf", {2, 6, 4}, {6}, {0, 3}, "0 - PROC2\n 1 - SR\n0 - SR\n", " 1 - MR\n"},
+      // dad: PROC2(IBR(ML, SR), SR); the walk goes on at the root, into the
+      // IBR and stops there, and takes its slot 0.
+      {"mom a leaf, dad's walk below the root",
+       {2, 0, 5, 6, 6},
+       {4},
+       {5, 0, 0, 0},
+       "0 - PROC2\n 1 - IBR\n0 - MR\n  2 - SR\n 1 - SR\n",
+       "  2 - ML\n"},
       {"both leaves", {4}, {6}, {}, "0 - MR\n", "0 - SR\n"},
   };
   for (const CrossoverCase& c : cases) {
@@ -385,6 +457,33 @@ TEST(TournamentSelectTest, BestOfTheDrawsEarliestOnATie) {
   EXPECT_EQ(chosen.ProgramState.location, 0);
   chosen.Fitness = 0;
   EXPECT_EQ(population[0].Fitness, 30);
+}
+
+// A score is at most 10 lists of 36 disordered pairs; any score up to that
+// wins when it is the best drawn, however high all the drawn scores are.
+TEST(TournamentSelectTest, HighScoresWinWhenEveryDrawnScoreIsHigh) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(10);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  const int fitnesses[] = {300, 250, 100, 360, 180, 359, 101, 360, 200, 120};
+  for (int i = 0; i < 10; ++i) {
+    population[i].Fitness = fitnesses[i];
+  }
+  const struct {
+    std::vector<int> draws;
+    int winner;
+  } cases[] = {
+      {{3}, 3},        // the largest possible score, drawn alone
+      {{13, 7}, 3},    // two of 360: the earlier
+      {{7, 3, 5}, 5},  // 359
+      {{8, 6, 9}, 6},  // 101
+      {{4, 2, 7}, 2},  // 100
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    const Program chosen = evolution->TournamentSelect(static_cast<int>(c.draws.size()));
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(chosen.ProgramState.location, c.winner) << testing::PrintToString(c.draws);
+  }
 }
 
 TEST(TournamentSelectTest, DrawsBelowPopSizeNotThePopulationSize) {

@@ -3,16 +3,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,20 +27,32 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr auto kRunDeadline = std::chrono::seconds(240);
-const char kPrompt[] = "press any key to quit...";
+// How long a run that should be waiting for a key is watched for ending.
+constexpr auto kWaitingGrace = std::chrono::milliseconds(500);
+const std::string kPrompt = "press any key to quit...";
+const std::string kWriteFailure = "Quorvane: cannot write the report: ";
+
+#ifdef QUORVANE_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 enum class Input {
-  kNull,         // /dev/null: the final read meets end of input
-  kClosed,       // no standard input at all
-  kUntilPrompt,  // a pipe closed once the prompt has been read
-  kTerminal,     // a pseudo-terminal that answers the prompt with Enter
+  kNull,      // /dev/null: the final read meets end of input
+  kClosed,    // no standard input at all
+  kPipe,      // a pipe the test holds open, writes to or closes
+  kTerminal,  // a pseudo-terminal, also the standard output when that is captured
 };
 
 enum class Output {
-  kCaptured,             // a pipe read to its end
-  kFull,                 // /dev/full: every write fails
-  kClosedAfterFirstLine  // a pipe whose reader goes away after one line
+  kCaptured,  // a pipe, or the terminal, read to its end
+  kFull,      // /dev/full: every write fails with ENOSPC
+  kReadOnly,  // a descriptor open only for reading: every write fails with EBADF
+  kFile,      // an unlinked file, read back at the end
 };
 
 struct RunOptions {
@@ -43,11 +60,14 @@ struct RunOptions {
   std::vector<std::string> args;
   Input input = Input::kNull;
   Output output = Output::kCaptured;
+  rlim_t file_limit = RLIM_INFINITY;     // bytes; past it writes fail with EFBIG
+  rlim_t address_space = RLIM_INFINITY;  // bytes
 };
 
 struct RunResult {
-  std::string output;
-  int status = -1;  // as waitpid reports it
+  std::string output;  // standard output (as the terminal shows it, for a terminal)
+  std::string errors;  // standard error
+  int status = -1;     // as waitpid reports it
   bool timed_out = false;
 };
 
@@ -79,7 +99,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 // Opens a pseudo-terminal; returns the controller and sets `device`.
 int OpenTerminal(std::string& device) {
-  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
     return -1;
   }
@@ -87,38 +107,155 @@ int OpenTerminal(std::string& device) {
   return controller;
 }
 
-void ChildSetUp(const RunOptions& options, int stdin_pipe[2], int stdout_pipe[2],
-                const std::string& terminal) {
+// In the child: makes `fd` the descriptor `target`.
+void MoveTo(int fd, int target) {
+  if (fd != target) {
+    dup2(fd, target);
+    close(fd);
+  }
+}
+
+// In the child: lowers the soft limit of `resource`; no limit changes nothing.
+void SetLimit(int resource, rlim_t limit) {
+  rlimit value = {};
+  if (limit != RLIM_INFINITY && getrlimit(resource, &value) == 0) {
+    value.rlim_cur = limit;
+    setrlimit(resource, &value);
+  }
+}
+
+// In the child, between fork and exec. A closed standard input is closed
+// last, so that no descriptor opened here takes its place.
+void ChildSetUp(const RunOptions& options, const std::string& terminal, int stdin_read,
+                int stdout_write, int stderr_write, int file) {
   signal(SIGPIPE, SIG_DFL);
+  // Ignored, a write past the file size limit fails with EFBIG instead of
+  // killing the program.
+  signal(SIGXFSZ, SIG_IGN);
+  SetLimit(RLIMIT_CORE, 0);
+  SetLimit(RLIMIT_FSIZE, options.file_limit);
+  SetLimit(RLIMIT_AS, options.address_space);
+  MoveTo(stderr_write, STDERR_FILENO);
+  switch (options.output) {
+    case Output::kCaptured:
+      if (options.input != Input::kTerminal) {
+        MoveTo(stdout_write, STDOUT_FILENO);
+      }
+      break;
+    case Output::kFull:
+      MoveTo(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+      break;
+    case Output::kReadOnly:
+      MoveTo(open("/dev/null", O_RDONLY), STDOUT_FILENO);
+      break;
+    case Output::kFile:
+      dup2(file, STDOUT_FILENO);
+      break;
+  }
   switch (options.input) {
     case Input::kNull:
-      dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+      MoveTo(open("/dev/null", O_RDONLY), STDIN_FILENO);
       break;
     case Input::kClosed:
       close(STDIN_FILENO);
       break;
-    case Input::kUntilPrompt:
-      dup2(stdin_pipe[0], STDIN_FILENO);
-      close(stdin_pipe[1]);
+    case Input::kPipe:
+      MoveTo(stdin_read, STDIN_FILENO);
       break;
     case Input::kTerminal: {
       setsid();
       const int device = open(terminal.c_str(), O_RDWR);
-      dup2(device, STDIN_FILENO);
+      if (options.output == Output::kCaptured) {
+        dup2(device, STDOUT_FILENO);
+      }
+      MoveTo(device, STDIN_FILENO);
       break;
     }
   }
-  if (options.output == Output::kFull) {
-    dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
-  } else if (options.input == Input::kTerminal) {
-    dup2(STDIN_FILENO, STDOUT_FILENO);
-  } else {
-    dup2(stdout_pipe[1], STDOUT_FILENO);
-    close(stdout_pipe[0]);
+}
+
+// Appends what `fd` has to `text`, and closes `fd` at its end; a terminal
+// reports EIO once no process has it open.
+void ReadSome(const pollfd& event, int& fd, std::string& text) {
+  if (fd < 0 || event.revents == 0) {
+    return;
+  }
+  char chunk[4096];
+  const ssize_t got = read(fd, chunk, sizeof chunk);
+  if (got <= 0) {
+    close(fd);
+    fd = -1;
+    return;
+  }
+  text.append(chunk, static_cast<std::size_t>(got));
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
   }
 }
 
-RunResult RunQuorvane(const RunOptions& options) {
+// One run of the built program in a child process, with this test at the
+// other end of its standard streams. Standard error always goes to a pipe,
+// standard output where `RunOptions::output` says. The object owns the child
+// and every descriptor; the destructor kills a child still running.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const RunOptions& options);
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+  ~ProgramRun();
+
+  // Reads the outputs until standard output holds `text`; false if the
+  // outputs ended or the deadline passed first.
+  bool ReadUntil(const std::string& text);
+  // Reads the outputs for `grace`; true if the program is still running
+  // after it.
+  bool StillRunningAfter(std::chrono::milliseconds grace);
+  // Reads the outputs until the terminal has left canonical input; false if
+  // the program ended or the deadline passed first.
+  // REQUIRES: Input::kTerminal.
+  bool AwaitKeyMode();
+  // REQUIRES: Input::kTerminal.
+  termios TerminalSettings() const;
+
+  // REQUIRES: Input::kPipe or Input::kTerminal.
+  void Type(const std::string& keys);
+  void CloseInput() { CloseIfOpen(input_); }
+  // Closes standard output's reading end, as a reader that goes away.
+  void CloseOutput() { CloseIfOpen(output_); }
+  void Signal(int signal_number) const {
+    if (!reaped_) {
+      kill(child_, signal_number);
+    }
+  }
+
+  // Reads the outputs to their end and waits for the program to end; kills
+  // it at the deadline.
+  RunResult Finish();
+
+ private:
+  // Reads the outputs until `done` holds, both have ended or `until` passes.
+  void Pump(const std::function<bool()>& done, Clock::time_point until);
+  // Reaps the child if it has ended.
+  bool Ended();
+
+  Clock::time_point deadline_;
+  pid_t child_ = -1;
+  bool reaped_ = false;
+  int terminal_ = -1;  // the terminal's controller
+  int input_ = -1;     // the pipe's writing end, or a duplicate of the controller
+  int output_ = -1;    // standard output's reading end, or a duplicate of the controller
+  int errors_ = -1;    // standard error's reading end
+  std::FILE* file_ = nullptr;
+  RunResult result_;
+};
+
+ProgramRun::ProgramRun(const RunOptions& options) : deadline_(Clock::now() + kRunDeadline) {
+  // Typing to a program that has gone fails the test instead of ending it.
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argv_strings = {QUORVANE_BINARY};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = ChildEnvironment(options.clock);
@@ -127,87 +264,162 @@ RunResult RunQuorvane(const RunOptions& options) {
 
   int stdin_pipe[2] = {-1, -1};
   int stdout_pipe[2] = {-1, -1};
-  std::string terminal;
-  int reader = -1;
+  int stderr_pipe[2] = {-1, -1};
+  std::string device;
+  EXPECT_EQ(pipe2(stderr_pipe, O_CLOEXEC), 0);
   if (options.input == Input::kTerminal) {
-    reader = OpenTerminal(terminal);
-  } else if (options.output != Output::kFull) {
-    EXPECT_EQ(pipe(stdout_pipe), 0);
-    reader = stdout_pipe[0];
+    terminal_ = OpenTerminal(device);
+    EXPECT_GE(terminal_, 0);
+    input_ = fcntl(terminal_, F_DUPFD_CLOEXEC, 0);
+    if (options.output == Output::kCaptured) {
+      output_ = fcntl(terminal_, F_DUPFD_CLOEXEC, 0);
+    }
+  } else if (options.output == Output::kCaptured) {
+    EXPECT_EQ(pipe2(stdout_pipe, O_CLOEXEC), 0);
   }
-  if (options.input == Input::kUntilPrompt) {
-    EXPECT_EQ(pipe(stdin_pipe), 0);
+  if (options.input == Input::kPipe) {
+    EXPECT_EQ(pipe2(stdin_pipe, O_CLOEXEC), 0);
+  }
+  if (options.output == Output::kFile) {
+    file_ = std::tmpfile();
+    EXPECT_NE(file_, nullptr);
+    fcntl(fileno(file_), F_SETFD, FD_CLOEXEC);
   }
 
-  const pid_t child = fork();
-  if (child == 0) {
-    ChildSetUp(options, stdin_pipe, stdout_pipe, terminal);
+  child_ = fork();
+  EXPECT_GE(child_, 0) << std::strerror(errno);
+  reaped_ = child_ < 0;  // nothing to wait for, signal or kill
+  if (child_ == 0) {
+    ChildSetUp(options, device, stdin_pipe[0], stdout_pipe[1], stderr_pipe[1],
+               file_ != nullptr ? fileno(file_) : -1);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  if (stdin_pipe[0] >= 0) {
-    close(stdin_pipe[0]);
+  CloseIfOpen(stdin_pipe[0]);
+  CloseIfOpen(stdout_pipe[1]);
+  CloseIfOpen(stderr_pipe[1]);
+  if (stdin_pipe[1] >= 0) {
+    input_ = stdin_pipe[1];
   }
-  if (stdout_pipe[1] >= 0) {
-    close(stdout_pipe[1]);
+  if (stdout_pipe[0] >= 0) {
+    output_ = stdout_pipe[0];
   }
+  errors_ = stderr_pipe[0];
+}
 
-  RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
-  bool answered = false;
-  while (reader >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd event = {reader, POLLIN, 0};
-    if (left.count() <= 0 || poll(&event, 1, static_cast<int>(left.count())) == 0) {
-      result.timed_out = true;
-      break;
-    }
-    char chunk[4096];
-    const ssize_t got = read(reader, chunk, sizeof chunk);
-    if (got <= 0) {
-      break;  // end of output; a terminal reports EIO once the child is gone
-    }
-    result.output.append(chunk, static_cast<std::size_t>(got));
-    if (options.output == Output::kClosedAfterFirstLine &&
-        result.output.find('\n') != std::string::npos) {
-      break;
-    }
-    if (!answered && result.output.find(kPrompt) != std::string::npos) {
-      answered = true;
-      if (options.input == Input::kTerminal) {
-        EXPECT_EQ(write(reader, "\n", 1), 1);
-      } else if (options.input == Input::kUntilPrompt) {
-        close(stdin_pipe[1]);
-        stdin_pipe[1] = -1;
-      }
-    }
+ProgramRun::~ProgramRun() {
+  if (!reaped_) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
   }
-  if (reader >= 0) {
-    close(reader);
+  CloseIfOpen(input_);
+  CloseIfOpen(output_);
+  CloseIfOpen(errors_);
+  CloseIfOpen(terminal_);
+  if (file_ != nullptr) {
+    std::fclose(file_);
   }
-  while (!result.timed_out) {
-    const pid_t done = waitpid(child, &result.status, WNOHANG);
-    if (done == child) {
-      break;
+}
+
+void ProgramRun::Pump(const std::function<bool()>& done, Clock::time_point until) {
+  while (!done() && (output_ >= 0 || errors_ >= 0)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) {
+      return;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      result.timed_out = true;
+    pollfd events[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+    if (poll(events, 2, static_cast<int>(left.count())) <= 0) {
+      continue;
+    }
+    ReadSome(events[0], output_, result_.output);
+    ReadSome(events[1], errors_, result_.errors);
+  }
+}
+
+bool ProgramRun::Ended() {
+  if (!reaped_ && waitpid(child_, &result_.status, WNOHANG) == child_) {
+    reaped_ = true;
+  }
+  return reaped_;
+}
+
+bool ProgramRun::ReadUntil(const std::string& text) {
+  Pump([&] { return result_.output.find(text) != std::string::npos; }, deadline_);
+  return result_.output.find(text) != std::string::npos;
+}
+
+// Standard error's writing end is the child's alone, so while it is open
+// the program has not ended.
+bool ProgramRun::StillRunningAfter(std::chrono::milliseconds grace) {
+  Pump([] { return false; }, Clock::now() + grace);
+  return errors_ >= 0 && !Ended();
+}
+
+bool ProgramRun::AwaitKeyMode() {
+  while (Clock::now() < deadline_ && !Ended()) {
+    if ((TerminalSettings().c_lflag & ICANON) == 0) {
+      return true;
+    }
+    Pump([] { return false; }, Clock::now() + std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+termios ProgramRun::TerminalSettings() const {
+  termios settings = {};
+  EXPECT_EQ(tcgetattr(terminal_, &settings), 0) << std::strerror(errno);
+  return settings;
+}
+
+void ProgramRun::Type(const std::string& keys) {
+  EXPECT_EQ(write(input_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+RunResult ProgramRun::Finish() {
+  Pump([] { return false; }, deadline_);
+  while (!Ended()) {
+    if (Clock::now() > deadline_) {
+      result_.timed_out = true;
+      kill(child_, SIGKILL);
+      waitpid(child_, &result_.status, 0);
+      reaped_ = true;
+      break;
     }
     usleep(10000);
   }
-  if (result.timed_out) {
-    kill(child, SIGKILL);
-    waitpid(child, &result.status, 0);
+  if (file_ != nullptr) {
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = pread(fileno(file_), chunk, sizeof chunk,
+                        static_cast<off_t>(result_.output.size()))) > 0) {
+      result_.output.append(chunk, static_cast<std::size_t>(got));
+    }
   }
-  if (stdin_pipe[1] >= 0) {
-    close(stdin_pipe[1]);
-  }
-  return result;
+  return result_;
 }
 
-bool ExitedWithZero(const RunResult& result) {
-  return !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0;
+RunResult RunToTheEnd(const RunOptions& options) {
+  ProgramRun run(options);
+  return run.Finish();
+}
+
+bool ExitedWith(const RunResult& result, int code) {
+  return !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
+}
+
+bool EndedBy(const RunResult& result, int signal_number) {
+  return !result.timed_out && WIFSIGNALED(result.status) &&
+         WTERMSIG(result.status) == signal_number;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -217,88 +429,221 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Checks the report's shape: 20 blocks of a generation line with Best not
-// above Average, a well-formed listing and an empty line, then the prompt.
-void ExpectWellFormedReport(const std::string& output) {
-  ASSERT_GE(output.size(), sizeof kPrompt - 1);
-  ASSERT_EQ(output.substr(output.size() - (sizeof kPrompt - 1)), kPrompt);
-  std::istringstream lines(output.substr(0, output.size() - (sizeof kPrompt - 1)));
+const std::string& Golden() {
+  static const std::string golden = ReadFile(GOLDEN_DIR "/clock-12345.txt");
+  return golden;
+}
+
+// Checks that `text` is whole generation blocks and nothing else, each a
+// generation line with Best not above Average, a well-formed listing and an
+// empty line, and sets `blocks` to their number.
+void ParseBlocks(const std::string& text, int& blocks) {
+  std::istringstream lines(text);
   const std::regex generation("Average: (\\d+)  Best: (\\d+)");
   const std::regex node("( *)(\\d+) - (IBR|IBL|PROC2|IAE|MR|ML|SR)");
   std::string line;
-  for (int block = 0; block < 20; ++block) {
-    SCOPED_TRACE(testing::Message() << "generation " << block);
+  blocks = 0;
+  while (std::getline(lines, line)) {
+    SCOPED_TRACE(testing::Message() << "block " << blocks);
     std::smatch match;
-    ASSERT_TRUE(std::getline(lines, line));
     ASSERT_TRUE(std::regex_match(line, match, generation)) << line;
     EXPECT_LE(std::stoi(match[2]), std::stoi(match[1]));
     int listed = 0;
-    while (std::getline(lines, line) && !line.empty()) {
+    bool closed = false;
+    while (std::getline(lines, line)) {
+      if (line.empty()) {
+        closed = true;
+        break;
+      }
       ASSERT_TRUE(std::regex_match(line, match, node)) << line;
       EXPECT_EQ(match[1].length(), std::stoul(match[2])) << line;
       EXPECT_EQ(listed == 0, match[2] == "0") << line;
       ++listed;
     }
     EXPECT_GT(listed, 0);
+    ASSERT_TRUE(closed) << "the last block is cut short";
+    ++blocks;
   }
-  EXPECT_FALSE(std::getline(lines, line)) << "text after the last block: " << line;
 }
 
-// With closed input the final read returns at once; with a pipe held open
-// the run finishes only if the prompt was written before the read waited.
+// 20 whole blocks, then the prompt.
+void ExpectWellFormedReport(const std::string& output) {
+  ASSERT_TRUE(EndsWith(output, kPrompt));
+  int blocks = 0;
+  ParseBlocks(output.substr(0, output.size() - kPrompt.size()), blocks);
+  EXPECT_EQ(blocks, 20);
+}
+
+// With closed input the final read returns at once. A pipe held open shows
+// that the program waits after the prompt, and that the prompt was written
+// before it waited.
 TEST(MainTest, ReproducesTheGoldenRunWhateverTheInput) {
-  const std::string golden = ReadFile(GOLDEN_DIR "/clock-12345.txt");
-  for (Input input : {Input::kNull, Input::kClosed, Input::kUntilPrompt}) {
-    SCOPED_TRACE(static_cast<int>(input));
+  const struct {
+    const char* name;
+    Input input;
+    const char* at_prompt;  // for a pipe: typed after the prompt, or null to close it
+  } cases[] = {
+      {"/dev/null", Input::kNull, nullptr},
+      {"closed", Input::kClosed, nullptr},
+      {"a pipe closed at the prompt", Input::kPipe, nullptr},
+      {"a pipe held open that sends one character", Input::kPipe, "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RunOptions options;
-    options.input = input;
-    const RunResult run = RunQuorvane(options);
-    EXPECT_TRUE(ExitedWithZero(run)) << run.status;
-    EXPECT_EQ(run.output, golden);
+    options.input = c.input;
+    ProgramRun run(options);
+    if (c.input == Input::kPipe) {
+      ASSERT_TRUE(run.ReadUntil(kPrompt));
+      EXPECT_TRUE(run.StillRunningAfter(kWaitingGrace)) << "ended without waiting";
+      if (c.at_prompt != nullptr) {
+        run.Type(c.at_prompt);
+      } else {
+        run.CloseInput();
+      }
+    }
+    const RunResult result = run.Finish();
+    EXPECT_TRUE(ExitedWith(result, 0)) << result.status;
+    EXPECT_EQ(result.output, Golden());
+    EXPECT_EQ(result.errors, "");
   }
 }
 
 TEST(MainTest, SameClockSameReportWhateverTheArguments) {
   RunOptions options;
   options.clock = 1700000000;
-  const RunResult first = RunQuorvane(options);
-  EXPECT_TRUE(ExitedWithZero(first)) << first.status;
+  const RunResult first = RunToTheEnd(options);
+  EXPECT_TRUE(ExitedWith(first, 0)) << first.status;
   ExpectWellFormedReport(first.output);
 
   options.args = {"--generations", "3", "extra"};
-  const RunResult second = RunQuorvane(options);
-  EXPECT_TRUE(ExitedWithZero(second)) << second.status;
+  const RunResult second = RunToTheEnd(options);
+  EXPECT_TRUE(ExitedWith(second, 0)) << second.status;
   EXPECT_EQ(second.output, first.output);
 
   options.clock = 1700000001;
   options.args.clear();
-  const RunResult other = RunQuorvane(options);
+  const RunResult other = RunToTheEnd(options);
   ExpectWellFormedReport(other.output);
   EXPECT_NE(other.output, first.output);
 }
 
-TEST(MainTest, EndsNormallyWhenOutputFailsOrATerminalAnswers) {
-  RunOptions full_output;
-  full_output.output = Output::kFull;
-  const RunResult full = RunQuorvane(full_output);
-  EXPECT_TRUE(ExitedWithZero(full)) << full.status;
+// The terminal is the program's standard input and output, and this test
+// holds its controller. The key is typed only once the program has switched
+// the terminal, so an echo could come only from the program's settings.
+TEST(MainTest, OnATerminalOneKeyWithoutEnterEndsTheWaitUnechoed) {
+  RunOptions options;
+  options.input = Input::kTerminal;
+  ProgramRun run(options);
+  const termios before = run.TerminalSettings();
+  ASSERT_TRUE(run.ReadUntil(kPrompt));
+  ASSERT_TRUE(run.AwaitKeyMode()) << "the terminal was never switched to take one key";
+  const termios during = run.TerminalSettings();
+  EXPECT_EQ(during.c_lflag & ECHO, 0u);
+  EXPECT_EQ(during.c_cc[VMIN], 1);
+  EXPECT_EQ(during.c_cc[VTIME], 0);
+  run.Type("x");
+  const RunResult result = run.Finish();
+  EXPECT_TRUE(ExitedWith(result, 0)) << result.status;
+  const std::size_t prompt = result.output.rfind(kPrompt);
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_EQ(result.output.substr(prompt), kPrompt) << "echoed or written after the prompt";
+  EXPECT_TRUE(SameSettings(run.TerminalSettings(), before));
+  EXPECT_EQ(result.errors, "");
+}
 
-  RunOptions enter;
-  enter.input = Input::kTerminal;
-  const RunResult answered = RunQuorvane(enter);
-  EXPECT_TRUE(ExitedWithZero(answered)) << answered.status;
-  EXPECT_NE(answered.output.find(kPrompt), std::string::npos);
+TEST(MainTest, ASignalDuringTheWaitRestoresTheTerminalThenEndsTheProgram) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    RunOptions options;
+    options.input = Input::kTerminal;
+    ProgramRun run(options);
+    const termios before = run.TerminalSettings();
+    ASSERT_TRUE(run.ReadUntil(kPrompt));
+    ASSERT_TRUE(run.AwaitKeyMode());
+    run.Signal(signal_number);
+    const RunResult result = run.Finish();
+    EXPECT_TRUE(EndedBy(result, signal_number)) << result.status;
+    EXPECT_TRUE(SameSettings(run.TerminalSettings(), before));
+  }
+}
+
+// The input stays open throughout, so a program that waited would never end.
+TEST(MainTest, AReportThatCannotBeWrittenEndsTheRunAtOnceWithOneLine) {
+  const struct {
+    Output output;
+    int error;
+  } outputs[] = {{Output::kFull, ENOSPC}, {Output::kReadOnly, EBADF}};
+  for (const auto& o : outputs) {
+    for (Input input : {Input::kPipe, Input::kTerminal}) {
+      SCOPED_TRACE(testing::Message()
+                   << std::strerror(o.error) << ", input " << static_cast<int>(input));
+      RunOptions options;
+      options.output = o.output;
+      options.input = input;
+      const RunResult result = RunToTheEnd(options);
+      EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
+      EXPECT_EQ(result.errors, kWriteFailure + std::strerror(o.error) + "\n");
+    }
+  }
+}
+
+// A file that may not grow past `limit` bytes takes the report up to there.
+TEST(MainTest, AWriteThatFailsLateKeepsWhatWasWrittenAndSkipsTheWait) {
+  const std::size_t report = Golden().size() - kPrompt.size();
+  const struct {
+    const char* name;
+    std::size_t limit;
+  } cases[] = {
+      {"the prompt", report},
+      {"the prompt's last character", Golden().size() - 1},
+      {"the middle of the first listing", 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.input = Input::kPipe;
+    options.output = Output::kFile;
+    options.file_limit = c.limit;
+    const RunResult result = RunToTheEnd(options);
+    EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
+    EXPECT_EQ(result.errors, kWriteFailure + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(result.output, Golden().substr(0, c.limit));
+  }
+}
+
+// Under the limit the seed's trees outgrow the address space part way
+// through the run; where exactly depends on the C library, so the test asks
+// only for whole blocks, the same as an unlimited run's, and the one line.
+TEST(MainTest, ExhaustedMemoryEndsTheRunAfterWholeBlocksWithOneLine) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  }
+  RunOptions options;
+  options.clock = 1649744157;  // peak resident memory about 13 MB, needing about 15 MB
+  const RunResult unlimited = RunToTheEnd(options);
+  ASSERT_TRUE(ExitedWith(unlimited, 0)) << unlimited.status;
+
+  options.input = Input::kPipe;
+  options.address_space = rlim_t{8} << 20;
+  const RunResult result = RunToTheEnd(options);
+  EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
+  EXPECT_EQ(result.errors, "Quorvane: out of memory\n");
+  int blocks = 0;
+  ParseBlocks(result.output, blocks);
+  EXPECT_GE(blocks, 1);
+  EXPECT_LT(blocks, 20);
+  EXPECT_EQ(result.output, unlimited.output.substr(0, result.output.size()));
 }
 
 TEST(MainTest, AClosedPipeEndsTheRunByTheDefaultSignalOnly) {
-  RunOptions options;
-  options.output = Output::kClosedAfterFirstLine;
-  const RunResult run = RunQuorvane(options);
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "Average: 60  Best: 20");
-  const bool exited = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
-  const bool piped = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGPIPE;
-  EXPECT_TRUE(exited || piped) << run.status;
+  ProgramRun run{RunOptions{}};
+  ASSERT_TRUE(run.ReadUntil("\n"));
+  run.CloseOutput();
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.output.substr(0, result.output.find('\n')), "Average: 60  Best: 20");
+  EXPECT_TRUE(ExitedWith(result, 0) || EndedBy(result, SIGPIPE)) << result.status;
+  EXPECT_EQ(result.errors, "");
 }
 
 }  // namespace
