@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "StopSignals.h"
+#include "WriteAll.h"
 
 namespace {
 
@@ -25,21 +26,6 @@ struct Worker {
   std::size_t index;
   std::string text;
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 int Reap(pid_t pid) {
   int status = 0;

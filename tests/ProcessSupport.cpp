@@ -226,6 +226,16 @@ void WriteFile(const std::string& path, const std::string& contents) {
   file << contents;
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TempDir::TempDir() {
   std::string pattern = ::testing::TempDir() + "quorvane-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());

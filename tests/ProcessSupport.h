@@ -67,6 +67,8 @@ std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count);
 // The file's whole contents; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
+// The text's lines, without their ends of line.
+std::vector<std::string> LinesOf(const std::string& text);
 
 // A fresh empty directory, removed with its contents when the object goes.
 class TempDir {
