@@ -141,5 +141,11 @@ int RunStudy(const StudyOptions& options) {
     outputs.Discard();
     EndBySignal(signal);
   }
-  return WriteResults(options, records, outputs);
+  const int status = WriteResults(options, records, outputs);
+  // A stop signal while the results were written ends the process once they
+  // are complete.
+  if (CaughtStopSignal() != 0) {
+    EndBySignal(CaughtStopSignal());
+  }
+  return status;
 }

@@ -66,6 +66,7 @@ class Pool {
   void StopAll();
   void Report(std::size_t done) const;
   PoolOutcome Failed(std::size_t index, const std::string& failure);
+  PoolOutcome Stopped();
 
   const std::vector<unsigned>& seeds_;
   const std::size_t jobs_;
@@ -82,11 +83,7 @@ PoolOutcome Pool::Run() {
   std::string failure;
   while (done < seeds_.size()) {
     if (CaughtStopSignal() != 0) {
-      StopAll();
-      PoolOutcome stopped;
-      stopped.kind = PoolOutcome::kStopped;
-      stopped.signal = CaughtStopSignal();
-      return stopped;
+      return Stopped();
     }
     for (; running_.size() < jobs_ && next < seeds_.size(); ++next) {
       if (!Start(next, &failure)) {
@@ -111,7 +108,9 @@ PoolOutcome Pool::Run() {
       if (!Finish(running_[i], &failure)) {
         const std::size_t index = running_[i].index;
         running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
-        return Failed(index, failure);
+        // A SIGINT from the terminal reaches the workers too: one that died
+        // of it was stopped, not failed.
+        return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
       }
       running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
       Report(++done);
@@ -212,6 +211,14 @@ PoolOutcome Pool::Failed(std::size_t index, const std::string& failure) {
   failed.failed_index = index;
   failed.failure = failure;
   return failed;
+}
+
+PoolOutcome Pool::Stopped() {
+  StopAll();
+  PoolOutcome stopped;
+  stopped.kind = PoolOutcome::kStopped;
+  stopped.signal = CaughtStopSignal();
+  return stopped;
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ Child::Child(const ChildOptions& options) {
   }
   pid_ = fork();
   if (pid_ == 0) {
+    if (options.own_process_group) {
+      setpgid(0, 0);
+    }
     signal(SIGPIPE, SIG_DFL);
     dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     dup2(options.stdout_full ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);

@@ -245,18 +245,25 @@ TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
   ExpectNoneRunning(workers);
 }
 
+// Ctrl-C at a terminal sends SIGINT to the whole job, workers included; kill
+// sends a signal to the study alone.
 TEST(StudyTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
-  for (const int stop : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(stop);
+  const struct {
+    int signal;
+    bool to_group;
+  } cases[] = {{SIGINT, true}, {SIGINT, false}, {SIGTERM, false}};
+  for (const auto& stop : cases) {
+    SCOPED_TRACE(testing::Message() << stop.signal << (stop.to_group ? " to the job" : ""));
     TempDir dir;
     WriteFile(dir.File("summary.csv"), "earlier\n");
     ChildOptions options;
     options.argv = SlowStudy(dir);
+    options.own_process_group = true;
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
-    ASSERT_EQ(kill(study.pid(), stop), 0);
+    ASSERT_EQ(kill(stop.to_group ? -study.pid() : study.pid(), stop.signal), 0);
     const ChildResult result = study.Finish();
-    EXPECT_TRUE(KilledBy(result, stop)) << result.status;
+    EXPECT_TRUE(KilledBy(result, stop.signal)) << result.status;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"summary.csv"});
