@@ -104,10 +104,11 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, bool* seeds_g
     case kSummaryCsv:
       options->summary_csv = value;
       return true;
-    default:
+    case 'h':
       options->help = true;
       return true;
   }
+  return true;
 }
 
 // What getopt stopped at: a long option as the whole word, a short one as
