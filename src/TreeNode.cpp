@@ -8,6 +8,8 @@ namespace {
 constexpr int kChildLimit = 3;
 constexpr int kInnerChildren = 2;
 
+}  // namespace
+
 const char* KindName(Nodes kind) {
   switch (kind) {
     case IBR:
@@ -27,8 +29,6 @@ const char* KindName(Nodes kind) {
   }
   return "";
 }
-
-}  // namespace
 
 TreeNode* GenerateTreeNode(int depth, int max_depth) {
   const int random = depth < max_depth ? rand() % 10 : rand() % 5 + 4;

@@ -18,6 +18,9 @@ enum Nodes {
 // True for the kinds that always have two children.
 inline bool IsInner(Nodes kind) { return kind <= IAE; }
 
+// The kind's name as the tree listing writes it, "PROC2" for PROC2.
+const char* KindName(Nodes kind);
+
 // One node of a program tree. A node owns its children and releases them
 // when destroyed; every node is allocated on its own with `new`, and each has
 // exactly one owner: a parent's `Children` entry or a single holder of the

@@ -1,0 +1,23 @@
+#ifndef QUORVANE_STUDY_STUDY_H_
+#define QUORVANE_STUDY_STUDY_H_
+
+#include "StudyOptions.h"
+
+// The two things `QuorvaneStudy` does once its options are read. Each
+// returns the process's exit status and writes at most one line on standard
+// error.
+
+// Writes the report of the run with `options.replay_seed` for generations 1
+// to G, exactly as Quorvane writes it, without the prompt. Returns 0, or 1
+// when standard output cannot be written, at which point the run stops.
+int ReplayRun(const StudyOptions& options);
+
+// Runs every seed in worker processes, then writes the output files and
+// prints the summary. Returns 0 when all is done; 2 when an output file
+// cannot be created, before any run; 1 when a run or an output fails, with
+// no output file written and any existing one left as it was. A stop signal
+// stops the workers, removes the unfinished files and ends the process by
+// that same signal.
+int RunStudy(const StudyOptions& options);
+
+#endif  // QUORVANE_STUDY_STUDY_H_

@@ -1,0 +1,33 @@
+#ifndef QUORVANE_STUDY_STUDYOPTIONS_H_
+#define QUORVANE_STUDY_STUDYOPTIONS_H_
+
+#include <string>
+
+#include "SeedList.h"
+
+// What the command line asks of `QuorvaneStudy`. A plain value, filled in
+// once by `ParseStudyOptions`; every field holds its default until an option
+// sets it, and every value it holds has been checked.
+struct StudyOptions {
+  SeedList seeds;  // "1-100" unless --seeds is given
+  int population = 600;
+  int generations = 20;
+  int jobs = 1;  // the processors this process may use unless --jobs is given
+  bool replay = false;
+  unsigned replay_seed = 0;  // meaningful when `replay`
+  std::string runs_csv;      // empty: not written
+  std::string summary_csv;   // empty: not written
+  bool help = false;
+};
+
+// Reads the command line into `*options`. Returns false and sets `*error` to
+// one phrase saying what is wrong when an option is unknown, lacks its value
+// or has a value out of range, when an argument stands outside any option,
+// or when options that exclude each other are combined.
+// Every call starts from the defaults; getopt's state is reset first.
+bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
+
+// The text that --help prints.
+const char* StudyUsage();
+
+#endif  // QUORVANE_STUDY_STUDYOPTIONS_H_

@@ -1,0 +1,11 @@
+#ifndef QUORVANE_STUDY_WRITEALL_H_
+#define QUORVANE_STUDY_WRITEALL_H_
+
+#include <string>
+
+// Writes the whole of `text` to the descriptor, resuming after partial
+// writes and interruptions. Returns false, with errno set, when a write
+// fails; what was written by then stays written.
+bool WriteAll(int fd, const std::string& text);
+
+#endif  // QUORVANE_STUDY_WRITEALL_H_

@@ -1,0 +1,78 @@
+#include "PendingFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+
+namespace {
+
+TEST(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
+  TempDir dir;
+  const std::string target = dir.File("out.csv");
+  std::string error;
+  std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(access(target.c_str(), F_OK), -1);
+  ASSERT_EQ(dir.Names().size(), 1U);
+  EXPECT_EQ(dir.File(dir.Names()[0]), file->temporary());
+  EXPECT_EQ(file->temporary().rfind(target + ".", 0), 0U) << "beside the target, same prefix";
+
+  ASSERT_TRUE(file->Commit("a,b\n", &error)) << error;
+  EXPECT_EQ(ReadFile(target), "a,b\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
+  file.reset();
+  EXPECT_EQ(ReadFile(target), "a,b\n") << "destroying a committed file keeps it";
+}
+
+TEST(PendingFileTest, AnUncommittedFileLeavesAnExistingTargetAsItWas) {
+  TempDir dir;
+  const std::string target = dir.File("out.csv");
+  WriteFile(target, "old\n");
+  std::string error;
+  {
+    std::unique_ptr<PendingFile> destroyed = PendingFile::Create(target, &error);
+    ASSERT_NE(destroyed, nullptr) << error;
+  }
+  std::unique_ptr<PendingFile> discarded = PendingFile::Create(target, &error);
+  ASSERT_NE(discarded, nullptr) << error;
+  discarded->Discard();
+  discarded->Discard();
+  EXPECT_EQ(ReadFile(target), "old\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"});
+
+  std::unique_ptr<PendingFile> replacing = PendingFile::Create(target, &error);
+  ASSERT_NE(replacing, nullptr) << error;
+  ASSERT_TRUE(replacing->Commit("new\n", &error)) << error;
+  EXPECT_EQ(ReadFile(target), "new\n");
+}
+
+TEST(PendingFileTest, RefusesTargetsThatCannotBeCreated) {
+  TempDir dir;
+  std::string error;
+  EXPECT_EQ(PendingFile::Create(dir.File("missing/out.csv"), &error), nullptr);
+  EXPECT_NE(error.find("cannot create " + dir.File("missing/out.csv")), std::string::npos) << error;
+  EXPECT_EQ(PendingFile::Create(dir.path(), &error), nullptr);
+  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(PendingFileTest, TheFinishedFileHasTheUsualPermissions) {
+  TempDir dir;
+  const mode_t saved = umask(022);
+  std::string error;
+  std::unique_ptr<PendingFile> file = PendingFile::Create(dir.File("out.csv"), &error);
+  umask(saved);
+  ASSERT_NE(file, nullptr) << error;
+  ASSERT_TRUE(file->Commit("", &error)) << error;
+  struct stat status = {};
+  ASSERT_EQ(stat(dir.File("out.csv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644U);
+}
+
+}  // namespace

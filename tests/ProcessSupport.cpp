@@ -1,0 +1,272 @@
+#include "ProcessSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kChildDeadline = std::chrono::minutes(4);
+constexpr auto kWaitForChildren = std::chrono::minutes(1);
+constexpr auto kPollStep = std::chrono::milliseconds(2);
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0) {
+      env.emplace_back(*entry);
+    }
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                ":verify_asan_link_order=0");
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int OpenTerminal(std::string* device) {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+    return -1;
+  }
+  *device = ptsname(controller);
+  return controller;
+}
+
+// The fields of /proc/PID/stat after the name, which may hold anything.
+std::vector<std::string> StatFields(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return {};
+  }
+  std::istringstream rest(stat.substr(close + 1));
+  std::vector<std::string> fields;
+  std::string field;
+  while (rest >> field) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+Child::Child(const ChildOptions& options) {
+  std::vector<std::string> argv_strings = options.argv;
+  std::vector<std::string> env_strings = Environment(options.environment);
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  int out[2];
+  int err[2] = {-1, -1};
+  std::string terminal;
+  EXPECT_EQ(pipe(out), 0);
+  if (options.stderr_terminal) {
+    err_ = OpenTerminal(&terminal);
+    EXPECT_GE(err_, 0);
+  } else {
+    EXPECT_EQ(pipe(err), 0);
+    err_ = err[0];
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (options.own_process_group) {
+      setpgid(0, 0);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(options.stdout_full ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
+    dup2(options.stderr_terminal ? open(terminal.c_str(), O_RDWR) : err[1], STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  if (err[1] >= 0) {
+    close(err[1]);
+  }
+  out_ = out[0];
+}
+
+Child::~Child() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Finish();
+  }
+}
+
+ChildResult Child::Finish() {
+  ChildResult result;
+  const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
+  std::string* texts[] = {&result.out, &result.err};
+  int* fds[] = {&out_, &err_};
+  while (out_ >= 0 || err_ >= 0) {
+    pollfd events[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(events, 2, static_cast<int>(left.count())) == 0) {
+      result.timed_out = true;
+      kill(pid_, SIGKILL);
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (events[i].revents == 0) {
+        continue;
+      }
+      char chunk[4096];
+      const ssize_t got = read(*fds[i], chunk, sizeof chunk);
+      if (got > 0) {
+        texts[i]->append(chunk, static_cast<std::size_t>(got));
+      } else {
+        // End of a pipe; a terminal reports EIO once the child is gone.
+        close(*fds[i]);
+        *fds[i] = -1;
+      }
+    }
+  }
+  for (int* fd : fds) {
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
+  }
+  waitpid(pid_, &result.status, 0);
+  pid_ = -1;
+  return result;
+}
+
+ChildResult RunChild(const ChildOptions& options) { return Child(options).Finish(); }
+
+std::vector<std::string> FixedClockEnvironment(long seconds) {
+  return {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "QUORVANE_TEST_CLOCK=" + std::to_string(seconds)};
+}
+
+bool ExitedWith(const ChildResult& result, int code) {
+  return !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
+}
+
+bool KilledBy(const ChildResult& result, int signal) {
+  return !result.timed_out && WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    return children;
+  }
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) {
+      continue;
+    }
+    const std::vector<std::string> fields = StatFields(static_cast<pid_t>(pid));
+    if (fields.size() > 1 && std::stol(fields[1]) == parent) {
+      children.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  closedir(proc);
+  std::sort(children.begin(), children.end());
+  return children;
+}
+
+std::string ProcessName(pid_t pid) {
+  std::string name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  if (!name.empty() && name.back() == '\n') {
+    name.pop_back();
+  }
+  return name;
+}
+
+bool IsRunning(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitForChildren;
+  std::vector<pid_t> children = ChildrenOf(parent);
+  while (children.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollStep);
+    children = ChildrenOf(parent);
+  }
+  return children;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+  std::ofstream file(path, std::ios::binary);
+  file << contents;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  std::string line;
+  while (std::getline(stream, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TempDir::TempDir() {
+  std::string pattern = ::testing::TempDir() + "quorvane-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  EXPECT_NE(mkdtemp(name.data()), nullptr);
+  path_ = name.data();
+}
+
+TempDir::~TempDir() {
+  for (const std::string& name : Names()) {
+    unlink(File(name).c_str());
+  }
+  rmdir(path_.c_str());
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path_.c_str());
+  if (dir == nullptr) {
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.push_back(name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}

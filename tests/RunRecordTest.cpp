@@ -1,0 +1,152 @@
+#include "RunRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Run.h"
+#include "ScriptedRand.h"
+#include "TestSupport.h"
+
+namespace {
+
+// PROC2 at the root (draw 2), then IBR (0) over SR (6) and ML (5), then MR
+// (4): five draws, five nodes.
+TreePtr SmallTree() { return Generate({2, 0, 6, 5, 4}); }
+
+TEST(RunRecordTest, CountsAndListsATreeInPreorder) {
+  const TreePtr tree = SmallTree();
+  ASSERT_EQ(Shape(tree.get()), "PROC2(IBR(SR,ML),MR)");
+  EXPECT_EQ(CountNodes(tree.get()), 5);
+  EXPECT_EQ(PreorderKinds(tree.get()), "PROC2 IBR SR ML MR");
+  const TreePtr leaf = Generate({9});
+  EXPECT_EQ(CountNodes(leaf.get()), 1);
+  EXPECT_EQ(PreorderKinds(leaf.get()), "SR");
+}
+
+TEST(RunRecordTest, AcceptsOnlyListingsOfOneWholeTree) {
+  const struct {
+    const char* kinds;
+    int nodes;  // 0: refused
+  } cases[] = {
+      {"SR", 1},
+      {"PROC2 SR MR", 3},
+      {"PROC2 IBR SR ML MR", 5},
+      {"IAE IBL ML MR PROC2 SR SR", 7},
+      {"", 0},
+      {"PROC2", 0},           // children missing
+      {"PROC2 SR", 0},        // second child missing
+      {"SR MR", 0},           // something after the root's subtree
+      {"PROC2 SR MR SR", 0},  // the same after an inner root
+      {"PROC2 SR XX", 0},     // not a kind
+      {"PROC2  SR MR", 0},    // an empty name
+      {"PROC2 SR MR ", 0},
+      {"proc2 SR MR", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    int nodes = -1;
+    EXPECT_EQ(ParsePreorderKinds(c.kinds, &nodes), c.nodes > 0);
+    if (c.nodes > 0) {
+      EXPECT_EQ(nodes, c.nodes);
+    }
+  }
+}
+
+// The record must hold what the run's observer sees, counted independently.
+TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
+  struct Seen {
+    int average;
+    int best;
+    std::size_t size;
+    std::string shape;
+  };
+  std::vector<Seen> seen;
+  scripted_rand::Free(11);
+  RunEvolution(11, 30, 3, [&seen](int, int average, const Program& best) {
+    seen.push_back({average, best.Fitness, NodesOf(best.GetRoot()).size(), Shape(best.GetRoot())});
+  });
+  scripted_rand::Free(11);
+  const RunRecord record = RecordRun(11, 30, 3);
+  EXPECT_EQ(record.seed, 11U);
+  ASSERT_EQ(record.generations.size(), 4U);
+  ASSERT_EQ(seen.size(), 4U);
+  for (std::size_t g = 0; g < seen.size(); ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(record.generations[g].average, seen[g].average);
+    EXPECT_EQ(record.generations[g].best, seen[g].best);
+    EXPECT_EQ(static_cast<std::size_t>(record.generations[g].size), seen[g].size);
+  }
+  int nodes = 0;
+  ASSERT_TRUE(ParsePreorderKinds(record.final_tree, &nodes));
+  EXPECT_EQ(static_cast<std::size_t>(nodes), seen.back().size);
+}
+
+RunRecord SampleRecord() {
+  RunRecord record;
+  record.seed = 4294967295U;
+  record.generations.resize(3);
+  record.generations[0] = {60, 20, 17, {}};
+  record.generations[1] = {54, 4, 9, {}};
+  record.generations[2] = {41, 0, 3, {}};
+  record.generations[2].sorted[10] = 1000;
+  record.final_tree = "PROC2 SR MR";
+  return record;
+}
+
+TEST(RunRecordTest, ADecodedRecordEqualsTheEncodedOne) {
+  const RunRecord sent = SampleRecord();
+  const std::string text = EncodeRunRecord(sent);
+  RunRecord received;
+  ASSERT_TRUE(DecodeRunRecord(text, sent.seed, 2, &received)) << text;
+  EXPECT_EQ(received.seed, sent.seed);
+  ASSERT_EQ(received.generations.size(), sent.generations.size());
+  for (std::size_t g = 0; g < sent.generations.size(); ++g) {
+    EXPECT_EQ(received.generations[g].average, sent.generations[g].average);
+    EXPECT_EQ(received.generations[g].best, sent.generations[g].best);
+    EXPECT_EQ(received.generations[g].size, sent.generations[g].size);
+    EXPECT_EQ(received.generations[g].sorted, sent.generations[g].sorted);
+  }
+  EXPECT_EQ(received.final_tree, sent.final_tree);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(RunRecordTest, RefusesAnyOtherText) {
+  const std::string good = EncodeRunRecord(SampleRecord());
+  const std::string zeros = " 0 0 0 0 0 0 0 0 0 0 0\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"without its last end of line", good.substr(0, good.size() - 1)},
+      {"something after the end", good + "x"},
+      {"another seed", Replaced(good, "run 4294967295", "run 1")},
+      {"another generation count", Replaced(good, "4294967295 3", "4294967295 4")},
+      {"a generation missing", Replaced(good, "54 4 9" + zeros, "")},
+      {"a negative score", Replaced(good, "54 4 9", "54 -4 9")},
+      {"a number with a sign", Replaced(good, "54 4 9", "54 +4 9")},
+      {"a number too large", Replaced(good, "54 4 9", "54 4294967296 9")},
+      {"a letter", Replaced(good, "54 4 9", "54 4x 9")},
+      {"a field missing", Replaced(good, "54 4 9 0", "54 4 9")},
+      {"a field too many", Replaced(good, "54 4 9", "54 4 9 0")},
+      {"a broken tree", Replaced(good, "tree PROC2 SR MR", "tree PROC2 SR")},
+      {"a tree of another size", Replaced(good, "tree PROC2 SR MR", "tree SR")},
+      {"no tree line", Replaced(good, "tree PROC2 SR MR\n", "")},
+      {"no end line", Replaced(good, "end\n", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunRecord record;
+    EXPECT_FALSE(DecodeRunRecord(c.text, 4294967295U, 2, &record)) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "SeedList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GoodList {
+  std::string text;
+  std::vector<unsigned> seeds;
+};
+
+TEST(SeedListTest, ExpandsSeedsAndRangesInTheOrderGiven) {
+  const GoodList cases[] = {
+      {"0", {0}},
+      {"4294967295", {4294967295U}},
+      {"3,17,40-43", {3, 17, 40, 41, 42, 43}},
+      {"9-9", {9}},
+      {"10-12,1,5", {10, 11, 12, 1, 5}},
+      {"007", {7}},
+      {"4294967294-4294967295,0", {4294967294U, 4294967295U, 0}},
+  };
+  for (const GoodList& good : cases) {
+    SCOPED_TRACE(good.text);
+    SeedList list;
+    std::string error;
+    ASSERT_TRUE(SeedList::Parse(good.text, &list, &error)) << error;
+    EXPECT_EQ(list.Expand(), good.seeds);
+    EXPECT_EQ(list.Count(), good.seeds.size());
+    EXPECT_EQ(list.text(), good.text);
+  }
+}
+
+struct BadList {
+  std::string text;
+  std::string error;  // a part of the message
+};
+
+TEST(SeedListTest, RefusesBadListsSayingWhatIsWrong) {
+  const BadList cases[] = {
+      {"", "empty"},
+      {",", "empty item"},
+      {"1,,2", "empty item"},
+      {"1,", "empty item"},
+      {"a", "malformed seed 'a'"},
+      {"-3", "malformed seed ''"},
+      {"+3", "malformed seed '+3'"},
+      {" 3", "malformed seed ' 3'"},
+      {"3-", "malformed seed ''"},
+      {"1-2-3", "malformed seed '2-3'"},
+      {"0x10", "malformed seed '0x10'"},
+      {"4294967296", "seed 4294967296 is outside 0 to 4294967295"},
+      {"99999999999999999999", "is outside 0 to 4294967295"},
+      {"1-4294967296", "seed 4294967296 is outside"},
+      {"9-3", "the range 9-3 ends below its start"},
+      {"0-1000000", "more than 1000000 runs"},
+      {"0-499999,500000-1000000", "more than 1000000 runs"},
+      {"5,5", "seed 5 is listed twice"},
+      {"1-10,10-20", "seed 10 is listed twice"},
+      {"20-30,1-100", "seed 20 is listed twice"},
+      {"1-5,8,3", "seed 3 is listed twice"},
+  };
+  for (const BadList& bad : cases) {
+    SCOPED_TRACE(bad.text);
+    SeedList list;
+    std::string error;
+    EXPECT_FALSE(SeedList::Parse(bad.text, &list, &error));
+    EXPECT_NE(error.find(bad.error), std::string::npos) << error;
+    EXPECT_EQ(list.Count(), 0U) << "a refused list must leave the target unchanged";
+  }
+}
+
+// The whole seed range would take gigabytes to expand; refusing it must only
+// count it.
+TEST(SeedListTest, CountsRangesWithoutExpandingThem) {
+  SeedList list;
+  std::string error;
+  EXPECT_FALSE(SeedList::Parse("0-4294967295", &list, &error));
+  EXPECT_NE(error.find("more than 1000000 runs"), std::string::npos) << error;
+
+  ASSERT_TRUE(SeedList::Parse("4293967296-4294967295", &list, &error)) << error;
+  EXPECT_EQ(list.Count(), 1000000U);
+  ASSERT_EQ(list.ranges().size(), 1U);
+  EXPECT_EQ(list.ranges()[0].first, 4293967296U);
+  EXPECT_EQ(list.ranges()[0].last, 4294967295U);
+}
+
+TEST(SeedListTest, ListsThatMeetWithoutSharingASeedAreFine) {
+  SeedList list;
+  std::string error;
+  ASSERT_TRUE(SeedList::Parse("11-20,1-10,21", &list, &error)) << error;
+  EXPECT_EQ(list.Count(), 21U);
+}
+
+}  // namespace

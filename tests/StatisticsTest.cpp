@@ -1,0 +1,99 @@
+#include "Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct QuantileCase {
+  std::vector<double> sample;
+  double q;
+  double expected;
+};
+
+// Position (n - 1) q, interpolated between its two neighbours.
+TEST(StatisticsTest, QuantilesInterpolateBetweenOrderStatistics) {
+  const QuantileCase cases[] = {
+      {{7}, 0.25, 7},
+      {{7}, 0.5, 7},
+      {{1, 2, 3, 4}, 0.25, 1.75},  // position 0.75
+      {{1, 2, 3, 4}, 0.5, 2.5},    // position 1.5
+      {{1, 2, 3, 4}, 0.75, 3.25},  // position 2.25
+      {{4, 1, 3, 2}, 0.75, 3.25},  // unsorted input
+      {{0, 0, 0, 10}, 0.75, 2.5},  // 0 + 0.25 (10 - 0)
+      {{3, 1, 2}, 0.5, 2},         // an order statistic itself
+      {{5, 9}, 0, 5},
+      {{5, 9}, 1, 9},
+      {{10, 20, 30, 40, 50}, 0.25, 20},
+  };
+  for (const QuantileCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.sample) + " q=" + std::to_string(c.q));
+    EXPECT_DOUBLE_EQ(Quantile(c.sample, c.q), c.expected);
+  }
+}
+
+// With p = 0 the interval is [0, z^2 / (n + z^2)]; with p = 1 it is
+// [n / (n + z^2), 1].
+TEST(StatisticsTest, WilsonIntervalAtTheEnds) {
+  const double z2 = kZ95 * kZ95;
+  const Interval none = WilsonInterval(0, 10);
+  EXPECT_NEAR(none.low, 0, 1e-15);
+  EXPECT_NEAR(none.high, z2 / (10 + z2), 1e-12);
+  EXPECT_NEAR(none.high, 0.277533, 5e-7);
+  const Interval all = WilsonInterval(10, 10);
+  EXPECT_NEAR(all.low, 10 / (10 + z2), 1e-12);
+  EXPECT_NEAR(all.high, 1, 1e-15);
+}
+
+// 5 of 10: centre 0.5; half width z sqrt(0.025 + z^2 / 400) / (1 + z^2 / 10),
+// 1.96 * sqrt(0.0346037) / 1.384146 = 0.263407 to six places.
+TEST(StatisticsTest, WilsonIntervalIsSymmetricAboutOneHalf) {
+  const Interval half = WilsonInterval(5, 10);
+  EXPECT_NEAR(half.low, 0.5 - 0.263407, 2e-6);
+  EXPECT_NEAR(half.high, 0.5 + 0.263407, 2e-6);
+  const Interval one = WilsonInterval(1, 4);
+  const Interval three = WilsonInterval(3, 4);
+  EXPECT_NEAR(one.low, 1 - three.high, 1e-12);
+  EXPECT_NEAR(one.high, 1 - three.low, 1e-12);
+}
+
+struct RunsCase {
+  int successes;
+  int trials;
+  long long runs;  // -1: none
+};
+
+TEST(StatisticsTest, RunsRequiredForNinetyNinePercent) {
+  const RunsCase cases[] = {
+      {0, 10, -1},   {10, 10, 1}, {5, 10, 7},  // 0.5^6 = 0.0156 > 0.01 >= 0.5^7 = 0.0078
+      {9, 10, 2},                              // 0.1^2 = 0.01 exactly: two runs, not three
+      {99, 100, 1},                            // 0.01^1 = 0.01 exactly
+      {19, 20, 2},                             // 0.05^1 > 0.01 >= 0.05^2
+      {1, 3, 12},                              // (2/3)^11 = 0.0116 > 0.01 >= (2/3)^12 = 0.0077
+      {1, 100, 459},                           // 0.99^458 = 0.01004 > 0.01 >= 0.99^459 = 0.00994
+  };
+  for (const RunsCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.successes) + " of " + std::to_string(c.trials));
+    const std::optional<std::int64_t> runs = RunsRequired(c.successes, c.trials);
+    if (c.runs < 0) {
+      EXPECT_FALSE(runs.has_value());
+    } else {
+      ASSERT_TRUE(runs.has_value());
+      EXPECT_EQ(*runs, c.runs);
+    }
+  }
+}
+
+TEST(StatisticsTest, EffortCountsEveryProgramOfTheRequiredRuns) {
+  EXPECT_EQ(KozaEffort(600, 0, 10, 10), 600);
+  EXPECT_EQ(KozaEffort(600, 4, 5, 10), 600 * 5 * 7);
+  EXPECT_EQ(KozaEffort(600, 20, 9, 10), 600 * 21 * 2);
+  EXPECT_FALSE(KozaEffort(600, 20, 0, 10).has_value());
+  // The largest study: 1e5 programs, 1e5 + 1 generations, one success in a
+  // million runs, which needs 4,605,168 runs; past 32 bits.
+  EXPECT_EQ(KozaEffort(100000, 100000, 1, 1000000), 100000LL * 100001LL * 4605168LL);
+}
+
+}  // namespace

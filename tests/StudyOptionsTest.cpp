@@ -1,0 +1,117 @@
+#include "StudyOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Parses `args` as the words after the program's name.
+bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* error) {
+  args.insert(args.begin(), "QuorvaneStudy");
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  return ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
+  StudyOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &options, &error)) << error;
+  EXPECT_EQ(options.seeds.text(), "1-100");
+  EXPECT_EQ(options.seeds.Count(), 100U);
+  EXPECT_EQ(options.population, 600);
+  EXPECT_EQ(options.generations, 20);
+  EXPECT_GE(options.jobs, 1);
+  EXPECT_FALSE(options.replay);
+  EXPECT_FALSE(options.help);
+  EXPECT_TRUE(options.runs_csv.empty());
+  EXPECT_TRUE(options.summary_csv.empty());
+}
+
+TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
+  StudyOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--seeds", "3,17,40-49", "--population=60", "--generations", "5", "--jobs",
+                     "3", "--runs-csv", "runs.csv", "--summary-csv=summary.csv"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.seeds.Count(), 12U);
+  EXPECT_EQ(options.population, 60);
+  EXPECT_EQ(options.generations, 5);
+  EXPECT_EQ(options.jobs, 3);
+  EXPECT_EQ(options.runs_csv, "runs.csv");
+  EXPECT_EQ(options.summary_csv, "summary.csv");
+
+  ASSERT_TRUE(Parse({"--replay", "4294967295", "--population", "100000"}, &options, &error))
+      << error;
+  EXPECT_TRUE(options.replay);
+  EXPECT_EQ(options.replay_seed, 4294967295U);
+  EXPECT_EQ(options.population, 100000);
+  EXPECT_EQ(options.generations, 20) << "each parse starts from the defaults";
+
+  for (const char* help : {"--help", "-h"}) {
+    ASSERT_TRUE(Parse({help}, &options, &error)) << error;
+    EXPECT_TRUE(options.help);
+  }
+}
+
+struct BadArguments {
+  std::vector<std::string> args;
+  std::string error;  // a part of the message
+};
+
+TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
+  const BadArguments cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--seeds"}, "option '--seeds' needs a value"},
+      {{"--help=yes"}, "unknown option '--help=yes'"},
+      {{"extra"}, "unexpected argument 'extra'"},
+      {{"--jobs", "2", "more"}, "unexpected argument 'more'"},
+      {{"--seeds", ""}, "the seed list is empty"},
+      {{"--seeds", "5-1"}, "ends below its start"},
+      {{"--seeds", "4294967296"}, "outside 0 to 4294967295"},
+      {{"--seeds", "0-4294967295"}, "more than 1000000 runs"},
+      {{"--seeds", "1,2,1"}, "seed 1 is listed twice"},
+      {{"--population", "0"}, "--population wants a whole number from 1 to 100000, not '0'"},
+      {{"--population", "100001"}, "--population wants a whole number from 1 to 100000"},
+      {{"--population", "-5"}, "--population wants"},
+      {{"--population", "60x"}, "--population wants"},
+      {{"--population", " 60"}, "--population wants"},
+      {{"--population", "99999999999999999999"}, "--population wants"},
+      {{"--generations", "0"}, "--generations wants a whole number from 1 to 100000"},
+      {{"--generations", "100001"}, "--generations wants"},
+      {{"--jobs", "0"}, "--jobs wants a whole number from 1"},
+      {{"--jobs", ""}, "--jobs wants"},
+      {{"--replay", "4294967296"}, "--replay wants a whole number from 0 to 4294967295"},
+      {{"--replay", "1", "--seeds", "2"}, "--replay takes no --seeds"},
+      {{"--replay", "1", "--runs-csv", "a.csv"}, "--replay takes no"},
+      {{"--jobs", "2", "--replay", "1"}, "--replay takes no"},
+      {{"--runs-csv", "a.csv", "--summary-csv", "a.csv"}, "name the same file"},
+  };
+  for (const BadArguments& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    StudyOptions options;
+    options.population = 7;
+    std::string error;
+    EXPECT_FALSE(Parse(bad.args, &options, &error));
+    EXPECT_NE(error.find(bad.error), std::string::npos) << error;
+    EXPECT_EQ(options.population, 7) << "a refused command line must leave the options unchanged";
+  }
+}
+
+TEST(StudyOptionsTest, UsageNamesEveryOption) {
+  const std::string usage = StudyUsage();
+  for (const char* option : {"--seeds", "--population", "--generations", "--jobs", "--runs-csv",
+                             "--summary-csv", "--replay", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
