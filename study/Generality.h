@@ -28,9 +28,10 @@ using GeneralityCounts = std::array<int, kGeneralityLengths>;
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 
 // The same answer as SortsNaive, sooner: stops at the first sorted pass, and
-// stops with false as soon as a state (cursor and list) recurs, since a pass
+// stops with false once a state (cursor and list) has recurred, since a pass
 // depends on nothing else and the states that follow have all been seen.
-// REQUIRES: as for SortsNaive.
+// REQUIRES: `root` is a tree; `list` is a permutation of 0 to n - 1 with
+// 1 <= n <= kMaxGeneralityLength.
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
 
 // The test lists every program is measured on. For each length L: all the
@@ -42,7 +43,8 @@ bool Sorts(const TreeNode* root, const std::vector<int>& list);
 // first ones of a larger N's.
 //
 // Immutable once built, so one suite may serve any number of measurements.
-// Building takes milliseconds at N = 1000.
+// Building one takes well under a millisecond at N = 1000 and tens of
+// milliseconds at the largest N; it holds one byte per element.
 class GeneralitySuite {
  public:
   // Throws std::invalid_argument unless 0 <= `lists_per_length` <=
@@ -63,8 +65,8 @@ class GeneralitySuite {
 
  private:
   int ListsPerLengthValue;
-  // Per length, its lists one after another.
-  std::array<std::vector<int>, kGeneralityLengths> Lists;
+  // Per length, its lists one after another, one byte an element.
+  std::array<std::vector<unsigned char>, kGeneralityLengths> Lists;
 };
 
 // A suite's measurements with the last few trees' counts remembered, since

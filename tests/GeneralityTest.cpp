@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,7 @@ TreePtr Parse(const std::string& text, std::size_t& pos, int depth) {
     pos += word.size();
     // An inner node grows random leaves, which the parsed children replace.
     scripted_rand::Always(4);
-    TreePtr node(new TreeNode(kind, depth));
+    TreePtr node = std::make_unique<TreeNode>(kind, depth);
     for (TreeNode*& child : node->Children) {
       ++pos;  // the '(' or ',' before the child
       delete child;
@@ -46,7 +47,7 @@ TreePtr Parse(const std::string& text, std::size_t& pos, int depth) {
     return node;
   }
   ADD_FAILURE() << "no kind at " << pos << " in " << text;
-  return TreePtr(new TreeNode(MR, depth));
+  return std::make_unique<TreeNode>(MR, depth);
 }
 
 // The tree that a shape text such as "PROC2(SR,MR)" describes.
