@@ -219,7 +219,8 @@ TEST_F(GeneralityTest, TheStartingListDoesNotCount) {
 }
 
 // Trees as they come from generation, and from a short search, over lists of
-// every length: both checks must agree on each.
+// every length the fast check accepts: both checks must agree on each, which
+// also holds the fast check's own interpreter to the engine's.
 TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
   std::vector<TreePtr> trees;
   for (unsigned seed = 1; seed <= 150; ++seed) {
@@ -239,7 +240,7 @@ TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
   int sorted = 0;
   int unsorted = 0;
   for (const TreePtr& tree : trees) {
-    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    for (int length = 1; length <= kMaxGeneralityLength; ++length) {
       std::vector<int> list(length);
       for (int i = 0; i < length; ++i) {
         list[i] = i;
