@@ -135,6 +135,30 @@ BENCHMARK(BM_Measure)
     ->DenseRange(kSorter, kTransient)
     ->Unit(benchmark::kMillisecond);
 
+// The same lists through the naive check: what the measurement would cost
+// without stopping early.
+void BM_MeasureNaive(benchmark::State& state) {
+  const TreeNode* root = Best(state);
+  const GeneralityCounts totals = Suite().Totals();
+  std::vector<std::vector<int>> lists;
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    for (int i = 0; i < totals[length - kMinGeneralityLength]; ++i) {
+      lists.push_back(Suite().List(length, i));
+    }
+  }
+  for (auto _ : state) {
+    int sorted = 0;
+    for (const std::vector<int>& list : lists) {
+      sorted += SortsNaive(root, list) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(sorted);
+  }
+}
+BENCHMARK(BM_MeasureNaive)
+    ->ArgName("sorter|non-sorter|transient")
+    ->DenseRange(kSorter, kTransient)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
