@@ -1,8 +1,13 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <streambuf>
 #include <utility>
 
@@ -115,4 +120,71 @@ std::string CaptureStdout(const std::function<void()>& print,
   print();
   std::cout.rdbuf(saved);
   return buf.text();
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = testing::TempDir() + "quorvane-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a scratch directory from " << pattern;
+  }
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::File(const std::string& name) const { return path_ + "/" + name; }
+
+std::string ScratchDirectory::Write(const std::string& name, const std::string& contents) const {
+  const std::string file = File(name);
+  std::ofstream(file, std::ios::binary) << contents;
+  return file;
+}
+
+std::set<std::string> ScratchDirectory::Entries() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = getenv(name_.c_str())) {
+    saved_ = old;
+  }
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) {
+    setenv(name_.c_str(), saved_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir)
+    : saved_(std::filesystem::current_path().string()) {
+  if (chdir(dir.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change to " << dir;
+  }
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  if (chdir(saved_.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change back to " << saved_;
+  }
 }

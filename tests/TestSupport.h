@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,5 +39,56 @@ std::multiset<int> KindsOf(const TreeNode* node);
 // flush recorded in `flushed_prefixes` when given.
 std::string CaptureStdout(const std::function<void()>& print,
                           std::vector<std::string>* flushed_prefixes = nullptr);
+
+// A new empty directory under the test's temporary directory, removed with
+// everything in it when destroyed.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory();
+
+  const std::string& path() const { return path_; }
+  // The path of the entry `name` in this directory.
+  std::string File(const std::string& name) const;
+  // Writes `contents` to the file `name` in this directory; returns its path.
+  std::string Write(const std::string& name, const std::string& contents) const;
+  // The names of the entries in this directory.
+  std::set<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// The whole content of the file at `path`; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Sets the environment variable `name` to `value`, or unsets it for no
+// value, and restores its former state when destroyed.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment();
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// Makes `dir` the working directory and goes back to the former one when
+// destroyed.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+  ~ScopedWorkingDirectory();
+
+ private:
+  std::string saved_;
+};
 
 #endif  // QUORVANE_TESTS_TESTSUPPORT_H_
