@@ -1,7 +1,6 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -114,7 +114,7 @@ std::string FindInPath(const std::string& name) {
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find(':', start), path.size());
     const std::string dir = path.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     if (IsExecutableFile(candidate)) {
       return candidate;
     }
@@ -139,6 +139,7 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
   // execv takes the arguments as modifiable strings.
   std::vector<std::string> args = argv;
   std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (std::string& arg : args) {
     pointers.push_back(arg.data());
   }

@@ -1,9 +1,9 @@
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,7 @@ ChildResult RunAndWait(const std::string& program, const std::vector<std::string
 }
 
 std::string Sh() {
-  const std::string sh = FindInPath("sh");
+  std::string sh = FindInPath("sh");
   EXPECT_NE(sh, "") << "no sh in PATH";
   return sh;
 }

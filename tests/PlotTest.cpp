@@ -49,21 +49,30 @@ std::string Effort(int successes, int runs, int g) {
   return std::to_string(600 * (g + 1) * r);
 }
 
+// A score as a summary writes it: a median of whole scores, so a multiple
+// of one half, in plain decimal.
+std::string Score(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(value * 2) / 2);
+  return text;
+}
+
 // A plausible 100-run study over 21 generations: the best median falls from
-// 20 to 0 within a few generations, nearly every run solves, and the best
+// 20 to 0 within a few generations, every run solves by generation 4, and the best
 // programs come to sort about 95% of the lists. Without `generality` the
 // generality columns stay empty, as when the measure is off.
 std::string Summary(bool generality) {
   const int runs = 100;
   std::string csv = kHeader;
   for (int g = 0; g <= 20; ++g) {
-    const int solved = static_cast<int>(runs * (1 - std::exp(-1.6 * g)) - (g > 0 ? 1 : 0));
+    const int solved =
+        g == 0 ? 0 : std::min(runs, static_cast<int>(runs * (1 - std::exp(-1.6 * g))) + g / 4);
     const int general = std::max(0, solved - 12 + g / 2);
-    const double best = 20 * std::exp(-1.2 * g);
+    const double best = solved == runs ? 0 : 20 * std::exp(-1.2 * g);
     csv += std::to_string(g) + "," + std::to_string(runs) + ",";
-    csv += std::to_string(60 - 35 * (1 - std::exp(-g / 5.0))) + ",0,";
-    csv += std::to_string(best * 0.4) + "," + std::to_string(best) + ",";
-    csv += std::to_string(best * 1.8) + "," + std::to_string(24 - g) + ",";
+    csv += Score(60 - 35 * (1 - std::exp(-g / 5.0))) + "," + (solved > 0 ? "0" : "6") + ",";
+    csv += Score(best * 0.4) + "," + Score(best) + "," + Score(best * 1.8) + ",";
+    csv += std::to_string(solved == runs ? 0 : static_cast<int>(30 * std::exp(-g / 3.0))) + ",";
     csv += std::to_string(solved) + "," + Fraction(solved / 100.0) + "," + Wilson(solved, runs) +
            "," + Effort(solved, runs, g) + "," + std::to_string(9 + 2 * g) + ",";
     if (generality) {
@@ -167,33 +176,24 @@ class GnuplotTest : public testing::Test {
   ScratchDirectory dir_;
 };
 
-TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithEverySeries) {
-  const std::string data = dir_.Write("summary.csv", Summary(true));
-  std::string error;
-  ASSERT_TRUE(DrawPlot(data, dir_.File("study.svg"), &error)) << error;
-  ExpectWellFormedSvg(dir_.File("study.svg"));
-  const std::string svg = ReadFile(dir_.File("study.svg"));
-  for (const std::vector<std::string>* series : {&kScoreSeries, &kGeneralitySeries}) {
-    for (const std::string& title : *series) {
+// With the generality columns empty, its series are left out and panel (c)
+// says why instead.
+TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
+  for (const bool measured : {true, false}) {
+    SCOPED_TRACE(measured ? "generality measured" : "generality not measured");
+    const std::string data = dir_.Write("summary.csv", Summary(measured));
+    std::string error;
+    ASSERT_TRUE(DrawPlot(data, dir_.File("study.svg"), &error)) << error;
+    ExpectWellFormedSvg(dir_.File("study.svg"));
+    const std::string svg = ReadFile(dir_.File("study.svg"));
+    for (const std::string& title : kScoreSeries) {
       EXPECT_TRUE(HasSeries(svg, title)) << title;
     }
+    for (const std::string& title : kGeneralitySeries) {
+      EXPECT_EQ(HasSeries(svg, title), measured) << title;
+    }
+    EXPECT_EQ(svg.find("generality not measured") != std::string::npos, !measured);
   }
-  EXPECT_EQ(svg.find("generality not measured"), std::string::npos);
-}
-
-TEST_F(GnuplotTest, EmptyGeneralityColumnsLeaveOutItsSeriesAndSaySo) {
-  const std::string data = dir_.Write("summary.csv", Summary(false));
-  std::string error;
-  ASSERT_TRUE(DrawPlot(data, dir_.File("study.svg"), &error)) << error;
-  ExpectWellFormedSvg(dir_.File("study.svg"));
-  const std::string svg = ReadFile(dir_.File("study.svg"));
-  for (const std::string& title : kScoreSeries) {
-    EXPECT_TRUE(HasSeries(svg, title)) << title;
-  }
-  for (const std::string& title : kGeneralitySeries) {
-    EXPECT_FALSE(HasSeries(svg, title)) << title;
-  }
-  EXPECT_NE(svg.find("generality not measured"), std::string::npos);
 }
 
 TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
@@ -216,7 +216,7 @@ TEST_F(GnuplotTest, HostileFileNamesAreOnlyFileNames) {
       {"summary.csv", "out\";system(\"touch PWNED\");\"\n'.svg"},
       {"summary.csv", "|touch PWNED"},
       {"<touch PWNED", "out.svg"},
-      {"data'\";system(\"touch PWNED\");\".csv", "@x;\n`touch PWNED`.svg"},
+      {R"(data'";system("touch PWNED");".csv)", "@x;\n`touch PWNED`.svg"},
   };
   const std::string csv = Summary(true);
   for (const HostileNames& c : cases) {

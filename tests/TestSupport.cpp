@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -138,7 +138,7 @@ ScratchDirectory::~ScratchDirectory() {
 std::string ScratchDirectory::File(const std::string& name) const { return path_ + "/" + name; }
 
 std::string ScratchDirectory::Write(const std::string& name, const std::string& contents) const {
-  const std::string file = File(name);
+  std::string file = File(name);
   std::ofstream(file, std::ios::binary) << contents;
   return file;
 }
