@@ -6,28 +6,9 @@
 
 #include "Program.h"
 #include "Run.h"
+#include "TreeText.h"
 
 namespace {
-
-void AppendKinds(const TreeNode* node, std::string& out) {
-  if (!out.empty()) {
-    out += ' ';
-  }
-  out += KindName(node->NodeType);
-  for (const TreeNode* child : node->Children) {
-    AppendKinds(child, out);
-  }
-}
-
-bool KindFromName(const std::string& name, Nodes* kind) {
-  for (const Nodes candidate : {IBR, IBL, PROC2, IAE, MR, ML, SR}) {
-    if (name == KindName(candidate)) {
-      *kind = candidate;
-      return true;
-    }
-  }
-  return false;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -99,30 +80,6 @@ int CountNodes(const TreeNode* node) {
   return count;
 }
 
-std::string PreorderKinds(const TreeNode* node) {
-  std::string kinds;
-  AppendKinds(node, kinds);
-  return kinds;
-}
-
-bool ParsePreorderKinds(const std::string& kinds, int* nodes) {
-  int open = 1;  // subtrees still to be listed
-  int count = 0;
-  for (const std::string& name : Split(kinds, ' ')) {
-    Nodes kind = SR;
-    if (open == 0 || !KindFromName(name, &kind)) {
-      return false;
-    }
-    open += IsInner(kind) ? 1 : -1;
-    ++count;
-  }
-  if (open != 0) {
-    return false;
-  }
-  *nodes = count;
-  return true;
-}
-
 std::string EncodeRunRecord(const RunRecord& record) {
   std::ostringstream text;
   text << "run " << record.seed << ' ' << record.generations.size() << '\n';
@@ -155,6 +112,7 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, int generations, Ru
     }
   }
   record->final_tree = lines[count + 1].substr(5);
-  int nodes = 0;
-  return ParsePreorderKinds(record->final_tree, &nodes) && nodes == record->generations.back().size;
+  std::vector<Nodes> kinds;
+  return ParsePreorderKinds(record->final_tree, &kinds) &&
+         kinds.size() == static_cast<std::size_t>(record->generations.back().size);
 }

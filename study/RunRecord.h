@@ -33,14 +33,6 @@ RunRecord RecordRun(unsigned seed, int population, int generations);
 
 // The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
 int CountNodes(const TreeNode* node);
-// The subtree's kinds in pre-order, separated by single spaces.
-// REQUIRES: `node` is not null.
-std::string PreorderKinds(const TreeNode* node);
-// True when `kinds` lists exactly one whole tree in pre-order (every inner
-// kind followed by its two subtrees, nothing after the root's subtree); sets
-// `*nodes` to its node count then.
-bool ParsePreorderKinds(const std::string& kinds, int* nodes);
-
 // The record as the text a worker sends its parent: one line "run SEED
 // COUNT", one line per generation with its figures, one line "tree KINDS",
 // and "end".

@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -118,8 +120,8 @@ Child::~Child() {
   }
 }
 
-ChildResult Child::Finish() {
-  ChildResult result;
+ProcessResult Child::Finish() {
+  ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
   std::string* texts[] = {&result.out, &result.err};
   int* fds[] = {&out_, &err_};
@@ -158,17 +160,17 @@ ChildResult Child::Finish() {
   return result;
 }
 
-ChildResult RunChild(const ChildOptions& options) { return Child(options).Finish(); }
+ProcessResult RunProcess(const ChildOptions& options) { return Child(options).Finish(); }
 
 std::vector<std::string> FixedClockEnvironment(long seconds) {
   return {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "QUORVANE_TEST_CLOCK=" + std::to_string(seconds)};
 }
 
-bool ExitedWith(const ChildResult& result, int code) {
+bool ExitedWith(const ProcessResult& result, int code) {
   return !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
 }
 
-bool KilledBy(const ChildResult& result, int signal) {
+bool KilledBy(const ProcessResult& result, int signal) {
   return !result.timed_out && WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal;
 }
 
@@ -224,11 +226,6 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream file(path, std::ios::binary);
-  file << contents;
-}
-
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -239,34 +236,62 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-TempDir::TempDir() {
+ScratchDirectory::ScratchDirectory() {
   std::string pattern = ::testing::TempDir() + "quorvane-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  EXPECT_NE(mkdtemp(name.data()), nullptr);
-  path_ = name.data();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a scratch directory from " << pattern;
+  }
+  path_ = pattern;
 }
 
-TempDir::~TempDir() {
-  for (const std::string& name : Names()) {
-    unlink(File(name).c_str());
-  }
-  rmdir(path_.c_str());
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::Names() const {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path_.c_str());
-  if (dir == nullptr) {
-    return names;
+std::string ScratchDirectory::Write(const std::string& name, const std::string& contents) const {
+  std::string file = File(name);
+  std::ofstream(file, std::ios::binary) << contents;
+  return file;
+}
+
+std::set<std::string> ScratchDirectory::Entries() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.insert(entry.path().filename().string());
   }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   return names;
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) {
+    saved_ = old;
+  }
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) {
+    setenv(name_.c_str(), saved_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir)
+    : saved_(std::filesystem::current_path().string()) {
+  if (chdir(dir.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change to " << dir;
+  }
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  if (chdir(saved_.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change back to " << saved_;
+  }
 }

@@ -8,6 +8,7 @@
 #include "Run.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
+#include "TreeText.h"
 
 namespace {
 
@@ -15,43 +16,12 @@ namespace {
 // (4): five draws, five nodes.
 TreePtr SmallTree() { return Generate({2, 0, 6, 5, 4}); }
 
-TEST(RunRecordTest, CountsAndListsATreeInPreorder) {
+TEST(RunRecordTest, CountsATreesNodes) {
   const TreePtr tree = SmallTree();
   ASSERT_EQ(Shape(tree.get()), "PROC2(IBR(SR,ML),MR)");
   EXPECT_EQ(CountNodes(tree.get()), 5);
-  EXPECT_EQ(PreorderKinds(tree.get()), "PROC2 IBR SR ML MR");
   const TreePtr leaf = Generate({9});
   EXPECT_EQ(CountNodes(leaf.get()), 1);
-  EXPECT_EQ(PreorderKinds(leaf.get()), "SR");
-}
-
-TEST(RunRecordTest, AcceptsOnlyListingsOfOneWholeTree) {
-  const struct {
-    const char* kinds;
-    int nodes;  // 0: refused
-  } cases[] = {
-      {"SR", 1},
-      {"PROC2 SR MR", 3},
-      {"PROC2 IBR SR ML MR", 5},
-      {"IAE IBL ML MR PROC2 SR SR", 7},
-      {"", 0},
-      {"PROC2", 0},           // children missing
-      {"PROC2 SR", 0},        // second child missing
-      {"SR MR", 0},           // something after the root's subtree
-      {"PROC2 SR MR SR", 0},  // the same after an inner root
-      {"PROC2 SR XX", 0},     // not a kind
-      {"PROC2  SR MR", 0},    // an empty name
-      {"PROC2 SR MR ", 0},
-      {"proc2 SR MR", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.kinds);
-    int nodes = -1;
-    EXPECT_EQ(ParsePreorderKinds(c.kinds, &nodes), c.nodes > 0);
-    if (c.nodes > 0) {
-      EXPECT_EQ(nodes, c.nodes);
-    }
-  }
 }
 
 // The record must hold what the run's observer sees, counted independently.
@@ -60,12 +30,13 @@ TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
     int average;
     int best;
     std::size_t size;
-    std::string shape;
+    std::string kinds;
   };
   std::vector<Seen> seen;
   scripted_rand::Free(11);
   RunEvolution(11, 30, 3, [&seen](int, int average, const Program& best) {
-    seen.push_back({average, best.Fitness, NodesOf(best.GetRoot()).size(), Shape(best.GetRoot())});
+    seen.push_back(
+        {average, best.Fitness, NodesOf(best.GetRoot()).size(), PreorderKinds(best.GetRoot())});
   });
   scripted_rand::Free(11);
   const RunRecord record = RecordRun(11, 30, 3);
@@ -78,9 +49,7 @@ TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
     EXPECT_EQ(record.generations[g].best, seen[g].best);
     EXPECT_EQ(static_cast<std::size_t>(record.generations[g].size), seen[g].size);
   }
-  int nodes = 0;
-  ASSERT_TRUE(ParsePreorderKinds(record.final_tree, &nodes));
-  EXPECT_EQ(static_cast<std::size_t>(nodes), seen.back().size);
+  EXPECT_EQ(record.final_tree, seen.back().kinds);
 }
 
 RunRecord SampleRecord() {

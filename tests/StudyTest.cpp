@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,12 +20,12 @@ namespace {
 // Small enough for the sanitizer builds, large enough to reach a score of 0.
 const std::vector<std::string> kSmallStudy = {"--population", "60", "--generations", "5"};
 
-ChildResult Study(std::vector<std::string> args, bool stderr_terminal = false) {
+ProcessResult Study(std::vector<std::string> args, bool stderr_terminal = false) {
   args.insert(args.begin(), QUORVANE_STUDY_BINARY);
   ChildOptions options;
   options.argv = args;
   options.stderr_terminal = stderr_terminal;
-  return RunChild(options);
+  return RunProcess(options);
 }
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -37,7 +38,7 @@ std::string WithoutFirstLine(const std::string& text) { return text.substr(text.
 TEST(StudyTest, ReplayWritesQuorvanesReportWithoutThePrompt) {
   const std::string golden = ReadFile(GOLDEN_DIR "/clock-12345.txt");
   ASSERT_FALSE(golden.empty());
-  const ChildResult replay = Study({"--replay", "12345"});
+  const ProcessResult replay = Study({"--replay", "12345"});
   EXPECT_TRUE(ExitedWith(replay, 0)) << replay.status << replay.err;
   EXPECT_EQ(replay.out, golden.substr(0, golden.rfind('\n') + 1));
   EXPECT_EQ(replay.err, "");
@@ -47,14 +48,14 @@ TEST(StudyTest, AReplayThatCannotBeWrittenFailsWithOneLine) {
   ChildOptions options;
   options.argv = With({QUORVANE_STUDY_BINARY, "--replay", "7"}, kSmallStudy);
   options.stdout_full = true;
-  const ChildResult replay = RunChild(options);
+  const ProcessResult replay = RunProcess(options);
   EXPECT_TRUE(ExitedWith(replay, 1)) << replay.status;
   EXPECT_EQ(replay.err, "QuorvaneStudy: cannot write the report to standard output\n");
 }
 
 TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
-  TempDir dir;
-  std::vector<ChildResult> results;
+  ScratchDirectory dir;
+  std::vector<ProcessResult> results;
   for (const char* jobs : {"1", "3"}) {
     const std::string tag = std::string("-") + jobs + ".csv";
     results.push_back(Study(
@@ -113,7 +114,7 @@ std::vector<QuorvaneGeneration> ParseReport(const std::string& report) {
 // The three programs run side by side: each full-size run takes seconds in
 // the sanitizer builds.
 TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
-  TempDir dir;
+  ScratchDirectory dir;
   const long seeds[] = {1700000000L, 7L};
   ChildOptions study_options;
   study_options.argv = {QUORVANE_STUDY_BINARY,
@@ -126,8 +127,8 @@ TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
   Child study(study_options);
   Child first(QuorvaneAt(seeds[0]));
   Child second(QuorvaneAt(seeds[1]));
-  const ChildResult reports[] = {first.Finish(), second.Finish()};
-  const ChildResult studied = study.Finish();
+  const ProcessResult reports[] = {first.Finish(), second.Finish()};
+  const ProcessResult studied = study.Finish();
   ASSERT_TRUE(ExitedWith(studied, 0)) << studied.status << studied.err;
   const std::vector<std::string> rows = LinesOf(ReadFile(dir.File("runs.csv")));
   ASSERT_EQ(rows.size(), 1 + 2 * 21U);
@@ -148,7 +149,7 @@ TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
 }
 
 TEST(StudyTest, HelpPrintsTheUsage) {
-  const ChildResult help = Study({"--help"});
+  const ProcessResult help = Study({"--help"});
   EXPECT_TRUE(ExitedWith(help, 0)) << help.status;
   EXPECT_EQ(help.out.rfind("Usage: QuorvaneStudy", 0), 0U) << help.out;
   EXPECT_EQ(help.err, "");
@@ -165,7 +166,7 @@ const std::vector<std::string> kEndlessStudy = {"--seeds", "1-1000000",     "--p
                                                 "100000",  "--generations", "100000"};
 
 TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
-  TempDir dir;
+  ScratchDirectory dir;
   const std::string runs = dir.File("runs.csv");
   const BadInput cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -188,16 +189,16 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
-    const ChildResult study = Study(With({"--runs-csv", runs}, bad.args));
+    const ProcessResult study = Study(With({"--runs-csv", runs}, bad.args));
     EXPECT_TRUE(ExitedWith(study, 2)) << study.status;
     EXPECT_EQ(study.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
     EXPECT_EQ(study.out, "");
-    EXPECT_TRUE(dir.Names().empty()) << testing::PrintToString(dir.Names());
+    EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
   }
 }
 
 // Runs long enough that a worker is still busy when the test acts on it.
-std::vector<std::string> SlowStudy(const TempDir& dir) {
+std::vector<std::string> SlowStudy(const ScratchDirectory& dir) {
   return {QUORVANE_STUDY_BINARY,
           "--seeds",
           "1-6",
@@ -225,8 +226,8 @@ void ExpectNoneRunning(const std::vector<pid_t>& workers) {
 }
 
 TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
-  TempDir dir;
-  WriteFile(dir.File("runs.csv"), "earlier\n");
+  ScratchDirectory dir;
+  dir.Write("runs.csv", "earlier\n");
   ChildOptions options;
   options.argv = SlowStudy(dir);
   Child study(options);
@@ -235,13 +236,13 @@ TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
   const std::string name = ProcessName(workers[0]);
   ASSERT_EQ(name.rfind("seed ", 0), 0U) << name;
   ASSERT_EQ(kill(workers[0], SIGKILL), 0);
-  const ChildResult result = study.Finish();
+  const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
                             " failed: its worker was killed by signal 9 (Killed)\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ReadFile(dir.File("runs.csv")), "earlier\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"runs.csv"});
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"runs.csv"});
   ExpectNoneRunning(workers);
 }
 
@@ -254,19 +255,19 @@ TEST(StudyTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
   } cases[] = {{SIGINT, true}, {SIGINT, false}, {SIGTERM, false}};
   for (const auto& stop : cases) {
     SCOPED_TRACE(testing::Message() << stop.signal << (stop.to_group ? " to the job" : ""));
-    TempDir dir;
-    WriteFile(dir.File("summary.csv"), "earlier\n");
+    ScratchDirectory dir;
+    dir.Write("summary.csv", "earlier\n");
     ChildOptions options;
     options.argv = SlowStudy(dir);
     options.own_process_group = true;
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
     ASSERT_EQ(kill(stop.to_group ? -study.pid() : study.pid(), stop.signal), 0);
-    const ChildResult result = study.Finish();
+    const ProcessResult result = study.Finish();
     EXPECT_TRUE(KilledBy(result, stop.signal)) << result.status;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"summary.csv"});
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
     ExpectNoneRunning(workers);
   }
 }
@@ -274,13 +275,13 @@ TEST(StudyTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
 // Nothing can clean up after SIGKILL but the workers themselves: each asked
 // to be killed with its parent.
 TEST(StudyTest, WorkersDieWithAStudyKilledOutright) {
-  TempDir dir;
+  ScratchDirectory dir;
   ChildOptions options;
   options.argv = SlowStudy(dir);
   Child study(options);
   const std::vector<pid_t> workers = StartedWorkers(study);
   ASSERT_EQ(kill(study.pid(), SIGKILL), 0);
-  const ChildResult result = study.Finish();
+  const ProcessResult result = study.Finish();
   EXPECT_TRUE(KilledBy(result, SIGKILL)) << result.status;
   for (const pid_t worker : workers) {
     for (int tries = 0; tries < 1000 && IsRunning(worker); ++tries) {
@@ -291,7 +292,7 @@ TEST(StudyTest, WorkersDieWithAStudyKilledOutright) {
 }
 
 TEST(StudyTest, ProgressOnATerminalIsClearedAtTheEnd) {
-  const ChildResult study = Study(With(kSmallStudy, {"--seeds", "1-3"}), true);
+  const ProcessResult study = Study(With(kSmallStudy, {"--seeds", "1-3"}), true);
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status;
   const std::string erase = "\r\033[K";
   EXPECT_NE(study.err.find(erase + "runs 3/3, "), std::string::npos) << study.err;
