@@ -210,6 +210,14 @@ bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
 
 }  // namespace
 
+GeneralityCounts GeneralityTotals(int lists_per_length) {
+  GeneralityCounts totals{};
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    totals[Index(length)] = ListCount(length, lists_per_length);
+  }
+  return totals;
+}
+
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list) {
   State state(0, list);
   bool sorted = false;
@@ -235,13 +243,7 @@ GeneralitySuite::GeneralitySuite(int lists_per_length) : ListsPerLengthValue(lis
   }
 }
 
-GeneralityCounts GeneralitySuite::Totals() const {
-  GeneralityCounts totals{};
-  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    totals[Index(length)] = ListCount(length, ListsPerLengthValue);
-  }
-  return totals;
-}
+GeneralityCounts GeneralitySuite::Totals() const { return GeneralityTotals(ListsPerLengthValue); }
 
 std::vector<int> GeneralitySuite::List(int length, int index) const {
   const auto first = Lists[Index(length)].begin() + static_cast<std::ptrdiff_t>(index) * length;

@@ -20,6 +20,12 @@ constexpr int kMaxGeneralityLists = 100000;
 // One figure per length: entry i is for lists of length kMinGeneralityLength + i.
 using GeneralityCounts = std::array<int, kGeneralityLengths>;
 
+// The number of test lists of each length that a suite of
+// `lists_per_length` lists holds: min(L!, N), so a study's figures can be
+// read as fractions without building the suite.
+// REQUIRES: 0 <= `lists_per_length` <= kMaxGeneralityLists.
+GeneralityCounts GeneralityTotals(int lists_per_length);
+
 // True when, started with the cursor at 0 on a copy of `list`, `root`'s tree
 // leaves the list in ascending order after one of its first 100 passes. The
 // state before the first pass does not count. Runs all 100 passes, as

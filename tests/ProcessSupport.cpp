@@ -27,10 +27,16 @@ constexpr auto kChildDeadline = std::chrono::minutes(4);
 constexpr auto kWaitForChildren = std::chrono::minutes(1);
 constexpr auto kPollStep = std::chrono::milliseconds(2);
 
+bool SameName(const std::string& entry, const std::vector<std::string>& entries) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&name](const std::string& other) { return other.rfind(name, 0) == 0; });
+}
+
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0) {
+    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && !SameName(*entry, extra)) {
       env.emplace_back(*entry);
     }
   }
