@@ -48,7 +48,7 @@ std::string JoinLine(const std::vector<std::string>& cells) {
   return line + '\n';
 }
 
-std::string Share(int sorted, int total) {
+std::string FormatShare(int sorted, int total) {
   return FormatFraction(static_cast<double>(sorted) / total);
 }
 
@@ -73,6 +73,7 @@ class RunsReader {
               long long high, int* value);
   bool Settings(const std::vector<std::string>& cells);
   bool Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted);
+  bool ShareCell(const std::vector<std::string>& cells, std::size_t column, int total, int* count);
   bool Tree(const std::vector<std::string>& cells, int generation, int size);
 
   std::vector<RunRecord>* const runs_;
@@ -126,28 +127,38 @@ bool RunsReader::Settings(const std::vector<std::string>& cells) {
 
 // A share must be exactly what RunsCsv prints for some count, so reading it
 // back gives that count.
+bool ReadShare(const std::string& cell, int total, int* count) {
+  if (cell.empty() || cell[0] < '0' || cell[0] > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  const double share = std::strtod(cell.c_str(), &end);
+  if (*end != '\0' || share > 1) {
+    return false;
+  }
+  *count = static_cast<int>(std::lround(share * total));
+  return FormatShare(*count, total) == cell;
+}
+
 bool RunsReader::Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted) {
-  for (int i = 0; i < kGeneralityLengths; ++i) {
-    const std::string& cell = cells[kFirstGeneral + static_cast<std::size_t>(i)];
-    const std::string name = ColumnName(kFirstGeneral + static_cast<std::size_t>(i));
-    if (settings_->generality == 0) {
-      if (!cell.empty()) {
-        return Fail(line_, name + " '" + cell + "' where generality was not measured");
-      }
-      continue;
+  for (std::size_t i = 0; i < sorted->size(); ++i) {
+    if (!ShareCell(cells, kFirstGeneral + i, totals_[i], &(*sorted)[i])) {
+      return false;
     }
-    const int total = totals_[static_cast<std::size_t>(i)];
-    char* end = nullptr;
-    const double share =
-        cell.empty() || cell[0] < '0' || cell[0] > '9' ? -1 : std::strtod(cell.c_str(), &end);
-    const long count = share < 0 || share > 1 || *end != '\0' ? -1 : std::lround(share * total);
-    if (count < 0 || Share(static_cast<int>(count), total) != cell) {
-      return Fail(line_, "malformed " + name + " '" + cell + "': not a share of " +
-                             std::to_string(total) + " test lists");
-    }
-    (*sorted)[static_cast<std::size_t>(i)] = static_cast<int>(count);
   }
   return true;
+}
+
+bool RunsReader::ShareCell(const std::vector<std::string>& cells, std::size_t column, int total,
+                           int* count) {
+  const std::string& cell = cells[column];
+  if (settings_->generality == 0) {
+    return cell.empty() ||
+           Fail(line_, ColumnName(column) + " '" + cell + "' where generality was not measured");
+  }
+  return ReadShare(cell, total, count) ||
+         Fail(line_, "malformed " + ColumnName(column) + " '" + cell + "': not a share of " +
+                         std::to_string(total) + " test lists");
 }
 
 bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int size) {
@@ -235,7 +246,7 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
                                         std::to_string(figures.average),
                                         std::to_string(figures.best), std::to_string(figures.size)};
       for (std::size_t i = 0; i < totals.size(); ++i) {
-        cells.push_back(settings.generality > 0 ? Share(figures.sorted[i], totals[i]) : "");
+        cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
       }
       cells.push_back(settings_cells);
       cells.push_back(g + 1 == run.generations.size() ? run.final_tree : "");

@@ -31,7 +31,7 @@ GeneralityCounts NaiveCounts(const GeneralitySuite& suite, const TreeNode* root)
   GeneralityCounts counts{};
   const GeneralityCounts totals = suite.Totals();
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    const std::size_t i = static_cast<std::size_t>(length - kMinGeneralityLength);
+    const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
     for (int list = 0; list < totals[i]; ++list) {
       counts[i] += SortsNaive(root, suite.List(length, list)) ? 1 : 0;
     }

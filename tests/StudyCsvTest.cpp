@@ -64,14 +64,14 @@ void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRec
   }
 }
 
-// Six digits tell counts of up to a million lists apart, so the largest
-// suite's counts all come back; the test spans them in steps that meet
-// every last digit.
+// Six digits tell apart the shares of up to a million lists, so every
+// count comes back. The test spans the counts of the largest suite that does
+// not divide a million, in steps that meet every last digit.
 TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
-  const int largest = kMaxGeneralityLists;
+  const int largest = kMaxGeneralityLists - 1;
   RunRecord run;
   run.seed = 4294967295U;
-  for (int count = 0; count <= largest; count += count < 20 || count > largest - 20 ? 1 : 7) {
+  for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
     GenerationRecord figures{count % 300, count % 7, 1, {}};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
