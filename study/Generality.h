@@ -30,9 +30,47 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 // The same answer as SortsNaive, sooner: stops at the first sorted pass, and
 // stops with false once a state (cursor and list) has recurred, since a pass
 // depends on nothing else and the states that follow have all been seen.
+// Prepares the tree on every call; a SortCheck prepares it once.
 // REQUIRES: `root` is a tree; `list` is a permutation of 0 to n - 1 with
 // 1 <= n <= kMaxGeneralityLength.
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
+
+// A tree prepared for checking many lists with Sorts: a flat copy of its
+// branches and leaves, run by an interpreter of its own that gives each kind
+// the engine's meaning. A sequence node leaves no trace: its first child
+// goes on into its second. Keeps nothing of the tree, which may change or be
+// released once the check is built. Immutable once built.
+class SortCheck {
+ public:
+  // REQUIRES: `root` is a tree.
+  explicit SortCheck(const TreeNode* root);
+
+  // Sorts(root, list). REQUIRES: as for Sorts.
+  bool Sorts(const std::vector<int>& list) const;
+  // The same for a list of `size` bytes. REQUIRES: as for Sorts.
+  bool Sorts(const unsigned char* list, int size) const;
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // A branch goes on to `First` or `Second` as its test decides; a leaf
+  // always goes on to `First`; kEnd ends the pass.
+  struct Step {
+    Nodes Kind;
+    int First;
+    int Second;
+  };
+
+  // Compiles `node`'s subtree to go on at `after` and returns its entry.
+  int Compile(const TreeNode* node, int after);
+  template <typename Element>
+  bool SortsFrom(const Element* list, int size) const;
+  // One pass over `list` with the cursor at `here`; returns the cursor.
+  int Pass(unsigned char* list, int size, int here) const;
+
+  std::vector<Step> Steps;
+  int Entry;
+};
 
 // The test lists every program is measured on. For each length L: all the
 // permutations of 0 to L-1 in lexicographic order when there are at most N
