@@ -108,7 +108,8 @@ class GeneralitySuite {
 };
 
 // A suite's measurements with the last few trees' counts remembered, since
-// the best program of a run often stays the same tree for many generations.
+// the best program of a run is at times the same tree for a few generations
+// or comes back to one it was shortly before.
 // Trees are known by a key that the caller gives; the cache never reads a
 // tree it has counts for.
 class GeneralityCache {
