@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -75,13 +76,83 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
   return lists;
 }
 
-std::size_t StepCount(const TreeNode* node) {
-  std::size_t count = node->NodeType == PROC2 ? 0 : 1;
-  for (const TreeNode* child : node->Children) {
-    count += StepCount(child);
+}  // namespace
+
+// One step per branch or leaf in one array, each step naming the step to
+// take next, so a pass is a loop without recursion or a stack. The meaning
+// of each kind is the interpreter's, and the tests hold this one to it.
+// Telling branches from leaves first and the kinds apart within each
+// measured a fifth faster than one switch over the seven kinds.
+class CompiledTree {
+ public:
+  explicit CompiledTree(const TreeNode* root) {
+    Steps.reserve(StepCount(root));
+    Entry = Compile(root, kEnd);
   }
-  return count;
-}
+
+  // One pass over `list` with the cursor at `here`; returns the cursor.
+  int Pass(unsigned char* list, int size, int here) const {
+    for (int next = Entry; next != kEnd;) {
+      const Step& step = Steps[next];
+      const int right = here + 1 < size ? here + 1 : 0;
+      const int left = here > 0 ? here - 1 : size - 1;
+      const Nodes kind = step.Kind;
+      if (IsInner(kind)) {
+        const bool first = kind == IBR   ? list[right] > list[here]
+                           : kind == IBL ? list[left] > list[here]
+                                         : here == size - 1;
+        next = first ? step.First : step.Second;
+        continue;
+      }
+      const unsigned char at_here = list[here];
+      const unsigned char at_right = list[right];
+      const bool swap = kind == SR;
+      list[here] = swap ? at_right : at_here;
+      list[right] = swap ? at_here : at_right;
+      here = kind == MR ? right : kind == ML ? left : here;
+      next = step.First;
+    }
+    return here;
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // A branch goes on to `First` or `Second` as its test decides; a leaf
+  // always goes on to `First`.
+  struct Step {
+    Nodes Kind;
+    int First;
+    int Second;
+  };
+
+  static std::size_t StepCount(const TreeNode* node) {
+    std::size_t count = node->NodeType == PROC2 ? 0 : 1;
+    for (const TreeNode* child : node->Children) {
+      count += StepCount(child);
+    }
+    return count;
+  }
+
+  // Compiles `node`'s subtree to continue at `after` and returns its entry.
+  int Compile(const TreeNode* node, int after) {
+    if (node->NodeType == PROC2) {
+      return Compile(node->GetChild(0), Compile(node->GetChild(1), after));
+    }
+    Step step{node->NodeType, after, kEnd};
+    if (IsInner(node->NodeType)) {
+      step.First = Compile(node->GetChild(0), after);
+      step.Second = Compile(node->GetChild(1), after);
+    }
+    Steps.push_back(step);
+    return static_cast<int>(Steps.size()) - 1;
+  }
+
+  std::vector<Step> Steps;
+  int Entry;
+};
+
+namespace {
 
 // A state of the passes: the cursor and the list, one byte an element, the
 // unused bytes 0. The lists are permutations, so the ascending one is
@@ -109,7 +180,36 @@ struct Ring {
     }
     return true;
   }
+  void Pass(const CompiledTree& tree) { Location = tree.Pass(List, Size, Location); }
 };
+
+// Brent's cycle detection: the state is compared with one saved state, saved
+// anew whenever the passes since the last save reach a power of two, so a
+// cycle is caught within about twice its length once the passes have
+// entered it. The start is saved first; it never counts as sorted, but when
+// it recurs every state of its cycle has been checked after a pass.
+template <typename Element>
+bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
+  Ring current(list, size);
+  Ring saved = current;
+  int since_save = 0;
+  int next_save = 1;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    current.Pass(tree);
+    if (current.IsAscending()) {
+      return true;
+    }
+    if (current == saved) {
+      return false;
+    }
+    if (++since_save == next_save) {
+      saved = current;
+      since_save = 0;
+      next_save *= 2;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -127,82 +227,12 @@ bool Sorts(const TreeNode* root, const std::vector<int>& list) {
   return SortCheck(root).Sorts(list);
 }
 
-SortCheck::SortCheck(const TreeNode* root) {
-  Steps.reserve(StepCount(root));
-  Entry = Compile(root, kEnd);
-}
+SortCheck::SortCheck(const TreeNode* root) : Tree(std::make_unique<const CompiledTree>(root)) {}
+
+SortCheck::~SortCheck() = default;
 
 bool SortCheck::Sorts(const std::vector<int>& list) const {
-  return SortsFrom(list.data(), static_cast<int>(list.size()));
-}
-
-bool SortCheck::Sorts(const unsigned char* list, int size) const { return SortsFrom(list, size); }
-
-int SortCheck::Compile(const TreeNode* node, int after) {
-  if (node->NodeType == PROC2) {
-    return Compile(node->GetChild(0), Compile(node->GetChild(1), after));
-  }
-  Step step{node->NodeType, after, kEnd};
-  if (IsInner(node->NodeType)) {
-    step.First = Compile(node->GetChild(0), after);
-    step.Second = Compile(node->GetChild(1), after);
-  }
-  Steps.push_back(step);
-  return static_cast<int>(Steps.size()) - 1;
-}
-
-// Brent's cycle detection: the state is compared with one saved state, saved
-// anew whenever the passes since the last save reach a power of two, so a
-// cycle is caught within about twice its length once the passes have
-// entered it. The start is saved first; it never counts as sorted, but when
-// it recurs every state of its cycle has been checked after a pass.
-template <typename Element>
-bool SortCheck::SortsFrom(const Element* list, int size) const {
-  Ring current(list, size);
-  Ring saved = current;
-  int since_save = 0;
-  int next_save = 1;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    current.Location = Pass(current.List, size, current.Location);
-    if (current.IsAscending()) {
-      return true;
-    }
-    if (current == saved) {
-      return false;
-    }
-    if (++since_save == next_save) {
-      saved = current;
-      since_save = 0;
-      next_save *= 2;
-    }
-  }
-  return false;
-}
-
-// A branch picks its test, and a leaf its effect, with selects rather than
-// a jump per kind, which measured a fifth faster.
-int SortCheck::Pass(unsigned char* list, int size, int here) const {
-  for (int next = Entry; next != kEnd;) {
-    const Step& step = Steps[next];
-    const int right = here + 1 < size ? here + 1 : 0;
-    const int left = here > 0 ? here - 1 : size - 1;
-    const Nodes kind = step.Kind;
-    if (IsInner(kind)) {
-      const bool first = kind == IBR   ? list[right] > list[here]
-                         : kind == IBL ? list[left] > list[here]
-                                       : here == size - 1;
-      next = first ? step.First : step.Second;
-      continue;
-    }
-    const unsigned char at_here = list[here];
-    const unsigned char at_right = list[right];
-    const bool swap = kind == SR;
-    list[here] = swap ? at_right : at_here;
-    list[right] = swap ? at_here : at_right;
-    here = kind == MR ? right : kind == ML ? left : here;
-    next = step.First;
-  }
-  return here;
+  return CompiledSorts(*Tree, list.data(), static_cast<int>(list.size()));
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : ListsPerLengthValue(lists_per_length) {
@@ -230,12 +260,12 @@ std::vector<int> GeneralitySuite::List(int length, int index) const {
 }
 
 GeneralityCounts GeneralitySuite::Measure(const TreeNode* root) const {
-  const SortCheck check(root);
+  const CompiledTree tree(root);
   GeneralityCounts counts{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     const std::vector<unsigned char>& lists = Lists[Index(length)];
     for (std::size_t first = 0; first < lists.size(); first += length) {
-      counts[Index(length)] += check.Sorts(lists.data() + first, length) ? 1 : 0;
+      counts[Index(length)] += CompiledSorts(tree, lists.data() + first, length) ? 1 : 0;
     }
   }
   return counts;

@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_GENERALITY_H_
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 // 1 <= n <= kMaxGeneralityLength.
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
 
+// The flat copy of a tree that the early-stopping check runs.
+class CompiledTree;
+
 // A tree prepared for checking many lists with Sorts: a flat copy of its
 // branches and leaves, run by an interpreter of its own that gives each kind
 // the engine's meaning. A sequence node leaves no trace: its first child
@@ -44,32 +48,13 @@ class SortCheck {
  public:
   // REQUIRES: `root` is a tree.
   explicit SortCheck(const TreeNode* root);
+  ~SortCheck();
 
   // Sorts(root, list). REQUIRES: as for Sorts.
   bool Sorts(const std::vector<int>& list) const;
-  // The same for a list of `size` bytes. REQUIRES: as for Sorts.
-  bool Sorts(const unsigned char* list, int size) const;
 
  private:
-  static constexpr int kEnd = -1;
-
-  // A branch goes on to `First` or `Second` as its test decides; a leaf
-  // always goes on to `First`; kEnd ends the pass.
-  struct Step {
-    Nodes Kind;
-    int First;
-    int Second;
-  };
-
-  // Compiles `node`'s subtree to go on at `after` and returns its entry.
-  int Compile(const TreeNode* node, int after);
-  template <typename Element>
-  bool SortsFrom(const Element* list, int size) const;
-  // One pass over `list` with the cursor at `here`; returns the cursor.
-  int Pass(unsigned char* list, int size, int here) const;
-
-  std::vector<Step> Steps;
-  int Entry;
+  std::unique_ptr<const CompiledTree> Tree;
 };
 
 // The test lists every program is measured on. For each length L: all the
