@@ -82,9 +82,16 @@ struct BestPrograms {
   }
 };
 
-const TreeNode* Best(const benchmark::State& state) {
+// The program that the benchmark's argument names, which its label shows.
+const TreeNode* Best(benchmark::State& state) {
   static const BestPrograms programs;
+  static const char* const kLabels[] = {"sorter", "non-sorter", "transient"};
+  state.SetLabel(kLabels[state.range(0)]);
   return programs.Trees[state.range(0)].get();
+}
+
+void OverBestPrograms(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("program")->DenseRange(kSorter, kTransient);
 }
 
 void BM_BuildSuite(benchmark::State& state) {
@@ -95,33 +102,54 @@ void BM_BuildSuite(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSuite)->Arg(kLists)->Arg(kMaxGeneralityLists)->Unit(benchmark::kMillisecond);
 
-// One iteration checks the 1000 test lists of length 9.
-template <bool (*Check)(const TreeNode*, const std::vector<int>&)>
-void BM_Check(benchmark::State& state) {
-  const TreeNode* root = Best(state);
+// The suite's lists of lengths `first` to `last`.
+std::vector<std::vector<int>> Lists(int first, int last) {
   std::vector<std::vector<int>> lists;
-  lists.reserve(kLists);
-  for (int i = 0; i < kLists; ++i) {
-    lists.push_back(Suite().List(kCheckedLength, i));
+  for (int length = first; length <= last; ++length) {
+    for (int i = 0; i < Suite().Totals()[length - kMinGeneralityLength]; ++i) {
+      lists.push_back(Suite().List(length, i));
+    }
   }
+  return lists;
+}
+
+// One iteration checks every list of `lists` with `check`.
+template <typename Check>
+void RunChecks(benchmark::State& state, const std::vector<std::vector<int>>& lists,
+               const Check& check) {
   int sorted = 0;
   for (auto _ : state) {
     sorted = 0;
     for (const std::vector<int>& list : lists) {
-      sorted += Check(root, list) ? 1 : 0;
+      sorted += check(list) ? 1 : 0;
     }
     benchmark::DoNotOptimize(sorted);
   }
   state.counters["sorted"] = sorted;
 }
-BENCHMARK_TEMPLATE(BM_Check, SortsNaive)
-    ->ArgName("sorter|non-sorter|transient")
-    ->DenseRange(kSorter, kTransient)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_Check, Sorts)
-    ->ArgName("sorter|non-sorter|transient")
-    ->DenseRange(kSorter, kTransient)
-    ->Unit(benchmark::kMicrosecond);
+
+void BM_SortsNaive(benchmark::State& state) {
+  const TreeNode* root = Best(state);
+  RunChecks(state, Lists(kCheckedLength, kCheckedLength),
+            [root](const std::vector<int>& list) { return SortsNaive(root, list); });
+}
+BENCHMARK(BM_SortsNaive)->Apply(OverBestPrograms)->Unit(benchmark::kMicrosecond);
+
+// The tree prepared once, as a measurement does.
+void BM_SortCheck(benchmark::State& state) {
+  const SortCheck check(Best(state));
+  RunChecks(state, Lists(kCheckedLength, kCheckedLength),
+            [&check](const std::vector<int>& list) { return check.Sorts(list); });
+}
+BENCHMARK(BM_SortCheck)->Apply(OverBestPrograms)->Unit(benchmark::kMicrosecond);
+
+// The tree prepared for every list.
+void BM_Sorts(benchmark::State& state) {
+  const TreeNode* root = Best(state);
+  RunChecks(state, Lists(kCheckedLength, kCheckedLength),
+            [root](const std::vector<int>& list) { return Sorts(root, list); });
+}
+BENCHMARK(BM_Sorts)->Apply(OverBestPrograms)->Unit(benchmark::kMicrosecond);
 
 // All 6,872 test lists of lengths 2 to 12 at N = 1000.
 void BM_Measure(benchmark::State& state) {
@@ -130,34 +158,16 @@ void BM_Measure(benchmark::State& state) {
     benchmark::DoNotOptimize(Suite().Measure(root));
   }
 }
-BENCHMARK(BM_Measure)
-    ->ArgName("sorter|non-sorter|transient")
-    ->DenseRange(kSorter, kTransient)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Measure)->Apply(OverBestPrograms)->Unit(benchmark::kMillisecond);
 
 // The same lists through the naive check: what the measurement would cost
 // without stopping early.
 void BM_MeasureNaive(benchmark::State& state) {
   const TreeNode* root = Best(state);
-  const GeneralityCounts totals = Suite().Totals();
-  std::vector<std::vector<int>> lists;
-  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    for (int i = 0; i < totals[length - kMinGeneralityLength]; ++i) {
-      lists.push_back(Suite().List(length, i));
-    }
-  }
-  for (auto _ : state) {
-    int sorted = 0;
-    for (const std::vector<int>& list : lists) {
-      sorted += SortsNaive(root, list) ? 1 : 0;
-    }
-    benchmark::DoNotOptimize(sorted);
-  }
+  RunChecks(state, Lists(kMinGeneralityLength, kMaxGeneralityLength),
+            [root](const std::vector<int>& list) { return SortsNaive(root, list); });
 }
-BENCHMARK(BM_MeasureNaive)
-    ->ArgName("sorter|non-sorter|transient")
-    ->DenseRange(kSorter, kTransient)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureNaive)->Apply(OverBestPrograms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -75,13 +76,13 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
   return lists;
 }
 
-// A tree compiled for running many passes: one step per branch or leaf in
-// one array, each step naming the step to take next, so a pass is a loop
-// without recursion or a stack. A sequence node compiles to nothing: its
-// first child continues into its second, its second into whatever follows
-// the sequence. The meaning of each kind is the interpreter's, and the
-// tests hold this one to it. A branch picks its test, and a leaf its effect,
-// with selects rather than a jump per kind, which measured a fifth faster.
+}  // namespace
+
+// One step per branch or leaf in one array, each step naming the step to
+// take next, so a pass is a loop without recursion or a stack. The meaning
+// of each kind is the interpreter's, and the tests hold this one to it.
+// Telling branches from leaves first and the kinds apart within each
+// measured a fifth faster than one switch over the seven kinds.
 class CompiledTree {
  public:
   explicit CompiledTree(const TreeNode* root) {
@@ -150,6 +151,8 @@ class CompiledTree {
   std::vector<Step> Steps;
   int Entry;
 };
+
+namespace {
 
 // A state of the passes: the cursor and the list, one byte an element, the
 // unused bytes 0. The lists are permutations, so the ascending one is
@@ -229,7 +232,15 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list) {
 }
 
 bool Sorts(const TreeNode* root, const std::vector<int>& list) {
-  return CompiledSorts(CompiledTree(root), list.data(), static_cast<int>(list.size()));
+  return SortCheck(root).Sorts(list);
+}
+
+SortCheck::SortCheck(const TreeNode* root) : Tree(std::make_unique<const CompiledTree>(root)) {}
+
+SortCheck::~SortCheck() = default;
+
+bool SortCheck::Sorts(const std::vector<int>& list) const {
+  return CompiledSorts(*Tree, list.data(), static_cast<int>(list.size()));
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : ListsPerLengthValue(lists_per_length) {

@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_GENERALITY_H_
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,31 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 // The same answer as SortsNaive, sooner: stops at the first sorted pass, and
 // stops with false once a state (cursor and list) has recurred, since a pass
 // depends on nothing else and the states that follow have all been seen.
+// Prepares the tree on every call; a SortCheck prepares it once.
 // REQUIRES: `root` is a tree; `list` is a permutation of 0 to n - 1 with
 // 1 <= n <= kMaxGeneralityLength.
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
+
+// The flat copy of a tree that the early-stopping check runs.
+class CompiledTree;
+
+// A tree prepared for checking many lists with Sorts: a flat copy of its
+// branches and leaves, run by an interpreter of its own that gives each kind
+// the engine's meaning. A sequence node leaves no trace: its first child
+// goes on into its second. Keeps nothing of the tree, which may change or be
+// released once the check is built. Immutable once built.
+class SortCheck {
+ public:
+  // REQUIRES: `root` is a tree.
+  explicit SortCheck(const TreeNode* root);
+  ~SortCheck();
+
+  // Sorts(root, list). REQUIRES: as for Sorts.
+  bool Sorts(const std::vector<int>& list) const;
+
+ private:
+  std::unique_ptr<const CompiledTree> Tree;
+};
 
 // The test lists every program is measured on. For each length L: all the
 // permutations of 0 to L-1 in lexicographic order when there are at most N
@@ -76,7 +99,8 @@ class GeneralitySuite {
 };
 
 // A suite's measurements with the last few trees' counts remembered, since
-// the best program of a run often stays the same tree for many generations.
+// the best program of a run is at times the same tree for a few generations
+// or comes back to one it was shortly before.
 // Trees are known by a key that the caller gives; the cache never reads a
 // tree it has counts for.
 class GeneralityCache {

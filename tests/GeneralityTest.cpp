@@ -240,6 +240,7 @@ TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
   int sorted = 0;
   int unsorted = 0;
   for (const TreePtr& tree : trees) {
+    const SortCheck check(tree.get());
     for (int length = 1; length <= kMaxGeneralityLength; ++length) {
       std::vector<int> list(length);
       for (int i = 0; i < length; ++i) {
@@ -248,7 +249,7 @@ TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
       for (int draw = 0; draw < 3; ++draw) {
         std::shuffle(list.begin(), list.end(), engine);
         const bool naive = SortsNaive(tree.get(), list);
-        ASSERT_EQ(Sorts(tree.get(), list), naive)
+        ASSERT_EQ(check.Sorts(list), naive)
             << Shape(tree.get()) << " on " << testing::PrintToString(list);
         ++(naive ? sorted : unsorted);
       }
