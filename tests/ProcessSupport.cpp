@@ -33,7 +33,25 @@ bool SameName(const std::string& entry, const std::vector<std::string>& entries)
                      [&name](const std::string& other) { return other.rfind(name, 0) == 0; });
 }
 
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+// The fields of /proc/PID/stat after the name, which may hold anything.
+std::vector<std::string> StatFields(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return {};
+  }
+  std::istringstream rest(stat.substr(close + 1));
+  std::vector<std::string> fields;
+  std::string field;
+  while (rest >> field) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && !SameName(*entry, extra)) {
@@ -58,7 +76,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 int OpenTerminal(std::string* device) {
-  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
     return -1;
   }
@@ -66,27 +84,9 @@ int OpenTerminal(std::string* device) {
   return controller;
 }
 
-// The fields of /proc/PID/stat after the name, which may hold anything.
-std::vector<std::string> StatFields(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) {
-    return {};
-  }
-  std::istringstream rest(stat.substr(close + 1));
-  std::vector<std::string> fields;
-  std::string field;
-  while (rest >> field) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-}  // namespace
-
 Child::Child(const ChildOptions& options) {
   std::vector<std::string> argv_strings = options.argv;
-  std::vector<std::string> env_strings = Environment(options.environment);
+  std::vector<std::string> env_strings = ChildEnvironment(options.environment);
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
   int out[2];

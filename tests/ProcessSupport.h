@@ -51,6 +51,17 @@ class Child {
 // Starts the child and finishes it.
 ProcessResult RunProcess(const ChildOptions& options);
 
+// The building blocks of starting a child, for tests that set up its
+// descriptors themselves. The test's environment with `extra` added or
+// replacing entries of the same name, and the sanitizer runtime told not to
+// insist on being loaded first, so a preloaded library works in any build:
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra);
+// The strings as the null-terminated array exec takes; they must outlive it.
+std::vector<char*> Pointers(std::vector<std::string>& strings);
+// Opens a pseudo-terminal, closed on exec; returns its controller and sets
+// `*device` to the name of its terminal, or returns -1.
+int OpenTerminal(std::string* device);
+
 // The environment entries that make Quorvane's clock read `seconds`.
 std::vector<std::string> FixedClockEnvironment(long seconds);
 
