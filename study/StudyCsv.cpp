@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "TextFields.h"
@@ -64,8 +63,9 @@ class RunsReader {
   bool End(std::size_t last_line);
 
  private:
-  bool Fail(std::size_t line, const std::string& what) {
-    fault_->line = line;
+  // Records the fault on the line being read.
+  bool Fail(const std::string& what) {
+    fault_->line = line_;
     fault_->what = what;
     return false;
   }
@@ -80,7 +80,7 @@ class RunsReader {
   StudySettings* const settings_;
   CsvFault* const fault_;
   std::size_t line_ = 0;
-  std::optional<StudySettings> first_;  // the settings of the first row
+  bool settled_ = false;  // whether `*settings_` holds the first row's settings
   GeneralityCounts totals_{};
 };
 
@@ -88,11 +88,11 @@ bool RunsReader::Number(const std::vector<std::string>& cells, std::size_t colum
                         long long high, int* value) {
   long long parsed = 0;
   if (!ParseDecimal(cells[column], &parsed)) {
-    return Fail(line_, "malformed " + ColumnName(column) + " '" + cells[column] + "'");
+    return Fail("malformed " + ColumnName(column) + " '" + cells[column] + "'");
   }
   if (parsed < low || parsed > high) {
-    return Fail(line_, ColumnName(column) + " " + cells[column] + " is outside " +
-                           std::to_string(low) + " to " + std::to_string(high));
+    return Fail(ColumnName(column) + " " + cells[column] + " is outside " + std::to_string(low) +
+                " to " + std::to_string(high));
   }
   *value = static_cast<int>(parsed);
   return true;
@@ -105,21 +105,21 @@ bool RunsReader::Settings(const std::vector<std::string>& cells) {
       !Number(cells, kGenerality, 0, kMaxGeneralityLists, &row.generality)) {
     return false;
   }
-  if (!first_) {
-    first_ = row;
+  if (!settled_) {
+    settled_ = true;
     *settings_ = row;
     totals_ = GeneralityTotals(row.generality);
     return true;
   }
   const std::pair<std::size_t, std::pair<int, int>> values[] = {
-      {kPopulation, {row.population, first_->population}},
-      {kGenerations, {row.generations, first_->generations}},
-      {kGenerality, {row.generality, first_->generality}},
+      {kPopulation, {row.population, settings_->population}},
+      {kGenerations, {row.generations, settings_->generations}},
+      {kGenerality, {row.generality, settings_->generality}},
   };
   for (const auto& [column, value] : values) {
     if (value.first != value.second) {
-      return Fail(line_, ColumnName(column) + " " + std::to_string(value.first) +
-                             " differs from the " + std::to_string(value.second) + " of line 2");
+      return Fail(ColumnName(column) + " " + std::to_string(value.first) + " differs from the " +
+                  std::to_string(value.second) + " of line 2");
     }
   }
   return true;
@@ -154,26 +154,26 @@ bool RunsReader::ShareCell(const std::vector<std::string>& cells, std::size_t co
   const std::string& cell = cells[column];
   if (settings_->generality == 0) {
     return cell.empty() ||
-           Fail(line_, ColumnName(column) + " '" + cell + "' where generality was not measured");
+           Fail(ColumnName(column) + " '" + cell + "' where generality was not measured");
   }
   return ReadShare(cell, total, count) ||
-         Fail(line_, "malformed " + ColumnName(column) + " '" + cell + "': not a share of " +
-                         std::to_string(total) + " test lists");
+         Fail("malformed " + ColumnName(column) + " '" + cell + "': not a share of " +
+              std::to_string(total) + " test lists");
 }
 
 bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int size) {
   const std::string& tree = cells[kTree];
   if (generation < settings_->generations) {
-    return tree.empty() || Fail(line_, "a tree on a row that is not its run's last");
+    return tree.empty() || Fail("a tree on a row that is not its run's last");
   }
   std::vector<Nodes> kinds;
   if (!ParsePreorderKinds(tree, &kinds)) {
-    return Fail(line_, tree.empty() ? "no tree on its run's last row"
-                                    : "the tree '" + tree + "' is not one whole tree");
+    return Fail(tree.empty() ? "no tree on its run's last row"
+                             : "the tree '" + tree + "' is not one whole tree");
   }
   if (kinds.size() != static_cast<std::size_t>(size)) {
-    return Fail(line_, "the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
-                           std::to_string(size));
+    return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
+                std::to_string(size));
   }
   runs_->back().final_tree = tree;
   return true;
@@ -183,15 +183,15 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
   line_ = line;
   const std::vector<std::string> cells = Split(text, ',');
   if (cells.size() != kRunsColumns) {
-    return Fail(line, std::to_string(cells.size()) + " fields, not " +
-                          std::to_string(static_cast<std::size_t>(kRunsColumns)));
+    return Fail(std::to_string(cells.size()) + " fields, not " +
+                std::to_string(static_cast<std::size_t>(kRunsColumns)));
   }
   if (!Settings(cells)) {
     return false;
   }
   unsigned seed = 0;
   if (!ParseDecimal(cells[kSeed], &seed)) {
-    return Fail(line, "malformed seed '" + cells[kSeed] + "'");
+    return Fail("malformed seed '" + cells[kSeed] + "'");
   }
   const bool starts = runs_->empty() || runs_->back().generations.size() ==
                                             static_cast<std::size_t>(settings_->generations) + 1;
@@ -199,13 +199,13 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
     runs_->emplace_back();
     runs_->back().seed = seed;
   } else if (seed != runs_->back().seed) {
-    return Fail(line, "seed " + cells[kSeed] + " starts before seed " +
-                          std::to_string(runs_->back().seed) + " has all its generations");
+    return Fail("seed " + cells[kSeed] + " starts before seed " +
+                std::to_string(runs_->back().seed) + " has all its generations");
   }
   const int expected = static_cast<int>(runs_->back().generations.size());
   if (cells[kGeneration] != std::to_string(expected)) {
-    return Fail(line, "generation '" + cells[kGeneration] + "' where seed " + cells[kSeed] +
-                          " has generation " + std::to_string(expected) + " next");
+    return Fail("generation '" + cells[kGeneration] + "' where seed " + cells[kSeed] +
+                " has generation " + std::to_string(expected) + " next");
   }
   GenerationRecord figures;
   if (!Number(cells, kAverage, 0, kLargest, &figures.average) ||
@@ -219,14 +219,14 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
 }
 
 bool RunsReader::End(std::size_t last_line) {
+  line_ = last_line;
   if (runs_->empty()) {
-    return Fail(last_line, "no runs");
+    return Fail("no runs");
   }
   const std::size_t held = runs_->back().generations.size();
   if (held != static_cast<std::size_t>(settings_->generations) + 1) {
-    return Fail(last_line, "seed " + std::to_string(runs_->back().seed) + " stops at generation " +
-                               std::to_string(held - 1) + " of " +
-                               std::to_string(settings_->generations));
+    return Fail("seed " + std::to_string(runs_->back().seed) + " stops at generation " +
+                std::to_string(held - 1) + " of " + std::to_string(settings_->generations));
   }
   return true;
 }
