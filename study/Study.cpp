@@ -121,12 +121,11 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
 // written. Only the committed files appear under their names.
 bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& settings,
                 const std::vector<SummaryRow>& rows, const Outputs& outputs, std::string* error) {
+  const auto runs = [&] { return RunsCsv(records, settings); };
   const auto summary = [&rows] { return SummaryCsv(rows); };
-  if (!Write(
-          outputs.runs, [&] { return RunsCsv(records, settings); }, error) ||
-      !Write(outputs.summary, summary, error) || !Write(outputs.plot_data, summary, error) ||
-      !Write(
-          outputs.dot, [&] { return BestProgramGraph(records, settings); }, error)) {
+  const auto graph = [&] { return BestProgramGraph(records, settings); };
+  if (!Write(outputs.runs, runs, error) || !Write(outputs.summary, summary, error) ||
+      !Write(outputs.plot_data, summary, error) || !Write(outputs.dot, graph, error)) {
     return false;
   }
   if (outputs.plot != nullptr) {
