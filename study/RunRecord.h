@@ -7,15 +7,13 @@
 #include "Generality.h"
 #include "TreeNode.h"
 
-// What one run of a study yields, per generation from 0 (the initial, scored
-// population) to the last. Every statistic of a study is computed from these
-// records alone, so records read back from a file summarise exactly like the
-// ones the workers sent.
+// The most programs per generation, and the most generations, of a run.
+constexpr int kMaxRunSize = 100000;
+
 // The settings a study's records are made with: all the summary needs
 // besides the records themselves, and what the records of two studies must
-// share to be merged.
-// Each value is checked before anything uses it: population and
-// generations from 1 to kMaxRunSize, generality from 0 to
+// share to be merged. Each value is checked before anything uses it:
+// population and generations from 1 to kMaxRunSize, generality from 0 to
 // kMaxGeneralityLists.
 struct StudySettings {
   int population = 600;
@@ -23,8 +21,10 @@ struct StudySettings {
   int generality = 1000;  // test lists per length; 0: generality not measured
 };
 
-constexpr int kMaxRunSize = 100000;
-
+// What one run of a study yields, per generation from 0 (the initial, scored
+// population) to the last. Every statistic of a study is computed from these
+// records alone, so records read back from a file summarise exactly like the
+// ones the workers sent.
 struct GenerationRecord {
   int average = 0;  // the population's average score
   int best = 0;     // the best program's score
