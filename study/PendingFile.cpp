@@ -51,12 +51,16 @@ PendingFile::PendingFile(std::string target, std::string temporary, int fd)
 
 PendingFile::~PendingFile() { Discard(); }
 
-bool PendingFile::Commit(const std::string& contents, std::string* error) {
+bool PendingFile::Write(const std::string& contents, std::string* error) {
   if (!WriteAll(fd_, contents)) {
     *error = Failure("write", target_);
     Discard();
     return false;
   }
+  return true;
+}
+
+bool PendingFile::Commit(std::string* error) {
   const int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {

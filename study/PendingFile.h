@@ -23,10 +23,15 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
-  // Writes `contents` and renames the file over the target. On failure
-  // returns false, sets `*error`, and removes the temporary file.
+  // Appends `contents` to the temporary file. On failure returns false,
+  // sets `*error`, and removes the temporary file.
   // REQUIRES: neither committed nor discarded yet.
-  bool Commit(const std::string& contents, std::string* error);
+  bool Write(const std::string& contents, std::string* error);
+  // Renames the temporary file, with whatever was written to it through
+  // `Write` or by another program through its name, over the target. On
+  // failure returns false, sets `*error`, and removes the temporary file.
+  // REQUIRES: neither committed nor discarded yet.
+  bool Commit(std::string* error);
   // Removes the temporary file; does nothing once committed or discarded.
   void Discard();
 

@@ -1,92 +1,81 @@
 #include "RunRecord.h"
 
-#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "Program.h"
 #include "Run.h"
+#include "TextFields.h"
+#include "TreeText.h"
 
 namespace {
 
-void AppendKinds(const TreeNode* node, std::string& out) {
-  if (!out.empty()) {
-    out += ' ';
-  }
-  out += KindName(node->NodeType);
-  for (const TreeNode* child : node->Children) {
-    AppendKinds(child, out);
-  }
-}
-
-bool KindFromName(const std::string& name, Nodes* kind) {
-  for (const Nodes candidate : {IBR, IBL, PROC2, IAE, MR, ML, SR}) {
-    if (name == KindName(candidate)) {
-      *kind = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
-// Plain decimal digits that fit in T, nothing else.
-template <typename T>
-bool ParseNumber(const std::string& text, T* value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') {
-    return false;
-  }
-  const char* end = text.data() + text.size();
-  const std::from_chars_result result = std::from_chars(text.data(), end, *value);
-  return result.ec == std::errc() && result.ptr == end;
-}
-
-bool DecodeGeneration(const std::string& line, GenerationRecord* generation) {
+bool DecodeGeneration(const std::string& line, const GeneralityCounts& totals,
+                      GenerationRecord* generation) {
   const std::vector<std::string> fields = Split(line, ' ');
   if (fields.size() != 3 + generation->sorted.size()) {
     return false;
   }
-  if (!ParseNumber(fields[0], &generation->average) || !ParseNumber(fields[1], &generation->best) ||
-      !ParseNumber(fields[2], &generation->size)) {
+  if (!ParseDecimal(fields[0], &generation->average) ||
+      !ParseDecimal(fields[1], &generation->best) || !ParseDecimal(fields[2], &generation->size)) {
     return false;
   }
   for (std::size_t i = 0; i < generation->sorted.size(); ++i) {
-    if (!ParseNumber(fields[3 + i], &generation->sorted[i])) {
+    if (!ParseDecimal(fields[3 + i], &generation->sorted[i]) || generation->sorted[i] > totals[i]) {
       return false;
     }
   }
   return true;
 }
 
+// Appends each generation a run reports to its record. The best tree is
+// listed by its kinds only where they are needed: as the key of its
+// measurement, and as the record's final tree.
+class Recorder {
+ public:
+  Recorder(RunRecord* record, int generations, const GeneralitySuite* suite)
+      : record_(record), last_(generations) {
+    if (suite != nullptr) {
+      cache_.emplace(*suite);
+    }
+  }
+
+  void Record(int generation, int average, const Program& best) {
+    const TreeNode* root = best.GetRoot();
+    GenerationRecord figures;
+    figures.average = average;
+    figures.best = best.Fitness;
+    figures.size = CountNodes(root);
+    if (cache_ || generation == last_) {
+      std::string kinds = PreorderKinds(root);
+      if (cache_) {
+        figures.sorted = cache_->Measure(kinds, root);
+      }
+      if (generation == last_) {
+        record_->final_tree = std::move(kinds);
+      }
+    }
+    record_->generations.push_back(figures);
+  }
+
+ private:
+  RunRecord* const record_;
+  const int last_;
+  std::optional<GeneralityCache> cache_;
+};
+
 }  // namespace
 
-RunRecord RecordRun(unsigned seed, int population, int generations) {
+RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite) {
   RunRecord record;
   record.seed = seed;
   record.generations.reserve(static_cast<std::size_t>(generations) + 1);
+  Recorder recorder(&record, generations, suite);
   RunEvolution(seed, population, generations,
-               [&record, generations](int generation, int average, const Program& best) {
-                 GenerationRecord figures;
-                 figures.average = average;
-                 figures.best = best.Fitness;
-                 figures.size = CountNodes(best.GetRoot());
-                 record.generations.push_back(figures);
-                 if (generation == generations) {
-                   record.final_tree = PreorderKinds(best.GetRoot());
-                 }
+               [&recorder](int generation, int average, const Program& best) {
+                 recorder.Record(generation, average, best);
                });
   return record;
 }
@@ -97,30 +86,6 @@ int CountNodes(const TreeNode* node) {
     count += CountNodes(child);
   }
   return count;
-}
-
-std::string PreorderKinds(const TreeNode* node) {
-  std::string kinds;
-  AppendKinds(node, kinds);
-  return kinds;
-}
-
-bool ParsePreorderKinds(const std::string& kinds, int* nodes) {
-  int open = 1;  // subtrees still to be listed
-  int count = 0;
-  for (const std::string& name : Split(kinds, ' ')) {
-    Nodes kind = SR;
-    if (open == 0 || !KindFromName(name, &kind)) {
-      return false;
-    }
-    open += IsInner(kind) ? 1 : -1;
-    ++count;
-  }
-  if (open != 0) {
-    return false;
-  }
-  *nodes = count;
-  return true;
 }
 
 std::string EncodeRunRecord(const RunRecord& record) {
@@ -137,8 +102,10 @@ std::string EncodeRunRecord(const RunRecord& record) {
   return text.str();
 }
 
-bool DecodeRunRecord(const std::string& text, unsigned seed, int generations, RunRecord* record) {
-  const std::size_t count = static_cast<std::size_t>(generations) + 1;
+bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
+                     RunRecord* record) {
+  const std::size_t count = static_cast<std::size_t>(settings.generations) + 1;
+  const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<std::string> lines = Split(text, '\n');
   // The header, the generations, the tree, "end" and the empty rest after it.
   if (lines.size() != count + 4 ||
@@ -150,11 +117,12 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, int generations, Ru
   record->seed = seed;
   record->generations.assign(count, GenerationRecord());
   for (std::size_t g = 0; g < count; ++g) {
-    if (!DecodeGeneration(lines[g + 1], &record->generations[g])) {
+    if (!DecodeGeneration(lines[g + 1], totals, &record->generations[g])) {
       return false;
     }
   }
   record->final_tree = lines[count + 1].substr(5);
-  int nodes = 0;
-  return ParsePreorderKinds(record->final_tree, &nodes) && nodes == record->generations.back().size;
+  std::vector<Nodes> kinds;
+  return ParsePreorderKinds(record->final_tree, &kinds) &&
+         kinds.size() == static_cast<std::size_t>(record->generations.back().size);
 }

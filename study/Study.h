@@ -14,10 +14,19 @@ int ReplayRun(const StudyOptions& options);
 
 // Runs every seed in worker processes, then writes the output files and
 // prints the summary. Returns 0 when all is done; 2 when an output file
-// cannot be created, before any run; 1 when a run or an output fails, with
-// no output file written and any existing one left as it was. A stop signal
-// stops the workers, removes the unfinished files and ends the process by
-// that same signal.
+// cannot be created or a picture cannot be drawn for want of gnuplot,
+// before any run; 1 when a run or an output fails, with no output file
+// written and any existing one left as it was. A stop signal stops the
+// workers, removes the unfinished files and ends the process by that same
+// signal.
 int RunStudy(const StudyOptions& options);
+
+// Reads the per-run files `options.merge` and writes what a study of all
+// their runs would, but the per-run file: the summary, the pictures and the
+// tables, all from the records alone, so they are the same bytes as the
+// study's but for the header line. Returns 2, writing nothing, when a file
+// is not one that a study wrote or the files do not make one study, and
+// otherwise as RunStudy does.
+int MergeStudies(const StudyOptions& options);
 
 #endif  // QUORVANE_STUDY_STUDY_H_

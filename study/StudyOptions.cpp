@@ -3,12 +3,20 @@
 #include <getopt.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "Generality.h"
+#include "RunRecord.h"
 
 namespace {
 
-constexpr long long kMaxSize = 100000;
 constexpr long long kMaxJobs = 1000000;
 constexpr long long kMaxSeed = 4294967295LL;
 
@@ -16,20 +24,28 @@ enum OptionId {
   kSeeds = 1000,
   kPopulation,
   kGenerations,
+  kGenerality,
   kJobs,
   kReplay,
+  kMerge,
   kRunsCsv,
   kSummaryCsv,
+  kPlot,
+  kDot,
 };
 
 const option kLongOptions[] = {
     {"seeds", required_argument, nullptr, kSeeds},
     {"population", required_argument, nullptr, kPopulation},
     {"generations", required_argument, nullptr, kGenerations},
+    {"generality", required_argument, nullptr, kGenerality},
     {"jobs", required_argument, nullptr, kJobs},
     {"replay", required_argument, nullptr, kReplay},
+    {"merge", required_argument, nullptr, kMerge},
     {"runs-csv", required_argument, nullptr, kRunsCsv},
     {"summary-csv", required_argument, nullptr, kSummaryCsv},
+    {"plot", required_argument, nullptr, kPlot},
+    {"dot", required_argument, nullptr, kDot},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -77,16 +93,30 @@ bool ParseInt(const char* name, const char* text, long long high, int* value, st
   return true;
 }
 
-bool ApplyOption(int id, const char* value, StudyOptions* options, bool* seeds_given,
-                 std::string* error) {
+// --merge takes the words up to the next option as more of its files.
+void TakeMergeFiles(int argc, char* argv[], const char* first, StudyOptions* options) {
+  options->merge.emplace_back(first);
+  for (; optind < argc && argv[optind][0] != '-'; ++optind) {
+    options->merge.emplace_back(argv[optind]);
+  }
+}
+
+bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* error) {
   switch (id) {
     case kSeeds:
-      *seeds_given = true;
       return SeedList::Parse(value, &options->seeds, error);
     case kPopulation:
-      return ParseInt("population", value, kMaxSize, &options->population, error);
+      return ParseInt("population", value, kMaxRunSize, &options->population, error);
     case kGenerations:
-      return ParseInt("generations", value, kMaxSize, &options->generations, error);
+      return ParseInt("generations", value, kMaxRunSize, &options->generations, error);
+    case kGenerality: {
+      long long lists = 0;
+      if (!ParseNumber("generality", value, 0, kMaxGeneralityLists, &lists, error)) {
+        return false;
+      }
+      options->generality = static_cast<int>(lists);
+      return true;
+    }
     case kJobs:
       return ParseInt("jobs", value, kMaxJobs, &options->jobs, error);
     case kReplay: {
@@ -103,6 +133,12 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, bool* seeds_g
       return true;
     case kSummaryCsv:
       options->summary_csv = value;
+      return true;
+    case kPlot:
+      options->plot = value;
+      return true;
+    case kDot:
+      options->dot = value;
       return true;
     case 'h':
       options->help = true;
@@ -121,18 +157,52 @@ std::string Offending(int argc, char* argv[]) {
   return word;
 }
 
-bool CheckCombination(const StudyOptions& options, bool seeds_given, bool jobs_given,
-                      std::string* error) {
-  if (options.replay &&
-      (seeds_given || jobs_given || !options.runs_csv.empty() || !options.summary_csv.empty())) {
-    *error = "--replay takes no --seeds, --jobs, --runs-csv or --summary-csv";
-    return false;
-  }
-  if (!options.runs_csv.empty() && options.runs_csv == options.summary_csv) {
-    *error = "--runs-csv and --summary-csv name the same file";
-    return false;
+bool AnyGiven(const std::set<int>& given, std::initializer_list<int> ids) {
+  return std::any_of(ids.begin(), ids.end(), [&given](int id) { return given.count(id) > 0; });
+}
+
+// No two outputs may be one file, nor may an output be a file the merge
+// reads: it would be replaced before the merge is done with it.
+bool CheckOutputs(const StudyOptions& options, std::string* error) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--runs-csv", &options.runs_csv},
+      {"--summary-csv", &options.summary_csv},
+      {"--plot", &options.plot},
+      {"--dot", &options.dot},
+  };
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const std::string& name = *outputs[i].second;
+    if (name.empty()) {
+      continue;
+    }
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (name == *outputs[j].second) {
+        *error = std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file";
+        return false;
+      }
+    }
+    if (std::find(options.merge.begin(), options.merge.end(), name) != options.merge.end()) {
+      *error = std::string(outputs[i].first) + " names a file that --merge reads";
+      return false;
+    }
   }
   return true;
+}
+
+bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
+  if (options.replay &&
+      AnyGiven(given, {kSeeds, kGenerality, kJobs, kMerge, kRunsCsv, kSummaryCsv, kPlot, kDot})) {
+    *error = "--replay takes no other options than --population and --generations";
+    return false;
+  }
+  if (!options.merge.empty() &&
+      AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kRunsCsv})) {
+    *error =
+        "--merge takes its settings from its files, and no --seeds, --population, "
+        "--generations, --generality, --jobs or --runs-csv";
+    return false;
+  }
+  return CheckOutputs(options, error);
 }
 
 }  // namespace
@@ -142,8 +212,7 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
   std::string unused;
   SeedList::Parse("1-100", &parsed.seeds, &unused);
   parsed.jobs = AvailableProcessors();
-  bool seeds_given = false;
-  bool jobs_given = false;
+  std::set<int> given;
   optind = 0;  // glibc: a full reset, also of the scan inside a word
   opterr = 0;
   int id = 0;
@@ -156,8 +225,10 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
       *error = "option '" + Offending(argc, argv) + "' needs a value";
       return false;
     }
-    jobs_given = jobs_given || id == kJobs;
-    if (!ApplyOption(id, optarg, &parsed, &seeds_given, error)) {
+    given.insert(id);
+    if (id == kMerge) {
+      TakeMergeFiles(argc, argv, optarg, &parsed);
+    } else if (!ApplyOption(id, optarg, &parsed, error)) {
       return false;
     }
   }
@@ -165,7 +236,7 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
     *error = std::string("unexpected argument '") + argv[optind] + "'";
     return false;
   }
-  if (!CheckCombination(parsed, seeds_given, jobs_given, error)) {
+  if (!CheckCombination(parsed, given, error)) {
     return false;
   }
   *options = std::move(parsed);
@@ -174,9 +245,11 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 
 const char* StudyUsage() {
   return "Usage: QuorvaneStudy [OPTION]...\n"
+         "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
          "Runs the search once for each seed, several runs at a time, and reports\n"
-         "per generation how the best scores spread and how often and how early\n"
-         "runs reach a best score of 0, with Koza's computational effort.\n"
+         "per generation how the best scores spread, how often and how early runs\n"
+         "reach a best score of 0 and a best program that sorts every test list of\n"
+         "lengths 5 to 9, with Koza's computational effort for both.\n"
          "\n"
          "  --seeds LIST         seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
          "                       0 to 4294967295, none twice, at most 1000000 runs\n"
@@ -184,9 +257,19 @@ const char* StudyUsage() {
          "  --population P       programs per generation, 1 to 100000 (default 600)\n"
          "  --generations G      generations bred after the first, 1 to 100000\n"
          "                       (default 20)\n"
+         "  --generality N       test lists of each length 2 to 12 that every\n"
+         "                       generation's best program is measured on: all the\n"
+         "                       permutations when there are at most N, else N drawn\n"
+         "                       from a fixed sample; 0 to 100000, 0 for none\n"
+         "                       (default 1000)\n"
          "  --jobs J             runs at once (default: the processors available)\n"
          "  --runs-csv FILE      write one row per run and generation\n"
-         "  --summary-csv FILE   write one row per generation, as in the table\n"
+         "  --summary-csv FILE   write one row per generation, as in the tables\n"
+         "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
+         "  --dot FILE           write the best final program as a Graphviz graph\n"
+         "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
+         "                       next option, and report on all their runs as one\n"
+         "                       study, running nothing\n"
          "  --replay SEED        write the report of that one run as Quorvane writes it\n"
          "                       for that clock second, without the prompt, and exit\n"
          "  -h, --help           show this text and exit\n"

@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_STUDYOPTIONS_H_
 
 #include <string>
+#include <vector>
 
 #include "SeedList.h"
 
@@ -12,11 +13,15 @@ struct StudyOptions {
   SeedList seeds;  // "1-100" unless --seeds is given
   int population = 600;
   int generations = 20;
-  int jobs = 1;  // the processors this process may use unless --jobs is given
+  int generality = 1000;  // test lists per length; 0: not measured
+  int jobs = 1;           // the processors this process may use unless --jobs is given
   bool replay = false;
-  unsigned replay_seed = 0;  // meaningful when `replay`
-  std::string runs_csv;      // empty: not written
-  std::string summary_csv;   // empty: not written
+  unsigned replay_seed = 0;        // meaningful when `replay`
+  std::vector<std::string> merge;  // per-run files to merge; empty: run a study
+  std::string runs_csv;            // empty: not written
+  std::string summary_csv;         // empty: not written
+  std::string plot;                // empty: not drawn
+  std::string dot;                 // empty: not written
   bool help = false;
 };
 

@@ -16,5 +16,8 @@ int main(int argc, char* argv[]) {
     std::cout << StudyUsage();
     return 0;
   }
-  return options.replay ? ReplayRun(options) : RunStudy(options);
+  if (options.replay) {
+    return ReplayRun(options);
+  }
+  return options.merge.empty() ? RunStudy(options) : MergeStudies(options);
 }

@@ -14,16 +14,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ProcessSupport.h"
 
 namespace {
 
@@ -70,42 +68,6 @@ struct RunResult {
   int status = -1;     // as waitpid reports it
   bool timed_out = false;
 };
-
-std::vector<std::string> ChildEnvironment(long clock) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0) {
-      env.emplace_back(*entry);
-    }
-  }
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The preloaded clock comes before the sanitizer runtime; that is intended.
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                ":verify_asan_link_order=0");
-  env.emplace_back("LD_PRELOAD=" FIXED_CLOCK_LIBRARY);
-  env.push_back("QUORVANE_TEST_CLOCK=" + std::to_string(clock));
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) {
-    pointers.push_back(s.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Opens a pseudo-terminal; returns the controller and sets `device`.
-int OpenTerminal(std::string& device) {
-  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
-    return -1;
-  }
-  device = ptsname(controller);
-  return controller;
-}
 
 // In the child: makes `fd` the descriptor `target`.
 void MoveTo(int fd, int target) {
@@ -258,7 +220,7 @@ ProgramRun::ProgramRun(const RunOptions& options) : deadline_(Clock::now() + kRu
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> argv_strings = {QUORVANE_BINARY};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env_strings = ChildEnvironment(options.clock);
+  std::vector<std::string> env_strings = ChildEnvironment(FixedClockEnvironment(options.clock));
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
 
@@ -268,7 +230,7 @@ ProgramRun::ProgramRun(const RunOptions& options) : deadline_(Clock::now() + kRu
   std::string device;
   EXPECT_EQ(pipe2(stderr_pipe, O_CLOEXEC), 0);
   if (options.input == Input::kTerminal) {
-    terminal_ = OpenTerminal(device);
+    terminal_ = OpenTerminal(&device);
     EXPECT_GE(terminal_, 0);
     input_ = fcntl(terminal_, F_DUPFD_CLOEXEC, 0);
     if (options.output == Output::kCaptured) {
@@ -420,13 +382,6 @@ bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 const std::string& Golden() {

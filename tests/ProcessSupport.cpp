@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -25,10 +27,34 @@ constexpr auto kChildDeadline = std::chrono::minutes(4);
 constexpr auto kWaitForChildren = std::chrono::minutes(1);
 constexpr auto kPollStep = std::chrono::milliseconds(2);
 
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+bool SameName(const std::string& entry, const std::vector<std::string>& entries) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  return std::any_of(entries.begin(), entries.end(),
+                     [&name](const std::string& other) { return other.rfind(name, 0) == 0; });
+}
+
+// The fields of /proc/PID/stat after the name, which may hold anything.
+std::vector<std::string> StatFields(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) {
+    return {};
+  }
+  std::istringstream rest(stat.substr(close + 1));
+  std::vector<std::string> fields;
+  std::string field;
+  while (rest >> field) {
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0) {
+    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && !SameName(*entry, extra)) {
       env.emplace_back(*entry);
     }
   }
@@ -50,7 +76,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 int OpenTerminal(std::string* device) {
-  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
     return -1;
   }
@@ -58,27 +84,9 @@ int OpenTerminal(std::string* device) {
   return controller;
 }
 
-// The fields of /proc/PID/stat after the name, which may hold anything.
-std::vector<std::string> StatFields(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) {
-    return {};
-  }
-  std::istringstream rest(stat.substr(close + 1));
-  std::vector<std::string> fields;
-  std::string field;
-  while (rest >> field) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-}  // namespace
-
 Child::Child(const ChildOptions& options) {
   std::vector<std::string> argv_strings = options.argv;
-  std::vector<std::string> env_strings = Environment(options.environment);
+  std::vector<std::string> env_strings = ChildEnvironment(options.environment);
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
   int out[2];
@@ -118,8 +126,8 @@ Child::~Child() {
   }
 }
 
-ChildResult Child::Finish() {
-  ChildResult result;
+ProcessResult Child::Finish() {
+  ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + kChildDeadline;
   std::string* texts[] = {&result.out, &result.err};
   int* fds[] = {&out_, &err_};
@@ -158,17 +166,17 @@ ChildResult Child::Finish() {
   return result;
 }
 
-ChildResult RunChild(const ChildOptions& options) { return Child(options).Finish(); }
+ProcessResult RunProcess(const ChildOptions& options) { return Child(options).Finish(); }
 
 std::vector<std::string> FixedClockEnvironment(long seconds) {
   return {"LD_PRELOAD=" FIXED_CLOCK_LIBRARY, "QUORVANE_TEST_CLOCK=" + std::to_string(seconds)};
 }
 
-bool ExitedWith(const ChildResult& result, int code) {
+bool ExitedWith(const ProcessResult& result, int code) {
   return !result.timed_out && WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
 }
 
-bool KilledBy(const ChildResult& result, int signal) {
+bool KilledBy(const ProcessResult& result, int signal) {
   return !result.timed_out && WIFSIGNALED(result.status) && WTERMSIG(result.status) == signal;
 }
 
@@ -224,11 +232,6 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& contents) {
-  std::ofstream file(path, std::ios::binary);
-  file << contents;
-}
-
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -239,34 +242,62 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-TempDir::TempDir() {
+ScratchDirectory::ScratchDirectory() {
   std::string pattern = ::testing::TempDir() + "quorvane-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  EXPECT_NE(mkdtemp(name.data()), nullptr);
-  path_ = name.data();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a scratch directory from " << pattern;
+  }
+  path_ = pattern;
 }
 
-TempDir::~TempDir() {
-  for (const std::string& name : Names()) {
-    unlink(File(name).c_str());
-  }
-  rmdir(path_.c_str());
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::Names() const {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path_.c_str());
-  if (dir == nullptr) {
-    return names;
+std::string ScratchDirectory::Write(const std::string& name, const std::string& contents) const {
+  std::string file = File(name);
+  std::ofstream(file, std::ios::binary) << contents;
+  return file;
+}
+
+std::set<std::string> ScratchDirectory::Entries() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.insert(entry.path().filename().string());
   }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   return names;
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) {
+    saved_ = old;
+  }
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (saved_) {
+    setenv(name_.c_str(), saved_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& dir)
+    : saved_(std::filesystem::current_path().string()) {
+  if (chdir(dir.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change to " << dir;
+  }
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+  if (chdir(saved_.c_str()) != 0) {
+    ADD_FAILURE() << "cannot change back to " << saved_;
+  }
 }

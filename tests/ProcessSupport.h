@@ -3,21 +3,24 @@
 
 #include <sys/types.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 // Runs a built program as a child process of the test, with both output
-// streams captured, and looks at processes through /proc.
+// streams captured, looks at processes through /proc, and gives tests
+// scratch directories and a scoped environment. POSIX only.
 
 struct ChildOptions {
   std::vector<std::string> argv;         // argv[0] is the program's path
-  std::vector<std::string> environment;  // "NAME=value", added to the test's own
+  std::vector<std::string> environment;  // "NAME=value", added to or replacing the test's own
   bool stdout_full = false;              // standard output on /dev/full
   bool stderr_terminal = false;          // standard error on a pseudo-terminal
   bool own_process_group = false;        // leads a process group, as a shell's job does
 };
 
-struct ChildResult {
+struct ProcessResult {
   std::string out;
   std::string err;
   int status = -1;  // as waitpid reports it
@@ -37,7 +40,7 @@ class Child {
   pid_t pid() const { return pid_; }
   // Reads both streams to their end and reaps the child; a child still
   // running after four minutes is killed and reported as timed out.
-  ChildResult Finish();
+  ProcessResult Finish();
 
  private:
   pid_t pid_ = -1;
@@ -46,13 +49,24 @@ class Child {
 };
 
 // Starts the child and finishes it.
-ChildResult RunChild(const ChildOptions& options);
+ProcessResult RunProcess(const ChildOptions& options);
+
+// The building blocks of starting a child, for tests that set up its
+// descriptors themselves. The test's environment with `extra` added or
+// replacing entries of the same name, and the sanitizer runtime told not to
+// insist on being loaded first, so a preloaded library works in any build:
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra);
+// The strings as the null-terminated array exec takes; they must outlive it.
+std::vector<char*> Pointers(std::vector<std::string>& strings);
+// Opens a pseudo-terminal, closed on exec; returns its controller and sets
+// `*device` to the name of its terminal, or returns -1.
+int OpenTerminal(std::string* device);
 
 // The environment entries that make Quorvane's clock read `seconds`.
 std::vector<std::string> FixedClockEnvironment(long seconds);
 
-bool ExitedWith(const ChildResult& result, int code);
-bool KilledBy(const ChildResult& result, int signal);
+bool ExitedWith(const ProcessResult& result, int code);
+bool KilledBy(const ProcessResult& result, int signal);
 
 // The processes whose parent is `parent`, zombies included.
 std::vector<pid_t> ChildrenOf(pid_t parent);
@@ -67,25 +81,55 @@ std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count);
 
 // The file's whole contents; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents);
 // The text's lines, without their ends of line.
 std::vector<std::string> LinesOf(const std::string& text);
 
-// A fresh empty directory, removed with its contents when the object goes.
-class TempDir {
+// A new empty directory under the test's temporary directory, removed with
+// everything in it when destroyed.
+class ScratchDirectory {
  public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
+  ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory();
 
   const std::string& path() const { return path_; }
+  // The path of the entry `name` in this directory.
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const;
+  // Writes `contents` to the file `name` in this directory; returns its path.
+  std::string Write(const std::string& name, const std::string& contents) const;
+  // The names of the entries in this directory.
+  std::set<std::string> Entries() const;
 
  private:
   std::string path_;
+};
+
+// Sets the environment variable `name` to `value`, or unsets it for no
+// value, and restores its former state when destroyed.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment();
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// Makes `dir` the working directory and goes back to the former one when
+// destroyed.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& dir);
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+  ~ScopedWorkingDirectory();
+
+ private:
+  std::string saved_;
 };
 
 #endif  // QUORVANE_TESTS_PROCESSSUPPORT_H_

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Generality.h"
 #include "Run.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
+#include "TreeText.h"
 
 namespace {
 
@@ -15,73 +17,72 @@ namespace {
 // (4): five draws, five nodes.
 TreePtr SmallTree() { return Generate({2, 0, 6, 5, 4}); }
 
-TEST(RunRecordTest, CountsAndListsATreeInPreorder) {
+TEST(RunRecordTest, CountsATreesNodes) {
   const TreePtr tree = SmallTree();
   ASSERT_EQ(Shape(tree.get()), "PROC2(IBR(SR,ML),MR)");
   EXPECT_EQ(CountNodes(tree.get()), 5);
-  EXPECT_EQ(PreorderKinds(tree.get()), "PROC2 IBR SR ML MR");
   const TreePtr leaf = Generate({9});
   EXPECT_EQ(CountNodes(leaf.get()), 1);
-  EXPECT_EQ(PreorderKinds(leaf.get()), "SR");
 }
 
-TEST(RunRecordTest, AcceptsOnlyListingsOfOneWholeTree) {
-  const struct {
-    const char* kinds;
-    int nodes;  // 0: refused
-  } cases[] = {
-      {"SR", 1},
-      {"PROC2 SR MR", 3},
-      {"PROC2 IBR SR ML MR", 5},
-      {"IAE IBL ML MR PROC2 SR SR", 7},
-      {"", 0},
-      {"PROC2", 0},           // children missing
-      {"PROC2 SR", 0},        // second child missing
-      {"SR MR", 0},           // something after the root's subtree
-      {"PROC2 SR MR SR", 0},  // the same after an inner root
-      {"PROC2 SR XX", 0},     // not a kind
-      {"PROC2  SR MR", 0},    // an empty name
-      {"PROC2 SR MR ", 0},
-      {"proc2 SR MR", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.kinds);
-    int nodes = -1;
-    EXPECT_EQ(ParsePreorderKinds(c.kinds, &nodes), c.nodes > 0);
-    if (c.nodes > 0) {
-      EXPECT_EQ(nodes, c.nodes);
+// For each length, the suite's lists that the naive check finds `root`
+// sorts.
+GeneralityCounts NaiveCounts(const GeneralitySuite& suite, const TreeNode* root) {
+  GeneralityCounts counts{};
+  const GeneralityCounts totals = suite.Totals();
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
+    for (int list = 0; list < totals[i]; ++list) {
+      counts[i] += SortsNaive(root, suite.List(length, list)) ? 1 : 0;
     }
   }
+  return counts;
 }
 
-// The record must hold what the run's observer sees, counted independently.
-TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
-  struct Seen {
-    int average;
-    int best;
-    std::size_t size;
-    std::string shape;
-  };
+struct Seen {
+  int average;
+  int best;
+  std::size_t size;
+  std::string kinds;
+  GeneralityCounts sorted;
+};
+
+// What the run's observer sees, counted independently.
+std::vector<Seen> Observe(unsigned seed, int population, int generations,
+                          const GeneralitySuite& suite) {
   std::vector<Seen> seen;
-  scripted_rand::Free(11);
-  RunEvolution(11, 30, 3, [&seen](int, int average, const Program& best) {
-    seen.push_back({average, best.Fitness, NodesOf(best.GetRoot()).size(), Shape(best.GetRoot())});
+  scripted_rand::Free(seed);
+  RunEvolution(seed, population, generations, [&](int, int average, const Program& best) {
+    seen.push_back({average, best.Fitness, NodesOf(best.GetRoot()).size(),
+                    PreorderKinds(best.GetRoot()), NaiveCounts(suite, best.GetRoot())});
   });
-  scripted_rand::Free(11);
-  const RunRecord record = RecordRun(11, 30, 3);
-  EXPECT_EQ(record.seed, 11U);
-  ASSERT_EQ(record.generations.size(), 4U);
-  ASSERT_EQ(seen.size(), 4U);
-  for (std::size_t g = 0; g < seen.size(); ++g) {
-    SCOPED_TRACE(g);
-    EXPECT_EQ(record.generations[g].average, seen[g].average);
-    EXPECT_EQ(record.generations[g].best, seen[g].best);
-    EXPECT_EQ(static_cast<std::size_t>(record.generations[g].size), seen[g].size);
-  }
-  int nodes = 0;
-  ASSERT_TRUE(ParsePreorderKinds(record.final_tree, &nodes));
-  EXPECT_EQ(static_cast<std::size_t>(nodes), seen.back().size);
+  return seen;
 }
+
+// Without a suite nothing is measured; with one, every generation's best is.
+TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
+  const GeneralitySuite suite(50);
+  const std::vector<Seen> seen = Observe(11, 30, 3, suite);
+  ASSERT_EQ(seen.size(), 4U);
+  for (const bool measured : {false, true}) {
+    SCOPED_TRACE(measured ? "measured" : "not measured");
+    scripted_rand::Free(11);
+    const RunRecord record = RecordRun(11, 30, 3, measured ? &suite : nullptr);
+    EXPECT_EQ(record.seed, 11U);
+    ASSERT_EQ(record.generations.size(), 4U);
+    for (std::size_t g = 0; g < seen.size(); ++g) {
+      SCOPED_TRACE(g);
+      EXPECT_EQ(record.generations[g].average, seen[g].average);
+      EXPECT_EQ(record.generations[g].best, seen[g].best);
+      EXPECT_EQ(static_cast<std::size_t>(record.generations[g].size), seen[g].size);
+      EXPECT_EQ(record.generations[g].sorted, measured ? seen[g].sorted : GeneralityCounts{});
+    }
+    EXPECT_EQ(record.final_tree, seen.back().kinds);
+  }
+}
+
+// A population of 10, 2 generations bred, 1000 lists of each length.
+const StudySettings kSampleSettings{10, 2, 1000};
 
 RunRecord SampleRecord() {
   RunRecord record;
@@ -99,7 +100,7 @@ TEST(RunRecordTest, ADecodedRecordEqualsTheEncodedOne) {
   const RunRecord sent = SampleRecord();
   const std::string text = EncodeRunRecord(sent);
   RunRecord received;
-  ASSERT_TRUE(DecodeRunRecord(text, sent.seed, 2, &received)) << text;
+  ASSERT_TRUE(DecodeRunRecord(text, sent.seed, kSampleSettings, &received)) << text;
   EXPECT_EQ(received.seed, sent.seed);
   ASSERT_EQ(received.generations.size(), sent.generations.size());
   for (std::size_t g = 0; g < sent.generations.size(); ++g) {
@@ -137,6 +138,7 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
       {"a letter", Replaced(good, "54 4 9", "54 4x 9")},
       {"a field missing", Replaced(good, "54 4 9 0", "54 4 9")},
       {"a field too many", Replaced(good, "54 4 9", "54 4 9 0")},
+      {"more lists of length 2 sorted than there are", Replaced(good, "41 0 3 0", "41 0 3 3")},
       {"a broken tree", Replaced(good, "tree PROC2 SR MR", "tree PROC2 SR")},
       {"a tree of another size", Replaced(good, "tree PROC2 SR MR", "tree SR")},
       {"no tree line", Replaced(good, "tree PROC2 SR MR\n", "")},
@@ -145,7 +147,7 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RunRecord record;
-    EXPECT_FALSE(DecodeRunRecord(c.text, 4294967295U, 2, &record)) << c.text;
+    EXPECT_FALSE(DecodeRunRecord(c.text, 4294967295U, kSampleSettings, &record)) << c.text;
   }
 }
 

@@ -2,24 +2,161 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationInTheOrderGiven) {
+const std::string kRunsHeader =
+    "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
+    "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
+    "generality,tree\n";
+
+// Three lists of each length: 2 of length 2, 3 of every other.
+const StudySettings kThreeLists{60, 1, 3};
+
+// Two runs of one bred generation; the later seed first, as given.
+std::vector<RunRecord> TwoRuns() {
   RunRecord later;
   later.seed = 17;
-  later.generations = {{60, 20, 17, {}}, {55, 0, 9, {}}};
+  later.generations = {{60, 20, 1, {}}, {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}}};
+  later.final_tree = "PROC2 SR MR";
   RunRecord earlier;
   earlier.seed = 3;
-  earlier.generations = {{70, 30, 1, {}}, {64, 12, 3, {}}};
-  EXPECT_EQ(RunsCsv({later, earlier}),
-            "seed,generation,average,best,size\n"
-            "17,0,60,20,17\n"
-            "17,1,55,0,9\n"
-            "3,0,70,30,1\n"
-            "3,1,64,12,3\n");
+  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {64, 12, 1, {}}};
+  earlier.final_tree = "SR";
+  return {later, earlier};
+}
+
+TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheFinalTree) {
+  EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
+            kRunsHeader +
+                "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,\n"
+                "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
+                "1.000000,0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR\n"
+                "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,\n"
+                "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,SR\n");
+}
+
+TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
+  EXPECT_EQ(
+      RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0}),
+      kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,SR\n");
+}
+
+void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRecord>& written) {
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t r = 0; r < read.size(); ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(read[r].seed, written[r].seed);
+    EXPECT_EQ(read[r].final_tree, written[r].final_tree);
+    ASSERT_EQ(read[r].generations.size(), written[r].generations.size());
+    for (std::size_t g = 0; g < read[r].generations.size(); ++g) {
+      EXPECT_EQ(read[r].generations[g].average, written[r].generations[g].average);
+      EXPECT_EQ(read[r].generations[g].best, written[r].generations[g].best);
+      EXPECT_EQ(read[r].generations[g].size, written[r].generations[g].size);
+      EXPECT_EQ(read[r].generations[g].sorted, written[r].generations[g].sorted) << g;
+    }
+  }
+}
+
+// Six digits tell apart the shares of up to a million lists, so every
+// count comes back. The test spans the counts of the largest suite that does
+// not divide a million, in steps that meet every last digit.
+TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
+  const int largest = kMaxGeneralityLists - 1;
+  RunRecord run;
+  run.seed = 4294967295U;
+  for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
+    GenerationRecord figures{count % 300, count % 7, 1, {}};
+    figures.sorted.back() = count;
+    figures.sorted[5] = count % 5041;  // length 7: 5040 lists
+    run.generations.push_back(figures);
+  }
+  run.generations.back().size = 3;
+  run.final_tree = "IAE MR SR";
+  const StudySettings settings{100000, static_cast<int>(run.generations.size()) - 1, largest};
+  for (const auto& [runs, written] : {std::make_pair(std::vector<RunRecord>{run}, settings),
+                                      std::make_pair(TwoRuns(), kThreeLists)}) {
+    std::vector<RunRecord> read;
+    StudySettings read_settings{1, 1, 1};
+    CsvFault fault;
+    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings, &fault))
+        << fault.line << ": " << fault.what;
+    EXPECT_EQ(read_settings.population, written.population);
+    EXPECT_EQ(read_settings.generations, written.generations);
+    EXPECT_EQ(read_settings.generality, written.generality);
+    ExpectSameRuns(read, runs);
+  }
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct BadRuns {
+  std::string text;
+  std::size_t line;
+  std::string what;
+};
+
+TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  const BadRuns cases[] = {
+      {"", 1, "not a per-run file: its first line is not the header a study writes"},
+      {"generation,runs,average_median\n0,3,40.000000\n", 1,
+       "not a per-run file: its first line is not the header a study writes"},
+      {kRunsHeader, 1, "no runs"},
+      {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
+      {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "21 fields, not 20"},
+      {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
+      {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
+      {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
+      {Replaced(good, "17,0,60", "1x,0,60"), 2, "malformed seed '1x'"},
+      {Replaced(good, "17,1,", "17,2,"), 3, "generation '2' where seed 17 has generation 1 next"},
+      {Replaced(good, "3,1,64", "4,1,64"), 5,
+       "seed 4 starts before seed 3 has all its generations"},
+      {Replaced(good, "0.666667", "0.666666"), 3,
+       "malformed general_10 '0.666666': not a share of 3 test lists"},
+      {Replaced(good, "0.333333,0.000000,60", "0.3,0.000000,60"), 3,
+       "malformed general_11 '0.3': not a share of 3 test lists"},
+      {Replaced(good, "0.500000", "1.500000"), 4,
+       "malformed general_2 '1.500000': not a share of 2 test lists"},
+      {Replaced(good, "60,1,3,SR", "61,1,3,SR"), 5, "population 61 differs from the 60 of line 2"},
+      {Replaced(good, "60,1,3,\n3", "60,1,0,\n3"), 4, "generality 0 differs from the 3 of line 2"},
+      {Replaced(good, "60,1,3,\n3", "60,1,100001,\n3"), 4,
+       "generality 100001 is outside 0 to 100000"},
+      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,PROC2 SR"), 3,
+       "the tree 'PROC2 SR' is not one whole tree"},
+      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,"), 3, "no tree on its run's last row"},
+      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,SR"), 3,
+       "the tree has 1 nodes, not its size 3"},
+      {Replaced(good, "60,1,3,\n3", "60,1,3,SR\n3"), 4,
+       "a tree on a row that is not its run's last"},
+  };
+  for (const BadRuns& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
+    EXPECT_EQ(fault.line, bad.line);
+    EXPECT_EQ(fault.what, bad.what);
+  }
+  const std::string unmeasured = RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0});
+  std::vector<RunRecord> runs;
+  StudySettings settings;
+  CsvFault fault;
+  EXPECT_FALSE(ReadRunsCsv(Replaced(unmeasured, "1,,,", "1,0.000000,,"), &runs, &settings, &fault));
+  EXPECT_EQ(fault.line, 2U);
+  EXPECT_EQ(fault.what, "general_2 '0.000000' where generality was not measured");
 }
 
 TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
@@ -40,13 +177,15 @@ TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
   second.p_low = 0.25;
   second.p_high = 1;
   second.effort = 1200;
+  second.generality = GeneralityRow{0.75, 0.5, 1, 0.5, 0.1, 0.9, 2400};
   EXPECT_EQ(SummaryCsv({first, second}),
             "generation,runs,average_median,best_min,best_q1,best_median,best_q3,best_max,"
-            "solved,p_solved,p_low,p_high,effort,size_median\n"
+            "solved,p_solved,p_low,p_high,effort,size_median,general_median,beyond_median,"
+            "general_runs,p_general,pg_low,pg_high,effort_general\n"
             "0,2,61.500000,3,3.250000,3.500000,3.750000,4,0,0.000000,0.000000,0.500000,,"
-            "2.000000\n"
+            "2.000000,,,,,,,\n"
             "1,2,61.500000,3,3.250000,3.500000,3.750000,4,2,1.000000,0.250000,1.000000,1200,"
-            "2.000000\n");
+            "2.000000,0.750000,0.500000,1,0.500000,0.100000,0.900000,2400\n");
 }
 
 }  // namespace

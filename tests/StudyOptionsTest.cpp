@@ -30,23 +30,34 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_GE(options.jobs, 1);
   EXPECT_FALSE(options.replay);
   EXPECT_FALSE(options.help);
+  EXPECT_EQ(options.generality, 1000);
+  EXPECT_TRUE(options.merge.empty());
   EXPECT_TRUE(options.runs_csv.empty());
   EXPECT_TRUE(options.summary_csv.empty());
+  EXPECT_TRUE(options.plot.empty());
+  EXPECT_TRUE(options.dot.empty());
 }
 
 TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   StudyOptions options;
   std::string error;
   ASSERT_TRUE(Parse({"--seeds", "3,17,40-49", "--population=60", "--generations", "5", "--jobs",
-                     "3", "--runs-csv", "runs.csv", "--summary-csv=summary.csv"},
+                     "3", "--runs-csv", "runs.csv", "--summary-csv=summary.csv", "--generality",
+                     "0", "--plot", "study.svg", "--dot=best.dot"},
                     &options, &error))
       << error;
   EXPECT_EQ(options.seeds.Count(), 12U);
   EXPECT_EQ(options.population, 60);
   EXPECT_EQ(options.generations, 5);
   EXPECT_EQ(options.jobs, 3);
+  EXPECT_EQ(options.generality, 0);
   EXPECT_EQ(options.runs_csv, "runs.csv");
   EXPECT_EQ(options.summary_csv, "summary.csv");
+  EXPECT_EQ(options.plot, "study.svg");
+  EXPECT_EQ(options.dot, "best.dot");
+
+  ASSERT_TRUE(Parse({"--generality=100000"}, &options, &error)) << error;
+  EXPECT_EQ(options.generality, 100000);
 
   ASSERT_TRUE(Parse({"--replay", "4294967295", "--population", "100000"}, &options, &error))
       << error;
@@ -54,6 +65,13 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.replay_seed, 4294967295U);
   EXPECT_EQ(options.population, 100000);
   EXPECT_EQ(options.generations, 20) << "each parse starts from the defaults";
+
+  ASSERT_TRUE(
+      Parse({"--merge", "a.csv", "b.csv", "--summary-csv", "s.csv", "--merge=-c.csv", "d.csv"},
+            &options, &error))
+      << error;
+  EXPECT_EQ(options.merge, (std::vector<std::string>{"a.csv", "b.csv", "-c.csv", "d.csv"}));
+  EXPECT_EQ(options.summary_csv, "s.csv");
 
   for (const char* help : {"--help", "-h"}) {
     ASSERT_TRUE(Parse({help}, &options, &error)) << error;
@@ -90,10 +108,30 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--jobs", "0"}, "--jobs wants a whole number from 1"},
       {{"--jobs", ""}, "--jobs wants"},
       {{"--replay", "4294967296"}, "--replay wants a whole number from 0 to 4294967295"},
-      {{"--replay", "1", "--seeds", "2"}, "--replay takes no --seeds"},
+      {{"--replay", "1", "--seeds", "2"},
+       "--replay takes no other options than --population and --generations"},
       {{"--replay", "1", "--runs-csv", "a.csv"}, "--replay takes no"},
       {{"--jobs", "2", "--replay", "1"}, "--replay takes no"},
       {{"--runs-csv", "a.csv", "--summary-csv", "a.csv"}, "name the same file"},
+      {{"--generality", "100001"}, "--generality wants a whole number from 0 to 100000"},
+      {{"--generality", "-1"}, "--generality wants"},
+      {{"--plot"}, "option '--plot' needs a value"},
+      {{"--replay", "1", "--generality", "10"}, "--replay takes no other options"},
+      {{"--replay", "1", "--dot", "a.dot"}, "--replay takes no other options"},
+      {{"--merge", "a.csv", "--replay", "1"}, "--replay takes no other options"},
+      {{"--merge", "a.csv", "--seeds", "1"}, "--merge takes its settings from its files"},
+      {{"--population", "60", "--merge", "a.csv"}, "--merge takes its settings"},
+      {{"--merge", "a.csv", "--generality", "0"}, "--merge takes its settings"},
+      {{"--merge", "a.csv", "--jobs", "2"}, "--merge takes its settings"},
+      {{"--merge", "a.csv", "--runs-csv", "r.csv"}, "--merge takes its settings"},
+      {{"--merge"}, "option '--merge' needs a value"},
+      {{"--merge", "a.csv", "--plot", "p.svg", "c.csv"}, "unexpected argument 'c.csv'"},
+      {{"--plot", "x", "--dot", "x"}, "--plot and --dot name the same file"},
+      {{"--summary-csv", "x", "--plot", "x"}, "--summary-csv and --plot name the same file"},
+      {{"--runs-csv", "x", "--dot", "x"}, "--runs-csv and --dot name the same file"},
+      {{"--merge", "a.csv", "b.csv", "--summary-csv", "b.csv"},
+       "--summary-csv names a file that --merge reads"},
+      {{"--dot", "a.csv", "--merge", "a.csv"}, "--dot names a file that --merge reads"},
   };
   for (const BadArguments& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
@@ -108,8 +146,9 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
 
 TEST(StudyOptionsTest, UsageNamesEveryOption) {
   const std::string usage = StudyUsage();
-  for (const char* option : {"--seeds", "--population", "--generations", "--jobs", "--runs-csv",
-                             "--summary-csv", "--replay", "--help"}) {
+  for (const char* option :
+       {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
+        "--summary-csv", "--plot", "--dot", "--merge", "--replay", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -40,9 +40,13 @@ std::vector<SummaryRow> TwoRows() {
 TEST(StudyTableTest, ColumnsAreRightAlignedUnderTheirNames) {
   const std::vector<SummaryRow> rows = TwoRows();
   const std::vector<std::string> lines = LinesOf(SummaryTable(rows));
-  ASSERT_EQ(lines.size(), 3U);
-  EXPECT_EQ(Words(lines[0]), SummaryColumns());
-  EXPECT_EQ(Words(lines[2]), SummaryCells(rows[1]));
+  ASSERT_EQ(lines.size(), 3U) << "without generality, one table";
+  const std::vector<std::string> columns(SummaryColumns().begin(),
+                                         SummaryColumns().end() - kGeneralityColumns);
+  EXPECT_EQ(Words(lines[0]), columns);
+  const std::vector<std::string> cells = SummaryCells(rows[1]);
+  EXPECT_EQ(Words(lines[2]),
+            std::vector<std::string>(cells.begin(), cells.end() - kGeneralityColumns));
   const std::size_t effort_end = lines[0].find("effort") + 6;
   EXPECT_EQ(lines[2].substr(effort_end - 9, 9), "123456789");
   EXPECT_EQ(lines[1].substr(effort_end - 9, 9), std::string(9, ' '));
@@ -53,21 +57,61 @@ TEST(StudyTableTest, ColumnsAreRightAlignedUnderTheirNames) {
   EXPECT_EQ(lines[1].substr(runs_end - 3, 3), "100");
 }
 
-TEST(StudyTableTest, ClosingLineGivesTheMinimumEffortOrSaysThereIsNone) {
+std::vector<SummaryRow> MeasuredRows() {
   std::vector<SummaryRow> rows = TwoRows();
-  EXPECT_EQ(EffortLine(rows),
-            "Minimum computational effort E = 123456789 programs (z = 0.99), first reached at "
-            "generation 1.\n");
-  rows[1].effort.reset();
-  EXPECT_EQ(EffortLine(rows),
-            "No run reached a best score of 0, so there is no computational effort to report.\n");
+  rows[0].generality = GeneralityRow{0.5, 0.25, 0, 0, 0, 0.03, std::nullopt};
+  rows[1].generality = GeneralityRow{1, 0.5, 21, 0.21, 0.14, 0.3, 8400};
+  return rows;
 }
 
-TEST(StudyTableTest, HeaderSaysWhatWasRun) {
-  EXPECT_EQ(StudyHeader("3,17,40-49", 12, StudySettings{60, 5}, 4),
-            "Study of 12 runs (seeds 3,17,40-49), population 60, generations 5, jobs 4.\n");
-  EXPECT_EQ(StudyHeader("9", 1, StudySettings{600, 20}, 1),
-            "Study of 1 run (seeds 9), population 600, generations 20, jobs 1.\n");
+// The generality columns follow in a table of their own, after an empty
+// line, with the generation again.
+TEST(StudyTableTest, GeneralityHasASecondTableUnderTheGeneration) {
+  const std::vector<SummaryRow> rows = MeasuredRows();
+  const std::vector<std::string> lines = LinesOf(SummaryTable(rows));
+  ASSERT_EQ(lines.size(), 7U);
+  EXPECT_EQ(lines[3], "");
+  std::vector<std::string> columns = {"generation"};
+  columns.insert(columns.end(), SummaryColumns().end() - kGeneralityColumns,
+                 SummaryColumns().end());
+  EXPECT_EQ(Words(lines[4]), columns);
+  EXPECT_EQ(Words(lines[6]),
+            (std::vector<std::string>{"1", "1.000000", "0.500000", "21", "0.210000", "0.140000",
+                                      "0.300000", "8400"}));
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 4), "    ") << "no effort yet";
+  EXPECT_EQ(Words(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
+}
+
+TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
+  std::vector<SummaryRow> rows = TwoRows();
+  const std::string solved =
+      "Minimum computational effort E = 123456789 programs (z = 0.99), first reached at "
+      "generation 1.\n";
+  EXPECT_EQ(EffortLines(rows), solved);
+  rows[1].effort.reset();
+  EXPECT_EQ(EffortLines(rows),
+            "No run reached a best score of 0, so there is no computational effort to report.\n");
+
+  rows = MeasuredRows();
+  EXPECT_EQ(EffortLines(rows), solved +
+                                   "For a best program that sorts every test list of lengths 5 "
+                                   "to 9, E = 8400 programs, first reached at generation 1.\n");
+  rows[1].generality->effort_general.reset();
+  EXPECT_EQ(EffortLines(rows), solved +
+                                   "No run's best program sorted every test list of lengths 5 to "
+                                   "9, so there is no computational effort to report for that.\n");
+}
+
+TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
+  EXPECT_EQ(StudyHeader("3,17,40-49", 12, StudySettings{60, 5, 100}, 4),
+            "Study of 12 runs (seeds 3,17,40-49), population 60, generations 5, generality 100, "
+            "jobs 4.\n");
+  EXPECT_EQ(StudyHeader("9", 1, StudySettings{600, 20, 0}, 1),
+            "Study of 1 run (seeds 9), population 600, generations 20, generality off, jobs 1.\n");
+  EXPECT_EQ(MergeHeader(3, 12, StudySettings{60, 5, 100}),
+            "Merge of 12 runs from 3 files, population 60, generations 5, generality 100.\n");
+  EXPECT_EQ(MergeHeader(1, 1, StudySettings{60, 5, 0}),
+            "Merge of 1 run from 1 file, population 60, generations 5, generality off.\n");
 }
 
 }  // namespace

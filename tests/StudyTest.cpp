@@ -1,30 +1,46 @@
 // End-to-end tests of the built QuorvaneStudy, with Quorvane itself as the
 // reference for what a run is.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "Generality.h"
 #include "ProcessSupport.h"
+#include "Summary.h"
+#include "TestSupport.h"
+#include "TextFields.h"
+#include "TreeText.h"
 
 namespace {
 
-// Small enough for the sanitizer builds, large enough to reach a score of 0.
-const std::vector<std::string> kSmallStudy = {"--population", "60", "--generations", "5"};
+// Small enough for the sanitizer builds, large enough to reach a score of 0
+// and to sample the lists of lengths 5 and more.
+const std::vector<std::string> kSmallStudy = {"--population", "60", "--generations", "5",
+                                              "--generality", "100"};
+constexpr int kSmallGenerations = 5;
+constexpr int kSmallGenerality = 100;
 
-ChildResult Study(std::vector<std::string> args, bool stderr_terminal = false) {
+ProcessResult Study(std::vector<std::string> args, bool stderr_terminal = false) {
   args.insert(args.begin(), QUORVANE_STUDY_BINARY);
   ChildOptions options;
   options.argv = args;
   options.stderr_terminal = stderr_terminal;
-  return RunChild(options);
+  return RunProcess(options);
 }
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -37,7 +53,7 @@ std::string WithoutFirstLine(const std::string& text) { return text.substr(text.
 TEST(StudyTest, ReplayWritesQuorvanesReportWithoutThePrompt) {
   const std::string golden = ReadFile(GOLDEN_DIR "/clock-12345.txt");
   ASSERT_FALSE(golden.empty());
-  const ChildResult replay = Study({"--replay", "12345"});
+  const ProcessResult replay = Study({"--replay", "12345"});
   EXPECT_TRUE(ExitedWith(replay, 0)) << replay.status << replay.err;
   EXPECT_EQ(replay.out, golden.substr(0, golden.rfind('\n') + 1));
   EXPECT_EQ(replay.err, "");
@@ -45,33 +61,40 @@ TEST(StudyTest, ReplayWritesQuorvanesReportWithoutThePrompt) {
 
 TEST(StudyTest, AReplayThatCannotBeWrittenFailsWithOneLine) {
   ChildOptions options;
-  options.argv = With({QUORVANE_STUDY_BINARY, "--replay", "7"}, kSmallStudy);
+  options.argv = {QUORVANE_STUDY_BINARY, "--replay", "7", "--population", "60",
+                  "--generations",       "5"};
   options.stdout_full = true;
-  const ChildResult replay = RunChild(options);
+  const ProcessResult replay = RunProcess(options);
   EXPECT_TRUE(ExitedWith(replay, 1)) << replay.status;
   EXPECT_EQ(replay.err, "QuorvaneStudy: cannot write the report to standard output\n");
 }
 
 TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
-  TempDir dir;
-  std::vector<ChildResult> results;
+  ScratchDirectory dir;
+  std::vector<ProcessResult> results;
   for (const char* jobs : {"1", "3"}) {
-    const std::string tag = std::string("-") + jobs + ".csv";
-    results.push_back(Study(
-        With(kSmallStudy, {"--seeds", "9,2,40-43", "--jobs", jobs, "--runs-csv",
-                           dir.File("runs" + tag), "--summary-csv", dir.File("summary" + tag)})));
+    const std::string tag = std::string("-") + jobs;
+    results.push_back(Study(With(kSmallStudy, {"--seeds", "9,2,40-43", "--jobs", jobs, "--runs-csv",
+                                               dir.File("runs" + tag + ".csv"), "--summary-csv",
+                                               dir.File("summary" + tag + ".csv"), "--dot",
+                                               dir.File("best" + tag + ".dot")})));
     EXPECT_TRUE(ExitedWith(results.back(), 0)) << results.back().status << results.back().err;
     EXPECT_EQ(results.back().err, "") << "nothing on standard error when it is not a terminal";
   }
   EXPECT_EQ(ReadFile(dir.File("runs-1.csv")), ReadFile(dir.File("runs-3.csv")));
   EXPECT_EQ(ReadFile(dir.File("summary-1.csv")), ReadFile(dir.File("summary-3.csv")));
+  EXPECT_EQ(ReadFile(dir.File("best-1.dot")), ReadFile(dir.File("best-3.dot")));
   EXPECT_EQ(WithoutFirstLine(results[0].out), WithoutFirstLine(results[1].out));
   EXPECT_EQ(LinesOf(results[1].out)[0],
-            "Study of 6 runs (seeds 9,2,40-43), population 60, generations 5, jobs 3.");
+            "Study of 6 runs (seeds 9,2,40-43), population 60, generations 5, generality 100, "
+            "jobs 3.");
 
   const std::vector<std::string> runs = LinesOf(ReadFile(dir.File("runs-1.csv")));
   ASSERT_EQ(runs.size(), 1 + 6 * 6U);
-  EXPECT_EQ(runs[0], "seed,generation,average,best,size");
+  EXPECT_EQ(runs[0],
+            "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
+            "general_7,general_8,general_9,general_10,general_11,general_12,population,"
+            "generations,generality,tree");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);
@@ -111,9 +134,10 @@ std::vector<QuorvaneGeneration> ParseReport(const std::string& report) {
 }
 
 // The three programs run side by side: each full-size run takes seconds in
-// the sanitizer builds.
+// the sanitizer builds. The study measures generality, as by default, which
+// draws nothing from the run's generator.
 TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
-  TempDir dir;
+  ScratchDirectory dir;
   const long seeds[] = {1700000000L, 7L};
   ChildOptions study_options;
   study_options.argv = {QUORVANE_STUDY_BINARY,
@@ -126,8 +150,8 @@ TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
   Child study(study_options);
   Child first(QuorvaneAt(seeds[0]));
   Child second(QuorvaneAt(seeds[1]));
-  const ChildResult reports[] = {first.Finish(), second.Finish()};
-  const ChildResult studied = study.Finish();
+  const ProcessResult reports[] = {first.Finish(), second.Finish()};
+  const ProcessResult studied = study.Finish();
   ASSERT_TRUE(ExitedWith(studied, 0)) << studied.status << studied.err;
   const std::vector<std::string> rows = LinesOf(ReadFile(dir.File("runs.csv")));
   ASSERT_EQ(rows.size(), 1 + 2 * 21U);
@@ -140,15 +164,17 @@ TEST(StudyTest, RunsFileHoldsWhatQuorvanePrintsForTheSameSeeds) {
     ++row;  // generation 0, which Quorvane does not print
     for (int g = 1; g <= 20; ++g, ++row) {
       const QuorvaneGeneration& printed = report[static_cast<std::size_t>(g - 1)];
-      EXPECT_EQ(rows[row], std::to_string(seeds[s]) + "," + std::to_string(g) + "," +
-                               printed.average + "," + printed.best + "," +
-                               std::to_string(printed.size));
+      const std::vector<std::string> cells = Split(rows[row], ',');
+      EXPECT_EQ(
+          std::vector<std::string>(cells.begin(), cells.begin() + 5),
+          (std::vector<std::string>{std::to_string(seeds[s]), std::to_string(g), printed.average,
+                                    printed.best, std::to_string(printed.size)}));
     }
   }
 }
 
 TEST(StudyTest, HelpPrintsTheUsage) {
-  const ChildResult help = Study({"--help"});
+  const ProcessResult help = Study({"--help"});
   EXPECT_TRUE(ExitedWith(help, 0)) << help.status;
   EXPECT_EQ(help.out.rfind("Usage: QuorvaneStudy", 0), 0U) << help.out;
   EXPECT_EQ(help.err, "");
@@ -165,7 +191,7 @@ const std::vector<std::string> kEndlessStudy = {"--seeds", "1-1000000",     "--p
                                                 "100000",  "--generations", "100000"};
 
 TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
-  TempDir dir;
+  ScratchDirectory dir;
   const std::string runs = dir.File("runs.csv");
   const BadInput cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -181,6 +207,13 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
       {{"--jobs", "0"}, "--jobs wants a whole number from 1 to 1000000, not '0'"},
       {{"--runs-csv"}, "option '--runs-csv' needs a value"},
       {{"stray"}, "unexpected argument 'stray'"},
+      {{"--generality", "100001"},
+       "--generality wants a whole number from 0 to 100000, not '100001'"},
+      {{"--merge", "earlier.csv"},
+       "--merge takes its settings from its files, and no --seeds, --population, --generations, "
+       "--generality, --jobs or --runs-csv"},
+      {With(kEndlessStudy, {"--dot", dir.File("missing/best.dot")}),
+       "cannot create " + dir.File("missing/best.dot") + ": No such file or directory"},
       {With(kEndlessStudy, {"--runs-csv", dir.File("missing/runs.csv")}),
        "cannot create " + dir.File("missing/runs.csv") + ": No such file or directory"},
       {With(kEndlessStudy, {"--summary-csv", dir.path()}),
@@ -188,16 +221,16 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
-    const ChildResult study = Study(With({"--runs-csv", runs}, bad.args));
+    const ProcessResult study = Study(With({"--runs-csv", runs}, bad.args));
     EXPECT_TRUE(ExitedWith(study, 2)) << study.status;
     EXPECT_EQ(study.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
     EXPECT_EQ(study.out, "");
-    EXPECT_TRUE(dir.Names().empty()) << testing::PrintToString(dir.Names());
+    EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
   }
 }
 
 // Runs long enough that a worker is still busy when the test acts on it.
-std::vector<std::string> SlowStudy(const TempDir& dir) {
+std::vector<std::string> SlowStudy(const ScratchDirectory& dir) {
   return {QUORVANE_STUDY_BINARY,
           "--seeds",
           "1-6",
@@ -225,8 +258,8 @@ void ExpectNoneRunning(const std::vector<pid_t>& workers) {
 }
 
 TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
-  TempDir dir;
-  WriteFile(dir.File("runs.csv"), "earlier\n");
+  ScratchDirectory dir;
+  dir.Write("runs.csv", "earlier\n");
   ChildOptions options;
   options.argv = SlowStudy(dir);
   Child study(options);
@@ -235,13 +268,13 @@ TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
   const std::string name = ProcessName(workers[0]);
   ASSERT_EQ(name.rfind("seed ", 0), 0U) << name;
   ASSERT_EQ(kill(workers[0], SIGKILL), 0);
-  const ChildResult result = study.Finish();
+  const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
                             " failed: its worker was killed by signal 9 (Killed)\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(ReadFile(dir.File("runs.csv")), "earlier\n");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"runs.csv"});
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"runs.csv"});
   ExpectNoneRunning(workers);
 }
 
@@ -254,19 +287,19 @@ TEST(StudyTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
   } cases[] = {{SIGINT, true}, {SIGINT, false}, {SIGTERM, false}};
   for (const auto& stop : cases) {
     SCOPED_TRACE(testing::Message() << stop.signal << (stop.to_group ? " to the job" : ""));
-    TempDir dir;
-    WriteFile(dir.File("summary.csv"), "earlier\n");
+    ScratchDirectory dir;
+    dir.Write("summary.csv", "earlier\n");
     ChildOptions options;
     options.argv = SlowStudy(dir);
     options.own_process_group = true;
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
     ASSERT_EQ(kill(stop.to_group ? -study.pid() : study.pid(), stop.signal), 0);
-    const ChildResult result = study.Finish();
+    const ProcessResult result = study.Finish();
     EXPECT_TRUE(KilledBy(result, stop.signal)) << result.status;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"summary.csv"});
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
     ExpectNoneRunning(workers);
   }
 }
@@ -274,13 +307,13 @@ TEST(StudyTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
 // Nothing can clean up after SIGKILL but the workers themselves: each asked
 // to be killed with its parent.
 TEST(StudyTest, WorkersDieWithAStudyKilledOutright) {
-  TempDir dir;
+  ScratchDirectory dir;
   ChildOptions options;
   options.argv = SlowStudy(dir);
   Child study(options);
   const std::vector<pid_t> workers = StartedWorkers(study);
   ASSERT_EQ(kill(study.pid(), SIGKILL), 0);
-  const ChildResult result = study.Finish();
+  const ProcessResult result = study.Finish();
   EXPECT_TRUE(KilledBy(result, SIGKILL)) << result.status;
   for (const pid_t worker : workers) {
     for (int tries = 0; tries < 1000 && IsRunning(worker); ++tries) {
@@ -291,12 +324,335 @@ TEST(StudyTest, WorkersDieWithAStudyKilledOutright) {
 }
 
 TEST(StudyTest, ProgressOnATerminalIsClearedAtTheEnd) {
-  const ChildResult study = Study(With(kSmallStudy, {"--seeds", "1-3"}), true);
+  const ProcessResult study = Study(With(kSmallStudy, {"--seeds", "1-3"}), true);
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status;
   const std::string erase = "\r\033[K";
   EXPECT_NE(study.err.find(erase + "runs 3/3, "), std::string::npos) << study.err;
   ASSERT_GE(study.err.size(), erase.size());
   EXPECT_EQ(study.err.substr(study.err.size() - erase.size()), erase) << study.err;
+}
+
+std::string NoGnuplotPath(const ScratchDirectory& empty) { return "PATH=" + empty.path(); }
+
+TEST(StudyTest, APlotWithoutGnuplotStopsBeforeAnyRunWithOneLineAndStatusTwo) {
+  ScratchDirectory dir;
+  ScratchDirectory empty;
+  for (const bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "merge" : "study");
+    ChildOptions options;
+    options.argv =
+        merge ? std::vector<std::string>{QUORVANE_STUDY_BINARY, "--merge", dir.File("earlier.csv")}
+              : With({QUORVANE_STUDY_BINARY}, kEndlessStudy);
+    options.argv = With(
+        options.argv, {"--plot", dir.File("study.svg"), "--summary-csv", dir.File("summary.csv")});
+    options.environment = {NoGnuplotPath(empty)};
+    const ProcessResult study = RunProcess(options);
+    EXPECT_TRUE(ExitedWith(study, 2)) << study.status;
+    EXPECT_EQ(study.err,
+              "QuorvaneStudy: --plot needs gnuplot, and there is none in PATH (see --help)\n");
+    EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
+  }
+}
+
+// A gnuplot that fails the way a real one does when it cannot draw.
+TEST(StudyTest, APlotThatCannotBeDrawnFailsTheStudyAndLeavesNoFile) {
+  ScratchDirectory bin;
+  const std::string fake = bin.Write("gnuplot",
+                                     "#!/bin/sh\n"
+                                     "printf 'line 3: cannot draw\\nmore\\n' >&2\n"
+                                     "exit 3\n");
+  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+  ScratchDirectory dir;
+  dir.Write("summary.csv", "earlier\n");
+  ChildOptions options;
+  options.argv = With({QUORVANE_STUDY_BINARY},
+                      With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", dir.File("runs.csv"),
+                                         "--summary-csv", dir.File("summary.csv"), "--plot",
+                                         dir.File("study.svg"), "--dot", dir.File("best.dot")}));
+  options.environment = {"PATH=" + bin.path() + ":" + std::getenv("PATH")};
+  const ProcessResult study = RunProcess(options);
+  EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
+  EXPECT_EQ(study.err, "QuorvaneStudy: cannot draw " + dir.File("study.svg") +
+                           ": gnuplot exited with status 3: line 3: cannot draw\n");
+  EXPECT_EQ(study.out, "");
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
+  EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
+}
+
+// A per-run file's rows, each split into its cells, header first.
+std::vector<std::vector<std::string>> Cells(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : LinesOf(csv)) {
+    rows.push_back(Split(line, ','));
+  }
+  return rows;
+}
+
+// The column of `name` in a header row.
+std::size_t Column(const std::vector<std::string>& header, const std::string& name) {
+  const auto at = std::find(header.begin(), header.end(), name);
+  EXPECT_NE(at, header.end()) << name;
+  return static_cast<std::size_t>(at - header.begin());
+}
+
+std::string Fraction(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each length's share of the suite's lists that the naive check finds the
+// tree with these pre-order kinds sorts.
+std::vector<double> NaiveShares(const GeneralitySuite& suite, const std::string& kinds_text) {
+  std::vector<Nodes> kinds;
+  EXPECT_TRUE(ParsePreorderKinds(kinds_text, &kinds)) << kinds_text;
+  const TreePtr tree = TreeFromKinds(kinds);
+  std::vector<double> shares;
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    const int total = suite.Totals()[static_cast<std::size_t>(length - kMinGeneralityLength)];
+    int sorted = 0;
+    for (int i = 0; i < total; ++i) {
+      sorted += SortsNaive(tree.get(), suite.List(length, i)) ? 1 : 0;
+    }
+    shares.push_back(static_cast<double>(sorted) / total);
+  }
+  return shares;
+}
+
+double Mean(const std::vector<double>& shares, int first, int last) {
+  double sum = 0;
+  for (int length = first; length <= last; ++length) {
+    sum += shares[static_cast<std::size_t>(length - kMinGeneralityLength)];
+  }
+  return sum / (last - first + 1);
+}
+
+// The final trees are measured again here with the naive check; the
+// summary's last row follows from those shares and from which runs had a
+// best program sorting all of 5 to 9 by then, read off the per-run file.
+TEST(StudyTest, GeneralityColumnsOfAThreeSeedStudyFollowFromTheNaiveCheck) {
+  ScratchDirectory dir;
+  const ProcessResult study = Study(
+      With(kSmallStudy, {"--seeds", "4,1,2", "--runs-csv", dir.File("runs.csv"), "--summary-csv",
+                         dir.File("summary.csv"), "--dot", dir.File("best.dot")}));
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+  const std::vector<std::vector<std::string>> runs = Cells(ReadFile(dir.File("runs.csv")));
+  ASSERT_EQ(runs.size(), 1 + 3 * (kSmallGenerations + 1U));
+  const std::size_t first_share = Column(runs[0], "general_2");
+  const std::size_t tree = Column(runs[0], "tree");
+  const GeneralitySuite suite(kSmallGenerality);
+  std::vector<double> trained;
+  std::vector<double> beyond;
+  int general_runs = 0;
+  struct Candidate {
+    int best;
+    double generality;
+    int size;
+    unsigned seed;
+  };
+  std::vector<Candidate> finals;
+  for (std::size_t run = 0; run < 3; ++run) {
+    bool general = false;
+    for (std::size_t g = 0; g <= kSmallGenerations; ++g) {
+      const std::vector<std::string>& row = runs[1 + run * (kSmallGenerations + 1) + g];
+      bool all = true;
+      for (int length = kTrainedFirstLength; length <= kTrainedLastLength; ++length) {
+        all = all && row[first_share + static_cast<std::size_t>(length - 2)] == "1.000000";
+      }
+      general = general || all;
+    }
+    general_runs += general ? 1 : 0;
+    const std::vector<std::string>& last = runs[(run + 1) * (kSmallGenerations + 1)];
+    SCOPED_TRACE("seed " + last[0]);
+    ASSERT_EQ(last[1], std::to_string(kSmallGenerations));
+    const std::vector<double> shares = NaiveShares(suite, last[tree]);
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      EXPECT_EQ(last[first_share + i], Fraction(shares[i])) << "length " << i + 2;
+    }
+    trained.push_back(Mean(shares, kTrainedFirstLength, kTrainedLastLength));
+    beyond.push_back(Mean(shares, kBeyondFirstLength, kBeyondLastLength));
+    finals.push_back({std::stoi(last[3]), Mean(shares, kTrainedFirstLength, kBeyondLastLength),
+                      std::stoi(last[4]), static_cast<unsigned>(std::stoul(last[0]))});
+  }
+  const std::vector<std::vector<std::string>> summary = Cells(ReadFile(dir.File("summary.csv")));
+  ASSERT_EQ(summary.size(), kSmallGenerations + 2U);
+  const std::vector<std::string>& header = summary[0];
+  const std::vector<std::string>& last = summary.back();
+  EXPECT_EQ(last[Column(header, "general_median")], Fraction(Median(trained)));
+  EXPECT_EQ(last[Column(header, "beyond_median")], Fraction(Median(beyond)));
+  EXPECT_EQ(last[Column(header, "general_runs")], std::to_string(general_runs));
+  EXPECT_EQ(last[Column(header, "p_general")], Fraction(general_runs / 3.0));
+
+  const auto better = [](const Candidate& a, const Candidate& b) {
+    return a.best != b.best               ? a.best < b.best
+           : a.generality != b.generality ? a.generality > b.generality
+           : a.size != b.size             ? a.size < b.size
+                                          : a.seed < b.seed;
+  };
+  const Candidate chosen = *std::min_element(finals.begin(), finals.end(), better);
+  const std::string dot = ReadFile(dir.File("best.dot"));
+  EXPECT_EQ(dot.rfind("// The best final program of the study: seed " +
+                          std::to_string(chosen.seed) + ", score " + std::to_string(chosen.best) +
+                          ", generality " + Fraction(chosen.generality),
+                      0),
+            0U)
+      << dot;
+  const std::regex label(R"(\[label=")");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(dot.begin(), dot.end(), label), std::sregex_iterator()),
+      chosen.size);
+}
+
+// Seed 5 is measured on the same lists whether it runs alone or beside
+// another seed, in another study.
+TEST(StudyTest, EveryStudyMeasuresOnTheSameTestLists) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(
+      ExitedWith(Study(With(kSmallStudy, {"--seeds", "5", "--runs-csv", dir.File("a.csv")})), 0));
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSmallStudy, {"--seeds", "8,5", "--jobs", "2", "--runs-csv", dir.File("b.csv")})),
+      0));
+  const std::vector<std::string> alone = LinesOf(ReadFile(dir.File("a.csv")));
+  const std::vector<std::string> beside = LinesOf(ReadFile(dir.File("b.csv")));
+  ASSERT_EQ(alone.size(), kSmallGenerations + 2U);
+  ASSERT_EQ(beside.size(), 2 * kSmallGenerations + 3U);
+  EXPECT_EQ(std::vector<std::string>(alone.begin() + 1, alone.end()),
+            std::vector<std::string>(beside.begin() + kSmallGenerations + 2, beside.end()));
+}
+
+// What a study or a merge wrote: its files and its standard output.
+struct Report {
+  std::string summary;
+  std::string dot;
+  std::string plot;
+  std::string out;
+};
+
+bool PlotsAvailable() { return !FindInPath("gnuplot").empty(); }
+
+// Runs the study or merge with `args`, asking for the summary, the graph
+// and, where gnuplot is installed, the plot in `dir` under `tag`.
+Report Produce(std::vector<std::string> args, const ScratchDirectory& dir, const std::string& tag) {
+  args = With(args, {"--summary-csv", dir.File(tag + ".csv"), "--dot", dir.File(tag + ".dot")});
+  if (PlotsAvailable()) {
+    args = With(args, {"--plot", dir.File(tag + ".svg")});
+  }
+  const ProcessResult result = Study(args);
+  EXPECT_TRUE(ExitedWith(result, 0)) << result.status << result.err;
+  EXPECT_EQ(result.err, "");
+  return {ReadFile(dir.File(tag + ".csv")), ReadFile(dir.File(tag + ".dot")),
+          PlotsAvailable() ? ReadFile(dir.File(tag + ".svg")) : "", result.out};
+}
+
+void ExpectSameReport(const Report& merged, const Report& studied) {
+  EXPECT_FALSE(studied.summary.empty());
+  EXPECT_EQ(merged.summary, studied.summary);
+  EXPECT_EQ(merged.dot, studied.dot);
+  EXPECT_EQ(merged.plot, studied.plot);
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(studied.out));
+}
+
+TEST(StudyTest, TwelveSeedsRunAsThreeShardsMergeIntoWhatOneStudyWrites) {
+  ScratchDirectory dir;
+  const Report whole = Produce(With(kSmallStudy, {"--seeds", "1-12", "--jobs", "3"}), dir, "whole");
+  std::vector<std::string> merge = {"--merge"};
+  for (const char* shard : {"1-3,10", "4-7", "8,9,11,12"}) {
+    const std::string file = dir.File(std::string("shard-") + shard + ".csv");
+    ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--seeds", shard, "--runs-csv", file})), 0));
+    merge.push_back(file);
+  }
+  const Report merged = Produce(merge, dir, "merged");
+  ExpectSameReport(merged,
+                   Produce(With(kSmallStudy, {"--seeds", "1-3,10,4-7,8,9,11,12"}), dir, "union"));
+  EXPECT_EQ(merged.summary, whole.summary) << "the summary depends on the set of runs only";
+  EXPECT_EQ(merged.dot, whole.dot);
+  EXPECT_EQ(LinesOf(merged.out)[0],
+            "Merge of 12 runs from 3 files, population 60, generations 5, generality 100.");
+}
+
+TEST(StudyTest, AMergeOfOneFileIsTheStudyThatWroteIt) {
+  ScratchDirectory dir;
+  const Report studied = Produce(
+      With(kSmallStudy, {"--seeds", "30-33", "--runs-csv", dir.File("runs.csv")}), dir, "study");
+  ExpectSameReport(Produce({"--merge", dir.File("runs.csv")}, dir, "merge"), studied);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct BadMerge {
+  const char* what;
+  std::vector<std::string> files;  // the names of the files below
+  std::string message;             // after "QuorvaneStudy: "
+};
+
+// Every refusal is one line naming the file and line, and writes nothing.
+TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
+  ScratchDirectory inputs;
+  ASSERT_TRUE(
+      ExitedWith(Study(With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", inputs.File("a.csv"),
+                                          "--summary-csv", inputs.File("summary.csv")})),
+                 0));
+  ASSERT_TRUE(
+      ExitedWith(Study({"--seeds", "3", "--population", "50", "--generations", "5", "--generality",
+                        "100", "--runs-csv", inputs.File("other-population.csv")}),
+                 0));
+  const std::string a = ReadFile(inputs.File("a.csv"));
+  const std::vector<std::string> lines = LinesOf(a);
+  // Seed 1's last row holds its tree, line 7 of the file.
+  const std::string tree = lines[6].substr(lines[6].rfind(',') + 1);
+  inputs.Write("truncated.csv", a.substr(0, a.size() - 20));
+  inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
+  inputs.Write("broken-tree.csv", Replaced(a, "," + tree + "\n", "," + tree + " SR\n"));
+  inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
+  const std::string at = inputs.path() + "/";
+  const BadMerge cases[] = {
+      {"another population",
+       {"a.csv", "other-population.csv"},
+       at + "other-population.csv:2: population 50, not 60 as in " + at + "a.csv"},
+      {"a repeated seed",
+       {"a.csv", "a.csv"},
+       at + "a.csv:2: seed 1 again, first at " + at + "a.csv:2"},
+      {"a file cut in a line",
+       {"truncated.csv"},
+       at + "truncated.csv:13: the line is cut short: it has no end of line"},
+      {"a file cut between lines",
+       {"a.csv", "short.csv"},
+       at + "short.csv:10: seed 2 stops at generation 2 of 5"},
+      {"a broken tree",
+       {"broken-tree.csv"},
+       at + "broken-tree.csv:7: the tree '" + tree + " SR' is not one whole tree"},
+      {"another CSV",
+       {"summary.csv"},
+       at + "summary.csv:1: not a per-run file: its first line is not the header a study writes"},
+      {"a malformed number", {"malformed.csv"}, at + "malformed.csv:2: malformed population '6x'"},
+      {"a missing file",
+       {"missing.csv"},
+       "cannot read " + at + "missing.csv: No such file or directory"},
+  };
+  ScratchDirectory out;
+  for (const BadMerge& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    std::vector<std::string> args = {"--merge"};
+    for (const std::string& file : bad.files) {
+      args.push_back(inputs.File(file));
+    }
+    const ProcessResult merge = Study(
+        With(args, {"--summary-csv", out.File("summary.csv"), "--dot", out.File("best.dot")}));
+    EXPECT_TRUE(ExitedWith(merge, 2)) << merge.status;
+    EXPECT_EQ(merge.err, "QuorvaneStudy: " + bad.message + "\n");
+    EXPECT_EQ(merge.out, "");
+    EXPECT_TRUE(out.Entries().empty()) << testing::PrintToString(out.Entries());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <iostream>
 #include <streambuf>
 #include <utility>
@@ -51,7 +52,26 @@ const char* Name(Nodes kind) {
   return kNames[kind];
 }
 
+// Builds the subtree that starts at `kinds[*next]` and moves `*next` past
+// it. An inner node grows scripted leaves, which the built children replace.
+TreePtr BuildSubtree(const std::vector<Nodes>& kinds, std::size_t* next, int depth) {
+  scripted_rand::Always(4);
+  TreePtr node = std::make_unique<TreeNode>(kinds[(*next)++], depth);
+  for (TreeNode*& child : node->Children) {
+    delete child;
+    child = BuildSubtree(kinds, next, depth + 1).release();
+  }
+  return node;
+}
+
 }  // namespace
+
+TreePtr TreeFromKinds(const std::vector<Nodes>& kinds) {
+  std::size_t next = 0;
+  TreePtr tree = BuildSubtree(kinds, &next, 0);
+  EXPECT_EQ(next, kinds.size());
+  return tree;
+}
 
 TreePtr Generate(std::vector<int> draws, int depth, int max_depth) {
   const std::size_t count = draws.size();

@@ -24,6 +24,10 @@ Program ProgramFrom(std::vector<int> draws);
 std::string Listing(const TreeNode* node);
 std::string Listing(const Program& program);
 
+// The tree whose kinds in pre-order are `kinds`, depths numbered from 0.
+// REQUIRES: `kinds` is one whole tree.
+TreePtr TreeFromKinds(const std::vector<Nodes>& kinds);
+
 // The tree as kinds with their children, "PROC2(SR,MR)", ignoring depths.
 std::string Shape(const TreeNode* node);
 

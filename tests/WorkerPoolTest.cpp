@@ -160,7 +160,7 @@ TEST(WorkerPoolTest, AStopSignalStopsEveryWorker) {
 // A worker that left through exit() would flush its copies of the parent's
 // stdio buffers, writing what they hold into the parent's files.
 TEST(WorkerPoolTest, AWorkerEndsWithoutFlushingStdio) {
-  TempDir dir;
+  ScratchDirectory dir;
   const std::string path = dir.File("stream");
   FILE* stream = std::fopen(path.c_str(), "w");
   ASSERT_NE(stream, nullptr);

@@ -1,0 +1,416 @@
+#include "Generality.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Evolution.h"
+#include "Program.h"
+#include "ScriptedRand.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The sorter below: on the last position it wraps to the first; elsewhere it
+// steps right over an ascending pair and swaps a descending one, so one
+// sweep across the list is one round of bubble sort.
+constexpr const char* kBubbleSorter = "IAE(MR,IBR(MR,SR))";
+
+TreePtr Parse(const std::string& text, std::size_t& pos, int depth) {
+  static const std::pair<const char*, Nodes> kKinds[] = {
+      {"IBR", IBR}, {"IBL", IBL}, {"PROC2", PROC2}, {"IAE", IAE},
+      {"MR", MR},   {"ML", ML},   {"SR", SR},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    const std::string word = name;
+    if (text.compare(pos, word.size(), word) != 0) {
+      continue;
+    }
+    pos += word.size();
+    // An inner node grows random leaves, which the parsed children replace.
+    scripted_rand::Always(4);
+    TreePtr node = std::make_unique<TreeNode>(kind, depth);
+    for (TreeNode*& child : node->Children) {
+      ++pos;  // the '(' or ',' before the child
+      delete child;
+      child = Parse(text, pos, depth + 1).release();
+    }
+    pos += node->Children.empty() ? 0 : 1;  // the ')'
+    return node;
+  }
+  ADD_FAILURE() << "no kind at " << pos << " in " << text;
+  return std::make_unique<TreeNode>(MR, depth);
+}
+
+// The tree that a shape text such as "PROC2(SR,MR)" describes.
+TreePtr Tree(const std::string& shape) {
+  std::size_t pos = 0;
+  TreePtr tree = Parse(shape, pos, 0);
+  EXPECT_EQ(Shape(tree.get()), shape);
+  return tree;
+}
+
+int Index(int length) { return length - kMinGeneralityLength; }
+
+long long Factorial(int n) { return n <= 1 ? 1 : n * Factorial(n - 1); }
+
+bool IsPermutation(const std::vector<int>& list) {
+  std::vector<int> sorted = list;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != static_cast<int>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Ascending(const std::vector<int>& list) { return std::is_sorted(list.begin(), list.end()); }
+
+std::vector<int> Descending(int length) {
+  std::vector<int> list(length);
+  for (int i = 0; i < length; ++i) {
+    list[i] = length - 1 - i;
+  }
+  return list;
+}
+
+// The passes that kBubbleSorter needs until its list is first ascending:
+// each step right costs a pass, each swap one more, and each wrap from the
+// last position one. A list that starts sorted is sorted again by the first
+// step. Worked out by hand this gives (s - 1)L + I + p, s being the rounds of
+// bubble sort, I the inversions and p the position of the final swap; the
+// worst list of length L is the descending one, with L(3L - 5)/2 passes:
+// 99 for 9 elements, 125 for 10.
+int BubblePasses(std::vector<int> list) {
+  if (Ascending(list)) {
+    return 1;
+  }
+  int passes = 0;
+  for (;;) {
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+      if (list[i] > list[i + 1]) {
+        std::swap(list[i], list[i + 1]);
+        ++passes;
+        if (Ascending(list)) {
+          return passes;
+        }
+      }
+      ++passes;
+    }
+    ++passes;
+  }
+}
+
+// For each length, how many of `suite`'s lists satisfy `expected`.
+template <typename Predicate>
+GeneralityCounts CountLists(const GeneralitySuite& suite, Predicate expected) {
+  GeneralityCounts counts{};
+  const GeneralityCounts totals = suite.Totals();
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    for (int i = 0; i < totals[Index(length)]; ++i) {
+      counts[Index(length)] += expected(suite.List(length, i)) ? 1 : 0;
+    }
+  }
+  return counts;
+}
+
+class GeneralityTest : public testing::Test {
+ protected:
+  // Built once: it is the suite of every study at the default N.
+  static const GeneralitySuite& Suite() {
+    static const GeneralitySuite suite(1000);
+    return suite;
+  }
+
+  // Both checks give `sorts` on `list`.
+  static void ExpectSorts(const TreeNode* root, const std::vector<int>& list, bool sorts) {
+    EXPECT_EQ(SortsNaive(root, list), sorts) << testing::PrintToString(list);
+    EXPECT_EQ(Sorts(root, list), sorts) << testing::PrintToString(list);
+  }
+};
+
+TEST_F(GeneralityTest, TreesWithoutSwapsSortOnlySortedLists) {
+  for (const char* shape :
+       {"MR", "ML", "PROC2(MR,ML)", "IBR(MR,ML)", "IAE(ML,IBL(MR,PROC2(ML,ML)))"}) {
+    SCOPED_TRACE(shape);
+    const TreePtr tree = Tree(shape);
+    const GeneralityCounts counts = Suite().Measure(tree.get());
+    EXPECT_EQ(counts, CountLists(Suite(), Ascending));
+    for (int length = kMinGeneralityLength; length <= 6; ++length) {
+      EXPECT_EQ(counts[Index(length)], 1) << "the one sorted permutation of " << length;
+    }
+    ExpectSorts(tree.get(), {0, 1, 2}, true);
+    ExpectSorts(tree.get(), {0, 2, 1}, false);
+  }
+}
+
+TEST_F(GeneralityTest, BubbleSorterSortsEveryListItsPassesAllow) {
+  const TreePtr sorter = Tree(kBubbleSorter);
+  const GeneralityCounts counts = Suite().Measure(sorter.get());
+  const GeneralityCounts totals = Suite().Totals();
+  for (int length = kMinGeneralityLength; length <= 9; ++length) {
+    EXPECT_EQ(counts[Index(length)], totals[Index(length)]) << "length " << length;
+  }
+  EXPECT_EQ(counts, CountLists(Suite(), [](const std::vector<int>& list) {
+              return BubblePasses(list) <= 100;
+            }));
+  EXPECT_LT(counts[Index(10)], totals[Index(10)]);
+}
+
+TEST_F(GeneralityTest, BubbleSorterAtThePassLimit) {
+  const TreePtr sorter = Tree(kBubbleSorter);
+  // With 0 last there are 9 rounds and the final swap is at position 0, so
+  // (9 - 1) * 10 + I passes: I = 20 needs exactly 100 and I = 21 needs 101.
+  const struct {
+    std::vector<int> list;
+    bool sorts;
+  } cases[] = {
+      {Descending(9), true},                    // 99 passes
+      {{5, 4, 3, 2, 1, 6, 7, 9, 8, 0}, true},   // 100 passes
+      {{5, 4, 3, 2, 1, 6, 9, 7, 8, 0}, false},  // 101 passes
+      {Descending(10), false},                  // 125 passes
+  };
+  for (const auto& c : cases) {
+    ExpectSorts(sorter.get(), c.list, c.sorts);
+  }
+}
+
+TEST_F(GeneralityTest, AListSortedOnlyInPassingStillCounts) {
+  // A lone swap exchanges the first two elements on every pass, so the lists
+  // it sorts are the sorted one and the one with its first two exchanged,
+  // and after the 100th pass both are back where they started.
+  const TreePtr swap = Tree("SR");
+  const auto first_two_apart = [](const std::vector<int>& list) {
+    std::vector<int> exchanged = list;
+    std::swap(exchanged[0], exchanged[1]);
+    return Ascending(list) || Ascending(exchanged);
+  };
+  const GeneralityCounts counts = Suite().Measure(swap.get());
+  EXPECT_EQ(counts, CountLists(Suite(), first_two_apart));
+  EXPECT_EQ(counts[Index(2)], 2);
+  EXPECT_EQ(counts[Index(6)], 2);
+
+  const std::vector<int> list = {1, 0, 2, 3};
+  ExpectSorts(swap.get(), list, true);
+  State state(0, list);
+  for (int pass = 0; pass < 100; ++pass) {
+    Program::ReadNode(swap.get(), state);
+  }
+  EXPECT_EQ(state.list, list);
+}
+
+TEST_F(GeneralityTest, TheStartingListDoesNotCount) {
+  // Bubble sort towards descending order: its first pass swaps the first
+  // two elements of a sorted list, and every later swap only adds disorder,
+  // so no list is ever ascending after a pass.
+  const TreePtr reverser = Tree("IAE(MR,IBR(SR,MR))");
+  EXPECT_EQ(Suite().Measure(reverser.get()), GeneralityCounts{});
+  ExpectSorts(reverser.get(), {0, 1}, false);
+  ExpectSorts(reverser.get(), {0, 1, 2, 3, 4}, false);
+}
+
+// Trees as they come from generation, and from a short search, over lists of
+// every length the fast check accepts: both checks must agree on each, which
+// also holds the fast check's own interpreter to the engine's.
+TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
+  std::vector<TreePtr> trees;
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    scripted_rand::Free(seed);
+    trees.emplace_back(GenerateTreeNode(0, 3));
+  }
+  scripted_rand::Free(7);
+  Evolution evolution(100);
+  evolution.UpdatePopulation();
+  evolution.UpdatePopulation();
+  for (int i = 0; i < 100; ++i) {
+    const Program program = evolution.TournamentSelect(1);
+    trees.emplace_back(new TreeNode(*program.GetRoot()));
+  }
+
+  std::mt19937 engine(12345);
+  int sorted = 0;
+  int unsorted = 0;
+  for (const TreePtr& tree : trees) {
+    const SortCheck check(tree.get());
+    for (int length = 1; length <= kMaxGeneralityLength; ++length) {
+      std::vector<int> list(length);
+      for (int i = 0; i < length; ++i) {
+        list[i] = i;
+      }
+      for (int draw = 0; draw < 3; ++draw) {
+        std::shuffle(list.begin(), list.end(), engine);
+        const bool naive = SortsNaive(tree.get(), list);
+        ASSERT_EQ(check.Sorts(list), naive)
+            << Shape(tree.get()) << " on " << testing::PrintToString(list);
+        ++(naive ? sorted : unsorted);
+      }
+    }
+  }
+  EXPECT_GT(sorted, 100);
+  EXPECT_GT(unsorted, 100);
+}
+
+TEST(GeneralitySuiteTest, AllPermutationsInOrderUpToNThenNDrawn) {
+  const struct {
+    int lists_per_length;
+    int length;
+    bool all;
+  } cases[] = {
+      {2, 2, true}, {6, 3, true}, {120, 5, true}, {119, 5, false}, {720, 6, true}, {719, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "N " << c.lists_per_length << ", length " << c.length);
+    const GeneralitySuite suite(c.lists_per_length);
+    ASSERT_EQ(suite.Totals()[Index(c.length)], c.lists_per_length);
+    bool in_order = true;
+    for (int i = 0; i < c.lists_per_length; ++i) {
+      const std::vector<int> list = suite.List(c.length, i);
+      EXPECT_TRUE(IsPermutation(list)) << testing::PrintToString(list);
+      in_order = in_order && (i == 0 ? Ascending(list) : suite.List(c.length, i - 1) < list);
+    }
+    // L! permutations in strictly increasing order from the sorted one are
+    // all of them; drawn ones are in that order by chance 1 in L!.
+    EXPECT_EQ(in_order, c.all);
+  }
+}
+
+TEST(GeneralitySuiteTest, TotalsAreTheSmallerOfLFactorialAndN) {
+  for (int lists_per_length : {0, 1, 119, 120, 1000, 5040}) {
+    const GeneralitySuite suite(lists_per_length);
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      EXPECT_EQ(suite.Totals()[Index(length)],
+                std::min<long long>(Factorial(length), lists_per_length))
+          << "N " << lists_per_length << ", length " << length;
+    }
+  }
+}
+
+TEST(GeneralitySuiteTest, WithoutListsEveryCountIsZero) {
+  const GeneralitySuite suite(0);
+  const TreePtr sorter = Tree(kBubbleSorter);
+  EXPECT_EQ(suite.Totals(), GeneralityCounts{});
+  EXPECT_EQ(suite.Measure(sorter.get()), GeneralityCounts{});
+}
+
+TEST(GeneralitySuiteTest, RejectsNOutsideItsRange) {
+  EXPECT_THROW(GeneralitySuite(-1), std::invalid_argument);
+  EXPECT_THROW(GeneralitySuite(kMaxGeneralityLists + 1), std::invalid_argument);
+  EXPECT_EQ(GeneralitySuite(kMaxGeneralityLists).Totals()[Index(kMaxGeneralityLength)],
+            kMaxGeneralityLists);
+}
+
+TEST(GeneralitySuiteTest, SuitesBuiltApartHoldTheSameLists) {
+  const GeneralitySuite first(1000);
+  const GeneralitySuite second(1000);
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    for (int i = 0; i < first.Totals()[Index(length)]; ++i) {
+      ASSERT_EQ(first.List(length, i), second.List(length, i))
+          << "length " << length << ", list " << i;
+    }
+  }
+}
+
+// Each length draws from its own generator, so a length whose lists change
+// from drawn to enumerated leaves the other lengths' draws alone, and a
+// larger N only draws more lists after the same first ones.
+TEST(GeneralitySuiteTest, ALengthsDrawsDependOnlyOnItsOwnCount) {
+  const struct {
+    int smaller;
+    int larger;
+  } cases[] = {{119, 120}, {719, 720}, {1000, 3000}};
+  for (const auto& c : cases) {
+    const GeneralitySuite smaller(c.smaller);
+    const GeneralitySuite larger(c.larger);
+    for (int length = 7; length <= kMaxGeneralityLength; ++length) {
+      for (int i = 0; i < c.smaller; ++i) {
+        ASSERT_EQ(smaller.List(length, i), larger.List(length, i))
+            << "N " << c.smaller << " and " << c.larger << ", length " << length << ", list " << i;
+      }
+    }
+  }
+}
+
+// Every value lands in every position about equally often; a shuffle that
+// skipped the element's own position or cut a draw short would show here.
+TEST(GeneralitySuiteTest, DrawnListsSpreadEveryValueOverEveryPosition) {
+  constexpr int kLists = 20000;
+  const GeneralitySuite suite(kLists);
+  for (int length = 8; length <= kMaxGeneralityLength; ++length) {
+    std::vector<int> seen(static_cast<std::size_t>(length) * length);
+    for (int i = 0; i < kLists; ++i) {
+      const std::vector<int> list = suite.List(length, i);
+      for (int position = 0; position < length; ++position) {
+        ++seen[static_cast<std::size_t>(position) * length + list[position]];
+      }
+    }
+    const double expected = static_cast<double>(kLists) / length;
+    const double deviation = std::sqrt(expected * (1 - 1.0 / length));
+    for (std::size_t cell = 0; cell < seen.size(); ++cell) {
+      EXPECT_NEAR(seen[cell], expected, 6 * deviation)
+          << "length " << length << ", position " << cell / length << ", value " << cell % length;
+    }
+  }
+}
+
+TEST(GeneralitySuiteTest, DrawsNothingFromTheRunsGenerator) {
+  const TreePtr sorter = Tree(kBubbleSorter);
+  scripted_rand::Script({});
+  const GeneralitySuite suite(1000);
+  suite.Measure(sorter.get());
+  EXPECT_EQ(scripted_rand::Draws(), 0);
+}
+
+class GeneralityCacheTest : public testing::Test {
+ protected:
+  GeneralityCacheTest() : suite(100), cache(suite) {}
+
+  const TreePtr sorter = Tree(kBubbleSorter);
+  const TreePtr mover = Tree("MR");
+  const GeneralitySuite suite;
+  GeneralityCache cache;
+};
+
+TEST_F(GeneralityCacheTest, MeasuresEachKeyOnce) {
+  const GeneralityCounts sorted = suite.Measure(sorter.get());
+  EXPECT_EQ(cache.Measure("sorter", sorter.get()), sorted);
+  EXPECT_EQ(cache.Measure("sorter", mover.get()), sorted) << "known by its key alone";
+  EXPECT_EQ(cache.Measurements(), 1);
+  EXPECT_EQ(cache.Measure("mover", mover.get()), suite.Measure(mover.get()));
+  EXPECT_EQ(cache.Measurements(), 2);
+}
+
+TEST_F(GeneralityCacheTest, ForgetsTheOldestKeyWhenFull) {
+  const std::string newest = std::to_string(GeneralityCache::kCapacity);
+  const GeneralityCounts moved = suite.Measure(mover.get());
+  for (int key = 0; key < GeneralityCache::kCapacity; ++key) {
+    cache.Measure(std::to_string(key), mover.get());
+  }
+  for (int key = 0; key < GeneralityCache::kCapacity; ++key) {
+    EXPECT_EQ(cache.Measure(std::to_string(key), sorter.get()), moved) << "key " << key;
+  }
+  EXPECT_EQ(cache.Measurements(), GeneralityCache::kCapacity);
+  cache.Measure(newest, mover.get());
+  const struct {
+    std::string key;
+    bool measured;
+  } steps[] = {{newest, false}, {"0", true}, {newest, false}, {"1", true}, {"0", false}};
+  int measurements = cache.Measurements();
+  for (const auto& step : steps) {
+    SCOPED_TRACE("key " + step.key);
+    const GeneralityCounts counts = cache.Measure(step.key, sorter.get());
+    measurements += step.measured ? 1 : 0;
+    EXPECT_EQ(cache.Measurements(), measurements);
+    EXPECT_EQ(counts, step.measured || step.key == "0" ? suite.Measure(sorter.get()) : moved);
+  }
+}
+
+}  // namespace
