@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -244,9 +246,21 @@ std::vector<std::string> SlowStudy(const ScratchDirectory& dir) {
           dir.File("summary.csv")};
 }
 
-// The workers of a study; expects two to have started.
+bool NamedForTheirSeeds(const std::vector<pid_t>& workers) {
+  return std::all_of(workers.begin(), workers.end(),
+                     [](pid_t worker) { return ProcessName(worker).rfind("seed ", 0) == 0; });
+}
+
+// The workers of a study; expects two to have started. A worker takes its
+// seed's name only after the fork, so a busy machine can show it unnamed for
+// a while.
 std::vector<pid_t> StartedWorkers(const Child& study) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   std::vector<pid_t> workers = WaitForChildren(study.pid(), 2);
+  while (!NamedForTheirSeeds(workers) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    workers = WaitForChildren(study.pid(), 2);
+  }
   EXPECT_EQ(workers.size(), 2U);
   return workers;
 }
