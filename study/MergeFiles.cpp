@@ -51,17 +51,16 @@ bool ReadWhole(const std::string& file, std::string* text, std::string* error) {
 }
 
 std::string SettingsDifference(const StudySettings& these, const StudySettings& first) {
-  if (these.population != first.population) {
-    return "population " + std::to_string(these.population) + ", not " +
-           std::to_string(first.population);
-  }
-  if (these.generations != first.generations) {
-    return "generations " + std::to_string(these.generations) + ", not " +
-           std::to_string(first.generations);
-  }
-  if (these.generality != first.generality) {
-    return "generality " + std::to_string(these.generality) + ", not " +
-           std::to_string(first.generality);
+  const std::pair<const char*, std::pair<int, int>> values[] = {
+      {"population", {these.population, first.population}},
+      {"generations", {these.generations, first.generations}},
+      {"generality", {these.generality, first.generality}},
+  };
+  for (const auto& [name, value] : values) {
+    if (value.first != value.second) {
+      return std::string(name) + " " + std::to_string(value.first) + ", not " +
+             std::to_string(value.second);
+    }
   }
   return "";
 }

@@ -3,7 +3,7 @@
 
 #include "StudyOptions.h"
 
-// The two things `QuorvaneStudy` does once its options are read. Each
+// The three things `QuorvaneStudy` does once its options are read. Each
 // returns the process's exit status and writes at most one line on standard
 // error.
 

@@ -4,9 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <set>
@@ -14,6 +12,7 @@
 
 #include "Generality.h"
 #include "RunRecord.h"
+#include "TextFields.h"
 
 namespace {
 
@@ -59,24 +58,9 @@ int AvailableProcessors() {
   return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
 }
 
-// Accepts plain decimal digits only: no sign, no spaces, no other base.
-bool ParseWhole(const char* text, long long low, long long high, long long* value) {
-  if (*text < '0' || *text > '9') {
-    return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
-    return false;
-  }
-  *value = parsed;
-  return true;
-}
-
 bool ParseNumber(const char* name, const char* text, long long low, long long high,
                  long long* value, std::string* error) {
-  if (ParseWhole(text, low, high, value)) {
+  if (ParseDecimal(text, value) && *value >= low && *value <= high) {
     return true;
   }
   *error = std::string("--") + name + " wants a whole number from " + std::to_string(low) + " to " +
