@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "ProcessSupport.h"
+#include "Summary.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ const char kHeader[] =
     "p_solved,p_low,p_high,effort,size_median,general_median,beyond_median,general_runs,"
     "p_general,pg_low,pg_high,effort_general\n";
 
-std::string Fraction(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
-}
-
 // The 95% Wilson score interval of `successes` in `runs`, as "low,high".
 std::string Wilson(int successes, int runs) {
   const double z = 1.959964;
@@ -34,7 +29,8 @@ std::string Wilson(int successes, int runs) {
   const double centre = (p + z * z / (2 * runs)) / (1 + z * z / runs);
   const double half =
       z * std::sqrt(p * (1 - p) / runs + z * z / (4.0 * runs * runs)) / (1 + z * z / runs);
-  return Fraction(std::max(0.0, centre - half)) + "," + Fraction(std::min(1.0, centre + half));
+  return FormatFraction(std::max(0.0, centre - half)) + "," +
+         FormatFraction(std::min(1.0, centre + half));
 }
 
 // Koza's effort for 600 programs at generation `g`, empty while nothing
@@ -73,12 +69,13 @@ std::string Summary(bool generality) {
     csv += Score(60 - 35 * (1 - std::exp(-g / 5.0))) + "," + (solved > 0 ? "0" : "6") + ",";
     csv += Score(best * 0.4) + "," + Score(best) + "," + Score(best * 1.8) + ",";
     csv += std::to_string(solved == runs ? 0 : static_cast<int>(30 * std::exp(-g / 3.0))) + ",";
-    csv += std::to_string(solved) + "," + Fraction(solved / 100.0) + "," + Wilson(solved, runs) +
-           "," + Effort(solved, runs, g) + "," + std::to_string(9 + 2 * g) + ",";
+    csv += std::to_string(solved) + "," + FormatFraction(solved / 100.0) + "," +
+           Wilson(solved, runs) + "," + Effort(solved, runs, g) + "," + std::to_string(9 + 2 * g) +
+           ",";
     if (generality) {
-      csv += Fraction(0.97 - 0.4 * std::exp(-g / 2.0)) + "," +
-             Fraction(0.93 - 0.5 * std::exp(-g / 3.0)) + "," + std::to_string(general) + "," +
-             Fraction(general / 100.0) + "," + Wilson(general, runs) + "," +
+      csv += FormatFraction(0.97 - 0.4 * std::exp(-g / 2.0)) + "," +
+             FormatFraction(0.93 - 0.5 * std::exp(-g / 3.0)) + "," + std::to_string(general) + "," +
+             FormatFraction(general / 100.0) + "," + Wilson(general, runs) + "," +
              Effort(general, runs, g) + "\n";
     } else {
       csv += ",,,,,,\n";
