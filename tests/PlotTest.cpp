@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "ProcessSupport.h"
+#include "Statistics.h"
 #include "Summary.h"
 
 namespace {
@@ -24,25 +27,15 @@ const char kHeader[] =
 
 // The 95% Wilson score interval of `successes` in `runs`, as "low,high".
 std::string Wilson(int successes, int runs) {
-  const double z = 1.959964;
-  const double p = static_cast<double>(successes) / runs;
-  const double centre = (p + z * z / (2 * runs)) / (1 + z * z / runs);
-  const double half =
-      z * std::sqrt(p * (1 - p) / runs + z * z / (4.0 * runs * runs)) / (1 + z * z / runs);
-  return FormatFraction(std::max(0.0, centre - half)) + "," +
-         FormatFraction(std::min(1.0, centre + half));
+  const Interval interval = WilsonInterval(successes, runs);
+  return FormatFraction(interval.low) + "," + FormatFraction(interval.high);
 }
 
 // Koza's effort for 600 programs at generation `g`, empty while nothing
 // succeeded.
 std::string Effort(int successes, int runs, int g) {
-  if (successes == 0) {
-    return "";
-  }
-  const double p = static_cast<double>(successes) / runs;
-  const int r =
-      successes == runs ? 1 : static_cast<int>(std::ceil(std::log(0.01) / std::log(1 - p)));
-  return std::to_string(600 * (g + 1) * r);
+  const std::optional<std::int64_t> effort = KozaEffort(600, g, successes, runs);
+  return effort ? std::to_string(*effort) : "";
 }
 
 // A score as a summary writes it: a median of whole scores, so a multiple
