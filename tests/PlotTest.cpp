@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "ProcessSupport.h"
+#include "Statistics.h"
+#include "Summary.h"
 
 namespace {
 
@@ -21,32 +25,17 @@ const char kHeader[] =
     "p_solved,p_low,p_high,effort,size_median,general_median,beyond_median,general_runs,"
     "p_general,pg_low,pg_high,effort_general\n";
 
-std::string Fraction(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
-}
-
 // The 95% Wilson score interval of `successes` in `runs`, as "low,high".
 std::string Wilson(int successes, int runs) {
-  const double z = 1.959964;
-  const double p = static_cast<double>(successes) / runs;
-  const double centre = (p + z * z / (2 * runs)) / (1 + z * z / runs);
-  const double half =
-      z * std::sqrt(p * (1 - p) / runs + z * z / (4.0 * runs * runs)) / (1 + z * z / runs);
-  return Fraction(std::max(0.0, centre - half)) + "," + Fraction(std::min(1.0, centre + half));
+  const Interval interval = WilsonInterval(successes, runs);
+  return FormatFraction(interval.low) + "," + FormatFraction(interval.high);
 }
 
 // Koza's effort for 600 programs at generation `g`, empty while nothing
 // succeeded.
 std::string Effort(int successes, int runs, int g) {
-  if (successes == 0) {
-    return "";
-  }
-  const double p = static_cast<double>(successes) / runs;
-  const int r =
-      successes == runs ? 1 : static_cast<int>(std::ceil(std::log(0.01) / std::log(1 - p)));
-  return std::to_string(600 * (g + 1) * r);
+  const std::optional<std::int64_t> effort = KozaEffort(600, g, successes, runs);
+  return effort ? std::to_string(*effort) : "";
 }
 
 // A score as a summary writes it: a median of whole scores, so a multiple
@@ -73,12 +62,13 @@ std::string Summary(bool generality) {
     csv += Score(60 - 35 * (1 - std::exp(-g / 5.0))) + "," + (solved > 0 ? "0" : "6") + ",";
     csv += Score(best * 0.4) + "," + Score(best) + "," + Score(best * 1.8) + ",";
     csv += std::to_string(solved == runs ? 0 : static_cast<int>(30 * std::exp(-g / 3.0))) + ",";
-    csv += std::to_string(solved) + "," + Fraction(solved / 100.0) + "," + Wilson(solved, runs) +
-           "," + Effort(solved, runs, g) + "," + std::to_string(9 + 2 * g) + ",";
+    csv += std::to_string(solved) + "," + FormatFraction(solved / 100.0) + "," +
+           Wilson(solved, runs) + "," + Effort(solved, runs, g) + "," + std::to_string(9 + 2 * g) +
+           ",";
     if (generality) {
-      csv += Fraction(0.97 - 0.4 * std::exp(-g / 2.0)) + "," +
-             Fraction(0.93 - 0.5 * std::exp(-g / 3.0)) + "," + std::to_string(general) + "," +
-             Fraction(general / 100.0) + "," + Wilson(general, runs) + "," +
+      csv += FormatFraction(0.97 - 0.4 * std::exp(-g / 2.0)) + "," +
+             FormatFraction(0.93 - 0.5 * std::exp(-g / 3.0)) + "," + std::to_string(general) + "," +
+             FormatFraction(general / 100.0) + "," + Wilson(general, runs) + "," +
              Effort(general, runs, g) + "\n";
     } else {
       csv += ",,,,,,\n";

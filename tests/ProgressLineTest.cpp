@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "ProcessSupport.h"
 
 namespace {
 
@@ -40,11 +41,10 @@ TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
 }
 
 TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
-  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string name;
+  const int controller = OpenTerminal(&name);
   ASSERT_GE(controller, 0);
-  ASSERT_EQ(grantpt(controller), 0);
-  ASSERT_EQ(unlockpt(controller), 0);
-  const int device = open(ptsname(controller), O_RDWR | O_NOCTTY);
+  const int device = open(name.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(device, 0);
   {
     ProgressLine line(device, 2);

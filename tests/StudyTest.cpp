@@ -2,7 +2,6 @@
 // reference for what a run is.
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,12 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,12 +406,6 @@ std::size_t Column(const std::vector<std::string>& header, const std::string& na
   return static_cast<std::size_t>(at - header.begin());
 }
 
-std::string Fraction(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
-}
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -487,7 +478,7 @@ TEST(StudyTest, GeneralityColumnsOfAThreeSeedStudyFollowFromTheNaiveCheck) {
     ASSERT_EQ(last[1], std::to_string(kSmallGenerations));
     const std::vector<double> shares = NaiveShares(suite, last[tree]);
     for (std::size_t i = 0; i < shares.size(); ++i) {
-      EXPECT_EQ(last[first_share + i], Fraction(shares[i])) << "length " << i + 2;
+      EXPECT_EQ(last[first_share + i], FormatFraction(shares[i])) << "length " << i + 2;
     }
     trained.push_back(Mean(shares, kTrainedFirstLength, kTrainedLastLength));
     beyond.push_back(Mean(shares, kBeyondFirstLength, kBeyondLastLength));
@@ -498,10 +489,10 @@ TEST(StudyTest, GeneralityColumnsOfAThreeSeedStudyFollowFromTheNaiveCheck) {
   ASSERT_EQ(summary.size(), kSmallGenerations + 2U);
   const std::vector<std::string>& header = summary[0];
   const std::vector<std::string>& last = summary.back();
-  EXPECT_EQ(last[Column(header, "general_median")], Fraction(Median(trained)));
-  EXPECT_EQ(last[Column(header, "beyond_median")], Fraction(Median(beyond)));
+  EXPECT_EQ(last[Column(header, "general_median")], FormatFraction(Median(trained)));
+  EXPECT_EQ(last[Column(header, "beyond_median")], FormatFraction(Median(beyond)));
   EXPECT_EQ(last[Column(header, "general_runs")], std::to_string(general_runs));
-  EXPECT_EQ(last[Column(header, "p_general")], Fraction(general_runs / 3.0));
+  EXPECT_EQ(last[Column(header, "p_general")], FormatFraction(general_runs / 3.0));
 
   const auto better = [](const Candidate& a, const Candidate& b) {
     return a.best != b.best               ? a.best < b.best
@@ -513,7 +504,7 @@ TEST(StudyTest, GeneralityColumnsOfAThreeSeedStudyFollowFromTheNaiveCheck) {
   const std::string dot = ReadFile(dir.File("best.dot"));
   EXPECT_EQ(dot.rfind("// The best final program of the study: seed " +
                           std::to_string(chosen.seed) + ", score " + std::to_string(chosen.best) +
-                          ", generality " + Fraction(chosen.generality),
+                          ", generality " + FormatFraction(chosen.generality),
                       0),
             0U)
       << dot;

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ProcessSupport.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
 
@@ -26,15 +26,6 @@ std::vector<Nodes> PreorderOf(const TreeNode* root) {
     kinds.push_back(node->NodeType);
   }
   return kinds;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 TEST(PreorderKindsTest, WorkedExampleListsKindsInPreorderWithSingleSpaces) {
@@ -140,7 +131,7 @@ DotShape ReadDot(const std::string& dot) {
   DotShape shape;
   const std::regex node(R"re(^\s*(n\d+) \[label="([A-Z0-9]+)".*\];$)re");
   const std::regex edge(R"(^\s*(n\d+) -> (n\d+);$)");
-  for (const std::string& line : Lines(dot)) {
+  for (const std::string& line : LinesOf(dot)) {
     std::smatch match;
     if (std::regex_match(line, match, node)) {
       shape.labels[match[1]] = match[2];
@@ -164,7 +155,7 @@ std::vector<Nodes> SmallTree() {
 
 TEST(DotGraphTest, SmallTreeHasOneNodePerTreeNodeAndItsChildrenInOrder) {
   const std::string dot = DotGraph(SmallTree(), "seed 17, score 0, generality 0.998");
-  const std::vector<std::string> lines = Lines(dot);
+  const std::vector<std::string> lines = LinesOf(dot);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "// seed 17, score 0, generality 0.998");
   EXPECT_NE(dot.find("digraph"), std::string::npos);
