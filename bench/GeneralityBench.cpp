@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "Generality.h"
 #include "Program.h"
 #include "Run.h"
+#include "record/Generality.h"
 
+namespace study {
 namespace {
 
 constexpr int kPopulationSize = 600;
@@ -170,5 +171,6 @@ void BM_MeasureNaive(benchmark::State& state) {
 BENCHMARK(BM_MeasureNaive)->Apply(OverBestPrograms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace study
 
 BENCHMARK_MAIN();

@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "posix/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,7 @@
 
 #include "ProcessSupport.h"
 
+namespace study {
 namespace {
 
 void MakeExecutable(const std::string& path) { chmod(path.c_str(), 0755); }
@@ -137,3 +138,4 @@ TEST(RunChildTest, ProgramThatCannotRunEndsWith127) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "Generality.h"
+#include "record/Generality.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "ScriptedRand.h"
 #include "TestSupport.h"
 
+namespace study {
 namespace {
 
 // The sorter below: on the last position it wraps to the first; elsewhere it
@@ -414,3 +415,4 @@ TEST_F(GeneralityCacheTest, ForgetsTheOldestKeyWhenFull) {
 }
 
 }  // namespace
+}  // namespace study

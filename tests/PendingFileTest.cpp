@@ -1,4 +1,4 @@
-#include "PendingFile.h"
+#include "posix/PendingFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 
 #include "ProcessSupport.h"
 
+namespace study {
 namespace {
 
 TEST(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
@@ -95,3 +96,4 @@ TEST(PendingFileTest, TheFinishedFileHasTheUsualPermissions) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "Plot.h"
+#include "report/Plot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "ProcessSupport.h"
-#include "Statistics.h"
-#include "Summary.h"
+#include "posix/ChildProcess.h"
+#include "report/Statistics.h"
+#include "report/Summary.h"
 
+namespace study {
 namespace {
 
 const char kHeader[] =
@@ -222,3 +223,4 @@ TEST_F(GnuplotTest, HostileFileNamesAreOnlyFileNames) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "ProgressLine.h"
+#include "posix/ProgressLine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 
 #include "ProcessSupport.h"
 
+namespace study {
 namespace {
 
 std::string ReadAvailable(int fd) {
@@ -66,3 +67,4 @@ TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
 }
 
 }  // namespace
+}  // namespace study

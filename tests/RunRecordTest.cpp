@@ -1,16 +1,17 @@
-#include "RunRecord.h"
+#include "record/RunRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Generality.h"
 #include "Run.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
-#include "TreeText.h"
+#include "record/Generality.h"
+#include "record/TreeText.h"
 
+namespace study {
 namespace {
 
 // PROC2 at the root (draw 2), then IBR (0) over SR (6) and ML (5), then MR
@@ -152,3 +153,4 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
 }
 
 }  // namespace
+}  // namespace study

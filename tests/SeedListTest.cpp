@@ -1,10 +1,11 @@
-#include "SeedList.h"
+#include "app/SeedList.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+namespace study {
 namespace {
 
 struct GoodList {
@@ -95,3 +96,4 @@ TEST(SeedListTest, ListsThatMeetWithoutSharingASeedAreFine) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,9 +1,10 @@
-#include "Statistics.h"
+#include "report/Statistics.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+namespace study {
 namespace {
 
 struct QuantileCase {
@@ -96,3 +97,4 @@ TEST(StatisticsTest, EffortCountsEveryProgramOfTheRequiredRuns) {
 }
 
 }  // namespace
+}  // namespace study

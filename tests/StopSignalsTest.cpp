@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "posix/StopSignals.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+namespace study {
 namespace {
 
 bool Readable(int fd) {
@@ -69,3 +70,4 @@ TEST_F(StopSignalsTest, EndingBySignalGivesTheSignalsOwnStatus) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "StudyCsv.h"
+#include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace study {
 namespace {
 
 const std::string kRunsHeader =
@@ -189,3 +190,4 @@ TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,10 +1,11 @@
-#include "StudyOptions.h"
+#include "app/StudyOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+namespace study {
 namespace {
 
 // Parses `args` as the words after the program's name.
@@ -154,3 +155,4 @@ TEST(StudyOptionsTest, UsageNamesEveryOption) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "StudyTable.h"
+#include "report/StudyTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "ProcessSupport.h"
 
+namespace study {
 namespace {
 
 std::vector<std::string> Words(const std::string& line) {
@@ -115,3 +116,4 @@ TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
 }
 
 }  // namespace
+}  // namespace study

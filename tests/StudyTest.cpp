@@ -17,14 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "Generality.h"
 #include "ProcessSupport.h"
-#include "Summary.h"
 #include "TestSupport.h"
-#include "TextFields.h"
-#include "TreeText.h"
+#include "posix/ChildProcess.h"
+#include "record/Generality.h"
+#include "record/TextFields.h"
+#include "record/TreeText.h"
+#include "report/Summary.h"
 
+namespace study {
 namespace {
 
 // Small enough for the sanitizer builds, large enough to reach a score of 0
@@ -661,3 +662,4 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
 }
 
 }  // namespace
+}  // namespace study

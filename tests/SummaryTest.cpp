@@ -1,4 +1,4 @@
-#include "Summary.h"
+#include "report/Summary.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Statistics.h"
+#include "report/Statistics.h"
 
+namespace study {
 namespace {
 
 RunRecord Run(unsigned seed, std::vector<int> averages, std::vector<int> bests,
@@ -255,3 +256,4 @@ TEST(SummaryTest, TheBestRunHasTheLowestScoreThenTheMostGeneralityThenFewestNode
 }
 
 }  // namespace
+}  // namespace study

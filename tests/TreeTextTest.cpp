@@ -1,4 +1,4 @@
-#include "TreeText.h"
+#include "record/TreeText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "ProcessSupport.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
+#include "posix/ChildProcess.h"
 
+namespace study {
 namespace {
 
 const char* Name(Nodes kind) {
@@ -250,3 +251,4 @@ TEST(DotGraphTest, GraphvizDrawsEveryNodeAndPutsFirstChildrenOnTheLeft) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "posix/WorkerPool.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ProcessSupport.h"
-#include "StopSignals.h"
+#include "posix/StopSignals.h"
 
+namespace study {
 namespace {
 
 const WorkerProgress kNoProgress;
@@ -178,3 +179,4 @@ TEST(WorkerPoolTest, AWorkerEndsWithoutFlushingStdio) {
 }
 
 }  // namespace
+}  // namespace study

@@ -1,0 +1,132 @@
+#include "app/SeedList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <utility>
+
+namespace study {
+
+namespace {
+
+constexpr std::uint64_t kSeedLimit = 4294967295ULL;
+
+bool ParseSeed(const std::string& text, std::uint32_t* seed, std::string* error) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    *error = "malformed seed '" + text + "' in the seed list";
+    return false;
+  }
+  std::uint64_t value = 0;
+  for (const char digit : text) {
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (value > kSeedLimit) {
+      *error = "seed " + text + " is outside 0 to 4294967295";
+      return false;
+    }
+  }
+  *seed = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+bool ParseRange(const std::string& item, SeedList::Range* range, std::string* error) {
+  const std::size_t dash = item.find('-');
+  if (dash == std::string::npos) {
+    if (!ParseSeed(item, &range->first, error)) {
+      return false;
+    }
+    range->last = range->first;
+    return true;
+  }
+  if (!ParseSeed(item.substr(0, dash), &range->first, error) ||
+      !ParseSeed(item.substr(dash + 1), &range->last, error)) {
+    return false;
+  }
+  if (range->last < range->first) {
+    *error = "the range " + item + " ends below its start";
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t Size(const SeedList::Range& range) {
+  return std::uint64_t{range.last} - range.first + 1;
+}
+
+// Sorted by start, two ranges share a seed exactly when one starts at or
+// before the furthest end seen so far; that start is then a repeated seed.
+bool FindRepeat(std::vector<SeedList::Range> ranges, std::uint32_t* repeated) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const SeedList::Range& a, const SeedList::Range& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first <= ranges[i - 1].last) {
+      *repeated = ranges[i].first;
+      return true;
+    }
+    ranges[i].last = std::max(ranges[i].last, ranges[i - 1].last);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error) {
+  if (text.empty()) {
+    *error = "the seed list is empty";
+    return false;
+  }
+  std::vector<Range> ranges;
+  std::uint64_t count = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string item = text.substr(start, end - start);
+    if (item.empty()) {
+      *error = "the seed list '" + text + "' has an empty item";
+      return false;
+    }
+    Range range{};
+    if (!ParseRange(item, &range, error)) {
+      return false;
+    }
+    count += Size(range);
+    if (count > kMaxRuns) {
+      *error = "the seed list holds more than 1000000 runs";
+      return false;
+    }
+    ranges.push_back(range);
+    start = end + 1;
+  }
+  std::uint32_t repeated = 0;
+  if (FindRepeat(ranges, &repeated)) {
+    *error = "seed " + std::to_string(repeated) + " is listed twice";
+    return false;
+  }
+  list->text_ = text;
+  list->ranges_ = std::move(ranges);
+  return true;
+}
+
+std::uint64_t SeedList::Count() const {
+  std::uint64_t count = 0;
+  for (const Range& range : ranges_) {
+    count += Size(range);
+  }
+  return count;
+}
+
+std::vector<unsigned> SeedList::Expand() const {
+  std::vector<unsigned> seeds;
+  seeds.reserve(Count());
+  for (const Range& range : ranges_) {
+    for (std::uint64_t seed = range.first; seed <= range.last; ++seed) {
+      seeds.push_back(static_cast<unsigned>(seed));
+    }
+  }
+  return seeds;
+}
+
+}  // namespace study

@@ -1,0 +1,46 @@
+#ifndef QUORVANE_STUDY_APP_SEEDLIST_H_
+#define QUORVANE_STUDY_APP_SEEDLIST_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace study {
+
+// The seeds of a study as the user wrote them: single seeds and inclusive
+// ranges, in the order given, each seed an unsigned 32-bit value. The list is
+// kept as ranges, so counting it or checking it for repeats never expands
+// it: a range of four billion seeds is refused as quickly as a short one.
+//
+// A parsed list is valid: it is not empty, every range ends at or above its
+// start, it holds at most `kMaxRuns` seeds and no seed twice. It is a plain
+// value that nothing changes after parsing.
+class SeedList {
+ public:
+  struct Range {
+    std::uint32_t first;
+    std::uint32_t last;  // inclusive; >= first
+  };
+
+  static constexpr std::uint64_t kMaxRuns = 1000000;
+
+  // Parses "3,17,40-49". Returns false and sets `*error` to what is wrong
+  // when `text` is not a valid list; `*list` is then unchanged.
+  static bool Parse(const std::string& text, SeedList* list, std::string* error);
+
+  // The number of seeds, at most `kMaxRuns`.
+  std::uint64_t Count() const;
+  // Every seed, in the order given.
+  std::vector<unsigned> Expand() const;
+  // The list as it was written.
+  const std::string& text() const { return text_; }
+  const std::vector<Range>& ranges() const { return ranges_; }
+
+ private:
+  std::string text_;
+  std::vector<Range> ranges_;
+};
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_SEEDLIST_H_

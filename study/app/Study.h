@@ -1,0 +1,36 @@
+#ifndef QUORVANE_STUDY_APP_STUDY_H_
+#define QUORVANE_STUDY_APP_STUDY_H_
+
+#include "app/StudyOptions.h"
+
+namespace study {
+
+// The three things `QuorvaneStudy` does once its options are read. Each
+// returns the process's exit status and writes at most one line on standard
+// error.
+
+// Writes the report of the run with `options.replay_seed` for generations 1
+// to G, exactly as Quorvane writes it, without the prompt. Returns 0, or 1
+// when standard output cannot be written, at which point the run stops.
+int ReplayRun(const StudyOptions& options);
+
+// Runs every seed in worker processes, then writes the output files and
+// prints the summary. Returns 0 when all is done; 2 when an output file
+// cannot be created or a picture cannot be drawn for want of gnuplot,
+// before any run; 1 when a run or an output fails, with no output file
+// written and any existing one left as it was. A stop signal stops the
+// workers, removes the unfinished files and ends the process by that same
+// signal.
+int RunStudy(const StudyOptions& options);
+
+// Reads the per-run files `options.merge` and writes what a study of all
+// their runs would, but the per-run file: the summary, the pictures and the
+// tables, all from the records alone, so they are the same bytes as the
+// study's but for the header line. Returns 2, writing nothing, when a file
+// is not one that a study wrote or the files do not make one study, and
+// otherwise as RunStudy does.
+int MergeStudies(const StudyOptions& options);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_STUDY_H_

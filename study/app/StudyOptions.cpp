@@ -1,0 +1,268 @@
+#include "app/StudyOptions.h"
+
+#include <getopt.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "record/Generality.h"
+#include "record/RunRecord.h"
+#include "record/TextFields.h"
+
+namespace study {
+
+namespace {
+
+constexpr long long kMaxJobs = 1000000;
+constexpr long long kMaxSeed = 4294967295LL;
+
+enum OptionId {
+  kSeeds = 1000,
+  kPopulation,
+  kGenerations,
+  kGenerality,
+  kJobs,
+  kReplay,
+  kMerge,
+  kRunsCsv,
+  kSummaryCsv,
+  kPlot,
+  kDot,
+};
+
+const option kLongOptions[] = {
+    {"seeds", required_argument, nullptr, kSeeds},
+    {"population", required_argument, nullptr, kPopulation},
+    {"generations", required_argument, nullptr, kGenerations},
+    {"generality", required_argument, nullptr, kGenerality},
+    {"jobs", required_argument, nullptr, kJobs},
+    {"replay", required_argument, nullptr, kReplay},
+    {"merge", required_argument, nullptr, kMerge},
+    {"runs-csv", required_argument, nullptr, kRunsCsv},
+    {"summary-csv", required_argument, nullptr, kSummaryCsv},
+    {"plot", required_argument, nullptr, kPlot},
+    {"dot", required_argument, nullptr, kDot},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return 1;
+  }
+  return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+}
+
+bool ParseNumber(const char* name, const char* text, long long low, long long high,
+                 long long* value, std::string* error) {
+  if (ParseDecimal(text, value) && *value >= low && *value <= high) {
+    return true;
+  }
+  *error = std::string("--") + name + " wants a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not '" + text + "'";
+  return false;
+}
+
+bool ParseInt(const char* name, const char* text, long long high, int* value, std::string* error) {
+  long long parsed = 0;
+  if (!ParseNumber(name, text, 1, high, &parsed, error)) {
+    return false;
+  }
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+// --merge takes the words up to the next option as more of its files.
+void TakeMergeFiles(int argc, char* argv[], const char* first, StudyOptions* options) {
+  options->merge.emplace_back(first);
+  for (; optind < argc && argv[optind][0] != '-'; ++optind) {
+    options->merge.emplace_back(argv[optind]);
+  }
+}
+
+bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* error) {
+  switch (id) {
+    case kSeeds:
+      return SeedList::Parse(value, &options->seeds, error);
+    case kPopulation:
+      return ParseInt("population", value, kMaxRunSize, &options->population, error);
+    case kGenerations:
+      return ParseInt("generations", value, kMaxRunSize, &options->generations, error);
+    case kGenerality: {
+      long long lists = 0;
+      if (!ParseNumber("generality", value, 0, kMaxGeneralityLists, &lists, error)) {
+        return false;
+      }
+      options->generality = static_cast<int>(lists);
+      return true;
+    }
+    case kJobs:
+      return ParseInt("jobs", value, kMaxJobs, &options->jobs, error);
+    case kReplay: {
+      long long seed = 0;
+      options->replay = true;
+      if (!ParseNumber("replay", value, 0, kMaxSeed, &seed, error)) {
+        return false;
+      }
+      options->replay_seed = static_cast<unsigned>(seed);
+      return true;
+    }
+    case kRunsCsv:
+      options->runs_csv = value;
+      return true;
+    case kSummaryCsv:
+      options->summary_csv = value;
+      return true;
+    case kPlot:
+      options->plot = value;
+      return true;
+    case kDot:
+      options->dot = value;
+      return true;
+    case 'h':
+      options->help = true;
+      return true;
+  }
+  return true;
+}
+
+// What getopt stopped at: a long option as the whole word, a short one as
+// itself (it may stand in a group of several).
+std::string Offending(int argc, char* argv[]) {
+  std::string word = optind - 1 < argc ? argv[optind - 1] : "";
+  if (word.rfind("--", 0) != 0 && optopt > 0 && optopt < kSeeds) {
+    return std::string("-") + static_cast<char>(optopt);
+  }
+  return word;
+}
+
+bool AnyGiven(const std::set<int>& given, std::initializer_list<int> ids) {
+  return std::any_of(ids.begin(), ids.end(), [&given](int id) { return given.count(id) > 0; });
+}
+
+// No two outputs may be one file, nor may an output be a file the merge
+// reads: it would be replaced before the merge is done with it.
+bool CheckOutputs(const StudyOptions& options, std::string* error) {
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--runs-csv", &options.runs_csv},
+      {"--summary-csv", &options.summary_csv},
+      {"--plot", &options.plot},
+      {"--dot", &options.dot},
+  };
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const std::string& name = *outputs[i].second;
+    if (name.empty()) {
+      continue;
+    }
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (name == *outputs[j].second) {
+        *error = std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file";
+        return false;
+      }
+    }
+    if (std::find(options.merge.begin(), options.merge.end(), name) != options.merge.end()) {
+      *error = std::string(outputs[i].first) + " names a file that --merge reads";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
+  if (options.replay &&
+      AnyGiven(given, {kSeeds, kGenerality, kJobs, kMerge, kRunsCsv, kSummaryCsv, kPlot, kDot})) {
+    *error = "--replay takes no other options than --population and --generations";
+    return false;
+  }
+  if (!options.merge.empty() &&
+      AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kRunsCsv})) {
+    *error =
+        "--merge takes its settings from its files, and no --seeds, --population, "
+        "--generations, --generality, --jobs or --runs-csv";
+    return false;
+  }
+  return CheckOutputs(options, error);
+}
+
+}  // namespace
+
+bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
+  StudyOptions parsed;
+  std::string unused;
+  SeedList::Parse("1-100", &parsed.seeds, &unused);
+  parsed.jobs = AvailableProcessors();
+  std::set<int> given;
+  optind = 0;  // glibc: a full reset, also of the scan inside a word
+  opterr = 0;
+  int id = 0;
+  while ((id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr)) != -1) {
+    if (id == '?') {
+      *error = "unknown option '" + Offending(argc, argv) + "'";
+      return false;
+    }
+    if (id == ':') {
+      *error = "option '" + Offending(argc, argv) + "' needs a value";
+      return false;
+    }
+    given.insert(id);
+    if (id == kMerge) {
+      TakeMergeFiles(argc, argv, optarg, &parsed);
+    } else if (!ApplyOption(id, optarg, &parsed, error)) {
+      return false;
+    }
+  }
+  if (optind < argc) {
+    *error = std::string("unexpected argument '") + argv[optind] + "'";
+    return false;
+  }
+  if (!CheckCombination(parsed, given, error)) {
+    return false;
+  }
+  *options = std::move(parsed);
+  return true;
+}
+
+const char* StudyUsage() {
+  return "Usage: QuorvaneStudy [OPTION]...\n"
+         "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
+         "Runs the search once for each seed, several runs at a time, and reports\n"
+         "per generation how the best scores spread, how often and how early runs\n"
+         "reach a best score of 0 and a best program that sorts every test list of\n"
+         "lengths 5 to 9, with Koza's computational effort for both.\n"
+         "\n"
+         "  --seeds LIST         seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
+         "                       0 to 4294967295, none twice, at most 1000000 runs\n"
+         "                       (default 1-100)\n"
+         "  --population P       programs per generation, 1 to 100000 (default 600)\n"
+         "  --generations G      generations bred after the first, 1 to 100000\n"
+         "                       (default 20)\n"
+         "  --generality N       test lists of each length 2 to 12 that every\n"
+         "                       generation's best program is measured on: all the\n"
+         "                       permutations when there are at most N, else N drawn\n"
+         "                       from a fixed sample; 0 to 100000, 0 for none\n"
+         "                       (default 1000)\n"
+         "  --jobs J             runs at once (default: the processors available)\n"
+         "  --runs-csv FILE      write one row per run and generation\n"
+         "  --summary-csv FILE   write one row per generation, as in the tables\n"
+         "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
+         "  --dot FILE           write the best final program as a Graphviz graph\n"
+         "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
+         "                       next option, and report on all their runs as one\n"
+         "                       study, running nothing\n"
+         "  --replay SEED        write the report of that one run as Quorvane writes it\n"
+         "                       for that clock second, without the prompt, and exit\n"
+         "  -h, --help           show this text and exit\n"
+         "\n"
+         "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
+         "given population and generations. Files appear only when the study has\n"
+         "finished. Exit status: 0 done, 1 a run or an output failed, 2 bad input.\n";
+}
+
+}  // namespace study

@@ -1,0 +1,42 @@
+#ifndef QUORVANE_STUDY_APP_STUDYOPTIONS_H_
+#define QUORVANE_STUDY_APP_STUDYOPTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "app/SeedList.h"
+
+namespace study {
+
+// What the command line asks of `QuorvaneStudy`. A plain value, filled in
+// once by `ParseStudyOptions`; every field holds its default until an option
+// sets it, and every value it holds has been checked.
+struct StudyOptions {
+  SeedList seeds;  // "1-100" unless --seeds is given
+  int population = 600;
+  int generations = 20;
+  int generality = 1000;  // test lists per length; 0: not measured
+  int jobs = 1;           // the processors this process may use unless --jobs is given
+  bool replay = false;
+  unsigned replay_seed = 0;        // meaningful when `replay`
+  std::vector<std::string> merge;  // per-run files to merge; empty: run a study
+  std::string runs_csv;            // empty: not written
+  std::string summary_csv;         // empty: not written
+  std::string plot;                // empty: not drawn
+  std::string dot;                 // empty: not written
+  bool help = false;
+};
+
+// Reads the command line into `*options`. Returns false and sets `*error` to
+// one phrase saying what is wrong when an option is unknown, lacks its value
+// or has a value out of range, when an argument stands outside any option,
+// or when options that exclude each other are combined.
+// Every call starts from the defaults; getopt's state is reset first.
+bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
+
+// The text that --help prints.
+const char* StudyUsage();
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_STUDYOPTIONS_H_

@@ -1,0 +1,177 @@
+#include "posix/ChildProcess.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "posix/Descriptors.h"
+
+namespace study {
+
+namespace {
+
+// Owns one file descriptor and closes it when destroyed.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// An anonymous memory file, kept above the standard descriptors so that
+// moving it onto one of them in the child always clears close-on-exec.
+int MemoryFile(const char* name) {
+  const int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0 || fd > STDERR_FILENO) {
+    return fd;
+  }
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+// Writes `data` and rewinds, so the child reads it from the start.
+bool WriteAndRewind(int fd, const std::string& data) {
+  return WriteAll(fd, data) && lseek(fd, 0, SEEK_SET) == 0;
+}
+
+bool ReadAll(int fd, std::string* data) {
+  data->clear();
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(data->size()));
+    if (n == 0) {
+      return true;
+    }
+    if (n < 0 && errno != EINTR) {
+      return false;
+    }
+    if (n > 0) {
+      data->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info = {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string SearchPath() {
+  if (const char* path = std::getenv("PATH")) {
+    return path;
+  }
+  std::string fallback(confstr(_CS_PATH, nullptr, 0), '\0');
+  confstr(_CS_PATH, &fallback[0], fallback.size());
+  fallback.pop_back();  // confstr's terminating NUL
+  return fallback;
+}
+
+// Runs in the forked child, so it makes only async-signal-safe calls.
+[[noreturn]] void ExecChild(const char* path, char* const* argv, int in, int out, int err) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
+      dup2(err, STDERR_FILENO) >= 0) {
+    execv(path, argv);
+  }
+  static const char kMessage[] = "cannot execute the program\n";
+  (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(127);
+}
+
+}  // namespace
+
+std::string FindInPath(const std::string& name) {
+  const std::string path = SearchPath();
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find(':', start), path.size());
+    const std::string dir = path.substr(start, end - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (IsExecutableFile(candidate)) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool RunChild(const std::string& path, const std::vector<std::string>& argv,
+              const std::string& input, ChildResult* result, std::string* error) {
+  const Descriptor in(MemoryFile("child-stdin"));
+  const Descriptor out(MemoryFile("child-stdout"));
+  const Descriptor err(MemoryFile("child-stderr"));
+  if (in.get() < 0 || out.get() < 0 || err.get() < 0) {
+    *error = Reason("cannot create the child's memory files");
+    return false;
+  }
+  if (!WriteAndRewind(in.get(), input)) {
+    *error = Reason("cannot write the child's input");
+    return false;
+  }
+  // execv takes the arguments as modifiable strings.
+  std::vector<std::string> args = argv;
+  std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
+  for (std::string& arg : args) {
+    pointers.push_back(arg.data());
+  }
+  pointers.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    *error = Reason("cannot start " + path);
+    return false;
+  }
+  if (pid == 0) {
+    ExecChild(path.c_str(), pointers.data(), in.get(), out.get(), err.get());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *error = Reason("cannot wait for " + path);
+      return false;
+    }
+  }
+  *result = ChildResult();
+  result->exited = WIFEXITED(status);
+  result->status = result->exited ? WEXITSTATUS(status) : 0;
+  result->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!ReadAll(out.get(), &result->out) || !ReadAll(err.get(), &result->err)) {
+    *error = Reason("cannot read the output of " + path);
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeEnd(const ChildResult& result) {
+  if (result.exited) {
+    return "exited with status " + std::to_string(result.status);
+  }
+  return "was killed by signal " + std::to_string(result.signal);
+}
+
+}  // namespace study

@@ -1,0 +1,46 @@
+#ifndef QUORVANE_STUDY_POSIX_CHILDPROCESS_H_
+#define QUORVANE_STUDY_POSIX_CHILDPROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace study {
+
+// Runs another program as a child process without a shell: the program is
+// named by its path and gets its arguments as a vector, so no argument is
+// ever read as shell syntax. The child's standard input, output and error
+// are anonymous memory files rather than pipes, so neither side can block
+// the other however much the child writes, and the caller's own streams are
+// never touched. The child's file is reachable again by name as /dev/stdin.
+
+// How a child ended and what it wrote.
+struct ChildResult {
+  bool exited = false;  // ended by exit; otherwise by `signal`
+  int status = 0;       // the exit status when `exited`
+  int signal = 0;       // the signal that ended it when not `exited`
+  std::string out;      // its standard output
+  std::string err;      // its standard error
+};
+
+// The path of the first executable regular file called `name` in the
+// directories of PATH, or "" when there is none. An empty entry of PATH
+// stands for the working directory; an unset PATH means the system's
+// default path. REQUIRES: `name` is not empty and holds no '/'.
+std::string FindInPath(const std::string& name);
+
+// Runs the program at `path` with `argv` (its first entry the program's own
+// name) and the whole of `input` as its standard input, waits for it to end
+// and fills `*result`. The child inherits the environment and the working
+// directory, with no signal blocked. Returns false, with `*error` saying
+// why, only when the child could not be set up; a program that cannot be
+// executed ends with status 127 and says so on its standard error.
+// REQUIRES: `argv` is not empty.
+bool RunChild(const std::string& path, const std::vector<std::string>& argv,
+              const std::string& input, ChildResult* result, std::string* error);
+
+// "exited with status N" or "was killed by signal N".
+std::string DescribeEnd(const ChildResult& result);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_POSIX_CHILDPROCESS_H_

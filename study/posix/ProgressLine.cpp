@@ -1,0 +1,55 @@
+#include "posix/ProgressLine.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace study {
+
+namespace {
+
+// Back to the start of the line and erase it to its end.
+const char kErase[] = "\r\033[K";
+
+std::string Seconds(double seconds) {
+  return std::to_string(static_cast<long long>(std::lround(seconds))) + " s";
+}
+
+void WriteText(int fd, const std::string& text) {
+  // A progress line is a courtesy: a failed write is not worth reporting.
+  [[maybe_unused]] const ssize_t ignored = write(fd, text.data(), text.size());
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(int fd, std::size_t total)
+    : fd_(fd), total_(total), enabled_(isatty(fd) == 1), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressLine::Update(std::size_t done) {
+  if (!enabled_) {
+    return;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+  WriteText(fd_, kErase + ProgressText(done, total_, elapsed.count()));
+  drawn_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (drawn_) {
+    WriteText(fd_, kErase);
+    drawn_ = false;
+  }
+}
+
+std::string ProgressText(std::size_t done, std::size_t total, double elapsed_seconds) {
+  std::string text = "runs " + std::to_string(done) + "/" + std::to_string(total) + ", " +
+                     Seconds(elapsed_seconds) + " elapsed, ";
+  if (done == 0) {
+    return text + "time left not known yet";
+  }
+  const double left =
+      elapsed_seconds / static_cast<double>(done) * static_cast<double>(total - done);
+  return text + "about " + Seconds(left) + " left";
+}
+
+}  // namespace study

@@ -1,0 +1,301 @@
+#include "record/Generality.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "Program.h"
+
+namespace study {
+
+namespace {
+
+// As many passes as scoring runs on each list.
+constexpr int kPasses = 100;
+// Arbitrary but fixed: changing it changes every study's drawn lists.
+constexpr std::uint64_t kListSeed = 0x51a7e5eedULL;
+
+int Index(int length) { return length - kMinGeneralityLength; }
+
+long long Factorial(int n) {
+  long long product = 1;
+  for (int i = 2; i <= n; ++i) {
+    product *= i;
+  }
+  return product;
+}
+
+int ListCount(int length, int lists_per_length) {
+  return static_cast<int>(std::min<long long>(Factorial(length), lists_per_length));
+}
+
+bool Ascending(const std::vector<int>& list) { return std::is_sorted(list.begin(), list.end()); }
+
+// A uniform value below `bound`. The draws below 2^64 mod `bound` are
+// rejected, so that every remainder is left with the same number of draws;
+// the standard distributions are avoided because their results differ
+// between standard libraries.
+std::uint64_t UniformBelow(std::mt19937_64& engine, std::uint64_t bound) {
+  const std::uint64_t rejected = (0 - bound) % bound;
+  for (;;) {
+    const std::uint64_t draw = engine();
+    if (draw >= rejected) {
+      return draw % bound;
+    }
+  }
+}
+
+// Fisher-Yates: every arrangement of `list` is equally likely.
+void Shuffle(std::vector<int>& list, std::mt19937_64& engine) {
+  for (std::size_t i = list.size() - 1; i > 0; --i) {
+    std::swap(list[i], list[UniformBelow(engine, i + 1)]);
+  }
+}
+
+std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
+  const int count = ListCount(length, lists_per_length);
+  std::vector<unsigned char> lists;
+  lists.reserve(static_cast<std::size_t>(count) * length);
+  std::vector<int> list(length);
+  std::iota(list.begin(), list.end(), 0);
+  if (count == Factorial(length)) {
+    do {
+      lists.insert(lists.end(), list.begin(), list.end());
+    } while (std::next_permutation(list.begin(), list.end()));
+    return lists;
+  }
+  std::mt19937_64 engine(kListSeed + length);
+  for (int i = 0; i < count; ++i) {
+    std::iota(list.begin(), list.end(), 0);
+    Shuffle(list, engine);
+    lists.insert(lists.end(), list.begin(), list.end());
+  }
+  return lists;
+}
+
+}  // namespace
+
+// One step per branch or leaf in one array, each step naming the step to
+// take next, so a pass is a loop without recursion or a stack. The meaning
+// of each kind is the interpreter's, and the tests hold this one to it.
+// Telling branches from leaves first and the kinds apart within each
+// measured a fifth faster than one switch over the seven kinds.
+class CompiledTree {
+ public:
+  explicit CompiledTree(const TreeNode* root) {
+    Steps.reserve(StepCount(root));
+    Entry = Compile(root, kEnd);
+  }
+
+  // One pass over `list` with the cursor at `here`; returns the cursor.
+  int Pass(unsigned char* list, int size, int here) const {
+    for (int next = Entry; next != kEnd;) {
+      const Step& step = Steps[next];
+      const int right = here + 1 < size ? here + 1 : 0;
+      const int left = here > 0 ? here - 1 : size - 1;
+      const Nodes kind = step.Kind;
+      if (IsInner(kind)) {
+        const bool first = kind == IBR   ? list[right] > list[here]
+                           : kind == IBL ? list[left] > list[here]
+                                         : here == size - 1;
+        next = first ? step.First : step.Second;
+        continue;
+      }
+      const unsigned char at_here = list[here];
+      const unsigned char at_right = list[right];
+      const bool swap = kind == SR;
+      list[here] = swap ? at_right : at_here;
+      list[right] = swap ? at_here : at_right;
+      here = kind == MR ? right : kind == ML ? left : here;
+      next = step.First;
+    }
+    return here;
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // A branch goes on to `First` or `Second` as its test decides; a leaf
+  // always goes on to `First`.
+  struct Step {
+    Nodes Kind;
+    int First;
+    int Second;
+  };
+
+  static std::size_t StepCount(const TreeNode* node) {
+    std::size_t count = node->NodeType == PROC2 ? 0 : 1;
+    for (const TreeNode* child : node->Children) {
+      count += StepCount(child);
+    }
+    return count;
+  }
+
+  // Compiles `node`'s subtree to continue at `after` and returns its entry.
+  int Compile(const TreeNode* node, int after) {
+    if (node->NodeType == PROC2) {
+      return Compile(node->GetChild(0), Compile(node->GetChild(1), after));
+    }
+    Step step{node->NodeType, after, kEnd};
+    if (IsInner(node->NodeType)) {
+      step.First = Compile(node->GetChild(0), after);
+      step.Second = Compile(node->GetChild(1), after);
+    }
+    Steps.push_back(step);
+    return static_cast<int>(Steps.size()) - 1;
+  }
+
+  std::vector<Step> Steps;
+  int Entry;
+};
+
+namespace {
+
+// A state of the passes: the cursor and the list, one byte an element, the
+// unused bytes 0. The lists are permutations, so the ascending one is
+// 0, 1, 2, ...
+struct Ring {
+  static constexpr int kCapacity = 16;
+  static_assert(kMaxGeneralityLength <= kCapacity, "a list fits in a ring");
+
+  int Size;
+  int Location;
+  unsigned char List[kCapacity];
+
+  template <typename Element>
+  Ring(const Element* list, int size) : Size(size), Location(0), List{} {
+    std::copy(list, list + size, List);
+  }
+  bool operator==(const Ring& other) const {
+    return Location == other.Location && std::equal(List, List + kCapacity, other.List);
+  }
+  bool IsAscending() const {
+    for (int i = 0; i < Size; ++i) {
+      if (List[i] != i) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void Pass(const CompiledTree& tree) { Location = tree.Pass(List, Size, Location); }
+};
+
+// Brent's cycle detection: the state is compared with one saved state, saved
+// anew whenever the passes since the last save reach a power of two, so a
+// cycle is caught within about twice its length once the passes have
+// entered it. The start is saved first; it never counts as sorted, but when
+// it recurs every state of its cycle has been checked after a pass.
+template <typename Element>
+bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
+  Ring current(list, size);
+  Ring saved = current;
+  int since_save = 0;
+  int next_save = 1;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    current.Pass(tree);
+    if (current.IsAscending()) {
+      return true;
+    }
+    if (current == saved) {
+      return false;
+    }
+    if (++since_save == next_save) {
+      saved = current;
+      since_save = 0;
+      next_save *= 2;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+GeneralityCounts GeneralityTotals(int lists_per_length) {
+  GeneralityCounts totals{};
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    totals[Index(length)] = ListCount(length, lists_per_length);
+  }
+  return totals;
+}
+
+bool SortsNaive(const TreeNode* root, const std::vector<int>& list) {
+  State state(0, list);
+  bool sorted = false;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    Program::ReadNode(root, state);
+    sorted = sorted || Ascending(state.list);
+  }
+  return sorted;
+}
+
+bool Sorts(const TreeNode* root, const std::vector<int>& list) {
+  return SortCheck(root).Sorts(list);
+}
+
+SortCheck::SortCheck(const TreeNode* root) : Tree(std::make_unique<const CompiledTree>(root)) {}
+
+SortCheck::~SortCheck() = default;
+
+bool SortCheck::Sorts(const std::vector<int>& list) const {
+  return CompiledSorts(*Tree, list.data(), static_cast<int>(list.size()));
+}
+
+GeneralitySuite::GeneralitySuite(int lists_per_length) : ListsPerLengthValue(lists_per_length) {
+  if (lists_per_length < 0 || lists_per_length > kMaxGeneralityLists) {
+    throw std::invalid_argument("a generality suite holds 0 to " +
+                                std::to_string(kMaxGeneralityLists) +
+                                " lists of each length, not " + std::to_string(lists_per_length));
+  }
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    Lists[Index(length)] = MakeLists(length, lists_per_length);
+  }
+}
+
+GeneralityCounts GeneralitySuite::Totals() const { return GeneralityTotals(ListsPerLengthValue); }
+
+std::vector<int> GeneralitySuite::List(int length, int index) const {
+  const auto first = Lists[Index(length)].begin() + static_cast<std::ptrdiff_t>(index) * length;
+  return {first, first + length};
+}
+
+GeneralityCounts GeneralitySuite::Measure(const TreeNode* root) const {
+  const CompiledTree tree(root);
+  GeneralityCounts counts{};
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    const std::vector<unsigned char>& lists = Lists[Index(length)];
+    for (std::size_t first = 0; first < lists.size(); first += length) {
+      counts[Index(length)] += CompiledSorts(tree, lists.data() + first, length) ? 1 : 0;
+    }
+  }
+  return counts;
+}
+
+GeneralityCache::GeneralityCache(const GeneralitySuite& suite)
+    : Suite(suite), Oldest(0), MeasurementCount(0) {
+  Entries.reserve(kCapacity);
+}
+
+GeneralityCounts GeneralityCache::Measure(const std::string& key, const TreeNode* root) {
+  for (const Entry& entry : Entries) {
+    if (entry.Key == key) {
+      return entry.Counts;
+    }
+  }
+  const GeneralityCounts counts = Suite.Measure(root);
+  ++MeasurementCount;
+  Entry measured{key, counts};
+  if (static_cast<int>(Entries.size()) < kCapacity) {
+    Entries.push_back(std::move(measured));
+  } else {
+    Entries[Oldest] = std::move(measured);
+    Oldest = (Oldest + 1) % kCapacity;
+  }
+  return counts;
+}
+
+}  // namespace study

@@ -1,0 +1,140 @@
+#ifndef QUORVANE_STUDY_RECORD_GENERALITY_H_
+#define QUORVANE_STUDY_RECORD_GENERALITY_H_
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TreeNode.h"
+
+namespace study {
+
+// How far a program's sorting carries beyond the ten lists it was scored on:
+// the number of test lists of each length from 2 to 12 that it sorts, where
+// sorting means what a score of 0 on that list means to the search.
+
+constexpr int kMinGeneralityLength = 2;
+constexpr int kMaxGeneralityLength = 12;
+constexpr int kGeneralityLengths = kMaxGeneralityLength - kMinGeneralityLength + 1;
+// The most test lists of one length a suite may hold.
+constexpr int kMaxGeneralityLists = 100000;
+
+// One figure per length: entry i is for lists of length kMinGeneralityLength + i.
+using GeneralityCounts = std::array<int, kGeneralityLengths>;
+
+// The number of test lists of each length that a suite of
+// `lists_per_length` lists holds: min(L!, N), so a study's figures can be
+// read as fractions without building the suite.
+// REQUIRES: 0 <= `lists_per_length` <= kMaxGeneralityLists.
+GeneralityCounts GeneralityTotals(int lists_per_length);
+
+// True when, started with the cursor at 0 on a copy of `list`, `root`'s tree
+// leaves the list in ascending order after one of its first 100 passes. The
+// state before the first pass does not count. Runs all 100 passes, as
+// scoring does.
+// REQUIRES: `root` is a tree; `list` is non-empty.
+bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
+
+// The same answer as SortsNaive, sooner: stops at the first sorted pass, and
+// stops with false once a state (cursor and list) has recurred, since a pass
+// depends on nothing else and the states that follow have all been seen.
+// Prepares the tree on every call; a SortCheck prepares it once.
+// REQUIRES: `root` is a tree; `list` is a permutation of 0 to n - 1 with
+// 1 <= n <= kMaxGeneralityLength.
+bool Sorts(const TreeNode* root, const std::vector<int>& list);
+
+// The flat copy of a tree that the early-stopping check runs.
+class CompiledTree;
+
+// A tree prepared for checking many lists with Sorts: a flat copy of its
+// branches and leaves, run by an interpreter of its own that gives each kind
+// the engine's meaning. A sequence node leaves no trace: its first child
+// goes on into its second. Keeps nothing of the tree, which may change or be
+// released once the check is built. Immutable once built.
+class SortCheck {
+ public:
+  // REQUIRES: `root` is a tree.
+  explicit SortCheck(const TreeNode* root);
+  ~SortCheck();
+
+  // Sorts(root, list). REQUIRES: as for Sorts.
+  bool Sorts(const std::vector<int>& list) const;
+
+ private:
+  std::unique_ptr<const CompiledTree> Tree;
+};
+
+// The test lists every program is measured on. For each length L: all the
+// permutations of 0 to L-1 in lexicographic order when there are at most N
+// of them, otherwise N drawn independently and uniformly (a list may repeat)
+// from a generator of the suite's own, seeded afresh for each length. The
+// lists thus depend only on L and N: every suite built with the same N holds
+// the same lists on every build, and the drawn lists of a smaller N are the
+// first ones of a larger N's.
+//
+// Immutable once built, so one suite may serve any number of measurements.
+// Building one takes well under a millisecond at N = 1000 and tens of
+// milliseconds at the largest N; it holds one byte per element.
+class GeneralitySuite {
+ public:
+  // Throws std::invalid_argument unless 0 <= `lists_per_length` <=
+  // kMaxGeneralityLists. 0 gives a suite without lists.
+  explicit GeneralitySuite(int lists_per_length);
+
+  int ListsPerLength() const { return ListsPerLengthValue; }
+  // The number of lists of each length: min(L!, N).
+  GeneralityCounts Totals() const;
+
+  // REQUIRES: kMinGeneralityLength <= `length` <= kMaxGeneralityLength and
+  // 0 <= `index` < the number of lists of that length.
+  std::vector<int> List(int length, int index) const;
+
+  // The number of lists of each length that `root`'s tree sorts.
+  // REQUIRES: `root` is a tree.
+  GeneralityCounts Measure(const TreeNode* root) const;
+
+ private:
+  int ListsPerLengthValue;
+  // Per length, its lists one after another, one byte an element.
+  std::array<std::vector<unsigned char>, kGeneralityLengths> Lists;
+};
+
+// A suite's measurements with the last few trees' counts remembered, since
+// the best program of a run is at times the same tree for a few generations
+// or comes back to one it was shortly before.
+// Trees are known by a key that the caller gives; the cache never reads a
+// tree it has counts for.
+class GeneralityCache {
+ public:
+  static constexpr int kCapacity = 8;
+
+  // `suite` is not owned and must outlive the cache.
+  explicit GeneralityCache(const GeneralitySuite& suite);
+
+  // `root`'s counts, measured only when `key` is not among the last
+  // kCapacity keys measured.
+  // REQUIRES: trees with equal keys sort the same lists, as do trees with the
+  // same kinds in pre-order (every kind has a fixed number of children, so
+  // that text names one tree).
+  GeneralityCounts Measure(const std::string& key, const TreeNode* root);
+
+  // How many trees have actually been measured.
+  int Measurements() const { return MeasurementCount; }
+
+ private:
+  struct Entry {
+    std::string Key;
+    GeneralityCounts Counts;
+  };
+
+  const GeneralitySuite& Suite;
+  // Filled in turn; once full, the oldest entry is replaced.
+  std::vector<Entry> Entries;
+  int Oldest;
+  int MeasurementCount;
+};
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_GENERALITY_H_

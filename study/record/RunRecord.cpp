@@ -1,0 +1,132 @@
+#include "record/RunRecord.h"
+
+#include <cstddef>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "Program.h"
+#include "Run.h"
+#include "record/TextFields.h"
+#include "record/TreeText.h"
+
+namespace study {
+
+namespace {
+
+bool DecodeGeneration(const std::string& line, const GeneralityCounts& totals,
+                      GenerationRecord* generation) {
+  const std::vector<std::string> fields = Split(line, ' ');
+  if (fields.size() != 3 + generation->sorted.size()) {
+    return false;
+  }
+  if (!ParseDecimal(fields[0], &generation->average) ||
+      !ParseDecimal(fields[1], &generation->best) || !ParseDecimal(fields[2], &generation->size)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < generation->sorted.size(); ++i) {
+    if (!ParseDecimal(fields[3 + i], &generation->sorted[i]) || generation->sorted[i] > totals[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends each generation a run reports to its record. The best tree is
+// listed by its kinds only where they are needed: as the key of its
+// measurement, and as the record's final tree.
+class Recorder {
+ public:
+  Recorder(RunRecord* record, int generations, const GeneralitySuite* suite)
+      : record_(record), last_(generations) {
+    if (suite != nullptr) {
+      cache_.emplace(*suite);
+    }
+  }
+
+  void Record(int generation, int average, const Program& best) {
+    const TreeNode* root = best.GetRoot();
+    GenerationRecord figures;
+    figures.average = average;
+    figures.best = best.Fitness;
+    figures.size = CountNodes(root);
+    if (cache_ || generation == last_) {
+      std::string kinds = PreorderKinds(root);
+      if (cache_) {
+        figures.sorted = cache_->Measure(kinds, root);
+      }
+      if (generation == last_) {
+        record_->final_tree = std::move(kinds);
+      }
+    }
+    record_->generations.push_back(figures);
+  }
+
+ private:
+  RunRecord* const record_;
+  const int last_;
+  std::optional<GeneralityCache> cache_;
+};
+
+}  // namespace
+
+RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite) {
+  RunRecord record;
+  record.seed = seed;
+  record.generations.reserve(static_cast<std::size_t>(generations) + 1);
+  Recorder recorder(&record, generations, suite);
+  RunEvolution(seed, population, generations,
+               [&recorder](int generation, int average, const Program& best) {
+                 recorder.Record(generation, average, best);
+               });
+  return record;
+}
+
+int CountNodes(const TreeNode* node) {
+  int count = 1;
+  for (const TreeNode* child : node->Children) {
+    count += CountNodes(child);
+  }
+  return count;
+}
+
+std::string EncodeRunRecord(const RunRecord& record) {
+  std::ostringstream text;
+  text << "run " << record.seed << ' ' << record.generations.size() << '\n';
+  for (const GenerationRecord& generation : record.generations) {
+    text << generation.average << ' ' << generation.best << ' ' << generation.size;
+    for (const int sorted : generation.sorted) {
+      text << ' ' << sorted;
+    }
+    text << '\n';
+  }
+  text << "tree " << record.final_tree << "\nend\n";
+  return text.str();
+}
+
+bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
+                     RunRecord* record) {
+  const std::size_t count = static_cast<std::size_t>(settings.generations) + 1;
+  const GeneralityCounts totals = GeneralityTotals(settings.generality);
+  const std::vector<std::string> lines = Split(text, '\n');
+  // The header, the generations, the tree, "end" and the empty rest after it.
+  if (lines.size() != count + 4 ||
+      lines[0] != "run " + std::to_string(seed) + ' ' + std::to_string(count) ||
+      lines[count + 2] != "end" || !lines[count + 3].empty() ||
+      lines[count + 1].compare(0, 5, "tree ") != 0) {
+    return false;
+  }
+  record->seed = seed;
+  record->generations.assign(count, GenerationRecord());
+  for (std::size_t g = 0; g < count; ++g) {
+    if (!DecodeGeneration(lines[g + 1], totals, &record->generations[g])) {
+      return false;
+    }
+  }
+  record->final_tree = lines[count + 1].substr(5);
+  std::vector<Nodes> kinds;
+  return ParsePreorderKinds(record->final_tree, &kinds) &&
+         kinds.size() == static_cast<std::size_t>(record->generations.back().size);
+}
+
+}  // namespace study

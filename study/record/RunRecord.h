@@ -1,0 +1,67 @@
+#ifndef QUORVANE_STUDY_RECORD_RUNRECORD_H_
+#define QUORVANE_STUDY_RECORD_RUNRECORD_H_
+
+#include <string>
+#include <vector>
+
+#include "TreeNode.h"
+#include "record/Generality.h"
+
+namespace study {
+
+// The most programs per generation, and the most generations, of a run.
+constexpr int kMaxRunSize = 100000;
+
+// The settings a study's records are made with: all the summary needs
+// besides the records themselves, and what the records of two studies must
+// share to be merged. Each value is checked before anything uses it:
+// population and generations from 1 to kMaxRunSize, generality from 0 to
+// kMaxGeneralityLists.
+struct StudySettings {
+  int population = 600;
+  int generations = 20;
+  int generality = 1000;  // test lists per length; 0: generality not measured
+};
+
+// What one run of a study yields, per generation from 0 (the initial, scored
+// population) to the last. Every statistic of a study is computed from these
+// records alone, so records read back from a file summarise exactly like the
+// ones the workers sent.
+struct GenerationRecord {
+  int average = 0;  // the population's average score
+  int best = 0;     // the best program's score
+  int size = 0;     // the best program's node count
+  // The test lists of each length that the best program sorts; all zero
+  // when generality is not measured.
+  GeneralityCounts sorted{};
+};
+
+struct RunRecord {
+  unsigned seed = 0;
+  std::vector<GenerationRecord> generations;  // generation g at index g
+  std::string final_tree;  // the last best tree as pre-order kinds, "PROC2 SR MR"
+};
+
+// Makes the run with this seed, population and generations and records it,
+// measuring every generation's best program on `suite` unless it is null.
+// An exception from the engine propagates.
+// REQUIRES: population >= 1; generations >= 0.
+RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite);
+
+// The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
+int CountNodes(const TreeNode* node);
+// The record as the text a worker sends its parent: one line "run SEED
+// COUNT", one line per generation with its figures, one line "tree KINDS",
+// and "end".
+std::string EncodeRunRecord(const RunRecord& record);
+// Reads a record that `EncodeRunRecord` wrote for `seed` under `settings`.
+// Returns false, leaving `*record` unspecified, for any other text: another
+// seed or generation count, a malformed or negative number, a count of
+// sorted lists above the lists of that length, a tree that is not whole or
+// whose size is not the last generation's, anything missing or left over.
+bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
+                     RunRecord* record);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_RUNRECORD_H_

@@ -1,0 +1,33 @@
+#ifndef QUORVANE_STUDY_RECORD_TEXTFIELDS_H_
+#define QUORVANE_STUDY_RECORD_TEXTFIELDS_H_
+
+#include <charconv>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace study {
+
+// Reading the study's own text back: a worker's record and a per-run file.
+// Both are written by the study itself, so the readers accept exactly what
+// it writes and nothing else.
+
+// The parts of `text` between the separators: one more than there are
+// separators, empty parts included.
+std::vector<std::string> Split(const std::string& text, char separator);
+
+// Reads `text` as plain decimal digits that fit in T: no sign, no space,
+// no other base. Returns false, leaving `*value` unspecified, otherwise.
+template <typename T>
+bool ParseDecimal(const std::string& text, T* value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') {
+    return false;
+  }
+  const char* end = text.data() + text.size();
+  const std::from_chars_result result = std::from_chars(text.data(), end, *value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_TEXTFIELDS_H_

@@ -1,0 +1,133 @@
+#include "record/TreeText.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace study {
+
+namespace {
+
+bool KindFromName(std::string_view name, Nodes* kind) {
+  for (const Nodes candidate : {IBR, IBL, PROC2, IAE, MR, ML, SR}) {
+    if (name == KindName(candidate)) {
+      *kind = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Pre-order without recursion: trees bred over many generations can grow
+// deeper than a call stack should.
+std::vector<Nodes> KindsOf(const TreeNode* root) {
+  std::vector<Nodes> kinds;
+  std::vector<const TreeNode*> pending = {root};
+  while (!pending.empty()) {
+    const TreeNode* node = pending.back();
+    pending.pop_back();
+    kinds.push_back(node->NodeType);
+    for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
+      pending.push_back(*child);
+    }
+  }
+  return kinds;
+}
+
+// For each node in pre-order, the indices of its children, first child first.
+std::vector<std::vector<std::size_t>> ChildrenOf(const std::vector<Nodes>& kinds) {
+  std::vector<std::vector<std::size_t>> children(kinds.size());
+  std::vector<std::size_t> open;  // inner nodes still missing a child, innermost last
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (!open.empty()) {
+      std::vector<std::size_t>& siblings = children[open.back()];
+      siblings.push_back(i);
+      if (siblings.size() == 2) {
+        open.pop_back();
+      }
+    }
+    if (IsInner(kinds[i])) {
+      open.push_back(i);
+    }
+  }
+  return children;
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
+std::string NodeName(std::size_t index) { return "n" + std::to_string(index); }
+
+}  // namespace
+
+std::string PreorderKinds(const TreeNode* root) {
+  std::string text;
+  for (Nodes kind : KindsOf(root)) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += KindName(kind);
+  }
+  return text;
+}
+
+bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds) {
+  std::vector<Nodes> parsed;
+  std::size_t missing = 1;  // open child slots, the root's among them
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    Nodes kind;
+    if (missing == 0 || !KindFromName(std::string_view(text).substr(start, end - start), &kind)) {
+      return false;
+    }
+    parsed.push_back(kind);
+    --missing;
+    if (IsInner(kind)) {
+      missing += 2;
+    }
+    if (end == text.size()) {
+      break;
+    }
+    start = end + 1;
+  }
+  if (missing != 0) {
+    return false;
+  }
+  *kinds = std::move(parsed);
+  return true;
+}
+
+std::string DotGraph(const std::vector<Nodes>& kinds, const std::string& comment) {
+  std::string dot = "// " + OneLine(comment) + "\n";
+  dot += "digraph program {\n";
+  dot += "  ordering=out;\n";
+  dot += "  node [fontname=\"sans\"];\n";
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    dot += "  " + NodeName(i) + " [label=\"" + KindName(kinds[i]) + "\", ";
+    dot += IsInner(kinds[i]) ? "shape=ellipse" : "shape=box, style=filled, fillcolor=\"#e8e8e8\"";
+    dot += "];\n";
+  }
+  const std::vector<std::vector<std::size_t>> children = ChildrenOf(kinds);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t child : children[i]) {
+      dot += "  " + NodeName(i) + " -> " + NodeName(child) + ";\n";
+    }
+  }
+  dot += "}\n";
+  return dot;
+}
+
+std::string DotGraph(const TreeNode* root, const std::string& comment) {
+  return DotGraph(KindsOf(root), comment);
+}
+
+}  // namespace study

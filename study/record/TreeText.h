@@ -1,0 +1,42 @@
+#ifndef QUORVANE_STUDY_RECORD_TREETEXT_H_
+#define QUORVANE_STUDY_RECORD_TREETEXT_H_
+
+#include <string>
+#include <vector>
+
+#include "TreeNode.h"
+
+namespace study {
+
+// Text forms of a program tree that outlive the run that grew it. The
+// pre-order kinds ("PROC2 SR MR") are enough to rebuild a tree's shape, since
+// every inner kind has exactly two children and every leaf none; a per-run
+// file records them and a merge reads them back. The Graphviz graph is drawn
+// from the kinds alone, so a study and a merge of its files write the same
+// bytes.
+
+// The kinds of `root`'s subtree in pre-order, separated by single spaces.
+// REQUIRES: `root` is not null.
+std::string PreorderKinds(const TreeNode* root);
+
+// Reads `text` as the pre-order kinds of exactly one whole tree: kind names
+// separated by single spaces, with no other token, no leading or trailing
+// space, and neither a node missing nor one left over. Sets `*kinds` and
+// returns true when it is; returns false and leaves `*kinds` unchanged
+// otherwise. Empty text is no tree.
+bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds);
+
+// A Graphviz digraph of the tree: one node per tree node labelled with its
+// kind, children in order with the first on the left. The first line is
+// "// " and `comment`, with every control character of `comment` (a newline
+// among them) written as a space, so the comment stays one line.
+// REQUIRES: `kinds` is a whole tree in pre-order, as ParsePreorderKinds
+// accepts it.
+std::string DotGraph(const std::vector<Nodes>& kinds, const std::string& comment);
+
+// The same graph for `root`'s subtree. REQUIRES: `root` is not null.
+std::string DotGraph(const TreeNode* root, const std::string& comment);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_TREETEXT_H_

@@ -1,0 +1,112 @@
+#include "report/MergeFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "report/StudyCsv.h"
+
+namespace study {
+
+namespace {
+
+// Every run of a per-run file has generations + 1 rows after the header.
+std::size_t FirstLine(std::size_t run, const StudySettings& settings) {
+  return 2 + run * (static_cast<std::size_t>(settings.generations) + 1);
+}
+
+std::string Where(const std::string& file, std::size_t line) {
+  return file + ":" + std::to_string(line) + ": ";
+}
+
+std::string CannotRead(const std::string& file, int error_number) {
+  return "cannot read " + file + ": " + std::strerror(error_number);
+}
+
+bool ReadWhole(const std::string& file, std::string* text, std::string* error) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = CannotRead(file, errno);
+    return false;
+  }
+  char chunk[65536];
+  ssize_t n = 0;
+  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+    if (n > 0) {
+      text->append(chunk, static_cast<std::size_t>(n));
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  const int read_error = errno;
+  close(fd);
+  if (n < 0) {
+    *error = CannotRead(file, read_error);
+    return false;
+  }
+  return true;
+}
+
+std::string SettingsDifference(const StudySettings& these, const StudySettings& first) {
+  const std::pair<const char*, std::pair<int, int>> values[] = {
+      {"population", {these.population, first.population}},
+      {"generations", {these.generations, first.generations}},
+      {"generality", {these.generality, first.generality}},
+  };
+  for (const auto& [name, value] : values) {
+    if (value.first != value.second) {
+      return std::string(name) + " " + std::to_string(value.first) + ", not " +
+             std::to_string(value.second);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool ReadMergeFiles(const std::vector<std::string>& files, std::vector<RunRecord>* runs,
+                    StudySettings* settings, std::string* error) {
+  runs->clear();
+  // Where each seed was first seen: its file and line.
+  std::unordered_map<unsigned, std::string> seen;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::string& file = files[f];
+    std::string text;
+    if (!ReadWhole(file, &text, error)) {
+      return false;
+    }
+    std::vector<RunRecord> file_runs;
+    StudySettings file_settings;
+    CsvFault fault;
+    if (!ReadRunsCsv(text, &file_runs, &file_settings, &fault)) {
+      *error = Where(file, fault.line) + fault.what;
+      return false;
+    }
+    if (f == 0) {
+      *settings = file_settings;
+    }
+    const std::string difference = SettingsDifference(file_settings, *settings);
+    if (!difference.empty()) {
+      *error = Where(file, 2) + difference + " as in " + files[0];
+      return false;
+    }
+    for (std::size_t r = 0; r < file_runs.size(); ++r) {
+      const std::string here = file + ":" + std::to_string(FirstLine(r, *settings));
+      const auto [first, added] = seen.emplace(file_runs[r].seed, here);
+      if (!added) {
+        *error = here + ": seed " + std::to_string(file_runs[r].seed) + " again, first at " +
+                 first->second;
+        return false;
+      }
+      runs->push_back(std::move(file_runs[r]));
+    }
+  }
+  return true;
+}
+
+}  // namespace study

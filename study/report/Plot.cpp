@@ -1,0 +1,53 @@
+#include "report/Plot.h"
+
+#include <vector>
+
+#include "PlotScript.h"
+#include "posix/ChildProcess.h"
+
+namespace study {
+
+namespace {
+
+// gnuplot reads a file name that starts with '<' or '|' as a shell command,
+// and "-", "+" or "$name" as special sources; a name that starts with '/' or
+// "./" is always a plain file.
+std::string PlainFileName(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : "./" + path;
+}
+
+std::string WithoutTrailingNewlines(std::string text) {
+  while (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string_view PlotScript() { return {kPlotScript, sizeof kPlotScript - 1}; }
+
+bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
+
+bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
+              std::string* error) {
+  const std::string gnuplot = FindInPath("gnuplot");
+  if (gnuplot.empty()) {
+    *error = "gnuplot not found in PATH";
+    return false;
+  }
+  const std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin",
+                                         PlainFileName(summary_csv_path), PlainFileName(svg_path)};
+  ChildResult result;
+  if (!RunChild(gnuplot, argv, std::string(PlotScript()), &result, error)) {
+    return false;
+  }
+  if (result.exited && result.status == 0) {
+    return true;
+  }
+  const std::string said = WithoutTrailingNewlines(result.err);
+  *error = "gnuplot " + DescribeEnd(result) + (said.empty() ? "" : ": " + said);
+  return false;
+}
+
+}  // namespace study

@@ -1,0 +1,59 @@
+#include "report/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace study {
+
+namespace {
+
+// ln(1 - z) / ln(1 - P) is an exact integer for some P, 0.9 among them, where
+// rounding can land it just above the integer and add a whole run. A quotient
+// within this relative distance of an integer is taken as that integer.
+constexpr double kIntegerSlack = 1e-9;
+
+}  // namespace
+
+double Quantile(std::vector<double> sample, double q) {
+  std::sort(sample.begin(), sample.end());
+  const double position = static_cast<double>(sample.size() - 1) * q;
+  const auto below = static_cast<std::size_t>(std::floor(position));
+  if (below + 1 >= sample.size()) {
+    return sample.back();
+  }
+  const double fraction = position - static_cast<double>(below);
+  return sample[below] + fraction * (sample[below + 1] - sample[below]);
+}
+
+Interval WilsonInterval(int successes, int trials) {
+  const double n = trials;
+  const double p = successes / n;
+  const double z2 = kZ95 * kZ95;
+  const double denominator = 1 + z2 / n;
+  const double centre = (p + z2 / (2 * n)) / denominator;
+  const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / denominator;
+  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+std::optional<std::int64_t> RunsRequired(int successes, int trials) {
+  if (successes == 0) {
+    return std::nullopt;
+  }
+  if (successes == trials) {
+    return 1;
+  }
+  const double failure = static_cast<double>(trials - successes) / trials;
+  const double quotient = std::log(0.01) / std::log(failure);
+  return static_cast<std::int64_t>(std::ceil(quotient * (1 - kIntegerSlack)));
+}
+
+std::optional<std::int64_t> KozaEffort(int population, int generation, int successes, int trials) {
+  const std::optional<std::int64_t> runs = RunsRequired(successes, trials);
+  if (!runs) {
+    return std::nullopt;
+  }
+  return std::int64_t{population} * (std::int64_t{generation} + 1) * *runs;
+}
+
+}  // namespace study

@@ -1,0 +1,44 @@
+#ifndef QUORVANE_STUDY_REPORT_STATISTICS_H_
+#define QUORVANE_STUDY_REPORT_STATISTICS_H_
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace study {
+
+// The statistics a study reports, as plain functions of counts and samples.
+
+// The q-quantile of `sample`, interpolating linearly between the order
+// statistics: with the n values sorted, position h = (n - 1) q lies between
+// the values at floor(h) and floor(h) + 1 (numpy's and R's default).
+// REQUIRES: `sample` is not empty; 0 <= q <= 1.
+double Quantile(std::vector<double> sample, double q);
+
+struct Interval {
+  double low;
+  double high;
+};
+
+// z for a two-sided 95% interval: the 0.975 quantile of the normal law.
+constexpr double kZ95 = 1.959963984540054;
+
+// The Wilson score interval at 95% for `successes` out of `trials`.
+// REQUIRES: 0 <= successes <= trials; trials >= 1.
+Interval WilsonInterval(int successes, int trials);
+
+// R(z) for z = 0.99: the independent runs needed to succeed at least once
+// with probability 0.99 when one run succeeds with probability
+// successes / trials; 1 when every run succeeds, none when no run does.
+// REQUIRES: 0 <= successes <= trials; trials >= 1.
+std::optional<std::int64_t> RunsRequired(int successes, int trials);
+
+// Koza's computational effort I(M, i, z) for z = 0.99: the programs evaluated
+// by the runs required to succeed by generation i, M (i + 1) R(z); none when
+// no run has succeeded by then.
+// REQUIRES: as for RunsRequired; population >= 1; generation >= 0.
+std::optional<std::int64_t> KozaEffort(int population, int generation, int successes, int trials);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_REPORT_STATISTICS_H_

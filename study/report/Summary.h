@@ -1,0 +1,105 @@
+#ifndef QUORVANE_STUDY_REPORT_SUMMARY_H_
+#define QUORVANE_STUDY_REPORT_SUMMARY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record/Generality.h"
+#include "record/RunRecord.h"
+
+namespace study {
+
+// The list lengths that scoring draws its test lists from, and the longer
+// ones a program was never scored on.
+constexpr int kTrainedFirstLength = 5;
+constexpr int kTrainedLastLength = 9;
+constexpr int kBeyondFirstLength = 10;
+constexpr int kBeyondLastLength = kMaxGeneralityLength;
+
+// The generality part of a summary row. A run is general by generation g
+// when its best program sorted every test list of lengths 5 to 9 at some
+// generation up to g.
+struct GeneralityRow {
+  double general_median = 0;  // over runs: the mean share sorted over lengths 5 to 9
+  double beyond_median = 0;   // the same over lengths 10 to 12
+  int general_runs = 0;
+  double p_general = 0;
+  double pg_low = 0;  // the 95% Wilson interval of p_general
+  double pg_high = 0;
+  std::optional<std::int64_t> effort_general;  // Koza's effort for being general
+};
+
+// One generation of a study's summary, over all its runs. A run has solved
+// the problem by generation g when its best score was 0 at some generation
+// up to g.
+struct SummaryRow {
+  int generation = 0;
+  int runs = 0;
+  double average_median = 0;
+  int best_min = 0;
+  double best_q1 = 0;
+  double best_median = 0;
+  double best_q3 = 0;
+  int best_max = 0;
+  int solved = 0;
+  double p_solved = 0;
+  double p_low = 0;  // the 95% Wilson interval of p_solved
+  double p_high = 0;
+  std::optional<std::int64_t> effort;  // Koza's I(M, i, 0.99); none when nobody solved
+  double size_median = 0;
+  std::optional<GeneralityRow> generality;  // none when generality is not measured
+};
+
+// The rows for generations 0 to `settings.generations`, a pure function of
+// its arguments: the same records give the same rows in any order of
+// completion, and records read back from a file give the same rows as the
+// ones first made.
+// REQUIRES: `runs` is not empty; each record holds `settings.generations` + 1
+// generations.
+std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
+                                  const StudySettings& settings);
+
+// What counts as a run's success in Koza's effort: a best score of 0, or a
+// best program that is general.
+enum class Success { kSolved, kGeneral };
+
+// Koza's minimum effort E over the generations and the earliest generation
+// that reaches it.
+struct MinimumEffort {
+  std::int64_t effort;
+  int generation;
+};
+// None when no run succeeded in any generation, or, for kGeneral, when
+// generality was not measured.
+std::optional<MinimumEffort> FindMinimumEffort(const std::vector<SummaryRow>& rows,
+                                               Success success);
+
+// The mean over lengths `first` to `last` of the share of each length's
+// test lists that `sorted` counts. REQUIRES: every total in the range >= 1.
+double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& totals, int first,
+                      int last);
+
+// The index of the run whose final best program stands for the study: the
+// lowest final score, then the highest mean generality over lengths 5 to
+// 12, then the fewest nodes, then the lowest seed. A pure function of its
+// arguments, like Summarize. REQUIRES: as for Summarize.
+std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySettings& settings);
+
+// The column names of a summary row, and a row's values as text in the same
+// order: integers in plain decimal, fractions with 6 digits after the point,
+// an effort that does not exist and the generality of a row without it as
+// the empty string. The table and the CSV file print these same cells; the
+// last kGeneralityColumns are the generality ones.
+constexpr std::size_t kGeneralityColumns = 7;
+const std::vector<std::string>& SummaryColumns();
+std::vector<std::string> SummaryCells(const SummaryRow& row);
+
+// A fraction as the study prints it: "%.6f".
+std::string FormatFraction(double value);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_REPORT_SUMMARY_H_
