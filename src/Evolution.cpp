@@ -11,9 +11,7 @@
 namespace {
 
 constexpr int kScoringCycles = 10;
-constexpr int kMinListLength = 5;
-constexpr int kListLengths = 5;
-constexpr int kPassesPerList = 100;
+constexpr int kListLengths = kMaxListLength - kMinListLength + 1;
 constexpr int kFitnessCeiling = 1000000;
 constexpr int kTournamentSize = 50;
 constexpr int kTournamentCeiling = 100000;

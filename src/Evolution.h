@@ -5,6 +5,14 @@
 
 #include "Program.h"
 
+// How a score is made: each evaluation cycle draws a list of kMinListLength
+// to kMaxListLength elements, and a program runs kPassesPerList passes over
+// it. Exported so that tools that measure programs beside the engine cannot
+// drift from it.
+constexpr int kMinListLength = 5;
+constexpr int kMaxListLength = 9;
+constexpr int kPassesPerList = 100;
+
 // The search engine: a population of programs held by value, their scoring
 // on shuffled lists, the variation operators and the generational cycle.
 //

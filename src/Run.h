@@ -5,6 +5,10 @@
 
 #include "Program.h"
 
+// The run Quorvane makes: its population and the generations it breeds.
+constexpr int kDefaultPopulation = 600;
+constexpr int kDefaultGenerations = 20;
+
 // Receives one generation of a run: its number (0 for the initial, scored
 // population), the population's average score and a copy of its best program,
 // which the observer may read but does not keep.

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kPopulationSize = 600;
-constexpr int kGenerations = 20;
-
 // Standard output refused part of the report; `what()` gives the system's
 // reason, taken from the `errno` of the failing call.
 class ReportWriteError : public std::runtime_error {
@@ -58,7 +55,7 @@ void Prompt() {
 // exits with status 1; a closed pipe still ends the program by SIGPIPE.
 int main() {
   try {
-    RunEvolution(static_cast<unsigned>(time(nullptr)), kPopulationSize, kGenerations,
+    RunEvolution(static_cast<unsigned>(time(nullptr)), kDefaultPopulation, kDefaultGenerations,
                  ReportGeneration);
     Prompt();
   } catch (const std::bad_alloc&) {

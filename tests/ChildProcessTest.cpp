@@ -102,14 +102,14 @@ TEST(RunChildTest, ExitStatusAndTheTwoStreamsAreKeptApart) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out, "out");
   EXPECT_EQ(result.err, "err");
-  EXPECT_EQ(DescribeEnd(result), "exited with status 3");
+  EXPECT_EQ(DescribeChildEnd(result.wait_status), "exited with status 3");
 }
 
 TEST(RunChildTest, ChildKilledBySignalSaysWhich) {
   const ChildResult result = RunAndWait(Sh(), {"sh", "-c", "kill -TERM $$"});
   EXPECT_FALSE(result.exited);
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_EQ(DescribeEnd(result), "was killed by signal 15");
+  EXPECT_EQ(DescribeChildEnd(result.wait_status), "was killed by signal 15 (Terminated)");
 }
 
 // A child that inherited the caller's blocked SIGTERM would survive its own

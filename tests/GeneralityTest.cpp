@@ -59,8 +59,6 @@ TreePtr Tree(const std::string& shape) {
   return tree;
 }
 
-int Index(int length) { return length - kMinGeneralityLength; }
-
 long long Factorial(int n) { return n <= 1 ? 1 : n * Factorial(n - 1); }
 
 bool IsPermutation(const std::vector<int>& list) {
@@ -117,8 +115,8 @@ GeneralityCounts CountLists(const GeneralitySuite& suite, Predicate expected) {
   GeneralityCounts counts{};
   const GeneralityCounts totals = suite.Totals();
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    for (int i = 0; i < totals[Index(length)]; ++i) {
-      counts[Index(length)] += expected(suite.List(length, i)) ? 1 : 0;
+    for (int i = 0; i < totals[GeneralityIndex(length)]; ++i) {
+      counts[GeneralityIndex(length)] += expected(suite.List(length, i)) ? 1 : 0;
     }
   }
   return counts;
@@ -147,7 +145,7 @@ TEST_F(GeneralityTest, TreesWithoutSwapsSortOnlySortedLists) {
     const GeneralityCounts counts = Suite().Measure(tree.get());
     EXPECT_EQ(counts, CountLists(Suite(), Ascending));
     for (int length = kMinGeneralityLength; length <= 6; ++length) {
-      EXPECT_EQ(counts[Index(length)], 1) << "the one sorted permutation of " << length;
+      EXPECT_EQ(counts[GeneralityIndex(length)], 1) << "the one sorted permutation of " << length;
     }
     ExpectSorts(tree.get(), {0, 1, 2}, true);
     ExpectSorts(tree.get(), {0, 2, 1}, false);
@@ -159,12 +157,13 @@ TEST_F(GeneralityTest, BubbleSorterSortsEveryListItsPassesAllow) {
   const GeneralityCounts counts = Suite().Measure(sorter.get());
   const GeneralityCounts totals = Suite().Totals();
   for (int length = kMinGeneralityLength; length <= 9; ++length) {
-    EXPECT_EQ(counts[Index(length)], totals[Index(length)]) << "length " << length;
+    EXPECT_EQ(counts[GeneralityIndex(length)], totals[GeneralityIndex(length)])
+        << "length " << length;
   }
   EXPECT_EQ(counts, CountLists(Suite(), [](const std::vector<int>& list) {
               return BubblePasses(list) <= 100;
             }));
-  EXPECT_LT(counts[Index(10)], totals[Index(10)]);
+  EXPECT_LT(counts[GeneralityIndex(10)], totals[GeneralityIndex(10)]);
 }
 
 TEST_F(GeneralityTest, BubbleSorterAtThePassLimit) {
@@ -197,8 +196,8 @@ TEST_F(GeneralityTest, AListSortedOnlyInPassingStillCounts) {
   };
   const GeneralityCounts counts = Suite().Measure(swap.get());
   EXPECT_EQ(counts, CountLists(Suite(), first_two_apart));
-  EXPECT_EQ(counts[Index(2)], 2);
-  EXPECT_EQ(counts[Index(6)], 2);
+  EXPECT_EQ(counts[GeneralityIndex(2)], 2);
+  EXPECT_EQ(counts[GeneralityIndex(6)], 2);
 
   const std::vector<int> list = {1, 0, 2, 3};
   ExpectSorts(swap.get(), list, true);
@@ -271,7 +270,7 @@ TEST(GeneralitySuiteTest, AllPermutationsInOrderUpToNThenNDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "N " << c.lists_per_length << ", length " << c.length);
     const GeneralitySuite suite(c.lists_per_length);
-    ASSERT_EQ(suite.Totals()[Index(c.length)], c.lists_per_length);
+    ASSERT_EQ(suite.Totals()[GeneralityIndex(c.length)], c.lists_per_length);
     bool in_order = true;
     for (int i = 0; i < c.lists_per_length; ++i) {
       const std::vector<int> list = suite.List(c.length, i);
@@ -288,7 +287,7 @@ TEST(GeneralitySuiteTest, TotalsAreTheSmallerOfLFactorialAndN) {
   for (int lists_per_length : {0, 1, 119, 120, 1000, 5040}) {
     const GeneralitySuite suite(lists_per_length);
     for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-      EXPECT_EQ(suite.Totals()[Index(length)],
+      EXPECT_EQ(suite.Totals()[GeneralityIndex(length)],
                 std::min<long long>(Factorial(length), lists_per_length))
           << "N " << lists_per_length << ", length " << length;
     }
@@ -305,7 +304,7 @@ TEST(GeneralitySuiteTest, WithoutListsEveryCountIsZero) {
 TEST(GeneralitySuiteTest, RejectsNOutsideItsRange) {
   EXPECT_THROW(GeneralitySuite(-1), std::invalid_argument);
   EXPECT_THROW(GeneralitySuite(kMaxGeneralityLists + 1), std::invalid_argument);
-  EXPECT_EQ(GeneralitySuite(kMaxGeneralityLists).Totals()[Index(kMaxGeneralityLength)],
+  EXPECT_EQ(GeneralitySuite(kMaxGeneralityLists).Totals()[GeneralityIndex(kMaxGeneralityLength)],
             kMaxGeneralityLists);
 }
 
@@ -313,7 +312,7 @@ TEST(GeneralitySuiteTest, SuitesBuiltApartHoldTheSameLists) {
   const GeneralitySuite first(1000);
   const GeneralitySuite second(1000);
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    for (int i = 0; i < first.Totals()[Index(length)]; ++i) {
+    for (int i = 0; i < first.Totals()[GeneralityIndex(length)]; ++i) {
       ASSERT_EQ(first.List(length, i), second.List(length, i))
           << "length " << length << ", list " << i;
     }

@@ -21,8 +21,8 @@ TEST(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
   ASSERT_NE(file, nullptr) << error;
   EXPECT_EQ(access(target.c_str(), F_OK), -1);
   ASSERT_EQ(dir.Entries().size(), 1U);
-  EXPECT_EQ(dir.File(*dir.Entries().begin()), file->temporary());
-  EXPECT_EQ(file->temporary().rfind(target + ".", 0), 0U) << "beside the target, same prefix";
+  EXPECT_EQ(dir.File(*dir.Entries().begin()), file->Temporary());
+  EXPECT_EQ(file->Temporary().rfind(target + ".", 0), 0U) << "beside the target, same prefix";
 
   ASSERT_TRUE(file->Write("a,b\n", &error)) << error;
   ASSERT_TRUE(file->Write("1,2\n", &error)) << error;
@@ -65,7 +65,7 @@ TEST(PendingFileTest, CommitsWhatAnotherWriterPutUnderTheTemporaryName) {
   std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error);
   ASSERT_NE(file, nullptr) << error;
   ASSERT_TRUE(file->Write("stale", &error)) << error;
-  const std::string temporary = file->temporary();
+  const std::string temporary = file->Temporary();
   dir.Write(temporary.substr(temporary.rfind('/') + 1), "<svg/>\n");
   ASSERT_TRUE(file->Commit(&error)) << error;
   EXPECT_EQ(ReadFile(target), "<svg/>\n");

@@ -106,6 +106,7 @@ Child::Child(const ChildOptions& options) {
       setpgid(0, 0);
     }
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGCHLD, options.sigchld_ignored ? SIG_IGN : SIG_DFL);
     dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     dup2(options.stdout_full ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
     dup2(options.stderr_terminal ? open(terminal.c_str(), O_RDWR) : err[1], STDERR_FILENO);

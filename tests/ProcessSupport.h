@@ -18,6 +18,7 @@ struct ChildOptions {
   bool stdout_full = false;              // standard output on /dev/full
   bool stderr_terminal = false;          // standard error on a pseudo-terminal
   bool own_process_group = false;        // leads a process group, as a shell's job does
+  bool sigchld_ignored = false;          // starts with SIGCHLD ignored, as a parent may leave it
 };
 
 struct ProcessResult {

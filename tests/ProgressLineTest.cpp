@@ -33,7 +33,7 @@ TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
   ProgressLine line(ends[1], 3);
-  EXPECT_FALSE(line.enabled());
+  EXPECT_FALSE(line.Enabled());
   line.Update(1);
   line.Clear();
   close(ends[1]);
@@ -49,7 +49,7 @@ TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
   ASSERT_GE(device, 0);
   {
     ProgressLine line(device, 2);
-    EXPECT_TRUE(line.enabled());
+    EXPECT_TRUE(line.Enabled());
     line.Update(0);
     line.Update(2);
     line.Clear();

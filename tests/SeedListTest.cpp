@@ -30,7 +30,7 @@ TEST(SeedListTest, ExpandsSeedsAndRangesInTheOrderGiven) {
     ASSERT_TRUE(SeedList::Parse(good.text, &list, &error)) << error;
     EXPECT_EQ(list.Expand(), good.seeds);
     EXPECT_EQ(list.Count(), good.seeds.size());
-    EXPECT_EQ(list.text(), good.text);
+    EXPECT_EQ(list.Text(), good.text);
   }
 }
 
@@ -83,9 +83,9 @@ TEST(SeedListTest, CountsRangesWithoutExpandingThem) {
 
   ASSERT_TRUE(SeedList::Parse("4293967296-4294967295", &list, &error)) << error;
   EXPECT_EQ(list.Count(), 1000000U);
-  ASSERT_EQ(list.ranges().size(), 1U);
-  EXPECT_EQ(list.ranges()[0].first, 4293967296U);
-  EXPECT_EQ(list.ranges()[0].last, 4294967295U);
+  ASSERT_EQ(list.Ranges().size(), 1U);
+  EXPECT_EQ(list.Ranges()[0].first, 4293967296U);
+  EXPECT_EQ(list.Ranges()[0].last, 4294967295U);
 }
 
 TEST(SeedListTest, ListsThatMeetWithoutSharingASeedAreFine) {

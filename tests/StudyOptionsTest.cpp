@@ -24,7 +24,7 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   StudyOptions options;
   std::string error;
   ASSERT_TRUE(Parse({}, &options, &error)) << error;
-  EXPECT_EQ(options.seeds.text(), "1-100");
+  EXPECT_EQ(options.seeds.Text(), "1-100");
   EXPECT_EQ(options.seeds.Count(), 100U);
   EXPECT_EQ(options.population, 600);
   EXPECT_EQ(options.generations, 20);
@@ -146,7 +146,7 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
 }
 
 TEST(StudyOptionsTest, UsageNamesEveryOption) {
-  const std::string usage = StudyUsage();
+  const std::string& usage = StudyUsage();
   for (const char* option :
        {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
         "--summary-csv", "--plot", "--dot", "--merge", "--replay", "--help"}) {

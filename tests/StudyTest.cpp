@@ -269,25 +269,49 @@ void ExpectNoneRunning(const std::vector<pid_t>& workers) {
   }
 }
 
+// An ignored SIGCHLD, which children inherit, would let the system reap the
+// workers before the study sees how they ended.
 TEST(StudyTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
+  for (const bool sigchld_ignored : {false, true}) {
+    SCOPED_TRACE(sigchld_ignored ? "SIGCHLD ignored" : "SIGCHLD default");
+    ScratchDirectory dir;
+    dir.Write("runs.csv", "earlier\n");
+    ChildOptions options;
+    options.argv = SlowStudy(dir);
+    options.sigchld_ignored = sigchld_ignored;
+    Child study(options);
+    const std::vector<pid_t> workers = StartedWorkers(study);
+    ASSERT_FALSE(workers.empty());
+    const std::string name = ProcessName(workers[0]);
+    ASSERT_EQ(name.rfind("seed ", 0), 0U) << name;
+    ASSERT_EQ(kill(workers[0], SIGKILL), 0);
+    const ProcessResult result = study.Finish();
+    EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
+    EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
+                              " failed: its worker was killed by signal 9 (Killed)\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(dir.File("runs.csv")), "earlier\n");
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"runs.csv"});
+    ExpectNoneRunning(workers);
+  }
+}
+
+TEST(StudyTest, AStudyStartedWithSigchldIgnoredWritesWhatAnyOtherDoes) {
   ScratchDirectory dir;
-  dir.Write("runs.csv", "earlier\n");
-  ChildOptions options;
-  options.argv = SlowStudy(dir);
-  Child study(options);
-  const std::vector<pid_t> workers = StartedWorkers(study);
-  ASSERT_FALSE(workers.empty());
-  const std::string name = ProcessName(workers[0]);
-  ASSERT_EQ(name.rfind("seed ", 0), 0U) << name;
-  ASSERT_EQ(kill(workers[0], SIGKILL), 0);
-  const ProcessResult result = study.Finish();
-  EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
-  EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
-                            " failed: its worker was killed by signal 9 (Killed)\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(ReadFile(dir.File("runs.csv")), "earlier\n");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"runs.csv"});
-  ExpectNoneRunning(workers);
+  std::vector<ProcessResult> results;
+  for (const bool sigchld_ignored : {false, true}) {
+    const std::string tag = sigchld_ignored ? "-ignored" : "-default";
+    ChildOptions options;
+    options.argv = With(kSmallStudy, {"--seeds", "1-4", "--jobs", "2", "--runs-csv",
+                                      dir.File("runs" + tag + ".csv")});
+    options.argv.insert(options.argv.begin(), QUORVANE_STUDY_BINARY);
+    options.sigchld_ignored = sigchld_ignored;
+    results.push_back(RunProcess(options));
+    EXPECT_TRUE(ExitedWith(results.back(), 0)) << tag << results.back().err;
+  }
+  EXPECT_EQ(results[0].out, results[1].out);
+  EXPECT_EQ(ReadFile(dir.File("runs-default.csv")), ReadFile(dir.File("runs-ignored.csv")));
+  EXPECT_FALSE(ReadFile(dir.File("runs-default.csv")).empty());
 }
 
 // Ctrl-C at a terminal sends SIGINT to the whole job, workers included; kill

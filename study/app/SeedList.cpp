@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 namespace study {
 
 namespace {
-
-constexpr std::uint64_t kSeedLimit = 4294967295ULL;
 
 bool ParseSeed(const std::string& text, std::uint32_t* seed, std::string* error) {
   if (text.empty() ||
@@ -20,7 +19,7 @@ bool ParseSeed(const std::string& text, std::uint32_t* seed, std::string* error)
   std::uint64_t value = 0;
   for (const char digit : text) {
     value = value * 10 + static_cast<std::uint64_t>(digit - '0');
-    if (value > kSeedLimit) {
+    if (value > SeedList::kMaxSeed) {
       *error = "seed " + text + " is outside 0 to 4294967295";
       return false;
     }
@@ -94,7 +93,7 @@ bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error
     }
     count += Size(range);
     if (count > kMaxRuns) {
-      *error = "the seed list holds more than 1000000 runs";
+      *error = "the seed list holds more than " + std::to_string(kMaxRuns) + " runs";
       return false;
     }
     ranges.push_back(range);

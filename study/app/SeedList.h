@@ -23,6 +23,7 @@ class SeedList {
   };
 
   static constexpr std::uint64_t kMaxRuns = 1000000;
+  static constexpr std::uint64_t kMaxSeed = 4294967295ULL;
 
   // Parses "3,17,40-49". Returns false and sets `*error` to what is wrong
   // when `text` is not a valid list; `*list` is then unchanged.
@@ -33,8 +34,8 @@ class SeedList {
   // Every seed, in the order given.
   std::vector<unsigned> Expand() const;
   // The list as it was written.
-  const std::string& text() const { return text_; }
-  const std::vector<Range>& ranges() const { return ranges_; }
+  const std::string& Text() const { return text_; }
+  const std::vector<Range>& Ranges() const { return ranges_; }
 
  private:
   std::string text_;

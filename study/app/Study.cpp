@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -28,8 +29,8 @@ namespace study {
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadInput = 2;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadInput = 2;
 
 // Thrown by the replay's observer to end a run whose report cannot be
 // written.
@@ -109,7 +110,9 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
     generality = "generality " +
                  FormatFraction(MeanGenerality(last.sorted, GeneralityTotals(settings.generality),
                                                kTrainedFirstLength, kBeyondLastLength)) +
-                 " (mean share of the test lists of lengths 5 to 12 it sorts)";
+                 " (mean share of the test lists of lengths " +
+                 std::to_string(kTrainedFirstLength) + " to " + std::to_string(kBeyondLastLength) +
+                 " it sorts)";
   }
   std::vector<Nodes> kinds;
   // Every record's tree was checked whole when it was received or read.
@@ -133,8 +136,8 @@ bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& sett
   if (outputs.plot != nullptr) {
     const PendingFile& data = outputs.summary != nullptr ? *outputs.summary : *outputs.plot_data;
     std::string failure;
-    if (!DrawPlot(data.temporary(), outputs.plot->temporary(), &failure)) {
-      *error = "cannot draw " + outputs.plot->target() + ": " + FirstLine(failure);
+    if (!DrawPlot(data.Temporary(), outputs.plot->Temporary(), &failure)) {
+      *error = "cannot draw " + outputs.plot->Target() + ": " + FirstLine(failure);
       return false;
     }
   }
@@ -161,12 +164,12 @@ int WriteResults(const std::string& header, const std::vector<RunRecord>& record
   if (!written || !CommitFiles(outputs, &error)) {
     outputs.Discard();
     Complain(error);
-    return kFailed;
+    return kExitFailed;
   }
   std::cout << header << SummaryTable(rows) << EffortLines(rows) << std::flush;
   if (!std::cout) {
     Complain("cannot write the summary to standard output");
-    return kFailed;
+    return kExitFailed;
   }
   if (CaughtStopSignal() != 0) {
     EndBySignal(CaughtStopSignal());
@@ -186,7 +189,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& optio
     return DecodeRunRecord(text, seeds[index], settings, &(*records)[index]);
   };
   WorkerProgress report;
-  if (progress.enabled()) {
+  if (progress.Enabled()) {
     report = [&progress](std::size_t done) { progress.Update(done); };
   }
   PoolOutcome outcome = RunWorkers(seeds, options.jobs, task, accept, report);
@@ -194,7 +197,12 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& optio
   return outcome;
 }
 
+// Sets up the signals a study depends on. An ignored SIGCHLD, inherited
+// from whoever started the study, would let the system reap the workers
+// unseen, so a worker's end could not be told from a clean exit: it gets its
+// default action back.
 bool CatchSignals() {
+  std::signal(SIGCHLD, SIG_DFL);
   if (!CatchStopSignals()) {
     Complain("cannot set up the handling of SIGINT and SIGTERM");
     return false;
@@ -217,18 +225,18 @@ int ReplayRun(const StudyOptions& options) {
                  });
   } catch (const OutputFailed&) {
     Complain("cannot write the report to standard output");
-    return kFailed;
+    return kExitFailed;
   }
   return 0;
 }
 
 int RunStudy(const StudyOptions& options) {
   if (!CatchSignals()) {
-    return kFailed;
+    return kExitFailed;
   }
   Outputs outputs;
   if (!OpenOutputs(options, &outputs)) {
-    return kBadInput;
+    return kExitBadInput;
   }
   const StudySettings settings{options.population, options.generations, options.generality};
   // Built once, before the workers are forked, so that they share it.
@@ -243,24 +251,24 @@ int RunStudy(const StudyOptions& options) {
     outputs.Discard();
     Complain("the run of seed " + std::to_string(seeds[outcome.failed_index]) +
              " failed: " + outcome.failure);
-    return kFailed;
+    return kExitFailed;
   }
   const int signal = outcome.kind == PoolOutcome::kStopped ? outcome.signal : CaughtStopSignal();
   if (signal != 0) {
     outputs.Discard();
     EndBySignal(signal);
   }
-  return WriteResults(StudyHeader(options.seeds.text(), records.size(), settings, options.jobs),
+  return WriteResults(StudyHeader(options.seeds.Text(), records.size(), settings, options.jobs),
                       records, settings, outputs);
 }
 
 int MergeStudies(const StudyOptions& options) {
   if (!CatchSignals()) {
-    return kFailed;
+    return kExitFailed;
   }
   Outputs outputs;
   if (!OpenOutputs(options, &outputs)) {
-    return kBadInput;
+    return kExitBadInput;
   }
   std::vector<RunRecord> records;
   StudySettings settings;
@@ -268,7 +276,7 @@ int MergeStudies(const StudyOptions& options) {
   if (!ReadMergeFiles(options.merge, &records, &settings, &error)) {
     outputs.Discard();
     Complain(error);
-    return kBadInput;
+    return kExitBadInput;
   }
   return WriteResults(MergeHeader(options.merge.size(), records.size(), settings), records,
                       settings, outputs);

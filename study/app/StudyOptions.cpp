@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "Evolution.h"
+#include "Run.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
 #include "record/TextFields.h"
@@ -19,7 +21,6 @@ namespace study {
 namespace {
 
 constexpr long long kMaxJobs = 1000000;
-constexpr long long kMaxSeed = 4294967295LL;
 
 enum OptionId {
   kSeeds = 1000,
@@ -108,7 +109,7 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
     case kReplay: {
       long long seed = 0;
       options->replay = true;
-      if (!ParseNumber("replay", value, 0, kMaxSeed, &seed, error)) {
+      if (!ParseNumber("replay", value, 0, SeedList::kMaxSeed, &seed, error)) {
         return false;
       }
       options->replay_seed = static_cast<unsigned>(seed);
@@ -229,40 +230,59 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
   return true;
 }
 
-const char* StudyUsage() {
-  return "Usage: QuorvaneStudy [OPTION]...\n"
-         "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
-         "Runs the search once for each seed, several runs at a time, and reports\n"
-         "per generation how the best scores spread, how often and how early runs\n"
-         "reach a best score of 0 and a best program that sorts every test list of\n"
-         "lengths 5 to 9, with Koza's computational effort for both.\n"
-         "\n"
-         "  --seeds LIST         seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
-         "                       0 to 4294967295, none twice, at most 1000000 runs\n"
-         "                       (default 1-100)\n"
-         "  --population P       programs per generation, 1 to 100000 (default 600)\n"
-         "  --generations G      generations bred after the first, 1 to 100000\n"
-         "                       (default 20)\n"
-         "  --generality N       test lists of each length 2 to 12 that every\n"
-         "                       generation's best program is measured on: all the\n"
-         "                       permutations when there are at most N, else N drawn\n"
-         "                       from a fixed sample; 0 to 100000, 0 for none\n"
-         "                       (default 1000)\n"
-         "  --jobs J             runs at once (default: the processors available)\n"
-         "  --runs-csv FILE      write one row per run and generation\n"
-         "  --summary-csv FILE   write one row per generation, as in the tables\n"
-         "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
-         "  --dot FILE           write the best final program as a Graphviz graph\n"
-         "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
-         "                       next option, and report on all their runs as one\n"
-         "                       study, running nothing\n"
-         "  --replay SEED        write the report of that one run as Quorvane writes it\n"
-         "                       for that clock second, without the prompt, and exit\n"
-         "  -h, --help           show this text and exit\n"
-         "\n"
-         "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
-         "given population and generations. Files appear only when the study has\n"
-         "finished. Exit status: 0 done, 1 a run or an output failed, 2 bad input.\n";
+const std::string& StudyUsage() {
+  using std::to_string;
+  static const std::string kUsage =
+      "Usage: QuorvaneStudy [OPTION]...\n"
+      "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
+      "Runs the search once for each seed, several runs at a time, and reports\n"
+      "per generation how the best scores spread, how often and how early runs\n"
+      "reach a best score of 0 and a best program that sorts every test list of\n"
+      "lengths " +
+      to_string(kMinListLength) + " to " + to_string(kMaxListLength) +
+      ", with Koza's computational effort for both.\n"
+      "\n"
+      "  --seeds LIST         seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
+      "                       0 to " +
+      to_string(SeedList::kMaxSeed) + ", none twice, at most " + to_string(SeedList::kMaxRuns) +
+      " runs\n"
+      "                       (default 1-100)\n"
+      "  --population P       programs per generation, 1 to " +
+      to_string(kMaxRunSize) + " (default " + to_string(kDefaultPopulation) +
+      ")\n"
+      "  --generations G      generations bred after the first, 1 to " +
+      to_string(kMaxRunSize) +
+      "\n"
+      "                       (default " +
+      to_string(kDefaultGenerations) +
+      ")\n"
+      "  --generality N       test lists of each length " +
+      to_string(kMinGeneralityLength) + " to " + to_string(kMaxGeneralityLength) +
+      " that every\n"
+      "                       generation's best program is measured on: all the\n"
+      "                       permutations when there are at most N, else N drawn\n"
+      "                       from a fixed sample; 0 to " +
+      to_string(kMaxGeneralityLists) +
+      ", 0 for none\n"
+      "                       (default " +
+      to_string(StudySettings().generality) +
+      ")\n"
+      "  --jobs J             runs at once (default: the processors available)\n"
+      "  --runs-csv FILE      write one row per run and generation\n"
+      "  --summary-csv FILE   write one row per generation, as in the tables\n"
+      "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
+      "  --dot FILE           write the best final program as a Graphviz graph\n"
+      "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
+      "                       next option, and report on all their runs as one\n"
+      "                       study, running nothing\n"
+      "  --replay SEED        write the report of that one run as Quorvane writes it\n"
+      "                       for that clock second, without the prompt, and exit\n"
+      "  -h, --help           show this text and exit\n"
+      "\n"
+      "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
+      "given population and generations. Files appear only when the study has\n"
+      "finished. Exit status: 0 done, 1 a run or an output failed, 2 bad input.\n";
+  return kUsage;
 }
 
 }  // namespace study

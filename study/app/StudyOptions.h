@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Run.h"
 #include "app/SeedList.h"
+#include "record/RunRecord.h"
 
 namespace study {
 
@@ -13,10 +15,10 @@ namespace study {
 // sets it, and every value it holds has been checked.
 struct StudyOptions {
   SeedList seeds;  // "1-100" unless --seeds is given
-  int population = 600;
-  int generations = 20;
-  int generality = 1000;  // test lists per length; 0: not measured
-  int jobs = 1;           // the processors this process may use unless --jobs is given
+  int population = kDefaultPopulation;
+  int generations = kDefaultGenerations;
+  int generality = StudySettings().generality;  // test lists per length; 0: not measured
+  int jobs = 1;  // the processors this process may use unless --jobs is given
   bool replay = false;
   unsigned replay_seed = 0;        // meaningful when `replay`
   std::vector<std::string> merge;  // per-run files to merge; empty: run a study
@@ -35,7 +37,7 @@ struct StudyOptions {
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
 
 // The text that --help prints.
-const char* StudyUsage();
+const std::string& StudyUsage();
 
 }  // namespace study
 

@@ -31,7 +31,7 @@ class Descriptor {
     }
   }
 
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -56,21 +56,10 @@ bool WriteAndRewind(int fd, const std::string& data) {
   return WriteAll(fd, data) && lseek(fd, 0, SEEK_SET) == 0;
 }
 
-bool ReadAll(int fd, std::string* data) {
+// Reads the whole of a memory file the child wrote, from its start.
+bool ReadFromStart(int fd, std::string* data) {
   data->clear();
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(data->size()));
-    if (n == 0) {
-      return true;
-    }
-    if (n < 0 && errno != EINTR) {
-      return false;
-    }
-    if (n > 0) {
-      data->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
+  return lseek(fd, 0, SEEK_SET) == 0 && ReadAll(fd, data);
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -124,11 +113,11 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
   const Descriptor in(MemoryFile("child-stdin"));
   const Descriptor out(MemoryFile("child-stdout"));
   const Descriptor err(MemoryFile("child-stderr"));
-  if (in.get() < 0 || out.get() < 0 || err.get() < 0) {
+  if (in.Get() < 0 || out.Get() < 0 || err.Get() < 0) {
     *error = Reason("cannot create the child's memory files");
     return false;
   }
-  if (!WriteAndRewind(in.get(), input)) {
+  if (!WriteAndRewind(in.Get(), input)) {
     *error = Reason("cannot write the child's input");
     return false;
   }
@@ -147,31 +136,40 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
     return false;
   }
   if (pid == 0) {
-    ExecChild(path.c_str(), pointers.data(), in.get(), out.get(), err.get());
+    ExecChild(path.c_str(), pointers.data(), in.Get(), out.Get(), err.Get());
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *error = Reason("cannot wait for " + path);
-      return false;
-    }
+  if (!WaitForChild(pid, &status)) {
+    *error = Reason("cannot wait for " + path);
+    return false;
   }
   *result = ChildResult();
+  result->wait_status = status;
   result->exited = WIFEXITED(status);
   result->status = result->exited ? WEXITSTATUS(status) : 0;
   result->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (!ReadAll(out.get(), &result->out) || !ReadAll(err.get(), &result->err)) {
+  if (!ReadFromStart(out.Get(), &result->out) || !ReadFromStart(err.Get(), &result->err)) {
     *error = Reason("cannot read the output of " + path);
     return false;
   }
   return true;
 }
 
-std::string DescribeEnd(const ChildResult& result) {
-  if (result.exited) {
-    return "exited with status " + std::to_string(result.status);
+bool WaitForChild(pid_t pid, int* wait_status) {
+  while (waitpid(pid, wait_status, 0) < 0) {
+    if (errno != EINTR) {
+      return false;
+    }
   }
-  return "was killed by signal " + std::to_string(result.signal);
+  return true;
+}
+
+std::string DescribeChildEnd(int wait_status) {
+  if (WIFSIGNALED(wait_status)) {
+    const int signal = WTERMSIG(wait_status);
+    return "was killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  }
+  return "exited with status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
 }  // namespace study

@@ -1,6 +1,8 @@
 #ifndef QUORVANE_STUDY_POSIX_CHILDPROCESS_H_
 #define QUORVANE_STUDY_POSIX_CHILDPROCESS_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -15,12 +17,24 @@ namespace study {
 
 // How a child ended and what it wrote.
 struct ChildResult {
+  int wait_status = 0;  // as waitpid reports it
   bool exited = false;  // ended by exit; otherwise by `signal`
   int status = 0;       // the exit status when `exited`
   int signal = 0;       // the signal that ended it when not `exited`
   std::string out;      // its standard output
   std::string err;      // its standard error
 };
+
+// Waits for the child `pid` to end, resuming after interruptions, and sets
+// `*wait_status` as waitpid does. Returns false, with errno set, when the
+// child cannot be waited for (ECHILD when SIGCHLD is ignored and the system
+// has reaped it already): the caller must then count it as failed, since
+// how it ended is unknown.
+bool WaitForChild(pid_t pid, int* wait_status);
+
+// How a child ended, from its wait status, as a phrase: "exited with
+// status N" or "was killed by signal N (its description)".
+std::string DescribeChildEnd(int wait_status);
 
 // The path of the first executable regular file called `name` in the
 // directories of PATH, or "" when there is none. An empty entry of PATH
@@ -37,9 +51,6 @@ std::string FindInPath(const std::string& name);
 // REQUIRES: `argv` is not empty.
 bool RunChild(const std::string& path, const std::vector<std::string>& argv,
               const std::string& input, ChildResult* result, std::string* error);
-
-// "exited with status N" or "was killed by signal N".
-std::string DescribeEnd(const ChildResult& result);
 
 }  // namespace study
 

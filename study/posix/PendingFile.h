@@ -37,8 +37,8 @@ class PendingFile {
   // Removes the temporary file; does nothing once committed or discarded.
   void Discard();
 
-  const std::string& target() const { return target_; }
-  const std::string& temporary() const { return temporary_; }
+  const std::string& Target() const { return target_; }
+  const std::string& Temporary() const { return temporary_; }
 
  private:
   PendingFile(std::string target, std::string temporary, int fd);

@@ -16,7 +16,7 @@ class ProgressLine {
   // The clock starts now.
   ProgressLine(int fd, std::size_t total);
 
-  bool enabled() const { return enabled_; }
+  bool Enabled() const { return enabled_; }
   // Redraws the line for `done` runs finished.
   void Update(std::size_t done);
   // Removes the line, leaving the cursor at the start of an empty line.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
 #include "posix/StopSignals.h"
 
@@ -20,7 +21,6 @@ namespace study {
 namespace {
 
 constexpr int kProgressIntervalMs = 1000;
-constexpr std::size_t kReadChunk = 65536;
 
 struct Worker {
   pid_t pid;
@@ -28,22 +28,6 @@ struct Worker {
   std::size_t index;
   std::string text;
 };
-
-int Reap(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
-std::string DescribeEnd(int status) {
-  if (WIFSIGNALED(status)) {
-    const int signal = WTERMSIG(status);
-    return "its worker was killed by signal " + std::to_string(signal) + " (" + strsignal(signal) +
-           ")";
-  }
-  return "its worker exited with status " + std::to_string(WEXITSTATUS(status));
-}
 
 class Pool {
  public:
@@ -165,21 +149,17 @@ void Pool::RunWorker(std::size_t index, int write_end) {
   _exit(WriteAll(write_end, text) ? 0 : 1);
 }
 
-bool Pool::Drain(Worker& worker) {
-  char chunk[kReadChunk];
-  const ssize_t n = read(worker.fd, chunk, sizeof chunk);
-  if (n < 0) {
-    return errno == EINTR || errno == EAGAIN;
-  }
-  worker.text.append(chunk, static_cast<std::size_t>(n));
-  return n > 0;
-}
+bool Pool::Drain(Worker& worker) { return ReadSome(worker.fd, &worker.text) == ReadResult::kMore; }
 
 bool Pool::Finish(Worker& worker, std::string* failure) {
   close(worker.fd);
-  const int status = Reap(worker.pid);
+  int status = 0;
+  if (!WaitForChild(worker.pid, &status)) {
+    *failure = std::string("its worker could not be waited for: ") + std::strerror(errno);
+    return false;
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *failure = DescribeEnd(status);
+    *failure = "its worker " + DescribeChildEnd(status);
     return false;
   }
   if (!accept_(worker.index, worker.text)) {
@@ -193,9 +173,12 @@ void Pool::StopAll() {
   for (const Worker& worker : running_) {
     kill(worker.pid, SIGKILL);
   }
+  // Killed, so how each ended is known; each is reaped so none is left a
+  // zombie.
   for (const Worker& worker : running_) {
     close(worker.fd);
-    Reap(worker.pid);
+    int status = 0;
+    WaitForChild(worker.pid, &status);
   }
   running_.clear();
 }

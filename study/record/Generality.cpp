@@ -9,18 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "Evolution.h"
 #include "Program.h"
 
 namespace study {
 
 namespace {
 
-// As many passes as scoring runs on each list.
-constexpr int kPasses = 100;
 // Arbitrary but fixed: changing it changes every study's drawn lists.
 constexpr std::uint64_t kListSeed = 0x51a7e5eedULL;
-
-int Index(int length) { return length - kMinGeneralityLength; }
 
 long long Factorial(int n) {
   long long product = 1;
@@ -88,22 +85,22 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
 class CompiledTree {
  public:
   explicit CompiledTree(const TreeNode* root) {
-    Steps.reserve(StepCount(root));
-    Entry = Compile(root, kEnd);
+    steps_.reserve(StepCount(root));
+    entry_ = Compile(root, kEnd);
   }
 
   // One pass over `list` with the cursor at `here`; returns the cursor.
   int Pass(unsigned char* list, int size, int here) const {
-    for (int next = Entry; next != kEnd;) {
-      const Step& step = Steps[next];
+    for (int next = entry_; next != kEnd;) {
+      const Step& step = steps_[next];
       const int right = here + 1 < size ? here + 1 : 0;
       const int left = here > 0 ? here - 1 : size - 1;
-      const Nodes kind = step.Kind;
+      const Nodes kind = step.kind;
       if (IsInner(kind)) {
         const bool first = kind == IBR   ? list[right] > list[here]
                            : kind == IBL ? list[left] > list[here]
                                          : here == size - 1;
-        next = first ? step.First : step.Second;
+        next = first ? step.first : step.second;
         continue;
       }
       const unsigned char at_here = list[here];
@@ -112,7 +109,7 @@ class CompiledTree {
       list[here] = swap ? at_right : at_here;
       list[right] = swap ? at_here : at_right;
       here = kind == MR ? right : kind == ML ? left : here;
-      next = step.First;
+      next = step.first;
     }
     return here;
   }
@@ -120,12 +117,12 @@ class CompiledTree {
  private:
   static constexpr int kEnd = -1;
 
-  // A branch goes on to `First` or `Second` as its test decides; a leaf
-  // always goes on to `First`.
+  // A branch goes on to `first` or `second` as its test decides; a leaf
+  // always goes on to `first`.
   struct Step {
-    Nodes Kind;
-    int First;
-    int Second;
+    Nodes kind;
+    int first;
+    int second;
   };
 
   static std::size_t StepCount(const TreeNode* node) {
@@ -143,15 +140,15 @@ class CompiledTree {
     }
     Step step{node->NodeType, after, kEnd};
     if (IsInner(node->NodeType)) {
-      step.First = Compile(node->GetChild(0), after);
-      step.Second = Compile(node->GetChild(1), after);
+      step.first = Compile(node->GetChild(0), after);
+      step.second = Compile(node->GetChild(1), after);
     }
-    Steps.push_back(step);
-    return static_cast<int>(Steps.size()) - 1;
+    steps_.push_back(step);
+    return static_cast<int>(steps_.size()) - 1;
   }
 
-  std::vector<Step> Steps;
-  int Entry;
+  std::vector<Step> steps_;
+  int entry_;
 };
 
 namespace {
@@ -163,26 +160,26 @@ struct Ring {
   static constexpr int kCapacity = 16;
   static_assert(kMaxGeneralityLength <= kCapacity, "a list fits in a ring");
 
-  int Size;
-  int Location;
-  unsigned char List[kCapacity];
+  int length;
+  int cursor;
+  unsigned char elements[kCapacity];
 
   template <typename Element>
-  Ring(const Element* list, int size) : Size(size), Location(0), List{} {
-    std::copy(list, list + size, List);
+  Ring(const Element* list, int size) : length(size), cursor(0), elements{} {
+    std::copy(list, list + size, elements);
   }
   bool operator==(const Ring& other) const {
-    return Location == other.Location && std::equal(List, List + kCapacity, other.List);
+    return cursor == other.cursor && std::equal(elements, elements + kCapacity, other.elements);
   }
   bool IsAscending() const {
-    for (int i = 0; i < Size; ++i) {
-      if (List[i] != i) {
+    for (int i = 0; i < length; ++i) {
+      if (elements[i] != i) {
         return false;
       }
     }
     return true;
   }
-  void Pass(const CompiledTree& tree) { Location = tree.Pass(List, Size, Location); }
+  void Pass(const CompiledTree& tree) { cursor = tree.Pass(elements, length, cursor); }
 };
 
 // Brent's cycle detection: the state is compared with one saved state, saved
@@ -196,7 +193,7 @@ bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
   Ring saved = current;
   int since_save = 0;
   int next_save = 1;
-  for (int pass = 0; pass < kPasses; ++pass) {
+  for (int pass = 0; pass < kPassesPerList; ++pass) {
     current.Pass(tree);
     if (current.IsAscending()) {
       return true;
@@ -218,7 +215,7 @@ bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
 GeneralityCounts GeneralityTotals(int lists_per_length) {
   GeneralityCounts totals{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    totals[Index(length)] = ListCount(length, lists_per_length);
+    totals[GeneralityIndex(length)] = ListCount(length, lists_per_length);
   }
   return totals;
 }
@@ -226,7 +223,7 @@ GeneralityCounts GeneralityTotals(int lists_per_length) {
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list) {
   State state(0, list);
   bool sorted = false;
-  for (int pass = 0; pass < kPasses; ++pass) {
+  for (int pass = 0; pass < kPassesPerList; ++pass) {
     Program::ReadNode(root, state);
     sorted = sorted || Ascending(state.list);
   }
@@ -237,29 +234,30 @@ bool Sorts(const TreeNode* root, const std::vector<int>& list) {
   return SortCheck(root).Sorts(list);
 }
 
-SortCheck::SortCheck(const TreeNode* root) : Tree(std::make_unique<const CompiledTree>(root)) {}
+SortCheck::SortCheck(const TreeNode* root) : tree_(std::make_unique<const CompiledTree>(root)) {}
 
 SortCheck::~SortCheck() = default;
 
 bool SortCheck::Sorts(const std::vector<int>& list) const {
-  return CompiledSorts(*Tree, list.data(), static_cast<int>(list.size()));
+  return CompiledSorts(*tree_, list.data(), static_cast<int>(list.size()));
 }
 
-GeneralitySuite::GeneralitySuite(int lists_per_length) : ListsPerLengthValue(lists_per_length) {
+GeneralitySuite::GeneralitySuite(int lists_per_length) : lists_per_length_(lists_per_length) {
   if (lists_per_length < 0 || lists_per_length > kMaxGeneralityLists) {
     throw std::invalid_argument("a generality suite holds 0 to " +
                                 std::to_string(kMaxGeneralityLists) +
                                 " lists of each length, not " + std::to_string(lists_per_length));
   }
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    Lists[Index(length)] = MakeLists(length, lists_per_length);
+    lists_[GeneralityIndex(length)] = MakeLists(length, lists_per_length);
   }
 }
 
-GeneralityCounts GeneralitySuite::Totals() const { return GeneralityTotals(ListsPerLengthValue); }
+GeneralityCounts GeneralitySuite::Totals() const { return GeneralityTotals(lists_per_length_); }
 
 std::vector<int> GeneralitySuite::List(int length, int index) const {
-  const auto first = Lists[Index(length)].begin() + static_cast<std::ptrdiff_t>(index) * length;
+  const auto first =
+      lists_[GeneralityIndex(length)].begin() + static_cast<std::ptrdiff_t>(index) * length;
   return {first, first + length};
 }
 
@@ -267,33 +265,33 @@ GeneralityCounts GeneralitySuite::Measure(const TreeNode* root) const {
   const CompiledTree tree(root);
   GeneralityCounts counts{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    const std::vector<unsigned char>& lists = Lists[Index(length)];
+    const std::vector<unsigned char>& lists = lists_[GeneralityIndex(length)];
     for (std::size_t first = 0; first < lists.size(); first += length) {
-      counts[Index(length)] += CompiledSorts(tree, lists.data() + first, length) ? 1 : 0;
+      counts[GeneralityIndex(length)] += CompiledSorts(tree, lists.data() + first, length) ? 1 : 0;
     }
   }
   return counts;
 }
 
 GeneralityCache::GeneralityCache(const GeneralitySuite& suite)
-    : Suite(suite), Oldest(0), MeasurementCount(0) {
-  Entries.reserve(kCapacity);
+    : suite_(suite), oldest_(0), measurement_count_(0) {
+  entries_.reserve(kCapacity);
 }
 
 GeneralityCounts GeneralityCache::Measure(const std::string& key, const TreeNode* root) {
-  for (const Entry& entry : Entries) {
-    if (entry.Key == key) {
-      return entry.Counts;
+  for (const Entry& entry : entries_) {
+    if (entry.key == key) {
+      return entry.counts;
     }
   }
-  const GeneralityCounts counts = Suite.Measure(root);
-  ++MeasurementCount;
+  const GeneralityCounts counts = suite_.Measure(root);
+  ++measurement_count_;
   Entry measured{key, counts};
-  if (static_cast<int>(Entries.size()) < kCapacity) {
-    Entries.push_back(std::move(measured));
+  if (static_cast<int>(entries_.size()) < kCapacity) {
+    entries_.push_back(std::move(measured));
   } else {
-    Entries[Oldest] = std::move(measured);
-    Oldest = (Oldest + 1) % kCapacity;
+    entries_[oldest_] = std::move(measured);
+    oldest_ = (oldest_ + 1) % kCapacity;
   }
   return counts;
 }

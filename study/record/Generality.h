@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_RECORD_GENERALITY_H_
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ constexpr int kMaxGeneralityLists = 100000;
 // One figure per length: entry i is for lists of length kMinGeneralityLength + i.
 using GeneralityCounts = std::array<int, kGeneralityLengths>;
 
+// The entry of a GeneralityCounts for `length`.
+// REQUIRES: kMinGeneralityLength <= `length` <= kMaxGeneralityLength.
+constexpr std::size_t GeneralityIndex(int length) {
+  return static_cast<std::size_t>(length - kMinGeneralityLength);
+}
+
 // The number of test lists of each length that a suite of
 // `lists_per_length` lists holds: min(L!, N), so a study's figures can be
 // read as fractions without building the suite.
@@ -30,9 +37,9 @@ using GeneralityCounts = std::array<int, kGeneralityLengths>;
 GeneralityCounts GeneralityTotals(int lists_per_length);
 
 // True when, started with the cursor at 0 on a copy of `list`, `root`'s tree
-// leaves the list in ascending order after one of its first 100 passes. The
-// state before the first pass does not count. Runs all 100 passes, as
-// scoring does.
+// leaves the list in ascending order after one of its first kPassesPerList
+// passes. The state before the first pass does not count. Runs all the
+// passes, as scoring does.
 // REQUIRES: `root` is a tree; `list` is non-empty.
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 
@@ -62,7 +69,7 @@ class SortCheck {
   bool Sorts(const std::vector<int>& list) const;
 
  private:
-  std::unique_ptr<const CompiledTree> Tree;
+  std::unique_ptr<const CompiledTree> tree_;
 };
 
 // The test lists every program is measured on. For each length L: all the
@@ -82,7 +89,7 @@ class GeneralitySuite {
   // kMaxGeneralityLists. 0 gives a suite without lists.
   explicit GeneralitySuite(int lists_per_length);
 
-  int ListsPerLength() const { return ListsPerLengthValue; }
+  int ListsPerLength() const { return lists_per_length_; }
   // The number of lists of each length: min(L!, N).
   GeneralityCounts Totals() const;
 
@@ -95,9 +102,9 @@ class GeneralitySuite {
   GeneralityCounts Measure(const TreeNode* root) const;
 
  private:
-  int ListsPerLengthValue;
+  int lists_per_length_;
   // Per length, its lists one after another, one byte an element.
-  std::array<std::vector<unsigned char>, kGeneralityLengths> Lists;
+  std::array<std::vector<unsigned char>, kGeneralityLengths> lists_;
 };
 
 // A suite's measurements with the last few trees' counts remembered, since
@@ -120,19 +127,19 @@ class GeneralityCache {
   GeneralityCounts Measure(const std::string& key, const TreeNode* root);
 
   // How many trees have actually been measured.
-  int Measurements() const { return MeasurementCount; }
+  int Measurements() const { return measurement_count_; }
 
  private:
   struct Entry {
-    std::string Key;
-    GeneralityCounts Counts;
+    std::string key;
+    GeneralityCounts counts;
   };
 
-  const GeneralitySuite& Suite;
+  const GeneralitySuite& suite_;
   // Filled in turn; once full, the oldest entry is replaced.
-  std::vector<Entry> Entries;
-  int Oldest;
-  int MeasurementCount;
+  std::vector<Entry> entries_;
+  int oldest_;
+  int measurement_count_;
 };
 
 }  // namespace study

@@ -129,4 +129,19 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings
          kinds.size() == static_cast<std::size_t>(record->generations.back().size);
 }
 
+std::optional<SettingDifference> FirstDifference(const StudySettings& these,
+                                                 const StudySettings& those) {
+  const SettingDifference settings[] = {
+      {"population", these.population, those.population},
+      {"generations", these.generations, those.generations},
+      {"generality", these.generality, those.generality},
+  };
+  for (const SettingDifference& setting : settings) {
+    if (setting.value != setting.expected) {
+      return setting;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace study

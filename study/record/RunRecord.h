@@ -1,9 +1,11 @@
 #ifndef QUORVANE_STUDY_RECORD_RUNRECORD_H_
 #define QUORVANE_STUDY_RECORD_RUNRECORD_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Run.h"
 #include "TreeNode.h"
 #include "record/Generality.h"
 
@@ -18,10 +20,19 @@ constexpr int kMaxRunSize = 100000;
 // population and generations from 1 to kMaxRunSize, generality from 0 to
 // kMaxGeneralityLists.
 struct StudySettings {
-  int population = 600;
-  int generations = 20;
+  int population = kDefaultPopulation;
+  int generations = kDefaultGenerations;
   int generality = 1000;  // test lists per length; 0: generality not measured
 };
+
+// The first setting, in the order above, in which two studies differ.
+struct SettingDifference {
+  const char* name;  // "population", "generations" or "generality"
+  int value;         // the setting in `these`
+  int expected;      // the setting in `those`
+};
+std::optional<SettingDifference> FirstDifference(const StudySettings& these,
+                                                 const StudySettings& those);
 
 // What one run of a study yields, per generation from 0 (the initial, scored
 // population) to the last. Every statistic of a study is computed from these

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "posix/Descriptors.h"
 #include "report/StudyCsv.h"
 
 namespace study {
@@ -16,7 +17,7 @@ namespace study {
 namespace {
 
 // Every run of a per-run file has generations + 1 rows after the header.
-std::size_t FirstLine(std::size_t run, const StudySettings& settings) {
+std::size_t RunStartLine(std::size_t run, const StudySettings& settings) {
   return 2 + run * (static_cast<std::size_t>(settings.generations) + 1);
 }
 
@@ -34,37 +35,13 @@ bool ReadWhole(const std::string& file, std::string* text, std::string* error) {
     *error = CannotRead(file, errno);
     return false;
   }
-  char chunk[65536];
-  ssize_t n = 0;
-  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
-    if (n > 0) {
-      text->append(chunk, static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
-      break;
-    }
-  }
+  const bool read = ReadAll(fd, text);
   const int read_error = errno;
   close(fd);
-  if (n < 0) {
+  if (!read) {
     *error = CannotRead(file, read_error);
-    return false;
   }
-  return true;
-}
-
-std::string SettingsDifference(const StudySettings& these, const StudySettings& first) {
-  const std::pair<const char*, std::pair<int, int>> values[] = {
-      {"population", {these.population, first.population}},
-      {"generations", {these.generations, first.generations}},
-      {"generality", {these.generality, first.generality}},
-  };
-  for (const auto& [name, value] : values) {
-    if (value.first != value.second) {
-      return std::string(name) + " " + std::to_string(value.first) + ", not " +
-             std::to_string(value.second);
-    }
-  }
-  return "";
+  return read;
 }
 
 }  // namespace
@@ -90,13 +67,13 @@ bool ReadMergeFiles(const std::vector<std::string>& files, std::vector<RunRecord
     if (f == 0) {
       *settings = file_settings;
     }
-    const std::string difference = SettingsDifference(file_settings, *settings);
-    if (!difference.empty()) {
-      *error = Where(file, 2) + difference + " as in " + files[0];
+    if (const auto difference = FirstDifference(file_settings, *settings)) {
+      *error = Where(file, 2) + difference->name + " " + std::to_string(difference->value) +
+               ", not " + std::to_string(difference->expected) + " as in " + files[0];
       return false;
     }
     for (std::size_t r = 0; r < file_runs.size(); ++r) {
-      const std::string here = file + ":" + std::to_string(FirstLine(r, *settings));
+      const std::string here = file + ":" + std::to_string(RunStartLine(r, *settings));
       const auto [first, added] = seen.emplace(file_runs[r].seed, here);
       if (!added) {
         *error = here + ": seed " + std::to_string(file_runs[r].seed) + " again, first at " +

@@ -46,7 +46,7 @@ bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
     return true;
   }
   const std::string said = WithoutTrailingNewlines(result.err);
-  *error = "gnuplot " + DescribeEnd(result) + (said.empty() ? "" : ": " + said);
+  *error = "gnuplot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
   return false;
 }
 

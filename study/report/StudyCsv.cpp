@@ -113,16 +113,9 @@ bool RunsReader::Settings(const std::vector<std::string>& cells) {
     totals_ = GeneralityTotals(row.generality);
     return true;
   }
-  const std::pair<std::size_t, std::pair<int, int>> values[] = {
-      {kPopulation, {row.population, settings_->population}},
-      {kGenerations, {row.generations, settings_->generations}},
-      {kGenerality, {row.generality, settings_->generality}},
-  };
-  for (const auto& [column, value] : values) {
-    if (value.first != value.second) {
-      return Fail(ColumnName(column) + " " + std::to_string(value.first) + " differs from the " +
-                  std::to_string(value.second) + " of line 2");
-    }
+  if (const auto difference = FirstDifference(row, *settings_)) {
+    return Fail(std::string(difference->name) + " " + std::to_string(difference->value) +
+                " differs from the " + std::to_string(difference->expected) + " of line 2");
   }
   return true;
 }

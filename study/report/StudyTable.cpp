@@ -6,6 +6,12 @@ namespace study {
 
 namespace {
 
+// "lengths 5 to 9": the lengths that scoring draws its lists from.
+std::string TrainedLengths() {
+  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
+         std::to_string(kTrainedLastLength);
+}
+
 using Lines = std::vector<std::vector<std::string>>;
 
 std::string TableLine(const std::vector<std::string>& cells,
@@ -92,13 +98,12 @@ std::string EffortLines(const std::vector<SummaryRow>& rows) {
   }
   const std::optional<MinimumEffort> general = FindMinimumEffort(rows, Success::kGeneral);
   if (general) {
-    return lines + "For a best program that sorts every test list of lengths 5 to 9, E = " +
-           std::to_string(general->effort) + " programs, first reached at generation " +
+    return lines + "For a best program that sorts every test list of " + TrainedLengths() +
+           ", E = " + std::to_string(general->effort) + " programs, first reached at generation " +
            std::to_string(general->generation) + ".\n";
   }
-  return lines +
-         "No run's best program sorted every test list of lengths 5 to 9, so there is no "
-         "computational effort to report for that.\n";
+  return lines + "No run's best program sorted every test list of " + TrainedLengths() +
+         ", so there is no computational effort to report for that.\n";
 }
 
 }  // namespace study

@@ -11,11 +11,9 @@ namespace study {
 
 namespace {
 
-int Index(int length) { return length - kMinGeneralityLength; }
-
 bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals) {
   for (int length = kTrainedFirstLength; length <= kTrainedLastLength; ++length) {
-    if (figures.sorted[Index(length)] != totals[Index(length)]) {
+    if (figures.sorted[GeneralityIndex(length)] != totals[GeneralityIndex(length)]) {
       return false;
     }
   }
@@ -163,7 +161,7 @@ double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& to
                       int last) {
   double sum = 0;
   for (int length = first; length <= last; ++length) {
-    sum += static_cast<double>(sorted[Index(length)]) / totals[Index(length)];
+    sum += static_cast<double>(sorted[GeneralityIndex(length)]) / totals[GeneralityIndex(length)];
   }
   return sum / (last - first + 1);
 }
@@ -189,12 +187,12 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 }
 
 const std::vector<std::string>& SummaryColumns() {
-  static const std::vector<std::string> columns = {
+  static const std::vector<std::string> kColumns = {
       "generation", "runs",        "average_median", "best_min",      "best_q1",      "best_median",
       "best_q3",    "best_max",    "solved",         "p_solved",      "p_low",        "p_high",
       "effort",     "size_median", "general_median", "beyond_median", "general_runs", "p_general",
       "pg_low",     "pg_high",     "effort_general"};
-  return columns;
+  return kColumns;
 }
 
 std::vector<std::string> SummaryCells(const SummaryRow& row) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Evolution.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
 
@@ -14,17 +15,17 @@ namespace study {
 
 // The list lengths that scoring draws its test lists from, and the longer
 // ones a program was never scored on.
-constexpr int kTrainedFirstLength = 5;
-constexpr int kTrainedLastLength = 9;
-constexpr int kBeyondFirstLength = 10;
+constexpr int kTrainedFirstLength = kMinListLength;
+constexpr int kTrainedLastLength = kMaxListLength;
+constexpr int kBeyondFirstLength = kMaxListLength + 1;
 constexpr int kBeyondLastLength = kMaxGeneralityLength;
 
 // The generality part of a summary row. A run is general by generation g
-// when its best program sorted every test list of lengths 5 to 9 at some
+// when its best program sorted every test list of the trained lengths at some
 // generation up to g.
 struct GeneralityRow {
-  double general_median = 0;  // over runs: the mean share sorted over lengths 5 to 9
-  double beyond_median = 0;   // the same over lengths 10 to 12
+  double general_median = 0;  // over runs: the mean share sorted over the trained lengths
+  double beyond_median = 0;   // the same over the lengths beyond them
   int general_runs = 0;
   double p_general = 0;
   double pg_low = 0;  // the 95% Wilson interval of p_general
