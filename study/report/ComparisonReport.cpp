@@ -67,10 +67,17 @@ std::string EffortPair(const ComparedStudy& a, const ComparedStudy& b, Success s
          " needs fewer programs.\n";
 }
 
-std::string Measured(const StudySettings& settings) {
-  return settings.generality > 0
-             ? "on " + std::to_string(settings.generality) + " test lists per length"
-             : "not at all";
+// Why two studies' generality is not compared. REQUIRES: it is not.
+std::string NotCompared(const StudySettings& a, const StudySettings& b) {
+  std::string why = "Generality is not compared: ";
+  if (a.generality == 0 && b.generality == 0) {
+    return why + "neither study measured it.\n";
+  }
+  if (a.generality == 0 || b.generality == 0) {
+    return why + (a.generality == 0 ? "A" : "B") + " did not measure it.\n";
+  }
+  return why + "A measured it on " + std::to_string(a.generality) +
+         " test lists per length and B on " + std::to_string(b.generality) + ".\n";
 }
 
 std::string HolmText(double p_holm, std::size_t family) {
@@ -133,8 +140,7 @@ std::string ComparisonLines(const std::vector<ComparisonRow>& rows, const Compar
   if (compared) {
     lines += EffortPair(a, b, Success::kGeneral, general);
   } else {
-    lines += "Generality is not compared: A measured it " + Measured(a.settings) + ", B " +
-             Measured(b.settings) + ".\n";
+    lines += NotCompared(a.settings, b.settings);
   }
   const ComparisonRow& last = rows.back();
   lines += RateSentence(last, last.solved, "have reached a best score of 0", rows.size());
