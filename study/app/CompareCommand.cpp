@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ bool OpenOutputs(const StudyOptions& options, Outputs* outputs) {
 
 // Reads one set as one study into its summary and its counts.
 bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
-             std::unique_ptr<StudyCounts>* counts, std::string* error) {
+             std::optional<StudyCounts>* counts, std::string* error) {
   std::vector<RunRecord> records;
   if (!ReadMergeFiles(files, &records, &study->settings, error)) {
     *error = std::string(option) + ": " + *error;
@@ -106,7 +107,7 @@ bool ReadSet(const char* option, const std::vector<std::string>& files, Compared
   study->files = files.size();
   study->runs = records.size();
   study->summary = Summarize(records, study->settings);
-  *counts = std::make_unique<StudyCounts>(study->settings);
+  counts->emplace(study->settings);
   for (const RunRecord& run : records) {
     (*counts)->Add(run);
   }
@@ -157,8 +158,8 @@ int CompareStudies(const StudyOptions& options) {
   }
   ComparedStudy a;
   ComparedStudy b;
-  std::unique_ptr<StudyCounts> counts_a;
-  std::unique_ptr<StudyCounts> counts_b;
+  std::optional<StudyCounts> counts_a;
+  std::optional<StudyCounts> counts_b;
   if (!ReadSet("--compare", options.compare, &a, &counts_a, &error) ||
       !ReadSet("--against", options.against, &b, &counts_b, &error)) {
     outputs.Discard();
