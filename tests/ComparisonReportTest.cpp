@@ -40,7 +40,7 @@ ComparedStudy Study(int population, int generality, std::int64_t effort, std::in
     row.best_median = 4 - g;
     row.best_q3 = 10 - g;
     if (effort > 0 && g >= 1) {
-      row.effort = effort + (g - 1) * 100;
+      row.effort = effort + std::int64_t{g - 1} * 100;
       row.effort_low = low;
       row.effort_high = high;
     }
@@ -60,8 +60,8 @@ std::vector<ComparisonRow> Rows(bool general) {
   for (int g = 0; g < 2; ++g) {
     ComparisonRow& row = rows[static_cast<std::size_t>(g)];
     row.generation = g;
-    row.programs_a = 600 * (g + 1);
-    row.programs_b = 300 * (g + 1);
+    row.programs_a = std::int64_t{600} * (g + 1);
+    row.programs_b = std::int64_t{300} * (g + 1);
     row.runs_a = 40;
     row.runs_b = 40;
     row.solved = {10 + g, 5 + g, 0.25, 0.5};

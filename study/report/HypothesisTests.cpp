@@ -66,6 +66,38 @@ double TieTerm(const Histogram& a, const Histogram& b) {
   return sum;
 }
 
+// The 2x2 tables with `successes` in all, `trials_a` trials in A and
+// `trials_b` in B are fixed by x, A's successes, from max(0, successes -
+// trials_b) to min(successes, trials_a). Their hypergeometric weights in
+// that order, relative to the most likely table's, are found from the ratio
+// of neighbours, so that no factorial is formed and none overflows.
+std::vector<double> TableWeights(std::int64_t successes, std::int64_t trials_a,
+                                 std::int64_t trials_b) {
+  const std::int64_t first = std::max<std::int64_t>(0, successes - trials_b);
+  const std::int64_t last = std::min(successes, trials_a);
+  const auto k = static_cast<double>(successes);
+  const auto n_a = static_cast<double>(trials_a);
+  const auto n_b = static_cast<double>(trials_b);
+  const auto ratio_up = [&](std::int64_t table) {  // weight(x + 1) / weight(x)
+    const auto x = static_cast<double>(table);
+    return (k - x) * (n_a - x) / ((x + 1) * (n_b - k + x + 1));
+  };
+  const std::int64_t mode =
+      std::clamp(static_cast<std::int64_t>((k + 1) * (n_a + 1) / (n_a + n_b + 2)), first, last);
+  std::vector<double> weight(static_cast<std::size_t>(last - first + 1));
+  const auto at = [&](std::int64_t x) -> double& {
+    return weight[static_cast<std::size_t>(x - first)];
+  };
+  at(mode) = 1;
+  for (std::int64_t x = mode; x < last; ++x) {
+    at(x + 1) = at(x) * ratio_up(x);
+  }
+  for (std::int64_t x = mode; x > first; --x) {
+    at(x - 1) = at(x) / ratio_up(x - 1);
+  }
+  return weight;
+}
+
 }  // namespace
 
 std::int64_t RunCount(const Histogram& histogram) {
@@ -90,38 +122,14 @@ double HistogramQuantile(const Histogram& histogram, double q) {
 
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
                        std::int64_t trials_b) {
-  // The table is fixed by x, A's successes; with the margins kept, x runs
-  // from `first` to `last` with hypergeometric weights, found relative to
-  // the mode by the ratio of neighbours so that no factorial is formed.
-  const std::int64_t successes = successes_a + successes_b;
-  const std::int64_t total = trials_a + trials_b;
-  const std::int64_t first = std::max<std::int64_t>(0, successes - trials_b);
-  const std::int64_t last = std::min(successes, trials_a);
-  const std::int64_t mode =
-      std::clamp(static_cast<std::int64_t>((static_cast<double>(successes + 1) * (trials_a + 1)) /
-                                           static_cast<double>(total + 2)),
-                 first, last);
-  const auto ratio_up = [&](std::int64_t x) {  // weight(x + 1) / weight(x)
-    return (static_cast<double>(successes - x) * static_cast<double>(trials_a - x)) /
-           (static_cast<double>(x + 1) * static_cast<double>(trials_b - successes + x + 1));
-  };
-  std::vector<double> weight(static_cast<std::size_t>(last - first + 1));
-  const auto at = [&](std::int64_t x) -> double& {
-    return weight[static_cast<std::size_t>(x - first)];
-  };
-  at(mode) = 1;
-  for (std::int64_t x = mode; x < last; ++x) {
-    at(x + 1) = at(x) * ratio_up(x);
-  }
-  for (std::int64_t x = mode; x > first; --x) {
-    at(x - 1) = at(x) / ratio_up(x - 1);
-  }
-  const double observed = at(successes_a) * (1 + kTieTolerance);
+  const std::vector<double> weight = TableWeights(successes_a + successes_b, trials_a, trials_b);
+  const std::int64_t first = std::max<std::int64_t>(0, successes_a + successes_b - trials_b);
+  const double observed = weight[static_cast<std::size_t>(successes_a - first)];
   double as_likely = 0;
   double all = 0;
   for (const double w : weight) {
     all += w;
-    as_likely += w <= observed ? w : 0;
+    as_likely += w <= observed * (1 + kTieTolerance) ? w : 0;
   }
   return std::min(1.0, as_likely / all);
 }
