@@ -44,19 +44,19 @@ TEST(ComparisonTest, CountsHoldEachGenerationsScoresAndTheRunsSucceededByThen) {
   const StudySettings settings{10, 2, 3};
   const StudyCounts counts =
       Counts(kBestsA, settings, {{false, true, false}, {}, {true, true, true}, {false, false}});
-  ASSERT_EQ(counts.generations().size(), 3U);
+  ASSERT_EQ(counts.Generations().size(), 3U);
   const std::int64_t solved[] = {0, 2, 3};
   const std::int64_t general[] = {1, 2, 2};  // a run stays general once it was
   const Histogram best[] = {
       {{5, 1}, {6, 1}, {7, 1}, {9, 1}}, {{0, 2}, {3, 1}, {6, 1}}, {{0, 3}, {5, 1}}};
   for (std::size_t g = 0; g < 3; ++g) {
     SCOPED_TRACE(g);
-    EXPECT_EQ(counts.generations()[g].solved, solved[g]);
-    EXPECT_EQ(counts.generations()[g].general, general[g]);
-    EXPECT_EQ(counts.generations()[g].best, best[g]);
+    EXPECT_EQ(counts.Generations()[g].solved, solved[g]);
+    EXPECT_EQ(counts.Generations()[g].general, general[g]);
+    EXPECT_EQ(counts.Generations()[g].best, best[g]);
   }
   const StudyCounts unmeasured = Counts(kBestsA, kSettingsA, {{true, true, true}});
-  EXPECT_EQ(unmeasured.generations()[2].general, 0) << "no generality without the measure";
+  EXPECT_EQ(unmeasured.Generations()[2].general, 0) << "no generality without the measure";
 }
 
 // Reference values: Fisher worked by hand (generation 1: margins 2 and 4

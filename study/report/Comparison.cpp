@@ -42,12 +42,12 @@ RateComparison CompareRates(std::int64_t successes_a, std::int64_t runs_a, std::
 
 ComparisonRow CompareGeneration(const StudyCounts& a, const StudyCounts& b, int generation,
                                 bool general) {
-  const GenerationCounts& in_a = a.generations()[static_cast<std::size_t>(generation)];
-  const GenerationCounts& in_b = b.generations()[static_cast<std::size_t>(generation)];
+  const GenerationCounts& in_a = a.Generations()[static_cast<std::size_t>(generation)];
+  const GenerationCounts& in_b = b.Generations()[static_cast<std::size_t>(generation)];
   ComparisonRow row;
   row.generation = generation;
-  row.programs_a = std::int64_t{a.settings().population} * (generation + 1);
-  row.programs_b = std::int64_t{b.settings().population} * (generation + 1);
+  row.programs_a = std::int64_t{a.Settings().population} * (generation + 1);
+  row.programs_b = std::int64_t{b.Settings().population} * (generation + 1);
   row.runs_a = RunCount(in_a.best);
   row.runs_b = RunCount(in_b.best);
   row.solved = CompareRates(in_a.solved, row.runs_a, in_b.solved, row.runs_b);
@@ -92,8 +92,8 @@ bool GeneralityComparable(const StudySettings& a, const StudySettings& b) {
 }
 
 std::vector<ComparisonRow> Compare(const StudyCounts& a, const StudyCounts& b) {
-  const bool general = GeneralityComparable(a.settings(), b.settings());
-  const int last = std::min(a.settings().generations, b.settings().generations);
+  const bool general = GeneralityComparable(a.Settings(), b.Settings());
+  const int last = std::min(a.Settings().generations, b.Settings().generations);
   std::vector<ComparisonRow> rows;
   for (int generation = 0; generation <= last; ++generation) {
     rows.push_back(CompareGeneration(a, b, generation, general));
@@ -111,11 +111,11 @@ std::vector<ComparisonRow> Compare(const StudyCounts& a, const StudyCounts& b) {
 }
 
 const std::vector<std::string>& ComparisonColumns() {
-  static const std::vector<std::string> columns = {
+  static const std::vector<std::string> kColumns = {
       "generation",    "programs_a",    "programs_b",    "solved_a",      "solved_b",    "p_solved",
       "p_solved_holm", "best_median_a", "best_median_b", "p_best",        "p_best_holm", "a12_best",
       "general_a",     "general_b",     "p_general",     "p_general_holm"};
-  return columns;
+  return kColumns;
 }
 
 std::vector<std::string> ComparisonCells(const ComparisonRow& row) {

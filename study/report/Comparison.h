@@ -34,12 +34,12 @@ class StudyCounts {
  public:
   explicit StudyCounts(const StudySettings& settings);
 
-  // REQUIRES: `run` holds settings().generations + 1 generations.
+  // REQUIRES: `run` holds Settings().generations + 1 generations.
   void Add(const RunRecord& run);
 
-  const StudySettings& settings() const { return settings_; }
+  const StudySettings& Settings() const { return settings_; }
   // Generation g at index g.
-  const std::vector<GenerationCounts>& generations() const { return generations_; }
+  const std::vector<GenerationCounts>& Generations() const { return generations_; }
 
  private:
   StudySettings settings_;

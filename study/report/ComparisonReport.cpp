@@ -136,7 +136,7 @@ std::string ComparisonLines(const std::vector<ComparisonRow>& rows, const Compar
                             const ComparedStudy& b) {
   std::string lines = EffortPair(a, b, Success::kSolved, "a best score of 0");
   const bool compared = rows[0].general.has_value();
-  const std::string general = "a best program that sorts every test list of lengths 5 to 9";
+  const std::string general = "a best program that sorts every test list of " + TrainedLengths();
   if (compared) {
     lines += EffortPair(a, b, Success::kGeneral, general);
   } else {

@@ -6,12 +6,6 @@ namespace study {
 
 namespace {
 
-// "lengths 5 to 9": the lengths that scoring draws its lists from.
-std::string TrainedLengths() {
-  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
-         std::to_string(kTrainedLastLength);
-}
-
 using Lines = std::vector<std::vector<std::string>>;
 
 std::string TableLine(const std::vector<std::string>& cells,
@@ -43,6 +37,11 @@ std::vector<std::string> ScorePart(std::vector<std::string> cells) {
 std::string Runs(std::size_t runs) { return std::to_string(runs) + (runs == 1 ? " run" : " runs"); }
 
 }  // namespace
+
+std::string TrainedLengths() {
+  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
+         std::to_string(kTrainedLastLength);
+}
 
 std::string SettingsText(const StudySettings& settings) {
   return "population " + std::to_string(settings.population) + ", generations " +

@@ -14,6 +14,9 @@ namespace study {
 // minimum effort. The tables and the closing lines depend on the rows
 // alone; only the header knows how the runs were made.
 
+// "lengths 5 to 9": the lengths that scoring draws its lists from.
+std::string TrainedLengths();
+
 // "population 600, generations 20, generality 1000", or "generality off".
 std::string SettingsText(const StudySettings& settings);
 
