@@ -15,6 +15,7 @@
 
 #include "ProcessSupport.h"
 #include "posix/ChildProcess.h"
+#include "report/ComparisonReport.h"
 #include "report/Statistics.h"
 #include "report/Summary.h"
 
@@ -106,10 +107,13 @@ void ExpectWellFormedSvg(const std::string& path) {
   }
 }
 
-TEST(PlotScriptTest, EmbeddedScriptEqualsTheFileBytes) {
+TEST(PlotScriptTest, EmbeddedScriptsEqualTheFileBytes) {
   const std::string file = ReadFile(PLOT_SCRIPT_FILE);
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(std::string(PlotScript()), file);
+  const std::string comparison = ReadFile(COMPARE_PLOT_SCRIPT_FILE);
+  ASSERT_FALSE(comparison.empty());
+  EXPECT_EQ(std::string(ComparisonPlotScript()), comparison);
 }
 
 // A stand-in gnuplot, first in PATH, that records its arguments and the script it was fed,
@@ -145,6 +149,15 @@ TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndNamesOnlyAsArguments) {
   EXPECT_FALSE(DrawPlot("/data/summary.csv", "out.svg", &error));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.args")), "-c\n/dev/stdin\n/data/summary.csv\n./out.svg\n");
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(PlotScript()));
+  EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
+}
+
+TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeNames) {
+  std::string error;
+  EXPECT_FALSE(DrawComparisonPlot("a.csv", "/data/b.csv", "out.svg", &error));
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.args")),
+            "-c\n/dev/stdin\n./a.csv\n/data/b.csv\n./out.svg\n");
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(ComparisonPlotScript()));
   EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
 }
 
@@ -192,6 +205,45 @@ TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
   EXPECT_FALSE(DrawPlot(dir_.File("missing.csv"), dir_.File("study.svg"), &error));
   EXPECT_EQ(error.rfind("gnuplot exited with status ", 0), 0U) << error;
   EXPECT_NE(error.find("missing.csv"), std::string::npos) << error;
+}
+
+// Two plausible setups: A of population 600 over 21 generations, B of 300
+// over 41, whose success rates rise with the programs evaluated.
+ComparedStudy PlausibleStudy(int population, int generations) {
+  ComparedStudy study;
+  study.runs = 100;
+  study.settings = {population, generations, 1000};
+  for (int g = 0; g <= generations; ++g) {
+    SummaryRow row;
+    row.generation = g;
+    const int solved = static_cast<int>(100 * (1 - std::exp(-population * (g + 1) / 1500.0)));
+    row.p_solved = solved / 100.0;
+    const Interval interval = WilsonInterval(solved, 100);
+    row.p_low = interval.low;
+    row.p_high = interval.high;
+    row.best_median = 20 * std::exp(-g);
+    row.best_q3 = 2 * row.best_median;
+    study.summary.push_back(row);
+  }
+  return study;
+}
+
+TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
+  const std::string a = dir_.Write("a.csv", ComparisonPlotData(PlausibleStudy(600, 20)));
+  const std::string b = dir_.Write("b.csv", ComparisonPlotData(PlausibleStudy(300, 40)));
+  std::string error;
+  ASSERT_TRUE(DrawComparisonPlot(a, b, dir_.File("comparison.svg"), &error)) << error;
+  ExpectWellFormedSvg(dir_.File("comparison.svg"));
+  const std::string svg = ReadFile(dir_.File("comparison.svg"));
+  for (const char* set : {"A: ", "B: "}) {
+    for (const char* series :
+         {"P(solved), 95% interval", "P(solved)", "best score, q1–q3", "best score, median"}) {
+      EXPECT_TRUE(HasSeries(svg, std::string(set) + series)) << set << series;
+    }
+  }
+  EXPECT_NE(svg.find("A: population 600, generations 20, 100 runs; B: population 300, "
+                     "generations 40, 100 runs"),
+            std::string::npos);
 }
 
 struct HostileNames {

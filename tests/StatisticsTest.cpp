@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace study {
@@ -82,6 +86,58 @@ TEST(StatisticsTest, RunsRequiredForNinetyNinePercent) {
     } else {
       ASSERT_TRUE(runs.has_value());
       EXPECT_EQ(*runs, c.runs);
+    }
+  }
+}
+
+// ln(0.01) / ln(1 - p) is exactly 2 at p = 0.9 and exactly 6 at p = 1 -
+// 0.1^(1/3), but in doubles the second comes out as 6.000000000000001.
+TEST(StatisticsTest, RunsRequiredTakesAQuotientThatIsAnIntegerAsThatInteger) {
+  EXPECT_FALSE(RunsRequiredAt(0).has_value());
+  EXPECT_EQ(RunsRequiredAt(1), 1);
+  EXPECT_EQ(RunsRequiredAt(0.99), 1);
+  EXPECT_EQ(RunsRequiredAt(0.9), 2);
+  EXPECT_EQ(RunsRequiredAt(1 - std::pow(0.1, 1.0 / 3)), 6);
+  EXPECT_EQ(RunsRequiredAt(1 - std::pow(0.1, 1.0 / 3) - 1e-6), 7);
+  EXPECT_EQ(RunsRequiredAt(1e-7), 46051700);  // the quotient is 46051699.557
+}
+
+struct EffortIntervalCase {
+  int population;
+  int generation;
+  int successes;
+  int trials;
+  long long low;   // -1: none
+  long long high;  // -1: none
+};
+
+// Reference values from a side calculation in Python with 50-digit decimals
+// (Wilson limits, then R = ceil(ln 0.01 / ln(1 - p))); the R of each bound
+// in the comments.
+TEST(StatisticsTest, EffortIntervalComesFromTheWilsonLimits) {
+  const EffortIntervalCase cases[] = {
+      {10, 0, 0, 4, 70, -1},              // p_high 0.4899: R 7; p_low 0: no upper bound
+      {600, 3, 0, 100, 295200, -1},       // p_high 0.0370: R 123
+      {600, 0, 0, 1, 1800, -1},           // p_high 0.7935: R 3
+      {10, 1, 1, 4, 80, 1980},            // R 4 and 99
+      {600, 5, 1, 100, 298800, 9374400},  // small p: R 83 and 2604
+      {600, 20, 9, 10, 25200, 75600},     // R 2 and 6
+      {600, 3, 100, 100, 2400, 4800},     // p_high 1: R 1; p_low 0.9630: R 2
+      {600, 0, 1, 1, 600, 12000},         // R 1 and 20
+      // The largest study: past 32 bits; R 812927 and 26087981.
+      {100000, 100000, 1, 1000000, 8129351292700000LL, 260882418798100000LL},
+  };
+  for (const EffortIntervalCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.successes) + " of " + std::to_string(c.trials));
+    const EffortInterval interval =
+        KozaEffortInterval(c.population, c.generation, c.successes, c.trials);
+    EXPECT_EQ(interval.low.value_or(-1), c.low);
+    EXPECT_EQ(interval.high.value_or(-1), c.high);
+    const std::optional<std::int64_t> effort =
+        KozaEffort(c.population, c.generation, c.successes, c.trials);
+    if (effort) {
+      EXPECT_LE(*interval.low, *effort);
+      EXPECT_GE(*interval.high, *effort);
     }
   }
 }

@@ -178,15 +178,19 @@ TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
   second.p_low = 0.25;
   second.p_high = 1;
   second.effort = 1200;
-  second.generality = GeneralityRow{0.75, 0.5, 1, 0.5, 0.1, 0.9, 2400};
+  second.effort_low = 1200;
+  second.effort_high = 3600;
+  second.generality = GeneralityRow{0.75, 0.5, 1, 0.5, 0.1, 0.9, 2400, 1200, 24000};
   EXPECT_EQ(SummaryCsv({first, second}),
             "generation,runs,average_median,best_min,best_q1,best_median,best_q3,best_max,"
-            "solved,p_solved,p_low,p_high,effort,size_median,general_median,beyond_median,"
-            "general_runs,p_general,pg_low,pg_high,effort_general\n"
-            "0,2,61.500000,3,3.250000,3.500000,3.750000,4,0,0.000000,0.000000,0.500000,,"
-            "2.000000,,,,,,,\n"
+            "solved,p_solved,p_low,p_high,effort,effort_low,effort_high,size_median,"
+            "general_median,beyond_median,general_runs,p_general,pg_low,pg_high,effort_general,"
+            "effort_general_low,effort_general_high\n"
+            "0,2,61.500000,3,3.250000,3.500000,3.750000,4,0,0.000000,0.000000,0.500000,,,,"
+            "2.000000,,,,,,,,,\n"
             "1,2,61.500000,3,3.250000,3.500000,3.750000,4,2,1.000000,0.250000,1.000000,1200,"
-            "2.000000,0.750000,0.500000,1,0.500000,0.100000,0.900000,2400\n");
+            "1200,3600,2.000000,0.750000,0.500000,1,0.500000,0.100000,0.900000,2400,1200,"
+            "24000\n");
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_FALSE(options.help);
   EXPECT_EQ(options.generality, 1000);
   EXPECT_TRUE(options.merge.empty());
+  EXPECT_TRUE(options.compare.empty());
+  EXPECT_TRUE(options.against.empty());
   EXPECT_TRUE(options.runs_csv.empty());
   EXPECT_TRUE(options.summary_csv.empty());
   EXPECT_TRUE(options.plot.empty());
@@ -73,6 +75,15 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
       << error;
   EXPECT_EQ(options.merge, (std::vector<std::string>{"a.csv", "b.csv", "-c.csv", "d.csv"}));
   EXPECT_EQ(options.summary_csv, "s.csv");
+
+  ASSERT_TRUE(Parse({"--compare", "a.csv", "b.csv", "--against=-c.csv", "d.csv", "--plot", "p.svg",
+                     "--compare", "e.csv"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.compare, (std::vector<std::string>{"a.csv", "b.csv", "e.csv"}));
+  EXPECT_EQ(options.against, (std::vector<std::string>{"-c.csv", "d.csv"}));
+  EXPECT_EQ(options.plot, "p.svg");
+  EXPECT_TRUE(options.merge.empty());
 
   for (const char* help : {"--help", "-h"}) {
     ASSERT_TRUE(Parse({help}, &options, &error)) << error;
@@ -133,6 +144,26 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--merge", "a.csv", "b.csv", "--summary-csv", "b.csv"},
        "--summary-csv names a file that --merge reads"},
       {{"--dot", "a.csv", "--merge", "a.csv"}, "--dot names a file that --merge reads"},
+      {{"--compare", "a.csv"}, "--against wants the per-run files of a study, and has none"},
+      {{"--against", "b.csv"}, "--compare wants the per-run files of a study, and has none"},
+      {{"--compare", "--against", "b.csv"},
+       "--compare wants the per-run files of a study, and has none"},
+      {{"--compare", "a.csv", "--against"}, "--against wants the per-run files"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--seeds", "1"},
+       "--compare and --against take their settings from their files"},
+      {{"--generality", "0", "--compare", "a.csv", "--against", "b.csv"},
+       "--compare and --against take their settings"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--merge", "c.csv"},
+       "--compare and --against take their settings"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--dot", "best.dot"},
+       "--compare and --against take their settings"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--runs-csv", "r.csv"},
+       "--compare and --against take their settings"},
+      {{"--replay", "1", "--compare", "a.csv"}, "--replay takes no other options"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--summary-csv", "b.csv"},
+       "--summary-csv names a file that --against reads"},
+      {{"--plot", "a.csv", "--compare", "a.csv", "--against", "b.csv"},
+       "--plot names a file that --compare reads"},
   };
   for (const BadArguments& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
@@ -147,9 +178,9 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
 
 TEST(StudyOptionsTest, UsageNamesEveryOption) {
   const std::string& usage = StudyUsage();
-  for (const char* option :
-       {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
-        "--summary-csv", "--plot", "--dot", "--merge", "--replay", "--help"}) {
+  for (const char* option : {"--seeds", "--population", "--generations", "--generality", "--jobs",
+                             "--runs-csv", "--summary-csv", "--plot", "--dot", "--merge",
+                             "--compare", "--against", "--replay", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

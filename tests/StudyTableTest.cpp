@@ -33,6 +33,8 @@ std::vector<SummaryRow> TwoRows() {
   second.solved = 33;
   second.p_solved = 0.33;
   second.effort = 123456789;
+  second.effort_low = 98765432;
+  second.effort_high = 234567890;
   return {first, second};
 }
 
@@ -60,8 +62,8 @@ TEST(StudyTableTest, ColumnsAreRightAlignedUnderTheirNames) {
 
 std::vector<SummaryRow> MeasuredRows() {
   std::vector<SummaryRow> rows = TwoRows();
-  rows[0].generality = GeneralityRow{0.5, 0.25, 0, 0, 0, 0.03, std::nullopt};
-  rows[1].generality = GeneralityRow{1, 0.5, 21, 0.21, 0.14, 0.3, 8400};
+  rows[0].generality = GeneralityRow{0.5, 0.25, 0, 0, 0, 0.03, std::nullopt, 60000, std::nullopt};
+  rows[1].generality = GeneralityRow{1, 0.5, 21, 0.21, 0.14, 0.3, 8400, 6000, 12000};
   return rows;
 }
 
@@ -78,8 +80,8 @@ TEST(StudyTableTest, GeneralityHasASecondTableUnderTheGeneration) {
   EXPECT_EQ(Words(lines[4]), columns);
   EXPECT_EQ(Words(lines[6]),
             (std::vector<std::string>{"1", "1.000000", "0.500000", "21", "0.210000", "0.140000",
-                                      "0.300000", "8400"}));
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 4), "    ") << "no effort yet";
+                                      "0.300000", "8400", "6000", "12000"}));
+  EXPECT_EQ(Words(lines[5]).back(), "60000") << "a lower bound before any success";
   EXPECT_EQ(Words(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
 }
 
@@ -87,7 +89,8 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
   std::vector<SummaryRow> rows = TwoRows();
   const std::string solved =
       "Minimum computational effort E = 123456789 programs (z = 0.99), first reached at "
-      "generation 1.\n";
+      "generation 1, with a 95% interval of 98765432 to 234567890 programs conditional on that "
+      "generation.\n";
   EXPECT_EQ(EffortLines(rows), solved);
   rows[1].effort.reset();
   EXPECT_EQ(EffortLines(rows),
@@ -96,7 +99,9 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
   rows = MeasuredRows();
   EXPECT_EQ(EffortLines(rows), solved +
                                    "For a best program that sorts every test list of lengths 5 "
-                                   "to 9, E = 8400 programs, first reached at generation 1.\n");
+                                   "to 9, E = 8400 programs, first reached at generation 1, with "
+                                   "a 95% interval of 6000 to 12000 programs conditional on that "
+                                   "generation.\n");
   rows[1].generality->effort_general.reset();
   EXPECT_EQ(EffortLines(rows), solved +
                                    "No run's best program sorted every test list of lengths 5 to "

@@ -71,6 +71,14 @@ TEST(SummaryTest, ARunCountsAsSolvedFromItsFirstBestScoreOfZero) {
   EXPECT_FALSE(rows[0].effort.has_value());
   EXPECT_EQ(rows[1].effort, 340);
   EXPECT_EQ(rows[2].effort, 210);
+  // The interval from the Wilson limits: R of 7 and none, 4 and 99, 3 and
+  // 29 (a side calculation in Python).
+  EXPECT_EQ(rows[0].effort_low, 70);
+  EXPECT_FALSE(rows[0].effort_high.has_value());
+  EXPECT_EQ(rows[1].effort_low, 80);
+  EXPECT_EQ(rows[1].effort_high, 1980);
+  EXPECT_EQ(rows[2].effort_low, 90);
+  EXPECT_EQ(rows[2].effort_high, 870);
   EXPECT_DOUBLE_EQ(rows[0].p_low, 0);
   EXPECT_GT(rows[0].p_high, 0);
   EXPECT_LT(rows[2].p_low, 0.5);
@@ -80,6 +88,8 @@ TEST(SummaryTest, ARunCountsAsSolvedFromItsFirstBestScoreOfZero) {
   ASSERT_TRUE(minimum.has_value());
   EXPECT_EQ(minimum->effort, 210);
   EXPECT_EQ(minimum->generation, 2);
+  EXPECT_EQ(minimum->interval.low, 90);
+  EXPECT_EQ(minimum->interval.high, 870);
 }
 
 TEST(SummaryTest, TheRowsDependOnTheRecordsNotOnTheirOrder) {
@@ -121,21 +131,24 @@ TEST(SummaryTest, CellsPrintIntegersPlainAndFractionsWithSixDigits) {
   row.p_high = 0.9999996;
   row.size_median = 17;
   const std::vector<std::string> empty_effort = {
-      "20", "100", "41.500000", "0",        "0.250000", "1.000000", "2.750000",
-      "36", "1",   "0.333333",  "0.000000", "1.000000", "",         "17.000000",
-      "",   "",    "",          "",         "",         "",         ""};
+      "20",       "100",      "41.500000", "0", "0.250000", "1.000000", "2.750000",  "36", "1",
+      "0.333333", "0.000000", "1.000000",  "",  "",         "",         "17.000000", "",   "",
+      "",         "",         "",          "",  "",         "",         ""};
   EXPECT_EQ(SummaryCells(row), empty_effort);
   row.effort = 25200000000LL;
+  row.effort_low = 25200000001LL;
+  row.effort_high = 25200000002LL;
   EXPECT_EQ(SummaryCells(row)[12], "25200000000");
+  EXPECT_EQ(SummaryCells(row)[13], "25200000001");
+  EXPECT_EQ(SummaryCells(row)[14], "25200000002");
   EXPECT_EQ(SummaryColumns().size(), empty_effort.size());
 
-  row.generality = GeneralityRow{0.9999995, 2.0 / 3, 7, 0.07, 0.03, 0.125, std::nullopt};
-  const std::vector<std::string> generality = {"1.000000", "0.666667", "7", "0.070000",
-                                               "0.030000", "0.125000", ""};
+  row.generality =
+      GeneralityRow{0.9999995, 2.0 / 3, 7, 0.07, 0.03, 0.125, 4200, std::nullopt, 3000};
+  const std::vector<std::string> generality = {"1.000000", "0.666667", "7", "0.070000", "0.030000",
+                                               "0.125000", "4200",     "",  "3000"};
   const std::vector<std::string> cells = SummaryCells(row);
-  EXPECT_EQ(std::vector<std::string>(cells.end() - 7, cells.end()), generality);
-  row.generality->effort_general = 4200;
-  EXPECT_EQ(SummaryCells(row).back(), "4200");
+  EXPECT_EQ(std::vector<std::string>(cells.end() - 9, cells.end()), generality);
 }
 
 // Test lists of lengths 5 to 9 sorted, then of lengths 10 to 12; with
@@ -199,6 +212,9 @@ TEST(SummaryTest, GeneralityIsTheMedianShareSortedAndRunsThatSortEveryTrainedLis
     EXPECT_DOUBLE_EQ(row.pg_low, interval.low);
     EXPECT_DOUBLE_EQ(row.pg_high, interval.high);
     EXPECT_EQ(row.effort_general, effort[g]);
+    const EffortInterval expected = KozaEffortInterval(10, static_cast<int>(g), general_runs[g], 4);
+    EXPECT_EQ(row.effort_general_low, expected.low);
+    EXPECT_EQ(row.effort_general_high, expected.high);
   }
   const std::optional<MinimumEffort> minimum = FindMinimumEffort(rows, Success::kGeneral);
   ASSERT_TRUE(minimum.has_value());

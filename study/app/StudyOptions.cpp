@@ -30,6 +30,8 @@ enum OptionId {
   kJobs,
   kReplay,
   kMerge,
+  kCompare,
+  kAgainst,
   kRunsCsv,
   kSummaryCsv,
   kPlot,
@@ -44,6 +46,8 @@ const option kLongOptions[] = {
     {"jobs", required_argument, nullptr, kJobs},
     {"replay", required_argument, nullptr, kReplay},
     {"merge", required_argument, nullptr, kMerge},
+    {"compare", optional_argument, nullptr, kCompare},
+    {"against", optional_argument, nullptr, kAgainst},
     {"runs-csv", required_argument, nullptr, kRunsCsv},
     {"summary-csv", required_argument, nullptr, kSummaryCsv},
     {"plot", required_argument, nullptr, kPlot},
@@ -80,11 +84,14 @@ bool ParseInt(const char* name, const char* text, long long high, int* value, st
   return true;
 }
 
-// --merge takes the words up to the next option as more of its files.
-void TakeMergeFiles(int argc, char* argv[], const char* first, StudyOptions* options) {
-  options->merge.emplace_back(first);
+// --merge, --compare and --against take the words up to the next option
+// as (more of) their files; `first` is a file given as "--option=FILE".
+void TakeFiles(int argc, char* argv[], const char* first, std::vector<std::string>* files) {
+  if (first != nullptr) {
+    files->emplace_back(first);
+  }
   for (; optind < argc && argv[optind][0] != '-'; ++optind) {
-    options->merge.emplace_back(argv[optind]);
+    files->emplace_back(argv[optind]);
   }
 }
 
@@ -148,8 +155,8 @@ bool AnyGiven(const std::set<int>& given, std::initializer_list<int> ids) {
   return std::any_of(ids.begin(), ids.end(), [&given](int id) { return given.count(id) > 0; });
 }
 
-// No two outputs may be one file, nor may an output be a file the merge
-// reads: it would be replaced before the merge is done with it.
+// No two outputs may be one file, nor may an output be a file the merge or
+// the comparison reads: it would be replaced before they are done with it.
 bool CheckOutputs(const StudyOptions& options, std::string* error) {
   const std::pair<const char*, const std::string*> outputs[] = {
       {"--runs-csv", &options.runs_csv},
@@ -168,8 +175,41 @@ bool CheckOutputs(const StudyOptions& options, std::string* error) {
         return false;
       }
     }
-    if (std::find(options.merge.begin(), options.merge.end(), name) != options.merge.end()) {
-      *error = std::string(outputs[i].first) + " names a file that --merge reads";
+    const std::pair<const char*, const std::vector<std::string>*> inputs[] = {
+        {"--merge", &options.merge},
+        {"--compare", &options.compare},
+        {"--against", &options.against},
+    };
+    for (const auto& [option, files] : inputs) {
+      if (std::find(files->begin(), files->end(), name) != files->end()) {
+        *error = std::string(outputs[i].first) + " names a file that " + option + " reads";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A comparison reads two non-empty sets of files and writes only the
+// comparison and its plot.
+bool CheckComparison(const StudyOptions& options, const std::set<int>& given, std::string* error) {
+  if (!AnyGiven(given, {kCompare, kAgainst})) {
+    return true;
+  }
+  if (AnyGiven(given,
+               {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kMerge, kRunsCsv, kDot})) {
+    *error =
+        "--compare and --against take their settings from their files, and no --seeds, "
+        "--population, --generations, --generality, --jobs, --merge, --runs-csv or --dot";
+    return false;
+  }
+  const std::pair<const char*, const std::vector<std::string>*> sets[] = {
+      {"--compare", &options.compare},
+      {"--against", &options.against},
+  };
+  for (const auto& [option, files] : sets) {
+    if (files->empty()) {
+      *error = std::string(option) + " wants the per-run files of a study, and has none";
       return false;
     }
   }
@@ -177,8 +217,8 @@ bool CheckOutputs(const StudyOptions& options, std::string* error) {
 }
 
 bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  if (options.replay &&
-      AnyGiven(given, {kSeeds, kGenerality, kJobs, kMerge, kRunsCsv, kSummaryCsv, kPlot, kDot})) {
+  if (options.replay && AnyGiven(given, {kSeeds, kGenerality, kJobs, kMerge, kCompare, kAgainst,
+                                         kRunsCsv, kSummaryCsv, kPlot, kDot})) {
     *error = "--replay takes no other options than --population and --generations";
     return false;
   }
@@ -189,7 +229,7 @@ bool CheckCombination(const StudyOptions& options, const std::set<int>& given, s
         "--generations, --generality, --jobs or --runs-csv";
     return false;
   }
-  return CheckOutputs(options, error);
+  return CheckComparison(options, given, error) && CheckOutputs(options, error);
 }
 
 }  // namespace
@@ -213,8 +253,11 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
       return false;
     }
     given.insert(id);
-    if (id == kMerge) {
-      TakeMergeFiles(argc, argv, optarg, &parsed);
+    if (id == kMerge || id == kCompare || id == kAgainst) {
+      TakeFiles(argc, argv, optarg,
+                id == kMerge     ? &parsed.merge
+                : id == kCompare ? &parsed.compare
+                                 : &parsed.against);
     } else if (!ApplyOption(id, optarg, &parsed, error)) {
       return false;
     }
@@ -235,6 +278,8 @@ const std::string& StudyUsage() {
   static const std::string kUsage =
       "Usage: QuorvaneStudy [OPTION]...\n"
       "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
+      "       QuorvaneStudy --compare FILE... --against FILE... [--summary-csv FILE]\n"
+      "                     [--plot FILE]\n"
       "Runs the search once for each seed, several runs at a time, and reports\n"
       "per generation how the best scores spread, how often and how early runs\n"
       "reach a best score of 0 and a best program that sorts every test list of\n"
@@ -275,6 +320,14 @@ const std::string& StudyUsage() {
       "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
       "                       next option, and report on all their runs as one\n"
       "                       study, running nothing\n"
+      "  --compare FILE...    read the --runs-csv files of one study (A), as --merge\n"
+      "                       does, and compare it with the study of --against\n"
+      "  --against FILE...    the --runs-csv files of the other study (B); the\n"
+      "                       comparison tests, per generation, the solved runs and\n"
+      "                       the general ones (Fisher's exact test) and the best\n"
+      "                       scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
+      "                       generations, runs nothing, and writes its table to\n"
+      "                       --summary-csv and both setups to --plot\n"
       "  --replay SEED        write the report of that one run as Quorvane writes it\n"
       "                       for that clock second, without the prompt, and exit\n"
       "  -h, --help           show this text and exit\n"

@@ -22,10 +22,14 @@ struct StudyOptions {
   bool replay = false;
   unsigned replay_seed = 0;        // meaningful when `replay`
   std::vector<std::string> merge;  // per-run files to merge; empty: run a study
-  std::string runs_csv;            // empty: not written
-  std::string summary_csv;         // empty: not written
-  std::string plot;                // empty: not drawn
-  std::string dot;                 // empty: not written
+  // The per-run files of the two studies to compare, A and B; both empty
+  // unless comparing, and then neither is.
+  std::vector<std::string> compare;
+  std::vector<std::string> against;
+  std::string runs_csv;     // empty: not written
+  std::string summary_csv;  // empty: not written
+  std::string plot;         // empty: not drawn
+  std::string dot;          // empty: not written
   bool help = false;
 };
 

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/CompareCommand.h"
 #include "app/Study.h"
 #include "app/StudyOptions.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
   }
   if (options.replay) {
     return study::ReplayRun(options);
+  }
+  if (!options.compare.empty()) {
+    return study::CompareStudies(options);
   }
   return options.merge.empty() ? study::RunStudy(options) : study::MergeStudies(options);
 }

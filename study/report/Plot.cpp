@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ComparePlotScript.h"
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
 
@@ -23,23 +24,21 @@ std::string WithoutTrailingNewlines(std::string text) {
   return text;
 }
 
-}  // namespace
-
-std::string_view PlotScript() { return {kPlotScript, sizeof kPlotScript - 1}; }
-
-bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
-
-bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
-              std::string* error) {
+// Runs gnuplot on `script`, fed on its standard input, with the files as
+// its arguments.
+bool RunGnuplot(std::string_view script, const std::vector<std::string>& files,
+                std::string* error) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
     *error = "gnuplot not found in PATH";
     return false;
   }
-  const std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin",
-                                         PlainFileName(summary_csv_path), PlainFileName(svg_path)};
+  std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin"};
+  for (const std::string& file : files) {
+    argv.push_back(PlainFileName(file));
+  }
   ChildResult result;
-  if (!RunChild(gnuplot, argv, std::string(PlotScript()), &result, error)) {
+  if (!RunChild(gnuplot, argv, std::string(script), &result, error)) {
     return false;
   }
   if (result.exited && result.status == 0) {
@@ -48,6 +47,26 @@ bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
   const std::string said = WithoutTrailingNewlines(result.err);
   *error = "gnuplot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
   return false;
+}
+
+}  // namespace
+
+std::string_view PlotScript() { return {kPlotScript, sizeof kPlotScript - 1}; }
+
+std::string_view ComparisonPlotScript() {
+  return {kComparePlotScript, sizeof kComparePlotScript - 1};
+}
+
+bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
+
+bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
+              std::string* error) {
+  return RunGnuplot(PlotScript(), {summary_csv_path, svg_path}, error);
+}
+
+bool DrawComparisonPlot(const std::string& a_csv_path, const std::string& b_csv_path,
+                        const std::string& svg_path, std::string* error) {
+  return RunGnuplot(ComparisonPlotScript(), {a_csv_path, b_csv_path, svg_path}, error);
 }
 
 }  // namespace study

@@ -18,9 +18,14 @@ namespace study {
 // p_solved, p_low, p_high, and, when generality was measured,
 // general_median, beyond_median, p_general, pg_low, pg_high. Empty
 // generality columns mean the measure was off.
+//
+// The comparison of two studies is drawn the same way from the script
+// compare.gp, with the names of the two studies' data and of the picture as
+// ARG1 to ARG3; its data is what ComparisonPlotData writes.
 
-// The embedded plot script, byte for byte as kept beside this unit.
+// The embedded plot scripts, byte for byte as kept beside this unit.
 std::string_view PlotScript();
+std::string_view ComparisonPlotScript();
 
 // Whether an executable `gnuplot` lies in the directories of PATH.
 bool GnuplotAvailable();
@@ -31,6 +36,11 @@ bool GnuplotAvailable();
 // what it wrote on standard error; `svg_path` may then hold a partial
 // picture or none.
 bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path, std::string* error);
+
+// Draws the comparison of the studies whose plot data lie at `a_csv_path`
+// and `b_csv_path` into `svg_path`, and fails as DrawPlot does.
+bool DrawComparisonPlot(const std::string& a_csv_path, const std::string& b_csv_path,
+                        const std::string& svg_path, std::string* error);
 
 }  // namespace study
 

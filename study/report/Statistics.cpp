@@ -13,6 +13,15 @@ namespace {
 // within this relative distance of an integer is taken as that integer.
 constexpr double kIntegerSlack = 1e-9;
 
+// The programs that `runs` runs of generations 0 to `generation` evaluate.
+std::optional<std::int64_t> Programs(int population, int generation,
+                                     std::optional<std::int64_t> runs) {
+  if (!runs) {
+    return std::nullopt;
+  }
+  return std::int64_t{population} * (std::int64_t{generation} + 1) * *runs;
+}
+
 }  // namespace
 
 double Quantile(std::vector<double> sample, double q) {
@@ -33,27 +42,34 @@ Interval WilsonInterval(int successes, int trials) {
   const double denominator = 1 + z2 / n;
   const double centre = (p + z2 / (2 * n)) / denominator;
   const double half = kZ95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / denominator;
-  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+  return {successes == 0 ? 0 : std::max(0.0, centre - half),
+          successes == trials ? 1 : std::min(1.0, centre + half)};
 }
 
-std::optional<std::int64_t> RunsRequired(int successes, int trials) {
-  if (successes == 0) {
+std::optional<std::int64_t> RunsRequiredAt(double p) {
+  if (p <= 0) {
     return std::nullopt;
   }
-  if (successes == trials) {
+  if (p >= 1) {
     return 1;
   }
-  const double failure = static_cast<double>(trials - successes) / trials;
-  const double quotient = std::log(0.01) / std::log(failure);
+  // log1p keeps ln(1 - p) exact to rounding for the tiny p of a Wilson limit.
+  const double quotient = std::log(0.01) / std::log1p(-p);
   return static_cast<std::int64_t>(std::ceil(quotient * (1 - kIntegerSlack)));
 }
 
+std::optional<std::int64_t> RunsRequired(int successes, int trials) {
+  return RunsRequiredAt(static_cast<double>(successes) / trials);
+}
+
 std::optional<std::int64_t> KozaEffort(int population, int generation, int successes, int trials) {
-  const std::optional<std::int64_t> runs = RunsRequired(successes, trials);
-  if (!runs) {
-    return std::nullopt;
-  }
-  return std::int64_t{population} * (std::int64_t{generation} + 1) * *runs;
+  return Programs(population, generation, RunsRequired(successes, trials));
+}
+
+EffortInterval KozaEffortInterval(int population, int generation, int successes, int trials) {
+  const Interval p = WilsonInterval(successes, trials);
+  return {Programs(population, generation, RunsRequiredAt(p.high)),
+          Programs(population, generation, RunsRequiredAt(p.low))};
 }
 
 }  // namespace study

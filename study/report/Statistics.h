@@ -23,13 +23,20 @@ struct Interval {
 // z for a two-sided 95% interval: the 0.975 quantile of the normal law.
 constexpr double kZ95 = 1.959963984540054;
 
-// The Wilson score interval at 95% for `successes` out of `trials`.
+// The Wilson score interval at 95% for `successes` out of `trials`: exactly
+// 0 below when nothing succeeded and exactly 1 above when everything did.
 // REQUIRES: 0 <= successes <= trials; trials >= 1.
 Interval WilsonInterval(int successes, int trials);
 
-// R(z) for z = 0.99: the independent runs needed to succeed at least once
-// with probability 0.99 when one run succeeds with probability
-// successes / trials; 1 when every run succeeds, none when no run does.
+// R(z) for z = 0.99, ceil(ln(1 - z) / ln(1 - p)): the independent runs
+// needed to succeed at least once with probability 0.99 when one run
+// succeeds with probability p; 1 when p = 1, none when p = 0. A quotient
+// within a relative 1e-9 of an integer counts as that integer, so an exact
+// integer that rounding lifts above itself does not add a whole run.
+// REQUIRES: 0 <= p <= 1.
+std::optional<std::int64_t> RunsRequiredAt(double p);
+
+// RunsRequiredAt(successes / trials).
 // REQUIRES: 0 <= successes <= trials; trials >= 1.
 std::optional<std::int64_t> RunsRequired(int successes, int trials);
 
@@ -38,6 +45,18 @@ std::optional<std::int64_t> RunsRequired(int successes, int trials);
 // no run has succeeded by then.
 // REQUIRES: as for RunsRequired; population >= 1; generation >= 0.
 std::optional<std::int64_t> KozaEffort(int population, int generation, int successes, int trials);
+
+// The interval for Koza's effort that the 95% Wilson interval [p_low,
+// p_high] of the success rate gives: M (i + 1) R(p_high) to M (i + 1)
+// R(p_low). A bound is none where its R is: there is no upper bound while
+// no run has succeeded. The interval holds for generation i alone; it does
+// not account for choosing i as the generation of the minimum effort.
+struct EffortInterval {
+  std::optional<std::int64_t> low;
+  std::optional<std::int64_t> high;
+};
+// REQUIRES: as for KozaEffort.
+EffortInterval KozaEffortInterval(int population, int generation, int successes, int trials);
 
 }  // namespace study
 

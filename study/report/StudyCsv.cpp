@@ -41,14 +41,6 @@ std::string ColumnName(std::size_t column) {
   return Split(RunsHeader().substr(0, RunsHeader().size() - 1), ',')[column];
 }
 
-std::string JoinLine(const std::vector<std::string>& cells) {
-  std::string line;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    line += (i == 0 ? "" : ",") + cells[i];
-  }
-  return line + '\n';
-}
-
 std::string FormatShare(int sorted, int total) {
   return FormatFraction(static_cast<double>(sorted) / total);
 }
@@ -228,6 +220,14 @@ bool RunsReader::End(std::size_t last_line) {
 
 }  // namespace
 
+std::string CsvLine(const std::vector<std::string>& cells) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    line += (i == 0 ? "" : ",") + cells[i];
+  }
+  return line + '\n';
+}
+
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::string settings_cells = std::to_string(settings.population) + "," +
@@ -245,7 +245,7 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
       }
       cells.push_back(settings_cells);
       cells.push_back(g + 1 == run.generations.size() ? run.final_tree : "");
-      text += JoinLine(cells);
+      text += CsvLine(cells);
     }
   }
   return text;
@@ -274,9 +274,9 @@ bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySet
 }
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
-  std::string text = JoinLine(SummaryColumns());
+  std::string text = CsvLine(SummaryColumns());
   for (const SummaryRow& row : rows) {
-    text += JoinLine(SummaryCells(row));
+    text += CsvLine(SummaryCells(row));
   }
   return text;
 }

@@ -14,6 +14,9 @@ namespace study {
 // per row, every line ending in "\n"; and the reader of the per-run file,
 // which a merge rebuilds the records from.
 
+// The cells joined by commas, with the end of line. The cells hold no comma.
+std::string CsvLine(const std::vector<std::string>& cells);
+
 // The per-run file: one row per run and generation, runs in the order given
 // and generations ascending within each. Its columns:
 //   seed,generation,average,best,size,general_2,...,general_12,

@@ -6,12 +6,6 @@ namespace study {
 
 namespace {
 
-// "lengths 5 to 9": the lengths that scoring draws its lists from.
-std::string TrainedLengths() {
-  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
-         std::to_string(kTrainedLastLength);
-}
-
 using Lines = std::vector<std::vector<std::string>>;
 
 std::string TableLine(const std::vector<std::string>& cells,
@@ -24,18 +18,8 @@ std::string TableLine(const std::vector<std::string>& cells,
   return line + '\n';
 }
 
-std::string Table(const Lines& lines) {
-  std::vector<std::size_t> widths(lines[0].size(), 0);
-  for (const std::vector<std::string>& cells : lines) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      widths[i] = std::max(widths[i], cells[i].size());
-    }
-  }
-  std::string table;
-  for (const std::vector<std::string>& cells : lines) {
-    table += TableLine(cells, widths);
-  }
-  return table;
+std::string Bound(const std::optional<std::int64_t>& bound) {
+  return bound ? std::to_string(*bound) : "unbounded";
 }
 
 // The generation column and the generality columns of `cells`.
@@ -50,15 +34,34 @@ std::vector<std::string> ScorePart(std::vector<std::string> cells) {
   return cells;
 }
 
+std::string Runs(std::size_t runs) { return std::to_string(runs) + (runs == 1 ? " run" : " runs"); }
+
+}  // namespace
+
+std::string TrainedLengths() {
+  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
+         std::to_string(kTrainedLastLength);
+}
+
 std::string SettingsText(const StudySettings& settings) {
   return "population " + std::to_string(settings.population) + ", generations " +
          std::to_string(settings.generations) + ", generality " +
          (settings.generality > 0 ? std::to_string(settings.generality) : "off");
 }
 
-std::string Runs(std::size_t runs) { return std::to_string(runs) + (runs == 1 ? " run" : " runs"); }
-
-}  // namespace
+std::string AlignedTable(const std::vector<std::vector<std::string>>& lines) {
+  std::vector<std::size_t> widths(lines[0].size(), 0);
+  for (const std::vector<std::string>& cells : lines) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      widths[i] = std::max(widths[i], cells[i].size());
+    }
+  }
+  std::string table;
+  for (const std::vector<std::string>& cells : lines) {
+    table += TableLine(cells, widths);
+  }
+  return table;
+}
 
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,
                         int jobs) {
@@ -80,7 +83,13 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows) {
     generality.push_back(GeneralityPart(cells));
   }
   const bool measured = !rows.empty() && rows[0].generality.has_value();
-  return Table(scores) + (measured ? "\n" + Table(generality) : "");
+  return AlignedTable(scores) + (measured ? "\n" + AlignedTable(generality) : "");
+}
+
+std::string EffortReached(const MinimumEffort& minimum) {
+  return "first reached at generation " + std::to_string(minimum.generation) +
+         ", with a 95% interval of " + Bound(minimum.interval.low) + " to " +
+         Bound(minimum.interval.high) + " programs conditional on that generation";
 }
 
 std::string EffortLines(const std::vector<SummaryRow>& rows) {
@@ -88,8 +97,7 @@ std::string EffortLines(const std::vector<SummaryRow>& rows) {
   const std::optional<MinimumEffort> solved = FindMinimumEffort(rows, Success::kSolved);
   if (solved) {
     lines = "Minimum computational effort E = " + std::to_string(solved->effort) +
-            " programs (z = 0.99), first reached at generation " +
-            std::to_string(solved->generation) + ".\n";
+            " programs (z = 0.99), " + EffortReached(*solved) + ".\n";
   } else {
     lines = "No run reached a best score of 0, so there is no computational effort to report.\n";
   }
@@ -99,8 +107,8 @@ std::string EffortLines(const std::vector<SummaryRow>& rows) {
   const std::optional<MinimumEffort> general = FindMinimumEffort(rows, Success::kGeneral);
   if (general) {
     return lines + "For a best program that sorts every test list of " + TrainedLengths() +
-           ", E = " + std::to_string(general->effort) + " programs, first reached at generation " +
-           std::to_string(general->generation) + ".\n";
+           ", E = " + std::to_string(general->effort) + " programs, " + EffortReached(*general) +
+           ".\n";
   }
   return lines + "No run's best program sorted every test list of " + TrainedLengths() +
          ", so there is no computational effort to report for that.\n";

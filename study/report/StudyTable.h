@@ -14,6 +14,12 @@ namespace study {
 // minimum effort. The tables and the closing lines depend on the rows
 // alone; only the header knows how the runs were made.
 
+// "lengths 5 to 9": the lengths that scoring draws its lists from.
+std::string TrainedLengths();
+
+// "population 600, generations 20, generality 1000", or "generality off".
+std::string SettingsText(const StudySettings& settings);
+
 // "Study of 100 runs (seeds 1-100), population 600, generations 20,
 // generality 1000, jobs 8."
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,
@@ -23,15 +29,26 @@ std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudyS
 // generality 100."
 std::string MergeHeader(std::size_t files, std::size_t runs, const StudySettings& settings);
 
+// The rows of cells, the first a header, each column right-aligned to its
+// widest cell and separated by two spaces, each line ending in "\n".
+// REQUIRES: `lines` is not empty and its rows have the same number of cells.
+std::string AlignedTable(const std::vector<std::vector<std::string>>& lines);
+
 // The summary columns with a header row, each column right-aligned to its
 // widest cell and separated by two spaces: the scores and solved runs in one
 // table, and, when generality was measured, the generation and the
 // generality columns in a second one after an empty line.
 std::string SummaryTable(const std::vector<SummaryRow>& rows);
 
-// Koza's minimum effort E and its generation, or that no run reached a best
-// score of 0; then, when generality was measured, the same for runs whose
-// best program is general.
+// "first reached at generation 1, with a 95% interval of 3000 to 4800
+// programs conditional on that generation": where E was reached and its
+// interval there, which does not account for that generation being the
+// one of the minimum.
+std::string EffortReached(const MinimumEffort& minimum);
+
+// Koza's minimum effort E, its generation and its interval there, or that
+// no run reached a best score of 0; then, when generality was measured, the
+// same for runs whose best program is general.
 std::string EffortLines(const std::vector<SummaryRow>& rows);
 
 }  // namespace study

@@ -11,15 +11,6 @@ namespace study {
 
 namespace {
 
-bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals) {
-  for (int length = kTrainedFirstLength; length <= kTrainedLastLength; ++length) {
-    if (figures.sorted[GeneralityIndex(length)] != totals[GeneralityIndex(length)]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // For each run, the first generation that meets `success`, or -1.
 template <typename Predicate>
 std::vector<int> FirstSuccess(const std::vector<RunRecord>& runs, Predicate success) {
@@ -38,12 +29,13 @@ std::vector<int> FirstSuccess(const std::vector<RunRecord>& runs, Predicate succ
 }
 
 // How many runs have succeeded by `generation`, their share with its 95%
-// Wilson interval, and Koza's effort for that success.
+// Wilson interval, and Koza's effort for that success with its interval.
 struct Successes {
   int count;
   double share;
   Interval interval;
   std::optional<std::int64_t> effort;
+  EffortInterval effort_interval;
 };
 
 Successes SucceededBy(const std::vector<int>& first_success, int generation, int population) {
@@ -52,7 +44,8 @@ Successes SucceededBy(const std::vector<int>& first_success, int generation, int
                     [generation](int first) { return first >= 0 && first <= generation; }));
   const int runs = static_cast<int>(first_success.size());
   return {count, static_cast<double>(count) / runs, WilsonInterval(count, runs),
-          KozaEffort(population, generation, count, runs)};
+          KozaEffort(population, generation, count, runs),
+          KozaEffortInterval(population, generation, count, runs)};
 }
 
 // What the rows share: the settings, and each run's first generation that
@@ -84,6 +77,8 @@ GeneralityRow Generality(const std::vector<RunRecord>& runs, const Context& cont
   row.pg_low = general.interval.low;
   row.pg_high = general.interval.high;
   row.effort_general = general.effort;
+  row.effort_general_low = general.effort_interval.low;
+  row.effort_general_high = general.effort_interval.high;
   return row;
 }
 
@@ -113,6 +108,8 @@ SummaryRow Row(const std::vector<RunRecord>& runs, const Context& context, int g
   row.p_low = solved.interval.low;
   row.p_high = solved.interval.high;
   row.effort = solved.effort;
+  row.effort_low = solved.effort_interval.low;
+  row.effort_high = solved.effort_interval.high;
   row.size_median = Quantile(sizes, 0.5);
   if (context.settings.generality > 0) {
     row.generality = Generality(runs, context, generation);
@@ -147,14 +144,27 @@ std::optional<MinimumEffort> FindMinimumEffort(const std::vector<SummaryRow>& ro
   std::optional<MinimumEffort> minimum;
   for (const SummaryRow& row : rows) {
     std::optional<std::int64_t> effort = row.effort;
+    EffortInterval interval{row.effort_low, row.effort_high};
     if (success == Success::kGeneral) {
       effort = row.generality ? row.generality->effort_general : std::nullopt;
+      interval = row.generality ? EffortInterval{row.generality->effort_general_low,
+                                                 row.generality->effort_general_high}
+                                : EffortInterval{};
     }
     if (effort && (!minimum || *effort < minimum->effort)) {
-      minimum = MinimumEffort{*effort, row.generation};
+      minimum = MinimumEffort{*effort, row.generation, interval};
     }
   }
   return minimum;
+}
+
+bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals) {
+  for (int length = kTrainedFirstLength; length <= kTrainedLastLength; ++length) {
+    if (figures.sorted[GeneralityIndex(length)] != totals[GeneralityIndex(length)]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& totals, int first,
@@ -187,11 +197,31 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 }
 
 const std::vector<std::string>& SummaryColumns() {
-  static const std::vector<std::string> kColumns = {
-      "generation", "runs",        "average_median", "best_min",      "best_q1",      "best_median",
-      "best_q3",    "best_max",    "solved",         "p_solved",      "p_low",        "p_high",
-      "effort",     "size_median", "general_median", "beyond_median", "general_runs", "p_general",
-      "pg_low",     "pg_high",     "effort_general"};
+  static const std::vector<std::string> kColumns = {"generation",
+                                                    "runs",
+                                                    "average_median",
+                                                    "best_min",
+                                                    "best_q1",
+                                                    "best_median",
+                                                    "best_q3",
+                                                    "best_max",
+                                                    "solved",
+                                                    "p_solved",
+                                                    "p_low",
+                                                    "p_high",
+                                                    "effort",
+                                                    "effort_low",
+                                                    "effort_high",
+                                                    "size_median",
+                                                    "general_median",
+                                                    "beyond_median",
+                                                    "general_runs",
+                                                    "p_general",
+                                                    "pg_low",
+                                                    "pg_high",
+                                                    "effort_general",
+                                                    "effort_general_low",
+                                                    "effort_general_high"};
   return kColumns;
 }
 
@@ -209,6 +239,8 @@ std::vector<std::string> SummaryCells(const SummaryRow& row) {
                                     FormatFraction(row.p_low),
                                     FormatFraction(row.p_high),
                                     Optional(row.effort),
+                                    Optional(row.effort_low),
+                                    Optional(row.effort_high),
                                     FormatFraction(row.size_median)};
   if (!row.generality) {
     cells.resize(cells.size() + kGeneralityColumns);
@@ -219,7 +251,8 @@ std::vector<std::string> SummaryCells(const SummaryRow& row) {
                {FormatFraction(general.general_median), FormatFraction(general.beyond_median),
                 std::to_string(general.general_runs), FormatFraction(general.p_general),
                 FormatFraction(general.pg_low), FormatFraction(general.pg_high),
-                Optional(general.effort_general)});
+                Optional(general.effort_general), Optional(general.effort_general_low),
+                Optional(general.effort_general_high)});
   return cells;
 }
 

@@ -10,6 +10,7 @@
 #include "Evolution.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
+#include "report/Statistics.h"
 
 namespace study {
 
@@ -30,7 +31,9 @@ struct GeneralityRow {
   double p_general = 0;
   double pg_low = 0;  // the 95% Wilson interval of p_general
   double pg_high = 0;
-  std::optional<std::int64_t> effort_general;  // Koza's effort for being general
+  std::optional<std::int64_t> effort_general;      // Koza's effort for being general
+  std::optional<std::int64_t> effort_general_low;  // its interval from pg_low and pg_high
+  std::optional<std::int64_t> effort_general_high;
 };
 
 // One generation of a study's summary, over all its runs. A run has solved
@@ -49,7 +52,9 @@ struct SummaryRow {
   double p_solved = 0;
   double p_low = 0;  // the 95% Wilson interval of p_solved
   double p_high = 0;
-  std::optional<std::int64_t> effort;  // Koza's I(M, i, 0.99); none when nobody solved
+  std::optional<std::int64_t> effort;      // Koza's I(M, i, 0.99); none when nobody solved
+  std::optional<std::int64_t> effort_low;  // its interval from p_low and p_high
+  std::optional<std::int64_t> effort_high;
   double size_median = 0;
   std::optional<GeneralityRow> generality;  // none when generality is not measured
 };
@@ -67,16 +72,21 @@ std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
 // best program that is general.
 enum class Success { kSolved, kGeneral };
 
-// Koza's minimum effort E over the generations and the earliest generation
-// that reaches it.
+// Koza's minimum effort E over the generations, the earliest generation
+// that reaches it, and the effort's interval at that generation.
 struct MinimumEffort {
   std::int64_t effort;
   int generation;
+  EffortInterval interval;
 };
 // None when no run succeeded in any generation, or, for kGeneral, when
 // generality was not measured.
 std::optional<MinimumEffort> FindMinimumEffort(const std::vector<SummaryRow>& rows,
                                                Success success);
+
+// Whether the best program of `figures` sorted every test list of lengths 5
+// to 9, of which there are `totals`.
+bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals);
 
 // The mean over lengths `first` to `last` of the share of each length's
 // test lists that `sorted` counts. REQUIRES: every total in the range >= 1.
@@ -94,7 +104,7 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 // an effort that does not exist and the generality of a row without it as
 // the empty string. The table and the CSV file print these same cells; the
 // last kGeneralityColumns are the generality ones.
-constexpr std::size_t kGeneralityColumns = 7;
+constexpr std::size_t kGeneralityColumns = 9;
 const std::vector<std::string>& SummaryColumns();
 std::vector<std::string> SummaryCells(const SummaryRow& row);
 

@@ -1,0 +1,98 @@
+# Draws the comparison of two studies, A and B, in two panels against the
+# programs a run has evaluated, so that setups of different populations
+# meet at equal cost: the probability of success with its interval, and
+# the best score.
+#
+#   gnuplot -c compare.gp A.csv B.csv OUT.svg
+#
+# The three file names arrive only as ARG1 to ARG3 and are used as strings,
+# never evaluated, so no name can run a command. Columns are read by their
+# header names.
+
+if (ARGC != 3) {
+  print "usage: gnuplot -c compare.gp A.csv B.csv OUT.svg"
+  exit status 2
+}
+a = ARG1
+b = ARG2
+
+set encoding utf8
+set datafile separator comma
+set datafile columnheaders
+
+stats a using "population" nooutput
+population_a = int(STATS_max)
+stats a using "generations" nooutput
+generations_a = int(STATS_max)
+stats a using "runs" nooutput
+runs_a = int(STATS_max)
+stats a using "programs" nooutput
+programs_a = STATS_max
+stats b using "population" nooutput
+population_b = int(STATS_max)
+stats b using "generations" nooutput
+generations_b = int(STATS_max)
+stats b using "runs" nooutput
+runs_b = int(STATS_max)
+stats b using "programs" nooutput
+programs_b = STATS_max
+
+set terminal svg size 900,800 dynamic enhanced font 'sans,11' background rgb 'white'
+set output ARG3
+
+blue = '#1f6fb4'
+orange = '#d9711c'
+
+heading = sprintf("A: population %d, generations %d, %d runs; B: population %d, generations %d, %d runs", \
+                  population_a, generations_a, runs_a, population_b, generations_b, runs_b)
+set multiplot layout 2,1 title heading font ',13'
+set lmargin 10
+set rmargin 3
+set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
+set grid xtics ytics lc rgb '#dddddd'
+# A logarithmic axis spreads the first generations, where the setups differ
+# most, and still reaches the last ones.
+stats a using "programs" nooutput
+first_a = STATS_min
+stats b using "programs" nooutput
+first_b = STATS_min
+set logscale x
+set xrange [(first_a < first_b ? first_a : first_b):(programs_a > programs_b ? programs_a : programs_b)]
+set xlabel "programs evaluated per run, M (i + 1), on a logarithmic axis"
+set format x "%.0f"
+do for [decade = 0:10] {
+  set xtics add (sprintf("%.0f", 2 * 10**decade) 2 * 10**decade, \
+                 sprintf("%.0f", 5 * 10**decade) 5 * 10**decade)
+}
+set style fill transparent solid 0.22 noborder
+
+set title "(a) Share of runs that reached a best score of 0 (95% Wilson intervals)"
+set ylabel "P(solved)"
+set yrange [0:1.05]
+set ytics 0,0.2,1
+set key right bottom
+plot a using "programs":"p_low":"p_high" with filledcurves fc rgb blue \
+       title "A: P(solved), 95% interval", \
+     a using "programs":"p_solved" with linespoints lw 2 pt 7 ps 0.5 lc rgb blue \
+       title "A: P(solved)", \
+     b using "programs":"p_low":"p_high" with filledcurves fc rgb orange \
+       title "B: P(solved), 95% interval", \
+     b using "programs":"p_solved" with linespoints lw 2 pt 5 ps 0.5 lc rgb orange \
+       title "B: P(solved)"
+
+set title "(b) Score of the best program over runs (lower is better)"
+set ylabel "score"
+set yrange [0:*]
+set ytics autofreq
+set key right top
+plot a using "programs":"best_q1":"best_q3" with filledcurves fc rgb blue \
+       title "A: best score, q1–q3", \
+     a using "programs":"best_median" with linespoints lw 2 pt 7 ps 0.5 lc rgb blue \
+       title "A: best score, median", \
+     b using "programs":"best_q1":"best_q3" with filledcurves fc rgb orange \
+       title "B: best score, q1–q3", \
+     b using "programs":"best_median" with linespoints lw 2 pt 5 ps 0.5 lc rgb orange \
+       title "B: best score, median"
+
+unset multiplot
+unset output

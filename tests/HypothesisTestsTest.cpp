@@ -1,0 +1,147 @@
+#include "report/HypothesisTests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/Statistics.h"
+
+namespace study {
+namespace {
+
+struct FisherCase {
+  std::int64_t successes_a, trials_a, successes_b, trials_b;
+  double p;
+};
+
+// The first cases are worked by hand; the rest are from a side calculation
+// in Python with exact fractions of binomial coefficients.
+TEST(HypothesisTestsTest, FisherSumsTheTablesNoMoreLikelyThanTheObservedOne) {
+  const FisherCase cases[] = {
+      // Margins 3 and 3 of 6: tables x = 0..3 weigh 1, 9, 9, 1 of 20.
+      {3, 3, 0, 3, 0.1},
+      {0, 3, 3, 3, 0.1},
+      // 4 and 4 of 8: weights 1, 16, 36, 16, 1 of 70; x = 3 ties x = 1.
+      {3, 4, 1, 4, 34.0 / 70},
+      // All succeed, or none does: one table only.
+      {10, 10, 10, 10, 1},
+      {0, 5, 0, 7, 1},
+      {1, 1, 0, 1, 1},
+      {1, 10, 0, 10, 1},
+      {7, 12, 2, 10, 0.09907120743034056},
+      {190, 200, 170, 200, 0.001284932759445199},
+      {200, 200, 193, 200, 0.014812962642872846},
+      {45, 100, 44, 100, 1},
+      {80, 200, 47, 200, 0.0005607878673271087},
+  };
+  for (const FisherCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.successes_a) + "/" + std::to_string(c.trials_a) + " against " +
+                 std::to_string(c.successes_b) + "/" + std::to_string(c.trials_b));
+    EXPECT_NEAR(FisherExactTest(c.successes_a, c.trials_a, c.successes_b, c.trials_b), c.p,
+                c.p * 1e-9);
+    EXPECT_NEAR(FisherExactTest(c.successes_b, c.trials_b, c.successes_a, c.trials_a), c.p,
+                c.p * 1e-9)
+        << "the test is symmetric in the two sets";
+  }
+}
+
+TEST(HypothesisTestsTest, FisherStaysFiniteForTheLargestStudies) {
+  const double p = FisherExactTest(999999, 1000000, 1000000, 1000000);
+  EXPECT_GT(p, 0);
+  EXPECT_LE(p, 1);
+  EXPECT_EQ(FisherExactTest(500000, 1000000, 500000, 1000000), 1);
+  EXPECT_LT(FisherExactTest(400000, 1000000, 600000, 1000000), 1e-300);
+}
+
+struct RankCase {
+  Histogram a;
+  Histogram b;
+  double p;    // Mann-Whitney, two-sided
+  double a12;  // the chance that A scores lower, a tie as half
+};
+
+// From a side calculation in Python: U from the midranks of the expanded
+// samples with exact fractions, the tie term from the group sizes, then
+// erfc; A12 by comparing every pair. Most best scores are 0, as in a study.
+TEST(HypothesisTestsTest, MannWhitneyAndA12FollowFromTheHistogramsWithHeavyTies) {
+  const RankCase cases[] = {
+      {{{0, 180}, {2, 10}, {5, 6}, {9, 4}},
+       {{0, 150}, {1, 20}, {3, 20}, {7, 10}},
+       0.00018674863437990864,
+       1143.0 / 2000},
+      {{{0, 195}, {3, 3}, {12, 2}},
+       {{0, 170}, {2, 12}, {6, 10}, {20, 8}},
+       1.0686097780580139e-05,
+       4499.0 / 8000},
+      {{{0, 198}, {4, 2}}, {{0, 200}}, 0.15781776046681126, 99.0 / 200},
+      {{{0, 3}, {1, 1}}, {{0, 1}, {2, 3}}, 0.11384629800665812, 27.0 / 32},
+      {{{0, 2}}, {{0, 1}, {1, 1}}, 0.6170750774519738, 0.75},
+      // |U - n1 n2 / 2| = 0: the corrected z is below 0, and p stops at 1.
+      {{{1, 1}, {3, 1}}, {{2, 2}}, 1, 0.5},
+      // Every score the same: sigma = 0.
+      {{{5, 4}}, {{5, 7}}, 1, 0.5},
+  };
+  for (const RankCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.a) + " against " + testing::PrintToString(c.b));
+    EXPECT_NEAR(MannWhitneyTest(c.a, c.b), c.p, c.p * 1e-9);
+    EXPECT_NEAR(MannWhitneyTest(c.b, c.a), c.p, c.p * 1e-9);
+    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(c.a, c.b), c.a12);
+    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(c.b, c.a), 1 - c.a12);
+  }
+}
+
+TEST(HypothesisTestsTest, TwoEqualHistogramsShowNoDifference) {
+  const Histogram same = {{0, 10}, {1, 5}, {7, 2}};
+  EXPECT_EQ(MannWhitneyTest(same, same), 1);
+  EXPECT_EQ(VarghaDelaneyLower(same, same), 0.5);
+}
+
+TEST(HypothesisTestsTest, HistogramQuantileIsTheQuantileOfTheExpandedScores) {
+  const Histogram histograms[] = {
+      {{7, 1}},         {{0, 3}, {10, 1}},           {{0, 150}, {1, 20}, {3, 20}, {7, 10}},
+      {{2, 1}, {9, 1}}, {{0, 45}, {4, 5}, {30, 50}},
+  };
+  for (const Histogram& histogram : histograms) {
+    std::vector<double> scores;
+    for (const auto& [score, runs] : histogram) {
+      scores.insert(scores.end(), static_cast<std::size_t>(runs), score);
+    }
+    EXPECT_EQ(RunCount(histogram), static_cast<std::int64_t>(scores.size()));
+    for (const double q : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      SCOPED_TRACE(testing::PrintToString(histogram) + " q=" + std::to_string(q));
+      EXPECT_DOUBLE_EQ(HistogramQuantile(histogram, q), Quantile(scores, q));
+    }
+  }
+}
+
+struct HolmCase {
+  std::vector<double> p;
+  std::vector<double> adjusted;
+};
+
+TEST(HypothesisTestsTest, HolmScalesTheSortedValuesAndKeepsTheirOrder) {
+  const HolmCase cases[] = {
+      // Sorted 0.005, 0.01, 0.03, 0.04 times 4, 3, 2, 1: 0.02, 0.03, 0.06,
+      // then 0.04 raised to the 0.06 before it.
+      {{0.01, 0.04, 0.03, 0.005}, {0.03, 0.06, 0.06, 0.02}},
+      {{0.5, 0.6}, {1, 1}},
+      // Equal values get equal adjustments: 0.04 raised to the first's 0.06.
+      {{0.02, 0.5, 0.02}, {0.06, 0.5, 0.06}},
+      {{1, 1, 1}, {1, 1, 1}},
+      {{0.2}, {0.2}},
+      {{}, {}},
+  };
+  for (const HolmCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.p));
+    const std::vector<double> adjusted = HolmAdjust(c.p);
+    ASSERT_EQ(adjusted.size(), c.adjusted.size());
+    for (std::size_t i = 0; i < adjusted.size(); ++i) {
+      EXPECT_DOUBLE_EQ(adjusted[i], c.adjusted[i]) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace study
