@@ -95,7 +95,8 @@ TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
   EXPECT_EQ(runs[0],
             "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
             "general_7,general_8,general_9,general_10,general_11,general_12,population,"
-            "generations,generality,tree");
+            "generations,generality,tree,simplified,simplified_size,simplified_general_9,"
+            "simplified_general_10,simplified_general_11,simplified_general_12");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);
@@ -208,11 +209,11 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
       {{"--jobs", "0"}, "--jobs wants a whole number from 1 to 1000000, not '0'"},
       {{"--runs-csv"}, "option '--runs-csv' needs a value"},
       {{"stray"}, "unexpected argument 'stray'"},
-      {{"--generality", "100001"},
-       "--generality wants a whole number from 0 to 100000, not '100001'"},
+      {{"--generality", "362881"},
+       "--generality wants a whole number from 0 to 362880, not '362881'"},
       {{"--merge", "earlier.csv"},
        "--merge takes its settings from its files, and no --seeds, --population, --generations, "
-       "--generality, --jobs or --runs-csv"},
+       "--generality, --jobs, --runs-csv or --simplify"},
       {With(kEndlessStudy, {"--dot", dir.File("missing/best.dot")}),
        "cannot create " + dir.File("missing/best.dot") + ": No such file or directory"},
       {With(kEndlessStudy, {"--runs-csv", dir.File("missing/runs.csv")}),
@@ -651,10 +652,10 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
   const std::string a = ReadFile(inputs.File("a.csv"));
   const std::vector<std::string> lines = LinesOf(a);
   // Seed 1's last row holds its tree, line 7 of the file.
-  const std::string tree = lines[6].substr(lines[6].rfind(',') + 1);
+  const std::string tree = Split(lines[6], ',')[Column(Split(lines[0], ','), "tree")];
   inputs.Write("truncated.csv", a.substr(0, a.size() - 20));
   inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
-  inputs.Write("broken-tree.csv", Replaced(a, "," + tree + "\n", "," + tree + " SR\n"));
+  inputs.Write("broken-tree.csv", Replaced(a, "," + tree + ",", "," + tree + " SR,"));
   inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
   const std::string at = inputs.path() + "/";
   const BadMerge cases[] = {
