@@ -77,14 +77,16 @@ std::string DotTree(const std::vector<Nodes>& kinds, const std::string& prefix,
                     const std::string& indent) {
   std::string dot;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    dot += indent + prefix + std::to_string(i) + " [label=\"" + KindName(kinds[i]) + "\", ";
+    dot += indent + prefix + std::to_string(i);
+    dot += std::string(" [label=\"") + KindName(kinds[i]) + "\", ";
     dot += IsInner(kinds[i]) ? "shape=ellipse" : "shape=box, style=filled, fillcolor=\"#e8e8e8\"";
     dot += "];\n";
   }
   const std::vector<std::vector<std::size_t>> children = ChildIndices(kinds);
   for (std::size_t i = 0; i < children.size(); ++i) {
     for (std::size_t child : children[i]) {
-      dot += indent + prefix + std::to_string(i) + " -> " + prefix + std::to_string(child) + ";\n";
+      dot += indent + prefix + std::to_string(i);
+      dot += " -> " + prefix + std::to_string(child) + ";\n";
     }
   }
   return dot;

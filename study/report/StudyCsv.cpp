@@ -270,7 +270,7 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
   cells->push_back(run->simplified_tree);
   cells->push_back(std::to_string(kinds.size()));
   for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
-    const std::size_t i = static_cast<std::size_t>(length - kMinGeneralityLength);
+    const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
     cells->push_back(settings.generality > 0 ? FormatShare(run->simplified_sorted[i], totals[i])
                                              : "");
   }
