@@ -17,12 +17,12 @@ int ReplayRun(const StudyOptions& options);
 
 // Runs every seed in worker processes, each simplifying its run's final
 // best program under `options.simplify`, then writes the output files and
-// prints the summary, ending in the algorithms when simplified. Returns 0 when all is done; 2 when an output file
-// cannot be created or a picture cannot be drawn for want of gnuplot,
-// before any run; 1 when a run or an output fails, with no output file
-// written and any existing one left as it was. A stop signal stops the
-// workers, removes the unfinished files and ends the process by that same
-// signal.
+// prints the summary, ending in the algorithms when simplified. Returns 0
+// when all is done; 2 when an output file cannot be created or a picture
+// cannot be drawn for want of gnuplot, before any run; 1 when a run or an
+// output fails, with no output file written and any existing one left as
+// it was. A stop signal stops the workers, removes the unfinished files and
+// ends the process by that same signal.
 int RunStudy(const StudyOptions& options);
 
 // Reads the per-run files `options.merge` and writes what a study of all

@@ -30,7 +30,7 @@ std::uint64_t Word(const unsigned char* list) {
 }
 
 const std::vector<Permutations>& AllStates() {
-  static const std::vector<Permutations> states = [] {
+  static const std::vector<Permutations> kStates = [] {
     std::vector<Permutations> all;
     for (int length = kMinEquivalenceLength; length <= kMaxEquivalenceLength; ++length) {
       Permutations of{length, {}};
@@ -43,7 +43,7 @@ const std::vector<Permutations>& AllStates() {
     }
     return all;
   }();
-  return states;
+  return kStates;
 }
 
 // Calls `run` on a copy of each state in turn, as (list, length, cursor),
