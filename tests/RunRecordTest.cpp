@@ -152,5 +152,65 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
   }
 }
 
+const StudySettings kSimplifiedSettings{10, 2, 1000, true};
+
+RunRecord SimplifiedSample() {
+  RunRecord record = SampleRecord();
+  record.simplified_tree = "SR";
+  record.simplified_sorted = record.generations.back().sorted;
+  record.simplified_sorted[8] = 7;  // length 10, beyond the equivalence
+  return record;
+}
+
+TEST(RunRecordTest, ASimplifiedProgramTravelsWithItsRecord) {
+  const RunRecord sent = SimplifiedSample();
+  const std::string text = EncodeRunRecord(sent);
+  EXPECT_NE(text.find("\nsimplified 0 0 0 0 0 0 0 0 7 0 1000 SR\nend\n"), std::string::npos)
+      << text;
+  RunRecord received;
+  ASSERT_TRUE(DecodeRunRecord(text, sent.seed, kSimplifiedSettings, &received)) << text;
+  EXPECT_EQ(received.simplified_tree, "SR");
+  EXPECT_EQ(received.simplified_sorted, sent.simplified_sorted);
+  EXPECT_FALSE(DecodeRunRecord(text, sent.seed, kSampleSettings, &received))
+      << "a simplified program where the study simplifies none";
+  EXPECT_FALSE(
+      DecodeRunRecord(EncodeRunRecord(SampleRecord()), sent.seed, kSimplifiedSettings, &received))
+      << "no simplified program where the study simplifies";
+  const std::string line = "simplified 0 0 0 0 0 0 0 0 7 0 1000 SR";
+  for (const std::string& bad :
+       {std::string("simplified 0 0 0 0 0 0 1 0 7 0 1000 SR"),  // length 8 differs
+        std::string("simplified 0 0 0 0 0 0 0 0 7 0 1000 PROC2 SR"),
+        std::string("simplified 0 0 0 0 0 0 0 0 7 0 1000 PROC2 SR PROC2 SR MR"),  // too large
+        std::string("simplified 0 0 0 0 0 0 0 0 1001 0 1000 SR"),
+        std::string("simplified 0 0 0 0 0 0 0 0 7 0 1000"), std::string("simplified SR")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(
+        DecodeRunRecord(Replaced(text, line, bad), sent.seed, kSimplifiedSettings, &received));
+  }
+}
+
+// Equivalence holds for every list of lengths 2 to 8, so the simplified
+// program sorts the same test lists of those lengths as the final tree.
+TEST(RunRecordTest, TheSimplifiedProgramSortsWhatTheFinalTreeSortsUpToLengthEight) {
+  const GeneralitySuite suite(200);
+  std::size_t smaller = 0;
+  for (const unsigned seed : {3U, 8U, 21U}) {
+    SCOPED_TRACE(seed);
+    RunRecord record = RecordRun(seed, 60, 5, &suite);
+    AddSimplifiedProgram(&record, &suite);
+    std::vector<Nodes> kinds;
+    ASSERT_TRUE(ParsePreorderKinds(record.simplified_tree, &kinds)) << record.simplified_tree;
+    const TreePtr simplified = TreeFromKinds(kinds);
+    const GeneralityCounts naive = NaiveCounts(suite, simplified.get());
+    EXPECT_EQ(record.simplified_sorted, naive);
+    for (int length = 2; length <= 8; ++length) {
+      const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
+      EXPECT_EQ(record.simplified_sorted[i], record.generations.back().sorted[i]) << length;
+    }
+    smaller += kinds.size() < static_cast<std::size_t>(record.generations.back().size) ? 1 : 0;
+  }
+  EXPECT_GT(smaller, 0U);
+}
+
 }  // namespace
 }  // namespace study

@@ -12,7 +12,11 @@ namespace {
 const std::string kRunsHeader =
     "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
     "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
-    "generality,tree\n";
+    "generality,tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
+    "simplified_general_11,simplified_general_12\n";
+
+// The cells a row without a simplified program ends in.
+const std::string kNoSimplified = ",,,,,,";
 
 // Three lists of each length: 2 of length 2, 3 of every other.
 const StudySettings kThreeLists{60, 1, 3};
@@ -34,19 +38,19 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
   EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
             kRunsHeader +
                 "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,\n"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,,,,,,,\n"
                 "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-                "1.000000,0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR\n"
+                "1.000000,0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR,,,,,,\n"
                 "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,\n"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,,,,,,,\n"
                 "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,SR\n");
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,SR,,,,,,\n");
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
-  EXPECT_EQ(
-      RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0}),
-      kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,SR\n");
+  EXPECT_EQ(RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0}),
+            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0," + kNoSimplified + "\n" +
+                "3,1,64,12,1,,,,,,,,,,,,60,1,0,SR" + kNoSimplified + "\n");
 }
 
 void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRecord>& written) {
@@ -63,6 +67,50 @@ void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRec
       EXPECT_EQ(read[r].generations[g].sorted, written[r].generations[g].sorted) << g;
     }
   }
+}
+
+// The two runs with simplified programs; below length 9 they sort what
+// their trees sort.
+std::vector<RunRecord> TwoSimplifiedRuns() {
+  std::vector<RunRecord> runs = TwoRuns();
+  runs[0].simplified_tree = "SR";
+  runs[0].simplified_sorted = {2, 3, 3, 3, 3, 3, 3, 1, 2, 3, 0};
+  runs[1].simplified_tree = "SR";
+  runs[1].simplified_sorted = {};
+  return runs;
+}
+
+const StudySettings kThreeListsSimplified{60, 1, 3, true};
+
+TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromLengthNine) {
+  const std::vector<std::string> lines = {
+      "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+      "0.000000,0.000000,0.000000,60,1,3," +
+          kNoSimplified,
+      "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
+      "0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR,SR,1,0.333333,0.666667,1.000000,0.000000",
+  };
+  const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
+  EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
+            kRunsHeader + lines[0] + "\n" + lines[1] + "\n");
+  EXPECT_NE(csv.find("\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                     "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,SR,SR,1,0.000000,"
+                     "0.000000,0.000000,0.000000\n"),
+            std::string::npos)
+      << csv;
+
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  EXPECT_TRUE(settings.simplify);
+  ASSERT_EQ(read.size(), 2U);
+  for (std::size_t r = 0; r < read.size(); ++r) {
+    EXPECT_EQ(read[r].simplified_tree, TwoSimplifiedRuns()[r].simplified_tree);
+    EXPECT_EQ(read[r].simplified_sorted, TwoSimplifiedRuns()[r].simplified_sorted) << r;
+  }
+  ASSERT_TRUE(ReadRunsCsv(RunsCsv(TwoRuns(), kThreeLists), &read, &settings, &fault));
+  EXPECT_FALSE(settings.simplify);
 }
 
 // Six digits tell apart the shares of up to a million lists, so every
@@ -116,7 +164,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {kRunsHeader, 1, "no runs"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "21 fields, not 20"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "27 fields, not 26"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -131,17 +179,48 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "0.500000", "1.500000"), 4,
        "malformed general_2 '1.500000': not a share of 2 test lists"},
       {Replaced(good, "60,1,3,SR", "61,1,3,SR"), 5, "population 61 differs from the 60 of line 2"},
-      {Replaced(good, "60,1,3,\n3", "60,1,0,\n3"), 4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,\n3", "60,1,100001,\n3"), 4,
-       "generality 100001 is outside 0 to 100000"},
-      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,PROC2 SR"), 3,
+      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,0,,,,,,,\n3"), 4,
+       "generality 0 differs from the 3 of line 2"},
+      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,362881,,,,,,,\n3"), 4,
+       "generality 362881 is outside 0 to 362880"},
+      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
-      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,"), 3, "no tree on its run's last row"},
-      {Replaced(good, "60,1,3,PROC2 SR MR", "60,1,3,SR"), 3,
+      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,,"), 3, "no tree on its run's last row"},
+      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,\n3", "60,1,3,SR\n3"), 4,
+      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,3,SR,,,,,,\n3"), 4,
        "a tree on a row that is not its run's last"},
   };
+  const std::string simplified = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
+  const std::string first_last = "PROC2 SR MR,SR,1,0.333333,";
+  const BadRuns simplified_cases[] = {
+      {Replaced(simplified, first_last, "PROC2 SR MR,PROC2 SR,1,0.333333,"), 3,
+       "the simplified program 'PROC2 SR' is not one whole tree"},
+      {Replaced(simplified, first_last, "PROC2 SR MR,SR,3,0.333333,"), 3,
+       "the simplified program has 1 nodes, not its simplified_size 3"},
+      {Replaced(simplified, first_last, "PROC2 SR MR,PROC2 SR PROC2 MR SR,5,0.333333,"), 3,
+       "simplified_size 5 is outside 1 to 3"},
+      {Replaced(simplified, first_last, "PROC2 SR MR,SR,1,0.3,"), 3,
+       "malformed simplified_general_9 '0.3': not a share of 3 test lists"},
+      {Replaced(simplified, "60,1,3,SR,SR,1,0.000000,0.000000,0.000000,0.000000\n",
+                "60,1,3,SR,,,,,,\n"),
+       5, "no simplified program, where the first run has one"},
+      {Replaced(good, "60,1,3,SR,,,,,,\n", "60,1,3,SR,SR,1,,,,\n"), 5,
+       "a simplified program, where the first run has none"},
+      {Replaced(simplified, "0.000000,60,1,3,,,,,,,\n", "0.000000,60,1,3,,SR,1,,,,\n"), 2,
+       "a simplified program on a row that is not its run's last"},
+      {Replaced(good, "PROC2 SR MR,,,,,,\n", "PROC2 SR MR,,1,,,,\n"), 3,
+       "simplified figures without a simplified program"},
+  };
+  for (const BadRuns& bad : simplified_cases) {
+    SCOPED_TRACE(bad.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
+    EXPECT_EQ(fault.line, bad.line);
+    EXPECT_EQ(fault.what, bad.what);
+  }
   for (const BadRuns& bad : cases) {
     SCOPED_TRACE(bad.what);
     std::vector<RunRecord> runs;
@@ -158,6 +237,20 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
   EXPECT_FALSE(ReadRunsCsv(Replaced(unmeasured, "1,,,", "1,0.000000,,"), &runs, &settings, &fault));
   EXPECT_EQ(fault.line, 2U);
   EXPECT_EQ(fault.what, "general_2 '0.000000' where generality was not measured");
+}
+
+// At the largest suite every list of length 9 is a test list, and lengths 9
+// to 12 each have 9! of them: every count of those must come back from its
+// share.
+TEST(StudyCsvTest, EveryCountOfTheLargestSuiteComesBackFromItsShare) {
+  for (int count = 0; count <= kMaxGeneralityLists; ++count) {
+    int read = -1;
+    ASSERT_TRUE(ReadShare(FormatShare(count, kMaxGeneralityLists), kMaxGeneralityLists, &read))
+        << count;
+    ASSERT_EQ(read, count);
+  }
+  int read = -1;
+  EXPECT_FALSE(ReadShare("0.000001", kMaxGeneralityLists, &read)) << "no count prints so";
 }
 
 TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {

@@ -39,6 +39,10 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_TRUE(options.summary_csv.empty());
   EXPECT_TRUE(options.plot.empty());
   EXPECT_TRUE(options.dot.empty());
+  EXPECT_FALSE(options.simplify);
+  EXPECT_TRUE(options.algorithms_csv.empty());
+  EXPECT_FALSE(options.trace);
+  EXPECT_EQ(options.trace_list, (std::vector<int>{3, 7, 0, 5, 8, 2, 6, 1, 4}));
 }
 
 TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
@@ -59,8 +63,26 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.plot, "study.svg");
   EXPECT_EQ(options.dot, "best.dot");
 
-  ASSERT_TRUE(Parse({"--generality=100000"}, &options, &error)) << error;
-  EXPECT_EQ(options.generality, 100000);
+  ASSERT_TRUE(Parse({"--generality=362880"}, &options, &error)) << error;
+  EXPECT_EQ(options.generality, 362880);
+
+  ASSERT_TRUE(Parse({"--simplify", "--algorithms-csv", "a.csv"}, &options, &error)) << error;
+  EXPECT_TRUE(options.simplify);
+  EXPECT_EQ(options.algorithms_csv, "a.csv");
+
+  ASSERT_TRUE(
+      Parse({"--trace", "4294967295", "--trace-list=1,0", "--simplify", "--generations", "3"},
+            &options, &error))
+      << error;
+  EXPECT_TRUE(options.trace);
+  EXPECT_EQ(options.trace_seed, 4294967295U);
+  EXPECT_EQ(options.trace_list, (std::vector<int>{1, 0}));
+  EXPECT_TRUE(options.simplify);
+  EXPECT_EQ(options.generations, 3);
+  ASSERT_TRUE(
+      Parse({"--trace-list", "11,10,9,8,7,6,5,4,3,2,1,0", "--trace", "0"}, &options, &error))
+      << error;
+  EXPECT_EQ(options.trace_list.size(), 12U);
 
   ASSERT_TRUE(Parse({"--replay", "4294967295", "--population", "100000"}, &options, &error))
       << error;
@@ -125,7 +147,7 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--replay", "1", "--runs-csv", "a.csv"}, "--replay takes no"},
       {{"--jobs", "2", "--replay", "1"}, "--replay takes no"},
       {{"--runs-csv", "a.csv", "--summary-csv", "a.csv"}, "name the same file"},
-      {{"--generality", "100001"}, "--generality wants a whole number from 0 to 100000"},
+      {{"--generality", "362881"}, "--generality wants a whole number from 0 to 362880"},
       {{"--generality", "-1"}, "--generality wants"},
       {{"--plot"}, "option '--plot' needs a value"},
       {{"--replay", "1", "--generality", "10"}, "--replay takes no other options"},
@@ -164,6 +186,23 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
        "--summary-csv names a file that --against reads"},
       {{"--plot", "a.csv", "--compare", "a.csv", "--against", "b.csv"},
        "--plot names a file that --compare reads"},
+      {{"--algorithms-csv", "a.csv"}, "--algorithms-csv needs --simplify"},
+      {{"--simplify", "--algorithms-csv", "x", "--dot", "x"},
+       "--dot and --algorithms-csv name the same file"},
+      {{"--merge", "a.csv", "--simplify"}, "--merge takes its settings"},
+      {{"--replay", "1", "--simplify"}, "--replay takes no other options"},
+      {{"--replay", "1", "--trace", "1"}, "--replay takes no other options"},
+      {{"--trace", "x"}, "--trace wants a whole number from 0 to 4294967295, not 'x'"},
+      {{"--trace", "1", "--seeds", "2"},
+       "--trace takes no other options than --population, --generations, --simplify and "
+       "--trace-list"},
+      {{"--trace", "1", "--runs-csv", "r.csv"}, "--trace takes no other options"},
+      {{"--trace", "1", "--jobs", "2"}, "--trace takes no other options"},
+      {{"--merge", "a.csv", "--trace", "1"}, "--trace takes no other options"},
+      {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--simplify"},
+       "--compare and --against take no --simplify or --algorithms-csv"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--trace", "1"}, "--trace takes no other"},
   };
   for (const BadArguments& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
@@ -176,11 +215,27 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
   }
 }
 
+// Each is refused with the same one line.
+TEST(StudyOptionsTest, ATraceListMustBeAPermutationOfZeroToLMinusOneOfLengthTwoToTwelve) {
+  for (const char* list :
+       {"", "0", "1,2", "0,0", "0,2", "1,0,", ",1,0", "0,1,2,3,4,5,6,7,8,9,10,11,12", "0, 1", "0;1",
+        "-1,0", "0,x", "+0,1", "1 0"}) {
+    SCOPED_TRACE(list);
+    StudyOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse({"--trace", "1", "--trace-list", list}, &options, &error));
+    EXPECT_EQ(error, std::string("--trace-list wants the numbers 0 to L-1 in some order, L from 2 "
+                                 "to 12, with commas between them, not '") +
+                         list + "'");
+  }
+}
+
 TEST(StudyOptionsTest, UsageNamesEveryOption) {
   const std::string& usage = StudyUsage();
-  for (const char* option : {"--seeds", "--population", "--generations", "--generality", "--jobs",
-                             "--runs-csv", "--summary-csv", "--plot", "--dot", "--merge",
-                             "--compare", "--against", "--replay", "--help"}) {
+  for (const char* option :
+       {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
+        "--summary-csv", "--plot", "--dot", "--merge", "--compare", "--against", "--replay",
+        "--simplify", "--algorithms-csv", "--trace", "--trace-list", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

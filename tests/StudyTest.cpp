@@ -95,7 +95,8 @@ TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
   EXPECT_EQ(runs[0],
             "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
             "general_7,general_8,general_9,general_10,general_11,general_12,population,"
-            "generations,generality,tree");
+            "generations,generality,tree,simplified,simplified_size,simplified_general_9,"
+            "simplified_general_10,simplified_general_11,simplified_general_12");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);
@@ -208,11 +209,11 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
       {{"--jobs", "0"}, "--jobs wants a whole number from 1 to 1000000, not '0'"},
       {{"--runs-csv"}, "option '--runs-csv' needs a value"},
       {{"stray"}, "unexpected argument 'stray'"},
-      {{"--generality", "100001"},
-       "--generality wants a whole number from 0 to 100000, not '100001'"},
+      {{"--generality", "362881"},
+       "--generality wants a whole number from 0 to 362880, not '362881'"},
       {{"--merge", "earlier.csv"},
        "--merge takes its settings from its files, and no --seeds, --population, --generations, "
-       "--generality, --jobs or --runs-csv"},
+       "--generality, --jobs, --runs-csv or --simplify"},
       {With(kEndlessStudy, {"--dot", dir.File("missing/best.dot")}),
        "cannot create " + dir.File("missing/best.dot") + ": No such file or directory"},
       {With(kEndlessStudy, {"--runs-csv", dir.File("missing/runs.csv")}),
@@ -651,10 +652,10 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
   const std::string a = ReadFile(inputs.File("a.csv"));
   const std::vector<std::string> lines = LinesOf(a);
   // Seed 1's last row holds its tree, line 7 of the file.
-  const std::string tree = lines[6].substr(lines[6].rfind(',') + 1);
+  const std::string tree = Split(lines[6], ',')[Column(Split(lines[0], ','), "tree")];
   inputs.Write("truncated.csv", a.substr(0, a.size() - 20));
   inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
-  inputs.Write("broken-tree.csv", Replaced(a, "," + tree + "\n", "," + tree + " SR\n"));
+  inputs.Write("broken-tree.csv", Replaced(a, "," + tree + ",", "," + tree + " SR,"));
   inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
   const std::string at = inputs.path() + "/";
   const BadMerge cases[] = {
@@ -842,6 +843,161 @@ TEST(StudyTest, AComparisonRefusesSetsThatAreNotOneStudy) {
     EXPECT_EQ(compared.err, "QuorvaneStudy: " + bad.message + "\n");
     EXPECT_EQ(compared.out, "");
     EXPECT_TRUE(out.Entries().empty()) << testing::PrintToString(out.Entries());
+  }
+}
+
+const std::vector<std::string> kSimplifiedStudy = With(kSmallStudy, {"--simplify"});
+
+// The algorithm rows come from the per-run files alone, in any order of the
+// files, as do the tables that end in them.
+TEST(StudyTest, AMergeGivesTheAlgorithmRowsOfTheStudy) {
+  ScratchDirectory dir;
+  const ProcessResult whole =
+      Study(With(kSimplifiedStudy,
+                 {"--seeds", "1-10", "--jobs", "3", "--algorithms-csv", dir.File("whole.csv")}));
+  ASSERT_TRUE(ExitedWith(whole, 0)) << whole.status << whole.err;
+  std::vector<std::string> merge = {"--merge"};
+  for (const char* shard : {"7-10", "1-3", "4-6"}) {
+    const std::string file = dir.File(std::string("shard-") + shard + ".csv");
+    ASSERT_TRUE(
+        ExitedWith(Study(With(kSimplifiedStudy, {"--seeds", shard, "--runs-csv", file})), 0));
+    merge.push_back(file);
+  }
+  const ProcessResult merged = Study(With(merge, {"--algorithms-csv", dir.File("merged.csv")}));
+  ASSERT_TRUE(ExitedWith(merged, 0)) << merged.status << merged.err;
+  const std::string rows = ReadFile(dir.File("whole.csv"));
+  EXPECT_EQ(ReadFile(dir.File("merged.csv")), rows);
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(whole.out));
+  const std::vector<std::string> lines = LinesOf(rows);
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_EQ(lines[0].rfind("algorithm,runs,size,general_2,", 0), 0U) << lines[0];
+  int runs = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    runs += std::stoi(Split(lines[i], ',')[1]);
+  }
+  EXPECT_EQ(runs, 10);
+  const std::string first_row = "\n        1  ";
+  EXPECT_NE(whole.out.find("\nalgorithm  runs  size  general_2"), std::string::npos) << whole.out;
+  EXPECT_LT(whole.out.find(first_row), whole.out.find("Minimum computational effort"))
+      << "the algorithms are the last table, before the closing lines";
+}
+
+// The graph holds the original and the simplified program, each whole; the
+// per-run file names both.
+TEST(StudyTest, TheGraphDrawsTheSimplifiedProgramBesideTheOriginal) {
+  ScratchDirectory dir;
+  const ProcessResult study =
+      Study(With(kSimplifiedStudy, {"--seeds", "2", "--runs-csv", dir.File("runs.csv"), "--dot",
+                                    dir.File("best.dot")}));
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+  const std::vector<std::vector<std::string>> runs = Cells(ReadFile(dir.File("runs.csv")));
+  const std::vector<std::string>& last = runs.back();
+  const int size = std::stoi(last[Column(runs[0], "size")]);
+  const int simplified = std::stoi(last[Column(runs[0], "simplified_size")]);
+  EXPECT_LT(simplified, size);
+  const std::string dot = ReadFile(dir.File("best.dot"));
+  EXPECT_NE(dot.find("label=\"original, " + std::to_string(size) + " nodes\""), std::string::npos)
+      << dot;
+  EXPECT_NE(dot.find("label=\"simplified, " + std::to_string(simplified) + " nodes\""),
+            std::string::npos);
+  const std::regex label(R"(\[label=")");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(dot.begin(), dot.end(), label), std::sregex_iterator()),
+      size + simplified);
+}
+
+TEST(StudyTest, AMergeOfFilesWithoutSimplifiedProgramsHasNoAlgorithmsToWrite) {
+  ScratchDirectory inputs;
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSmallStudy, {"--seeds", "1", "--runs-csv", inputs.File("a.csv")})), 0));
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSimplifiedStudy, {"--seeds", "2", "--runs-csv", inputs.File("b.csv")})), 0));
+  ScratchDirectory out;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--merge", inputs.File("a.csv"), "--algorithms-csv", out.File("algorithms.csv")},
+       "--algorithms-csv needs simplified programs, and the files hold none"},
+      {{"--merge", inputs.File("a.csv"), inputs.File("b.csv"), "--summary-csv",
+        out.File("summary.csv")},
+       inputs.File("b.csv") + ":2: simplified programs, not none as in " + inputs.File("a.csv")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProcessResult merge = Study(c.args);
+    EXPECT_TRUE(ExitedWith(merge, 2)) << merge.status;
+    EXPECT_EQ(merge.err, "QuorvaneStudy: " + c.message + "\n");
+    EXPECT_EQ(merge.out, "");
+    EXPECT_TRUE(out.Entries().empty()) << testing::PrintToString(out.Entries());
+  }
+}
+
+// The trace follows the run's final best program, simplified or not, as the
+// per-run file records it for the same seed.
+TEST(StudyTest, TraceShowsTheFinalBestProgramSortingTheList) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSimplifiedStudy, {"--seeds", "3", "--runs-csv", dir.File("runs.csv")})), 0));
+  const std::vector<std::vector<std::string>> runs = Cells(ReadFile(dir.File("runs.csv")));
+  for (const bool simplify : {false, true}) {
+    SCOPED_TRACE(simplify ? "simplified" : "original");
+    std::vector<std::string> args = {"--trace",       "3", "--population", "60",
+                                     "--generations", "5", "--trace-list", "4,0,3,1,2"};
+    if (simplify) {
+      args.emplace_back("--simplify");
+    }
+    const ProcessResult trace = Study(args);
+    ASSERT_TRUE(ExitedWith(trace, 0)) << trace.status << trace.err;
+    EXPECT_EQ(trace.err, "");
+    const std::vector<std::string> lines = LinesOf(trace.out);
+    ASSERT_GE(lines.size(), 6U) << trace.out;
+    EXPECT_EQ(lines[0].rfind("Seed 3, population 60, generations 5: the final best program, "
+                             "score " +
+                                 runs.back()[Column(runs[0], "best")] + ", " +
+                                 runs.back()[Column(runs[0], "size")] + " nodes",
+                             0),
+              0U)
+        << lines[0];
+    EXPECT_EQ(lines[1], runs.back()[Column(runs[0], simplify ? "simplified" : "tree")]);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3].rfind("pass  list", 0), 0U) << lines[3];
+    EXPECT_EQ(lines[4], "   0  [4] 0 3 1 2           6");
+    const std::regex end(R"(Sorted after pass \d+\.|Pass \d+ repeats the state of pass \d+.*|)"
+                         R"(Not sorted after 100 passes\.)");
+    EXPECT_TRUE(std::regex_match(lines.back(), end)) << lines.back();
+  }
+}
+
+TEST(StudyTest, TraceRefusesWhatItCannotTraceWithOneLineAndStatusTwo) {
+  const BadInput cases[] = {
+      {{"--trace", "1", "--trace-list", "1,2,3"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '1,2,3'"},
+      {{"--trace", "1", "--trace-list", "0"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '0'"},
+      {{"--trace", "1", "--trace-list", "0,1,2,3,4,5,6,7,8,9,10,11,12"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '0,1,2,3,4,5,6,7,8,9,10,11,12'"},
+      {{"--trace", "1", "--trace-list", "2,0,2"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '2,0,2'"},
+      {{"--trace", "-1"}, "--trace wants a whole number from 0 to 4294967295, not '-1'"},
+      {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
+      {{"--trace", "1", "--seeds", "1-2"},
+       "--trace takes no other options than --population, --generations, --simplify and "
+       "--trace-list"},
+      {{"--trace", "1", "--dot", "best.dot"},
+       "--trace takes no other options than --population, --generations, --simplify and "
+       "--trace-list"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    const ProcessResult trace = Study(bad.args);
+    EXPECT_TRUE(ExitedWith(trace, 2)) << trace.status;
+    EXPECT_EQ(trace.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
+    EXPECT_EQ(trace.out, "");
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
+#include <iterator>
 #include <streambuf>
 #include <utility>
 
@@ -46,6 +48,8 @@ void AppendNodes(const TreeNode* node, std::vector<const TreeNode*>& out) {
     AppendNodes(child, out);
   }
 }
+
+constexpr Nodes kAllKinds[] = {IBR, IBL, PROC2, IAE, MR, ML, SR};
 
 const char* Name(Nodes kind) {
   static const char* const kNames[] = {"IBR", "IBL", "PROC2", "IAE", "MR", "ML", "SR"};
@@ -108,6 +112,27 @@ std::string Shape(const TreeNode* node) {
   }
   return shape;
 }
+
+std::vector<Nodes> ShapeKinds(const std::string& shape) {
+  std::vector<Nodes> kinds;
+  std::string name;
+  for (std::size_t i = 0; i <= shape.size(); ++i) {
+    if (i < shape.size() && shape[i] != '(' && shape[i] != ',' && shape[i] != ')') {
+      name += shape[i];
+      continue;
+    }
+    if (!name.empty()) {
+      const auto kind = std::find_if(std::begin(kAllKinds), std::end(kAllKinds),
+                                     [&name](Nodes k) { return name == Name(k); });
+      EXPECT_NE(kind, std::end(kAllKinds)) << name << " in " << shape;
+      kinds.push_back(kind == std::end(kAllKinds) ? MR : *kind);
+      name.clear();
+    }
+  }
+  return kinds;
+}
+
+std::string ShapeOf(const std::vector<Nodes>& kinds) { return Shape(TreeFromKinds(kinds).get()); }
 
 std::vector<const TreeNode*> NodesOf(const TreeNode* node) {
   std::vector<const TreeNode*> nodes;

@@ -30,6 +30,10 @@ TreePtr TreeFromKinds(const std::vector<Nodes>& kinds);
 
 // The tree as kinds with their children, "PROC2(SR,MR)", ignoring depths.
 std::string Shape(const TreeNode* node);
+// The pre-order kinds of a shape text: its kind names in the order written.
+std::vector<Nodes> ShapeKinds(const std::string& shape);
+// The shape text of the whole tree `kinds` in pre-order.
+std::string ShapeOf(const std::vector<Nodes>& kinds);
 
 // Every node of the subtree, in pre-order.
 std::vector<const TreeNode*> NodesOf(const TreeNode* node);

@@ -19,6 +19,7 @@
 #include "record/Generality.h"
 #include "record/RunRecord.h"
 #include "record/TreeText.h"
+#include "report/Algorithms.h"
 #include "report/MergeFiles.h"
 #include "report/Plot.h"
 #include "report/StudyCsv.h"
@@ -51,6 +52,7 @@ struct Outputs {
   std::unique_ptr<PendingFile> summary;
   std::unique_ptr<PendingFile> plot;
   std::unique_ptr<PendingFile> dot;
+  std::unique_ptr<PendingFile> algorithms;
   std::unique_ptr<PendingFile> plot_data;
 
   void Discard() {
@@ -58,6 +60,7 @@ struct Outputs {
     summary.reset();
     plot.reset();
     dot.reset();
+    algorithms.reset();
     plot_data.reset();
   }
 };
@@ -82,6 +85,7 @@ bool OpenOutputs(const StudyOptions& options, Outputs* outputs) {
   if (!Open(options.runs_csv, &outputs->runs, &error) ||
       !Open(options.summary_csv, &outputs->summary, &error) ||
       !Open(options.plot, &outputs->plot, &error) || !Open(options.dot, &outputs->dot, &error) ||
+      !Open(options.algorithms_csv, &outputs->algorithms, &error) ||
       !Open(data_aside ? options.plot : "", &outputs->plot_data, &error)) {
     outputs->Discard();
     Complain(error + " (see --help)");
@@ -115,22 +119,32 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
                  " it sorts)";
   }
   std::vector<Nodes> kinds;
-  // Every record's tree was checked whole when it was received or read.
+  // Every record's trees were checked whole when they were received or read.
   ParsePreorderKinds(run.final_tree, &kinds);
-  return DotGraph(kinds, "The best final program of the study: seed " + std::to_string(run.seed) +
-                             ", score " + std::to_string(last.best) + ", " + generality + ", " +
-                             std::to_string(last.size) + " nodes");
+  const std::string comment = "The best final program of the study: seed " +
+                              std::to_string(run.seed) + ", score " + std::to_string(last.best) +
+                              ", " + generality + ", " + std::to_string(last.size) + " nodes";
+  if (!settings.simplify) {
+    return DotGraph(kinds, comment);
+  }
+  std::vector<Nodes> simplified;
+  ParsePreorderKinds(run.simplified_tree, &simplified);
+  return DotGraph(kinds, simplified,
+                  comment + ", simplified to " + std::to_string(simplified.size()) + " nodes");
 }
 
 // Fills every pending file, drawing the plot from the summary once it is
 // written. Only the committed files appear under their names.
 bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& settings,
-                const std::vector<SummaryRow>& rows, const Outputs& outputs, std::string* error) {
+                const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
+                const Outputs& outputs, std::string* error) {
   const auto runs = [&] { return RunsCsv(records, settings); };
   const auto summary = [&rows] { return SummaryCsv(rows); };
   const auto graph = [&] { return BestProgramGraph(records, settings); };
+  const auto algorithm_rows = [&] { return AlgorithmsCsv(algorithms, settings); };
   if (!Write(outputs.runs, runs, error) || !Write(outputs.summary, summary, error) ||
-      !Write(outputs.plot_data, summary, error) || !Write(outputs.dot, graph, error)) {
+      !Write(outputs.plot_data, summary, error) || !Write(outputs.dot, graph, error) ||
+      !Write(outputs.algorithms, algorithm_rows, error)) {
     return false;
   }
   if (outputs.plot != nullptr) {
@@ -146,7 +160,8 @@ bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& sett
 
 bool CommitFiles(const Outputs& outputs, std::string* error) {
   return Commit(outputs.runs, error) && Commit(outputs.summary, error) &&
-         Commit(outputs.plot, error) && Commit(outputs.dot, error);
+         Commit(outputs.plot, error) && Commit(outputs.dot, error) &&
+         Commit(outputs.algorithms, error);
 }
 
 // Writes the files and the tables of a finished study or merge. A stop
@@ -155,8 +170,10 @@ bool CommitFiles(const Outputs& outputs, std::string* error) {
 int WriteResults(const std::string& header, const std::vector<RunRecord>& records,
                  const StudySettings& settings, Outputs& outputs) {
   const std::vector<SummaryRow> rows = Summarize(records, settings);
+  const std::vector<AlgorithmRow> algorithms =
+      settings.simplify ? FindAlgorithms(records) : std::vector<AlgorithmRow>();
   std::string error;
-  const bool written = WriteFiles(records, settings, rows, outputs, &error);
+  const bool written = WriteFiles(records, settings, rows, algorithms, outputs, &error);
   if (CaughtStopSignal() != 0) {
     outputs.Discard();
     EndBySignal(CaughtStopSignal());
@@ -166,7 +183,9 @@ int WriteResults(const std::string& header, const std::vector<RunRecord>& record
     Complain(error);
     return kExitFailed;
   }
-  std::cout << header << SummaryTable(rows) << EffortLines(rows) << std::flush;
+  std::cout << header << SummaryTable(rows)
+            << (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "")
+            << EffortLines(rows) << std::flush;
   if (!std::cout) {
     Complain("cannot write the summary to standard output");
     return kExitFailed;
@@ -183,7 +202,11 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& optio
   ProgressLine progress(STDERR_FILENO, seeds.size());
   progress.Update(0);
   const WorkerTask task = [&settings, suite](unsigned seed) {
-    return EncodeRunRecord(RecordRun(seed, settings.population, settings.generations, suite));
+    RunRecord record = RecordRun(seed, settings.population, settings.generations, suite);
+    if (settings.simplify) {
+      AddSimplifiedProgram(&record, suite);
+    }
+    return EncodeRunRecord(record);
   };
   const WorkerAccept accept = [&](std::size_t index, const std::string& text) {
     return DecodeRunRecord(text, seeds[index], settings, &(*records)[index]);
@@ -238,7 +261,8 @@ int RunStudy(const StudyOptions& options) {
   if (!OpenOutputs(options, &outputs)) {
     return kExitBadInput;
   }
-  const StudySettings settings{options.population, options.generations, options.generality};
+  const StudySettings settings{options.population, options.generations, options.generality,
+                               options.simplify};
   // Built once, before the workers are forked, so that they share it.
   std::optional<GeneralitySuite> suite;
   if (settings.generality > 0) {
@@ -276,6 +300,11 @@ int MergeStudies(const StudyOptions& options) {
   if (!ReadMergeFiles(options.merge, &records, &settings, &error)) {
     outputs.Discard();
     Complain(error);
+    return kExitBadInput;
+  }
+  if (!settings.simplify && outputs.algorithms != nullptr) {
+    outputs.Discard();
+    Complain("--algorithms-csv needs simplified programs, and the files hold none");
     return kExitBadInput;
   }
   return WriteResults(MergeHeader(options.merge.size(), records.size(), settings), records,

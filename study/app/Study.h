@@ -5,7 +5,8 @@
 
 namespace study {
 
-// The three things `QuorvaneStudy` does once its options are read. Each
+// Three of the things `QuorvaneStudy` does once its options are read (the
+// fourth, the trace, is app/TraceRun.h). Each
 // returns the process's exit status and writes at most one line on standard
 // error.
 
@@ -14,13 +15,14 @@ namespace study {
 // when standard output cannot be written, at which point the run stops.
 int ReplayRun(const StudyOptions& options);
 
-// Runs every seed in worker processes, then writes the output files and
-// prints the summary. Returns 0 when all is done; 2 when an output file
-// cannot be created or a picture cannot be drawn for want of gnuplot,
-// before any run; 1 when a run or an output fails, with no output file
-// written and any existing one left as it was. A stop signal stops the
-// workers, removes the unfinished files and ends the process by that same
-// signal.
+// Runs every seed in worker processes, each simplifying its run's final
+// best program under `options.simplify`, then writes the output files and
+// prints the summary, ending in the algorithms when simplified. Returns 0
+// when all is done; 2 when an output file cannot be created or a picture
+// cannot be drawn for want of gnuplot, before any run; 1 when a run or an
+// output fails, with no output file written and any existing one left as
+// it was. A stop signal stops the workers, removes the unfinished files and
+// ends the process by that same signal.
 int RunStudy(const StudyOptions& options);
 
 // Reads the per-run files `options.merge` and writes what a study of all

@@ -12,9 +12,11 @@
 
 #include "Evolution.h"
 #include "Run.h"
+#include "record/Equivalence.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
 #include "record/TextFields.h"
+#include "record/Trace.h"
 
 namespace study {
 
@@ -36,7 +38,15 @@ enum OptionId {
   kSummaryCsv,
   kPlot,
   kDot,
+  kSimplify,
+  kAlgorithmsCsv,
+  kTrace,
+  kTraceList,
 };
+
+// The list a trace sorts unless --trace-list is given: of length 9, the
+// longest that scoring draws, and far from sorted (19 of its 36 pairs out of order).
+const std::vector<int> kDefaultTraceList = {3, 7, 0, 5, 8, 2, 6, 1, 4};
 
 const option kLongOptions[] = {
     {"seeds", required_argument, nullptr, kSeeds},
@@ -52,6 +62,10 @@ const option kLongOptions[] = {
     {"summary-csv", required_argument, nullptr, kSummaryCsv},
     {"plot", required_argument, nullptr, kPlot},
     {"dot", required_argument, nullptr, kDot},
+    {"simplify", no_argument, nullptr, kSimplify},
+    {"algorithms-csv", required_argument, nullptr, kAlgorithmsCsv},
+    {"trace", required_argument, nullptr, kTrace},
+    {"trace-list", required_argument, nullptr, kTraceList},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -84,6 +98,52 @@ bool ParseInt(const char* name, const char* text, long long high, int* value, st
   return true;
 }
 
+bool ParseSeed(const char* name, const char* text, unsigned* seed, std::string* error) {
+  long long value = 0;
+  if (!ParseNumber(name, text, 0, SeedList::kMaxSeed, &value, error)) {
+    return false;
+  }
+  *seed = static_cast<unsigned>(value);
+  return true;
+}
+
+std::string TraceListText(const std::vector<int>& list) {
+  std::string text;
+  for (const int value : list) {
+    text += (text.empty() ? "" : ",") + std::to_string(value);
+  }
+  return text;
+}
+
+// A permutation of 0 to L - 1, L from kMinTraceLength to kMaxTraceLength,
+// written with commas.
+bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error) {
+  std::vector<int> values;
+  for (const std::string& field : Split(text, ',')) {
+    int value = 0;
+    if (!ParseDecimal(field, &value)) {
+      values.clear();
+      break;
+    }
+    values.push_back(value);
+  }
+  std::vector<int> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const auto length = static_cast<int>(sorted.size());
+  bool permutation = length >= kMinTraceLength && length <= kMaxTraceLength;
+  for (int i = 0; permutation && i < length; ++i) {
+    permutation = sorted[static_cast<std::size_t>(i)] == i;
+  }
+  if (!permutation) {
+    *error = "--trace-list wants the numbers 0 to L-1 in some order, L from " +
+             std::to_string(kMinTraceLength) + " to " + std::to_string(kMaxTraceLength) +
+             ", with commas between them, not '" + text + "'";
+    return false;
+  }
+  *list = std::move(values);
+  return true;
+}
+
 // --merge, --compare and --against take the words up to the next option
 // as (more of) their files; `first` is a file given as "--option=FILE".
 void TakeFiles(int argc, char* argv[], const char* first, std::vector<std::string>* files) {
@@ -113,15 +173,20 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
     }
     case kJobs:
       return ParseInt("jobs", value, kMaxJobs, &options->jobs, error);
-    case kReplay: {
-      long long seed = 0;
+    case kReplay:
       options->replay = true;
-      if (!ParseNumber("replay", value, 0, SeedList::kMaxSeed, &seed, error)) {
-        return false;
-      }
-      options->replay_seed = static_cast<unsigned>(seed);
+      return ParseSeed("replay", value, &options->replay_seed, error);
+    case kTrace:
+      options->trace = true;
+      return ParseSeed("trace", value, &options->trace_seed, error);
+    case kTraceList:
+      return ParseTraceList(value, &options->trace_list, error);
+    case kSimplify:
+      options->simplify = true;
       return true;
-    }
+    case kAlgorithmsCsv:
+      options->algorithms_csv = value;
+      return true;
     case kRunsCsv:
       options->runs_csv = value;
       return true;
@@ -163,6 +228,7 @@ bool CheckOutputs(const StudyOptions& options, std::string* error) {
       {"--summary-csv", &options.summary_csv},
       {"--plot", &options.plot},
       {"--dot", &options.dot},
+      {"--algorithms-csv", &options.algorithms_csv},
   };
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const std::string& name = *outputs[i].second;
@@ -217,16 +283,38 @@ bool CheckComparison(const StudyOptions& options, const std::set<int>& given, st
 }
 
 bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  if (options.replay && AnyGiven(given, {kSeeds, kGenerality, kJobs, kMerge, kCompare, kAgainst,
-                                         kRunsCsv, kSummaryCsv, kPlot, kDot})) {
+  const std::initializer_list<int> study_only = {kSeeds,   kGenerality, kJobs,         kMerge,
+                                                 kCompare, kAgainst,    kRunsCsv,      kSummaryCsv,
+                                                 kPlot,    kDot,        kAlgorithmsCsv};
+  if (options.replay &&
+      (AnyGiven(given, study_only) || AnyGiven(given, {kSimplify, kTrace, kTraceList}))) {
     *error = "--replay takes no other options than --population and --generations";
     return false;
   }
-  if (!options.merge.empty() &&
-      AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kRunsCsv})) {
+  if (options.trace && AnyGiven(given, study_only)) {
+    *error =
+        "--trace takes no other options than --population, --generations, --simplify and "
+        "--trace-list";
+    return false;
+  }
+  if (!options.trace && given.count(kTraceList) > 0) {
+    *error = "--trace-list goes with --trace";
+    return false;
+  }
+  if (!options.merge.empty() && AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality,
+                                                 kJobs, kRunsCsv, kSimplify})) {
     *error =
         "--merge takes its settings from its files, and no --seeds, --population, "
-        "--generations, --generality, --jobs or --runs-csv";
+        "--generations, --generality, --jobs, --runs-csv or --simplify";
+    return false;
+  }
+  if (AnyGiven(given, {kCompare, kAgainst}) && AnyGiven(given, {kSimplify, kAlgorithmsCsv})) {
+    *error = "--compare and --against take no --simplify or --algorithms-csv";
+    return false;
+  }
+  if (options.merge.empty() && !options.trace && !options.simplify &&
+      !options.algorithms_csv.empty()) {
+    *error = "--algorithms-csv needs --simplify";
     return false;
   }
   return CheckComparison(options, given, error) && CheckOutputs(options, error);
@@ -239,6 +327,7 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
   std::string unused;
   SeedList::Parse("1-100", &parsed.seeds, &unused);
   parsed.jobs = AvailableProcessors();
+  parsed.trace_list = kDefaultTraceList;
   std::set<int> given;
   optind = 0;  // glibc: a full reset, also of the scan inside a word
   opterr = 0;
@@ -278,8 +367,10 @@ const std::string& StudyUsage() {
   static const std::string kUsage =
       "Usage: QuorvaneStudy [OPTION]...\n"
       "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
+      "                     [--algorithms-csv FILE]\n"
       "       QuorvaneStudy --compare FILE... --against FILE... [--summary-csv FILE]\n"
       "                     [--plot FILE]\n"
+      "       QuorvaneStudy --trace SEED [--trace-list LIST] [--simplify]\n"
       "Runs the search once for each seed, several runs at a time, and reports\n"
       "per generation how the best scores spread, how often and how early runs\n"
       "reach a best score of 0 and a best program that sorts every test list of\n"
@@ -308,7 +399,7 @@ const std::string& StudyUsage() {
       "                       permutations when there are at most N, else N drawn\n"
       "                       from a fixed sample; 0 to " +
       to_string(kMaxGeneralityLists) +
-      ", 0 for none\n"
+      " (9!), 0 for none\n"
       "                       (default " +
       to_string(StudySettings().generality) +
       ")\n"
@@ -316,7 +407,16 @@ const std::string& StudyUsage() {
       "  --runs-csv FILE      write one row per run and generation\n"
       "  --summary-csv FILE   write one row per generation, as in the tables\n"
       "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
-      "  --dot FILE           write the best final program as a Graphviz graph\n"
+      "  --dot FILE           write the best final program as a Graphviz graph, with\n"
+      "                       its simplified program beside it under --simplify\n"
+      "  --simplify           simplify each run's final best program to a smallest\n"
+      "                       equivalent one (the same pass from every state of\n"
+      "                       lengths " +
+      to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength) +
+      "), and end the tables with one row per\n"
+      "                       algorithm: the runs whose simplified programs are\n"
+      "                       equivalent\n"
+      "  --algorithms-csv FILE  write the algorithms' rows (needs --simplify)\n"
       "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
       "                       next option, and report on all their runs as one\n"
       "                       study, running nothing\n"
@@ -330,6 +430,15 @@ const std::string& StudyUsage() {
       "                       --summary-csv and both setups to --plot\n"
       "  --replay SEED        write the report of that one run as Quorvane writes it\n"
       "                       for that clock second, without the prompt, and exit\n"
+      "  --trace SEED         print the final best program of that one run (the\n"
+      "                       simplified one under --simplify) sorting a list, pass\n"
+      "                       by pass, and exit\n"
+      "  --trace-list LIST    the list to trace: 0 to L-1 in some order, L from " +
+      to_string(kMinTraceLength) + " to " + to_string(kMaxTraceLength) +
+      "\n"
+      "                       (default " +
+      TraceListText(kDefaultTraceList) +
+      ")\n"
       "  -h, --help           show this text and exit\n"
       "\n"
       "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"

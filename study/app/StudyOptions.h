@@ -26,10 +26,15 @@ struct StudyOptions {
   // unless comparing, and then neither is.
   std::vector<std::string> compare;
   std::vector<std::string> against;
-  std::string runs_csv;     // empty: not written
-  std::string summary_csv;  // empty: not written
-  std::string plot;         // empty: not drawn
-  std::string dot;          // empty: not written
+  std::string runs_csv;        // empty: not written
+  std::string summary_csv;     // empty: not written
+  std::string plot;            // empty: not drawn
+  std::string dot;             // empty: not written
+  bool simplify = false;       // simplify each run's final best program
+  std::string algorithms_csv;  // empty: not written
+  bool trace = false;
+  unsigned trace_seed = 0;      // meaningful when `trace`
+  std::vector<int> trace_list;  // the list a trace sorts: a permutation of 0 to L - 1
   bool help = false;
 };
 

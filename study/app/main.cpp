@@ -5,6 +5,7 @@
 #include "app/CompareCommand.h"
 #include "app/Study.h"
 #include "app/StudyOptions.h"
+#include "app/TraceRun.h"
 
 int main(int argc, char* argv[]) {
   study::StudyOptions options;
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
   }
   if (options.replay) {
     return study::ReplayRun(options);
+  }
+  if (options.trace) {
+    return study::TraceRun(options);
   }
   if (!options.compare.empty()) {
     return study::CompareStudies(options);

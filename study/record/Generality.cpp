@@ -11,6 +11,7 @@
 
 #include "Evolution.h"
 #include "Program.h"
+#include "record/CompiledTree.h"
 
 namespace study {
 
@@ -74,84 +75,6 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
   }
   return lists;
 }
-
-}  // namespace
-
-// One step per branch or leaf in one array, each step naming the step to
-// take next, so a pass is a loop without recursion or a stack. The meaning
-// of each kind is the interpreter's, and the tests hold this one to it.
-// Telling branches from leaves first and the kinds apart within each
-// measured a fifth faster than one switch over the seven kinds.
-class CompiledTree {
- public:
-  explicit CompiledTree(const TreeNode* root) {
-    steps_.reserve(StepCount(root));
-    entry_ = Compile(root, kEnd);
-  }
-
-  // One pass over `list` with the cursor at `here`; returns the cursor.
-  int Pass(unsigned char* list, int size, int here) const {
-    for (int next = entry_; next != kEnd;) {
-      const Step& step = steps_[next];
-      const int right = here + 1 < size ? here + 1 : 0;
-      const int left = here > 0 ? here - 1 : size - 1;
-      const Nodes kind = step.kind;
-      if (IsInner(kind)) {
-        const bool first = kind == IBR   ? list[right] > list[here]
-                           : kind == IBL ? list[left] > list[here]
-                                         : here == size - 1;
-        next = first ? step.first : step.second;
-        continue;
-      }
-      const unsigned char at_here = list[here];
-      const unsigned char at_right = list[right];
-      const bool swap = kind == SR;
-      list[here] = swap ? at_right : at_here;
-      list[right] = swap ? at_here : at_right;
-      here = kind == MR ? right : kind == ML ? left : here;
-      next = step.first;
-    }
-    return here;
-  }
-
- private:
-  static constexpr int kEnd = -1;
-
-  // A branch goes on to `first` or `second` as its test decides; a leaf
-  // always goes on to `first`.
-  struct Step {
-    Nodes kind;
-    int first;
-    int second;
-  };
-
-  static std::size_t StepCount(const TreeNode* node) {
-    std::size_t count = node->NodeType == PROC2 ? 0 : 1;
-    for (const TreeNode* child : node->Children) {
-      count += StepCount(child);
-    }
-    return count;
-  }
-
-  // Compiles `node`'s subtree to continue at `after` and returns its entry.
-  int Compile(const TreeNode* node, int after) {
-    if (node->NodeType == PROC2) {
-      return Compile(node->GetChild(0), Compile(node->GetChild(1), after));
-    }
-    Step step{node->NodeType, after, kEnd};
-    if (IsInner(node->NodeType)) {
-      step.first = Compile(node->GetChild(0), after);
-      step.second = Compile(node->GetChild(1), after);
-    }
-    steps_.push_back(step);
-    return static_cast<int>(steps_.size()) - 1;
-  }
-
-  std::vector<Step> steps_;
-  int entry_;
-};
-
-namespace {
 
 // A state of the passes: the cursor and the list, one byte an element, the
 // unused bytes 0. The lists are permutations, so the ascending one is
@@ -262,7 +185,14 @@ std::vector<int> GeneralitySuite::List(int length, int index) const {
 }
 
 GeneralityCounts GeneralitySuite::Measure(const TreeNode* root) const {
-  const CompiledTree tree(root);
+  return Measure(CompiledTree(root));
+}
+
+GeneralityCounts GeneralitySuite::Measure(const std::vector<Nodes>& kinds) const {
+  return Measure(CompiledTree(kinds));
+}
+
+GeneralityCounts GeneralitySuite::Measure(const CompiledTree& tree) const {
   GeneralityCounts counts{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     const std::vector<unsigned char>& lists = lists_[GeneralityIndex(length)];

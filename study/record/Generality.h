@@ -18,8 +18,9 @@ namespace study {
 constexpr int kMinGeneralityLength = 2;
 constexpr int kMaxGeneralityLength = 12;
 constexpr int kGeneralityLengths = kMaxGeneralityLength - kMinGeneralityLength + 1;
-// The most test lists of one length a suite may hold.
-constexpr int kMaxGeneralityLists = 100000;
+// The most test lists of one length a suite may hold: 9!, so that every
+// list of length 9 can be asked for.
+constexpr int kMaxGeneralityLists = 362880;
 
 // One figure per length: entry i is for lists of length kMinGeneralityLength + i.
 using GeneralityCounts = std::array<int, kGeneralityLengths>;
@@ -55,10 +56,8 @@ bool Sorts(const TreeNode* root, const std::vector<int>& list);
 class CompiledTree;
 
 // A tree prepared for checking many lists with Sorts: a flat copy of its
-// branches and leaves, run by an interpreter of its own that gives each kind
-// the engine's meaning. A sequence node leaves no trace: its first child
-// goes on into its second. Keeps nothing of the tree, which may change or be
-// released once the check is built. Immutable once built.
+// branches and leaves (CompiledTree). Keeps nothing of the tree, which may
+// change or be released once the check is built. Immutable once built.
 class SortCheck {
  public:
   // REQUIRES: `root` is a tree.
@@ -100,8 +99,13 @@ class GeneralitySuite {
   // The number of lists of each length that `root`'s tree sorts.
   // REQUIRES: `root` is a tree.
   GeneralityCounts Measure(const TreeNode* root) const;
+  // The same for the tree with these pre-order kinds.
+  // REQUIRES: `kinds` is one whole tree.
+  GeneralityCounts Measure(const std::vector<Nodes>& kinds) const;
 
  private:
+  GeneralityCounts Measure(const CompiledTree& tree) const;
+
   int lists_per_length_;
   // Per length, its lists one after another, one byte an element.
   std::array<std::vector<unsigned char>, kGeneralityLengths> lists_;

@@ -7,6 +7,8 @@
 
 #include "Program.h"
 #include "Run.h"
+#include "record/Equivalence.h"
+#include "record/Simplify.h"
 #include "record/TextFields.h"
 #include "record/TreeText.h"
 
@@ -68,7 +70,56 @@ class Recorder {
   std::optional<GeneralityCache> cache_;
 };
 
+bool WholeTree(const std::string& text, std::size_t* size) {
+  std::vector<Nodes> kinds;
+  if (!ParsePreorderKinds(text, &kinds)) {
+    return false;
+  }
+  *size = kinds.size();
+  return true;
+}
+
+// Reads "simplified COUNTS KINDS" into the record, whose generations are
+// read already.
+bool DecodeSimplified(const std::string& line, const GeneralityCounts& totals, RunRecord* record) {
+  const std::vector<std::string> fields = Split(line, ' ');
+  const std::size_t counts = record->simplified_sorted.size();
+  if (fields.size() < 2 + counts || fields[0] != "simplified") {
+    return false;
+  }
+  const GeneralityCounts& final_sorted = record->generations.back().sorted;
+  for (std::size_t i = 0; i < counts; ++i) {
+    int& count = record->simplified_sorted[i];
+    const bool equivalent_length =
+        static_cast<int>(i) + kMinGeneralityLength <= kMaxEquivalenceLength;
+    if (!ParseDecimal(fields[1 + i], &count) || count > totals[i] ||
+        (equivalent_length && count != final_sorted[i])) {
+      return false;
+    }
+  }
+  std::size_t prefix = 0;
+  for (std::size_t i = 0; i <= counts; ++i) {
+    prefix += fields[i].size() + 1;
+  }
+  record->simplified_tree = line.substr(prefix);
+  std::size_t size = 0;
+  return WholeTree(record->simplified_tree, &size) &&
+         size <= static_cast<std::size_t>(record->generations.back().size);
+}
+
 }  // namespace
+
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite) {
+  std::vector<Nodes> kinds;
+  ParsePreorderKinds(record->final_tree, &kinds);
+  const std::vector<Nodes> simplified = Simplify(kinds);
+  record->simplified_sorted = suite != nullptr ? suite->Measure(simplified) : GeneralityCounts{};
+  std::string text;
+  for (const Nodes kind : simplified) {
+    text += (text.empty() ? "" : " ") + std::string(KindName(kind));
+  }
+  record->simplified_tree = std::move(text);
+}
 
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite) {
   RunRecord record;
@@ -100,7 +151,15 @@ std::string EncodeRunRecord(const RunRecord& record) {
     }
     text << '\n';
   }
-  text << "tree " << record.final_tree << "\nend\n";
+  text << "tree " << record.final_tree << '\n';
+  if (!record.simplified_tree.empty()) {
+    text << "simplified";
+    for (const int sorted : record.simplified_sorted) {
+      text << ' ' << sorted;
+    }
+    text << ' ' << record.simplified_tree << '\n';
+  }
+  text << "end\n";
   return text.str();
 }
 
@@ -109,10 +168,12 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings
   const std::size_t count = static_cast<std::size_t>(settings.generations) + 1;
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<std::string> lines = Split(text, '\n');
-  // The header, the generations, the tree, "end" and the empty rest after it.
-  if (lines.size() != count + 4 ||
+  // The header, the generations, the tree, the simplified program if any,
+  // "end" and the empty rest after it.
+  const std::size_t end = count + (settings.simplify ? 3 : 2);
+  if (lines.size() != end + 2 ||
       lines[0] != "run " + std::to_string(seed) + ' ' + std::to_string(count) ||
-      lines[count + 2] != "end" || !lines[count + 3].empty() ||
+      lines[end] != "end" || !lines[end + 1].empty() ||
       lines[count + 1].compare(0, 5, "tree ") != 0) {
     return false;
   }
@@ -124,9 +185,12 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings
     }
   }
   record->final_tree = lines[count + 1].substr(5);
-  std::vector<Nodes> kinds;
-  return ParsePreorderKinds(record->final_tree, &kinds) &&
-         kinds.size() == static_cast<std::size_t>(record->generations.back().size);
+  record->simplified_tree.clear();
+  record->simplified_sorted = {};
+  std::size_t size = 0;
+  return WholeTree(record->final_tree, &size) &&
+         size == static_cast<std::size_t>(record->generations.back().size) &&
+         (!settings.simplify || DecodeSimplified(lines[count + 2], totals, record));
 }
 
 std::optional<SettingDifference> FirstDifference(const StudySettings& these,

@@ -23,6 +23,7 @@ struct StudySettings {
   int population = kDefaultPopulation;
   int generations = kDefaultGenerations;
   int generality = 1000;  // test lists per length; 0: generality not measured
+  bool simplify = false;  // whether each run's final best program is simplified
 };
 
 // The first setting, in the order above, in which two studies differ.
@@ -51,6 +52,12 @@ struct RunRecord {
   unsigned seed = 0;
   std::vector<GenerationRecord> generations;  // generation g at index g
   std::string final_tree;  // the last best tree as pre-order kinds, "PROC2 SR MR"
+  // When simplified: the final tree simplified (record/Simplify.h), as
+  // pre-order kinds, and the test lists of each length that it sorts, the
+  // same as the final tree's for the lengths of the equivalence. Empty and
+  // all zero otherwise.
+  std::string simplified_tree;
+  GeneralityCounts simplified_sorted{};
 };
 
 // Makes the run with this seed, population and generations and records it,
@@ -59,17 +66,24 @@ struct RunRecord {
 // REQUIRES: population >= 1; generations >= 0.
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite);
 
+// Simplifies the record's final tree into `simplified_tree` and measures it
+// on `suite` unless that is null. REQUIRES: `final_tree` is one whole tree.
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite);
+
 // The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
 int CountNodes(const TreeNode* node);
 // The record as the text a worker sends its parent: one line "run SEED
 // COUNT", one line per generation with its figures, one line "tree KINDS",
-// and "end".
+// when simplified one line "simplified COUNTS KINDS", and "end".
 std::string EncodeRunRecord(const RunRecord& record);
 // Reads a record that `EncodeRunRecord` wrote for `seed` under `settings`.
 // Returns false, leaving `*record` unspecified, for any other text: another
 // seed or generation count, a malformed or negative number, a count of
 // sorted lists above the lists of that length, a tree that is not whole or
-// whose size is not the last generation's, anything missing or left over.
+// whose size is not the last generation's, a simplified program where
+// `settings` have none or none where they have one, one that is not whole,
+// larger than the final tree or not sorting the same lists of the
+// equivalence's lengths, anything missing or left over.
 bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
                      RunRecord* record);
 

@@ -66,7 +66,31 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-std::string NodeName(std::size_t index) { return "n" + std::to_string(index); }
+std::string DotHeader(const std::string& comment) {
+  return "// " + OneLine(comment) +
+         "\ndigraph program {\n  ordering=out;\n  node [fontname=\"sans\"];\n";
+}
+
+// The nodes and edges of one tree, named `prefix` and the node's pre-order
+// index, each line indented by `indent`.
+std::string DotTree(const std::vector<Nodes>& kinds, const std::string& prefix,
+                    const std::string& indent) {
+  std::string dot;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    dot += indent + prefix + std::to_string(i);
+    dot += std::string(" [label=\"") + KindName(kinds[i]) + "\", ";
+    dot += IsInner(kinds[i]) ? "shape=ellipse" : "shape=box, style=filled, fillcolor=\"#e8e8e8\"";
+    dot += "];\n";
+  }
+  const std::vector<std::vector<std::size_t>> children = ChildIndices(kinds);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t child : children[i]) {
+      dot += indent + prefix + std::to_string(i);
+      dot += " -> " + prefix + std::to_string(child) + ";\n";
+    }
+  }
+  return dot;
+}
 
 }  // namespace
 
@@ -109,23 +133,23 @@ bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds) {
 }
 
 std::string DotGraph(const std::vector<Nodes>& kinds, const std::string& comment) {
-  std::string dot = "// " + OneLine(comment) + "\n";
-  dot += "digraph program {\n";
-  dot += "  ordering=out;\n";
-  dot += "  node [fontname=\"sans\"];\n";
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    dot += "  " + NodeName(i) + " [label=\"" + KindName(kinds[i]) + "\", ";
-    dot += IsInner(kinds[i]) ? "shape=ellipse" : "shape=box, style=filled, fillcolor=\"#e8e8e8\"";
-    dot += "];\n";
+  return DotHeader(comment) + DotTree(kinds, "n", "  ") + "}\n";
+}
+
+std::string DotGraph(const std::vector<Nodes>& original, const std::vector<Nodes>& simplified,
+                     const std::string& comment) {
+  std::string dot = DotHeader(comment);
+  const std::pair<const char*, const std::vector<Nodes>*> trees[] = {{"original", &original},
+                                                                     {"simplified", &simplified}};
+  for (const auto& [title, kinds] : trees) {
+    dot += std::string("  subgraph cluster_") + title + " {\n";
+    dot +=
+        std::string("    label=\"") + title + ", " + std::to_string(kinds->size()) + " nodes\";\n";
+    dot += "    fontname=\"sans\";\n";
+    dot += DotTree(*kinds, std::string(1, title[0]), "    ");
+    dot += "  }\n";
   }
-  const std::vector<std::vector<std::size_t>> children = ChildIndices(kinds);
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    for (std::size_t child : children[i]) {
-      dot += "  " + NodeName(i) + " -> " + NodeName(child) + ";\n";
-    }
-  }
-  dot += "}\n";
-  return dot;
+  return dot + "}\n";
 }
 
 std::string DotGraph(const TreeNode* root, const std::string& comment) {

@@ -34,6 +34,12 @@ bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds);
 // accepts it.
 std::string DotGraph(const std::vector<Nodes>& kinds, const std::string& comment);
 
+// One digraph with two trees side by side, each in a box with its title
+// and node count: `original` on the left, `simplified` on the right.
+// REQUIRES: both are whole trees in pre-order.
+std::string DotGraph(const std::vector<Nodes>& original, const std::vector<Nodes>& simplified,
+                     const std::string& comment);
+
 // The same graph for `root`'s subtree. REQUIRES: `root` is not null.
 std::string DotGraph(const TreeNode* root, const std::string& comment);
 

@@ -72,6 +72,13 @@ bool ReadMergeFiles(const std::vector<std::string>& files, std::vector<RunRecord
                ", not " + std::to_string(difference->expected) + " as in " + files[0];
       return false;
     }
+    if (file_settings.simplify != settings->simplify) {
+      *error = Where(file, 2) +
+               (file_settings.simplify ? "simplified programs, not none"
+                                       : "no simplified programs, not some") +
+               " as in " + files[0];
+      return false;
+    }
     for (std::size_t r = 0; r < file_runs.size(); ++r) {
       const std::string here = file + ":" + std::to_string(RunStartLine(r, *settings));
       const auto [first, added] = seen.emplace(file_runs[r].seed, here);

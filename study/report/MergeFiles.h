@@ -13,9 +13,8 @@ namespace study {
 // Returns false, with `*error` one phrase that begins "FILE:LINE: " or, for
 // a file that cannot be read, "cannot read FILE", when a file cannot be
 // read, is not a per-run file as ReadRunsCsv takes it, has settings other
-// than the first file's, or holds a seed that an earlier row already held.
-// The outputs are unspecified then.
-// REQUIRES: `files` is not empty.
+// than the first file's (simplified programs or not among them), or holds a seed that an earlier
+// row already held. The outputs are unspecified then. REQUIRES: `files` is not empty.
 bool ReadMergeFiles(const std::vector<std::string>& files, std::vector<RunRecord>* runs,
                     StudySettings* settings, std::string* error);
 

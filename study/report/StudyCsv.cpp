@@ -1,10 +1,12 @@
 #include "report/StudyCsv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
+#include "record/Equivalence.h"
 #include "record/TextFields.h"
 #include "record/TreeText.h"
 
@@ -24,8 +26,15 @@ enum RunsColumn : std::size_t {
   kGenerations,
   kGenerality,
   kTree,
-  kRunsColumns,
+  kSimplified,
+  kSimplifiedSize,
+  kFirstSimplifiedGeneral,
+  kRunsColumns = kFirstSimplifiedGeneral + kMaxGeneralityLength - kMaxEquivalenceLength,
 };
+
+// The simplified program sorts the same lists as the final tree up to the
+// equivalence's longest length, so the file gives its shares beyond that.
+constexpr int kFirstSimplifiedLength = kMaxEquivalenceLength + 1;
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
 
@@ -34,15 +43,15 @@ std::string RunsHeader() {
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     header += ",general_" + std::to_string(length);
   }
-  return header + ",population,generations,generality,tree\n";
+  header += ",population,generations,generality,tree,simplified,simplified_size";
+  for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
+    header += ",simplified_general_" + std::to_string(length);
+  }
+  return header + "\n";
 }
 
 std::string ColumnName(std::size_t column) {
   return Split(RunsHeader().substr(0, RunsHeader().size() - 1), ',')[column];
-}
-
-std::string FormatShare(int sorted, int total) {
-  return FormatFraction(static_cast<double>(sorted) / total);
 }
 
 // Reads the rows of one file in order, each run's rows from generation 0 to
@@ -69,6 +78,7 @@ class RunsReader {
   bool Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted);
   bool ShareCell(const std::vector<std::string>& cells, std::size_t column, int total, int* count);
   bool Tree(const std::vector<std::string>& cells, int generation, int size);
+  bool Simplified(const std::vector<std::string>& cells, int generation, int size);
 
   std::vector<RunRecord>* const runs_;
   StudySettings* const settings_;
@@ -112,21 +122,6 @@ bool RunsReader::Settings(const std::vector<std::string>& cells) {
   return true;
 }
 
-// A share must be exactly what RunsCsv prints for some count, so reading it
-// back gives that count.
-bool ReadShare(const std::string& cell, int total, int* count) {
-  if (cell.empty() || cell[0] < '0' || cell[0] > '9') {
-    return false;
-  }
-  char* end = nullptr;
-  const double share = std::strtod(cell.c_str(), &end);
-  if (*end != '\0' || share > 1) {
-    return false;
-  }
-  *count = static_cast<int>(std::lround(share * total));
-  return FormatShare(*count, total) == cell;
-}
-
 bool RunsReader::Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted) {
   for (std::size_t i = 0; i < sorted->size(); ++i) {
     if (!ShareCell(cells, kFirstGeneral + i, totals_[i], &(*sorted)[i])) {
@@ -166,6 +161,51 @@ bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int
   return true;
 }
 
+// The first run's last row says whether the runs were simplified; every
+// other run must say the same.
+bool RunsReader::Simplified(const std::vector<std::string>& cells, int generation, int size) {
+  const auto all_empty = [&cells] {
+    return std::all_of(cells.begin() + kSimplified, cells.end(),
+                       [](const std::string& cell) { return cell.empty(); });
+  };
+  if (generation < settings_->generations) {
+    return all_empty() || Fail("a simplified program on a row that is not its run's last");
+  }
+  const bool present = !cells[kSimplified].empty();
+  if (runs_->size() == 1) {
+    settings_->simplify = present;
+  } else if (present != settings_->simplify) {
+    return Fail(present ? "a simplified program, where the first run has none"
+                        : "no simplified program, where the first run has one");
+  }
+  if (!present) {
+    return all_empty() || Fail("simplified figures without a simplified program");
+  }
+  RunRecord& run = runs_->back();
+  std::vector<Nodes> kinds;
+  if (!ParsePreorderKinds(cells[kSimplified], &kinds)) {
+    return Fail("the simplified program '" + cells[kSimplified] + "' is not one whole tree");
+  }
+  int simplified_size = 0;
+  if (!Number(cells, kSimplifiedSize, 1, size, &simplified_size)) {
+    return false;
+  }
+  if (kinds.size() != static_cast<std::size_t>(simplified_size)) {
+    return Fail("the simplified program has " + std::to_string(kinds.size()) +
+                " nodes, not its simplified_size " + cells[kSimplifiedSize]);
+  }
+  run.simplified_tree = cells[kSimplified];
+  run.simplified_sorted = run.generations.back().sorted;
+  for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
+    const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
+    if (!ShareCell(cells, kFirstSimplifiedGeneral + length - kFirstSimplifiedLength, totals_[i],
+                   &run.simplified_sorted[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool RunsReader::Row(std::size_t line, const std::string& text) {
   line_ = line;
   const std::vector<std::string> cells = Split(text, ',');
@@ -202,7 +242,7 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
   }
   const int generation = expected;
   runs_->back().generations.push_back(figures);
-  return Tree(cells, generation, figures.size);
+  return Tree(cells, generation, figures.size) && Simplified(cells, generation, figures.size);
 }
 
 bool RunsReader::End(std::size_t last_line) {
@@ -218,6 +258,24 @@ bool RunsReader::End(std::size_t last_line) {
   return true;
 }
 
+// The simplified program's cells of `run`, all empty when it is null.
+void AppendSimplified(const RunRecord* run, const StudySettings& settings,
+                      const GeneralityCounts& totals, std::vector<std::string>* cells) {
+  if (run == nullptr) {
+    cells->resize(cells->size() + kRunsColumns - kSimplified);
+    return;
+  }
+  std::vector<Nodes> kinds;
+  ParsePreorderKinds(run->simplified_tree, &kinds);
+  cells->push_back(run->simplified_tree);
+  cells->push_back(std::to_string(kinds.size()));
+  for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
+    const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
+    cells->push_back(settings.generality > 0 ? FormatShare(run->simplified_sorted[i], totals[i])
+                                             : "");
+  }
+}
+
 }  // namespace
 
 std::string CsvLine(const std::vector<std::string>& cells) {
@@ -226,6 +284,25 @@ std::string CsvLine(const std::vector<std::string>& cells) {
     line += (i == 0 ? "" : ",") + cells[i];
   }
   return line + '\n';
+}
+
+std::string FormatShare(int sorted, int total) {
+  return FormatFraction(static_cast<double>(sorted) / total);
+}
+
+// A share must be exactly what RunsCsv prints for some count, so reading it
+// back gives that count.
+bool ReadShare(const std::string& cell, int total, int* count) {
+  if (cell.empty() || cell[0] < '0' || cell[0] > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  const double share = std::strtod(cell.c_str(), &end);
+  if (*end != '\0' || share > 1) {
+    return false;
+  }
+  *count = static_cast<int>(std::lround(share * total));
+  return FormatShare(*count, total) == cell;
 }
 
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings) {
@@ -244,7 +321,9 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
         cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
       }
       cells.push_back(settings_cells);
-      cells.push_back(g + 1 == run.generations.size() ? run.final_tree : "");
+      const bool last = g + 1 == run.generations.size();
+      cells.push_back(last ? run.final_tree : "");
+      AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
       text += CsvLine(cells);
     }
   }

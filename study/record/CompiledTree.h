@@ -1,0 +1,91 @@
+#ifndef QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
+#define QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "TreeNode.h"
+
+namespace study {
+
+// A flat copy of a program tree for running many passes fast: one step per
+// branch or leaf in one array, each step naming the step to take next, so a
+// pass is a loop without recursion or a stack. A sequence node leaves no
+// trace: its first child goes on into its second. The meaning of each kind
+// is the interpreter's, and the tests hold this one to it. Keeps nothing of
+// the tree it was built from; immutable once built.
+//
+// Telling branches from leaves first and the kinds apart within each
+// measured a fifth faster than one switch over the seven kinds.
+class CompiledTree {
+ public:
+  // REQUIRES: `root` is a tree.
+  explicit CompiledTree(const TreeNode* root);
+  // REQUIRES: `kinds` is one whole tree in pre-order.
+  explicit CompiledTree(const std::vector<Nodes>& kinds);
+
+  // One pass over `list` with the cursor at `here`; returns the cursor.
+  // `visit` is called with the index of every step taken.
+  // REQUIRES: 1 <= `size`; 0 <= `here` < `size`.
+  template <typename Visit>
+  int Pass(unsigned char* list, int size, int here, Visit visit) const {
+    for (int next = entry_; next != kEnd;) {
+      visit(next);
+      const Step& step = steps_[static_cast<std::size_t>(next)];
+      const int right = here + 1 < size ? here + 1 : 0;
+      const int left = here > 0 ? here - 1 : size - 1;
+      const Nodes kind = step.kind;
+      if (IsInner(kind)) {
+        const bool first = kind == IBR   ? list[right] > list[here]
+                           : kind == IBL ? list[left] > list[here]
+                                         : here == size - 1;
+        next = first ? step.first : step.second;
+        continue;
+      }
+      const unsigned char at_here = list[here];
+      const unsigned char at_right = list[right];
+      const bool swap = kind == SR;
+      list[here] = swap ? at_right : at_here;
+      list[right] = swap ? at_here : at_right;
+      here = kind == MR ? right : kind == ML ? left : here;
+      next = step.first;
+    }
+    return here;
+  }
+  int Pass(unsigned char* list, int size, int here) const {
+    return Pass(list, size, here, [](int) {});
+  }
+
+  std::size_t StepCount() const { return steps_.size(); }
+  // For a tree compiled from kinds: the step at which the subtree of each
+  // node, in pre-order, starts; empty for a tree compiled from its root.
+  const std::vector<int>& NodeEntries() const { return node_entries_; }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // A branch goes on to `first` or `second` as its test decides; a leaf
+  // always goes on to `first`.
+  struct Step {
+    Nodes kind;
+    int first;
+    int second;
+  };
+
+  // Compiles a subtree to continue at `after` and returns its entry.
+  int Compile(const TreeNode* node, int after);
+  int Compile(const std::vector<Nodes>& kinds, const std::vector<std::size_t>& ends,
+              std::size_t node, int after);
+
+  std::vector<Step> steps_;
+  std::vector<int> node_entries_;
+  int entry_;
+};
+
+// For each node of a whole tree in pre-order, the index one past its
+// subtree. REQUIRES: `kinds` is one whole tree in pre-order.
+std::vector<std::size_t> SubtreeEnds(const std::vector<Nodes>& kinds);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
