@@ -14,9 +14,16 @@ namespace {
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
-// The terminal's settings from before the wait. Written only while no
-// handler of ours is installed; the handler reads them.
+// The terminal's settings from before the wait, and those of the wait.
+// Written only while no handler of ours is installed; the handlers read
+// them.
 termios g_settings_before;
+termios g_key_mode;
+
+// Ctrl-Z during the wait: the shell gets its terminal back as it was, and
+// after `fg` the wait takes single keys again.
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT};
+constexpr int kJobSignalCount = sizeof kJobSignals / sizeof kJobSignals[0];
 
 // Async-signal-safe calls only: restore the terminal, then die by the same
 // signal with its default action, once this handler returns and unblocks it.
@@ -29,26 +36,80 @@ void RestoreTerminalAndDie(int signal_number) {
   raise(signal_number);
 }
 
-// Installs the handler for every ending signal that is not ignored, saving
-// the actions it replaces in `previous`. A signal that was ignored stays so.
-void CatchEndingSignals(struct sigaction (&previous)[kEndingSignalCount]) {
-  struct sigaction restore = {};
-  restore.sa_handler = RestoreTerminalAndDie;
-  sigemptyset(&restore.sa_mask);
+// The action `handler`, with every signal of ours blocked while it runs, so
+// that no two of them interleave.
+struct sigaction ActionOf(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
   for (int signal_number : kEndingSignals) {
-    sigaddset(&restore.sa_mask, signal_number);
+    sigaddset(&action.sa_mask, signal_number);
   }
+  for (int signal_number : kJobSignals) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
+  return action;
+}
+
+// Async-signal-safe calls only: put the terminal back, then stop with the
+// default action once this handler returns and unblocks the signal.
+void RestoreTerminalAndStop(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_settings_before);
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+// Async-signal-safe calls only. Back in the foreground the terminal takes
+// single keys again; a job continued in the background leaves the terminal
+// alone (changing it would stop the job again), and it is switched at the
+// `fg` that follows.
+void ReenterKeyMode(int) {
+  const int saved_errno = errno;
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode);
+  }
+  const struct sigaction stop = ActionOf(RestoreTerminalAndStop);
+  sigaction(SIGTSTP, &stop, nullptr);
+  errno = saved_errno;
+}
+
+// The actions replaced during the wait, put back after it.
+struct SavedActions {
+  struct sigaction ending[kEndingSignalCount];
+  struct sigaction job[kJobSignalCount];
+};
+
+// Installs the handlers for every signal of ours that is not ignored, saving
+// the actions they replace. A signal that was ignored stays so.
+void CatchSignals(SavedActions& previous) {
+  const struct sigaction restore = ActionOf(RestoreTerminalAndDie);
   for (int i = 0; i < kEndingSignalCount; ++i) {
-    sigaction(kEndingSignals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler != SIG_IGN) {
+    sigaction(kEndingSignals[i], nullptr, &previous.ending[i]);
+    if (previous.ending[i].sa_handler != SIG_IGN) {
       sigaction(kEndingSignals[i], &restore, nullptr);
+    }
+  }
+  const struct sigaction job[kJobSignalCount] = {ActionOf(RestoreTerminalAndStop),
+                                                 ActionOf(ReenterKeyMode)};
+  for (int i = 0; i < kJobSignalCount; ++i) {
+    sigaction(kJobSignals[i], nullptr, &previous.job[i]);
+    if (previous.job[i].sa_handler != SIG_IGN) {
+      sigaction(kJobSignals[i], &job[i], nullptr);
     }
   }
 }
 
-void RestoreSignals(const struct sigaction (&previous)[kEndingSignalCount]) {
+void RestoreSignals(const SavedActions& previous) {
   for (int i = 0; i < kEndingSignalCount; ++i) {
-    sigaction(kEndingSignals[i], &previous[i], nullptr);
+    sigaction(kEndingSignals[i], &previous.ending[i], nullptr);
+  }
+  for (int i = 0; i < kJobSignalCount; ++i) {
+    sigaction(kJobSignals[i], &previous.job[i], nullptr);
   }
 }
 
@@ -56,12 +117,8 @@ void RestoreSignals(const struct sigaction (&previous)[kEndingSignalCount]) {
 // False unless the terminal reports the whole change, since `tcsetattr`
 // succeeds when any part of it takes.
 bool EnterKeyMode() {
-  termios key_mode = g_settings_before;
-  key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  key_mode.c_cc[VMIN] = 1;
-  key_mode.c_cc[VTIME] = 0;
   termios now;
-  return tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) == 0 && tcgetattr(STDIN_FILENO, &now) == 0 &&
+  return tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode) == 0 && tcgetattr(STDIN_FILENO, &now) == 0 &&
          (now.c_lflag & (ICANON | ECHO)) == 0 && now.c_cc[VMIN] == 1 && now.c_cc[VTIME] == 0;
 }
 
@@ -82,8 +139,12 @@ void WaitForAnyKey() {
     std::cin.get();
     return;
   }
-  struct sigaction previous[kEndingSignalCount];
-  CatchEndingSignals(previous);
+  g_key_mode = g_settings_before;
+  g_key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  g_key_mode.c_cc[VMIN] = 1;
+  g_key_mode.c_cc[VTIME] = 0;
+  SavedActions previous;
+  CatchSignals(previous);
   const bool key_mode = EnterKeyMode();
   if (key_mode) {
     ReadOneKey();

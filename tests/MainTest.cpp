@@ -523,6 +523,106 @@ TEST(MainTest, ASignalDuringTheWaitRestoresTheTerminalThenEndsTheProgram) {
   }
 }
 
+// Reads the terminal's controller for at most `grace`, appending to `text`,
+// until `done` holds; true if it does. Once no process has the terminal open
+// the controller reports an error, and only `done` is watched.
+bool ReadTerminalUntil(int controller, std::string& text, const std::function<bool()>& done,
+                       std::chrono::milliseconds grace) {
+  const auto until = Clock::now() + grace;
+  bool open = true;
+  while (!done()) {
+    if (Clock::now() > until) {
+      return false;
+    }
+    pollfd event = {controller, POLLIN, 0};
+    if (!open || poll(&event, 1, 5) != 1) {
+      usleep(open ? 0 : 5000);
+      continue;
+    }
+    char chunk[4096];
+    const ssize_t got = read(controller, chunk, sizeof chunk);
+    if (got > 0) {
+      text.append(chunk, static_cast<std::size_t>(got));
+    } else {
+      open = false;
+    }
+  }
+  return true;
+}
+
+bool InKeyMode(int controller) {
+  termios now = {};
+  return tcgetattr(controller, &now) == 0 && (now.c_lflag & ICANON) == 0;
+}
+
+// Quorvane runs as the foreground job of a session whose leader, a fork of
+// this test standing in for the shell, waits for it: so its process group is
+// not orphaned, and Ctrl-Z on the terminal stops it as it would at a shell.
+// `fg` is the SIGCONT the shell sends; the job is still the foreground one.
+TEST(MainTest, CtrlZAtThePromptPutsTheTerminalBackAndFgTakesOneKeyAgain) {
+  std::string device;
+  const int controller = OpenTerminal(&device);
+  ASSERT_GE(controller, 0);
+  termios before = {};
+  ASSERT_EQ(tcgetattr(controller, &before), 0);
+  std::vector<std::string> argv_strings = {QUORVANE_BINARY};
+  std::vector<std::string> env_strings = ChildEnvironment(FixedClockEnvironment(12345));
+  std::vector<char*> argv = Pointers(argv_strings);
+  std::vector<char*> envp = Pointers(env_strings);
+  const pid_t shell = fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    setsid();
+    const int terminal = open(device.c_str(), O_RDWR);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(terminal, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      dup2(terminal, STDIN_FILENO);
+      dup2(terminal, STDOUT_FILENO);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    setpgid(job, job);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+  }
+  const std::vector<pid_t> jobs = WaitForChildren(shell, 1);
+  ASSERT_EQ(jobs.size(), 1U);
+  const pid_t job = jobs[0];
+  std::string output;
+  const auto minute = std::chrono::milliseconds(60000);
+  ASSERT_TRUE(ReadTerminalUntil(
+      controller, output, [&] { return EndsWith(output, kPrompt) && InKeyMode(controller); },
+      minute));
+  ASSERT_EQ(write(controller, "\x1a", 1), 1);  // Ctrl-Z
+  ASSERT_TRUE(ReadTerminalUntil(
+      controller, output, [&] { return ProcessState(job) == 'T'; }, minute))
+      << "not stopped";
+  termios stopped = {};
+  ASSERT_EQ(tcgetattr(controller, &stopped), 0);
+  EXPECT_TRUE(SameSettings(stopped, before)) << "the shell gets the terminal as it was";
+  ASSERT_EQ(kill(job, SIGCONT), 0);
+  EXPECT_TRUE(ReadTerminalUntil(
+      controller, output, [&] { return InKeyMode(controller); }, minute))
+      << "single keys again after fg";
+  ASSERT_EQ(write(controller, "x", 1), 1);
+  int status = 0;
+  ASSERT_TRUE(ReadTerminalUntil(
+      controller, output, [&] { return waitpid(shell, &status, WNOHANG) == shell; }, minute))
+      << "one key without Enter did not end the wait";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(EndsWith(output, kPrompt)) << "echoed or written after the prompt";
+  termios after = {};
+  ASSERT_EQ(tcgetattr(controller, &after), 0);
+  EXPECT_TRUE(SameSettings(after, before));
+  close(controller);
+}
+
 // The input stays open throughout, so a program that waited would never end.
 TEST(MainTest, AReportThatCannotBeWrittenEndsTheRunAtOnceWithOneLine) {
   const struct {

@@ -1,98 +1,256 @@
 #include "posix/PendingFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <set>
 #include <string>
 
 #include "ProcessSupport.h"
+#include "posix/FileIdentity.h"
+#include "posix/StopSignals.h"
 
 namespace study {
 namespace {
 
-TEST(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
-  ScratchDirectory dir;
-  const std::string target = dir.File("out.csv");
-  std::string error;
-  std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error);
-  ASSERT_NE(file, nullptr) << error;
-  EXPECT_EQ(access(target.c_str(), F_OK), -1);
-  ASSERT_EQ(dir.Entries().size(), 1U);
-  EXPECT_EQ(dir.File(*dir.Entries().begin()), file->Temporary());
-  EXPECT_EQ(file->Temporary().rfind(target + ".", 0), 0U) << "beside the target, same prefix";
+using Naming = PendingFile::Naming;
 
+// Every test of a replaced target runs with both kinds of pending file: the
+// unnamed one, and the short name a filesystem without unnamed files gets.
+class PendingFileTest : public testing::TestWithParam<Naming> {
+ protected:
+  std::unique_ptr<PendingFile> Create(const std::string& target) {
+    std::string error;
+    std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error, GetParam());
+    EXPECT_NE(file, nullptr) << error;
+    return file;
+  }
+
+  static bool Complete(PendingFile& file, const std::string& contents) {
+    std::string error;
+    const bool done = file.Write(contents, &error) && file.Finish(&error) && file.Commit(&error);
+    EXPECT_TRUE(done) << error;
+    return done;
+  }
+
+  ScratchDirectory dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothNamings, PendingFileTest,
+                         testing::Values(Naming::kUnnamedWherePossible, Naming::kShortName),
+                         [](const testing::TestParamInfo<Naming>& naming) {
+                           return naming.param == Naming::kShortName ? "ShortName" : "Unnamed";
+                         });
+
+bool Exists(const std::string& path) {
+  struct stat info = {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+TEST_P(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
+  const std::string target = dir_.File("out.csv");
+  std::unique_ptr<PendingFile> file = Create(target);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(file->InPlace());
+  if (GetParam() == Naming::kShortName) {
+    ASSERT_EQ(dir_.Entries(), std::set<std::string>{file->PendingName()});
+    EXPECT_EQ(file->PendingName().rfind(".quorvane-", 0), 0U);
+    EXPECT_EQ(file->PendingName().size(), 16U) << "short, whatever the target's name";
+  } else {
+    EXPECT_TRUE(dir_.Entries().empty()) << "unnamed: nothing to leave behind";
+  }
+  std::string error;
   ASSERT_TRUE(file->Write("a,b\n", &error)) << error;
   ASSERT_TRUE(file->Write("1,2\n", &error)) << error;
-  EXPECT_EQ(access(target.c_str(), F_OK), -1) << "written is not yet committed";
+  ASSERT_TRUE(file->Finish(&error)) << error;
+  EXPECT_FALSE(Exists(target)) << "finished is not yet committed";
   ASSERT_TRUE(file->Commit(&error)) << error;
   EXPECT_EQ(ReadFile(target), "a,b\n1,2\n");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"out.csv"});
+  EXPECT_EQ(dir_.Entries(), std::set<std::string>{"out.csv"});
   file.reset();
   EXPECT_EQ(ReadFile(target), "a,b\n1,2\n") << "destroying a committed file keeps it";
 }
 
-TEST(PendingFileTest, AnUncommittedFileLeavesAnExistingTargetAsItWas) {
-  ScratchDirectory dir;
-  const std::string target = dir.File("out.csv");
-  dir.Write("out.csv", "old\n");
+TEST_P(PendingFileTest, AnUncommittedFileLeavesAnExistingTargetAsItWas) {
+  const std::string target = dir_.Write("out.csv", "old\n");
   std::string error;
   {
-    std::unique_ptr<PendingFile> destroyed = PendingFile::Create(target, &error);
-    ASSERT_NE(destroyed, nullptr) << error;
+    std::unique_ptr<PendingFile> destroyed = Create(target);
+    ASSERT_NE(destroyed, nullptr);
+    ASSERT_TRUE(destroyed->Write("new\n", &error)) << error;
   }
-  std::unique_ptr<PendingFile> discarded = PendingFile::Create(target, &error);
-  ASSERT_NE(discarded, nullptr) << error;
-  discarded->Discard();
-  discarded->Discard();
+  std::unique_ptr<PendingFile> finished = Create(target);
+  ASSERT_NE(finished, nullptr);
+  ASSERT_TRUE(finished->Finish(&error)) << error;
+  finished->Discard();
+  finished->Discard();
   EXPECT_EQ(ReadFile(target), "old\n");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"out.csv"});
+  EXPECT_EQ(dir_.Entries(), std::set<std::string>{"out.csv"});
 
-  std::unique_ptr<PendingFile> replacing = PendingFile::Create(target, &error);
-  ASSERT_NE(replacing, nullptr) << error;
-  ASSERT_TRUE(replacing->Write("new\n", &error)) << error;
-  ASSERT_TRUE(replacing->Commit(&error)) << error;
+  std::unique_ptr<PendingFile> replacing = Create(target);
+  ASSERT_NE(replacing, nullptr);
+  ASSERT_TRUE(Complete(*replacing, "new\n"));
   EXPECT_EQ(ReadFile(target), "new\n");
 }
 
-// gnuplot writes a picture by name, replacing whatever the temporary held.
-TEST(PendingFileTest, CommitsWhatAnotherWriterPutUnderTheTemporaryName) {
-  ScratchDirectory dir;
-  const std::string target = dir.File("plot.svg");
-  std::string error;
-  std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error);
-  ASSERT_NE(file, nullptr) << error;
-  ASSERT_TRUE(file->Write("stale", &error)) << error;
-  const std::string temporary = file->Temporary();
-  dir.Write(temporary.substr(temporary.rfind('/') + 1), "<svg/>\n");
-  ASSERT_TRUE(file->Commit(&error)) << error;
-  EXPECT_EQ(ReadFile(target), "<svg/>\n");
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"plot.svg"});
+// A directory made at the target's name: before Finish, Finish sees it; after
+// it, the rename fails. Either way nothing of the file's own stays.
+TEST_P(PendingFileTest, ATargetThatBecameADirectoryFailsAndLeavesNoPendingFile) {
+  for (const bool before_finish : {true, false}) {
+    SCOPED_TRACE(before_finish ? "made before Finish" : "made before Commit");
+    ScratchDirectory dir;
+    const std::string target = dir.File("out.csv");
+    std::unique_ptr<PendingFile> file = Create(target);
+    ASSERT_NE(file, nullptr);
+    std::string error;
+    ASSERT_TRUE(file->Write("data\n", &error)) << error;
+    if (before_finish) {
+      ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+      EXPECT_FALSE(file->Finish(&error));
+      EXPECT_EQ(error, "cannot replace " + target + ": it is a directory now");
+    } else {
+      ASSERT_TRUE(file->Finish(&error)) << error;
+      ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+      EXPECT_FALSE(file->Commit(&error));
+      EXPECT_EQ(error.rfind("cannot rename the finished file to " + target + ": ", 0), 0U) << error;
+    }
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"out.csv"});
+  }
 }
 
-TEST(PendingFileTest, RefusesTargetsThatCannotBeCreated) {
+// A second writer that names this file's pending name as its own target
+// replaces it; this file must then neither commit the other's contents nor
+// remove them.
+TEST(PendingFileNamesTest, APendingFileReplacedByAnotherIsNotCommitted) {
+  ScratchDirectory dir;
+  std::string error;
+  std::unique_ptr<PendingFile> first =
+      PendingFile::Create(dir.File("runs.csv"), &error, Naming::kShortName);
+  ASSERT_NE(first, nullptr) << error;
+  const std::string name = first->PendingName();
+  const std::string pending = dir.File(name);
+  std::unique_ptr<PendingFile> second = PendingFile::Create(pending, &error);
+  ASSERT_NE(second, nullptr) << error;
+  ASSERT_TRUE(second->Write("second\n", &error) && second->Finish(&error) && second->Commit(&error))
+      << error;
+  ASSERT_TRUE(first->Write("first\n", &error)) << error;
+  EXPECT_FALSE(first->Finish(&error));
+  EXPECT_EQ(error, "cannot commit " + dir.File("runs.csv") + ": its pending file " + name +
+                       " was removed or replaced by another");
+  EXPECT_FALSE(Exists(dir.File("runs.csv")));
+  EXPECT_EQ(ReadFile(pending), "second\n");
+}
+
+TEST_P(PendingFileTest, ALongNameThatCanBeCreatedCanBeAnOutput) {
+  const std::string target = dir_.File(std::string(250, 'n'));
+  std::unique_ptr<PendingFile> file = Create(target);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(Complete(*file, "x\n"));
+  EXPECT_EQ(ReadFile(target), "x\n");
+}
+
+// The link stays a link; the file it names, existing or not, gets the
+// contents.
+TEST_P(PendingFileTest, ASymbolicLinkIsFollowedAndStays) {
+  ScratchDirectory other;
+  const std::string existing = other.Write("real.csv", "old\n");
+  const struct {
+    const char* link;
+    std::string to;
+  } cases[] = {
+      {"to-existing", existing},
+      {"dangling", other.File("new.csv")},
+      {"relative", "../" + LastComponent(other.path()) + "/relative.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = dir_.File(c.link);
+    ASSERT_EQ(symlink(c.to.c_str(), link.c_str()), 0);
+    std::unique_ptr<PendingFile> file = Create(link);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(Complete(*file, std::string(c.link) + "\n"));
+    struct stat info = {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadFile(link), std::string(c.link) + "\n");
+  }
+  EXPECT_EQ(ReadFile(existing), "to-existing\n");
+  EXPECT_EQ(other.Entries(), (std::set<std::string>{"real.csv", "new.csv", "relative.csv"}));
+}
+
+TEST_P(PendingFileTest, TheFinishedFileHasTheUsualPermissions) {
+  const mode_t saved = umask(022);
+  std::unique_ptr<PendingFile> file = Create(dir_.File("out.csv"));
+  umask(saved);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(Complete(*file, ""));
+  struct stat status = {};
+  ASSERT_EQ(stat(dir_.File("out.csv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644U);
+}
+
+TEST(PendingFileTargetsTest, RefusesTargetsThatCannotBeCreatedSayingWhy) {
   ScratchDirectory dir;
   std::string error;
   EXPECT_EQ(PendingFile::Create(dir.File("missing/out.csv"), &error), nullptr);
-  EXPECT_NE(error.find("cannot create " + dir.File("missing/out.csv")), std::string::npos) << error;
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(error, "cannot create " + dir.File("missing/out.csv") + ": No such file or directory");
   EXPECT_EQ(PendingFile::Create(dir.path(), &error), nullptr);
-  EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(error, "cannot create " + dir.path() + ": it is a directory");
   EXPECT_TRUE(dir.Entries().empty());
+  EXPECT_TRUE(FilesystemRefused(EROFS) && FilesystemRefused(ENOSPC) && FilesystemRefused(EDQUOT));
+  EXPECT_FALSE(FilesystemRefused(ENOENT) || FilesystemRefused(EISDIR) || FilesystemRefused(EACCES));
 }
 
-TEST(PendingFileTest, TheFinishedFileHasTheUsualPermissions) {
+// A FIFO is written at Finish, by streaming, and stays a FIFO; the reader
+// here is open before the target is, so neither side waits.
+TEST(PendingFileTargetsTest, AFifoIsWrittenInPlaceAtFinish) {
   ScratchDirectory dir;
-  const mode_t saved = umask(022);
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   std::string error;
-  std::unique_ptr<PendingFile> file = PendingFile::Create(dir.File("out.csv"), &error);
-  umask(saved);
+  std::unique_ptr<PendingFile> file = PendingFile::Create(fifo, &error);
   ASSERT_NE(file, nullptr) << error;
-  ASSERT_TRUE(file->Commit(&error)) << error;
-  struct stat status = {};
-  ASSERT_EQ(stat(dir.File("out.csv").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0644U);
+  EXPECT_TRUE(file->InPlace());
+  ASSERT_TRUE(file->Write("a,b\n", &error)) << error;
+  char buffer[64];
+  EXPECT_EQ(read(reader, buffer, sizeof buffer), -1) << "written before Finish";
+  EXPECT_EQ(errno, EAGAIN);
+  ASSERT_TRUE(file->Finish(&error) && file->Commit(&error)) << error;
+  const ssize_t got = read(reader, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "a,b\n");
+  close(reader);
+  struct stat info = {};
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{"fifo"});
+}
+
+// A reader that never reads cannot hold the stream past a stop signal.
+TEST(PendingFileTargetsTest, AStreamIntoAFifoNobodyReadsEndsOnAStopSignal) {
+  ScratchDirectory dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  std::unique_ptr<PendingFile> file = PendingFile::Create(fifo, &error);
+  ASSERT_NE(file, nullptr) << error;
+  ASSERT_TRUE(file->Write(std::string(1 << 20, 'x'), &error)) << error;
+  ASSERT_TRUE(CatchStopSignals());
+  raise(SIGTERM);
+  EXPECT_FALSE(file->Finish(&error));
+  EXPECT_EQ(errno, EINTR);
+  ForgetStopSignals();
+  close(reader);
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 #include "report/Plot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProcessSupport.h"
 #include "posix/ChildProcess.h"
+#include "posix/StopSignals.h"
 #include "report/ComparisonReport.h"
 #include "report/Statistics.h"
 #include "report/Summary.h"
@@ -116,25 +123,43 @@ TEST(PlotScriptTest, EmbeddedScriptsEqualTheFileBytes) {
   EXPECT_EQ(std::string(ComparisonPlotScript()), comparison);
 }
 
-// A stand-in gnuplot, first in PATH, that records its arguments and the script it was fed,
-// then fails the way gnuplot does, so the call is checked without gnuplot.
+// A file open for reading and writing in `dir`, as a pending picture is;
+// closed when destroyed.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path)
+      : path_(path), fd_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    EXPECT_GT(fd_, 2) << path;
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { close(fd_); }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+// A stand-in gnuplot, first in PATH, run as the shell script `body`, so the
+// call is checked without gnuplot.
 class FakeGnuplotTest : public testing::Test {
  protected:
-  FakeGnuplotTest() : path_("PATH", bin_.path() + ":" + std::getenv("PATH")) {
-    const std::string fake = bin_.Write("gnuplot",
-                                        "#!/bin/sh\n"
-                                        "printf '%s\\n' \"$@\" > \"$0.args\"\n"
-                                        "cat \"$2\" > \"$0.script\"\n"
-                                        "printf 'line 3: bad\\n\\n' >&2\n"
-                                        "exit 3\n");
+  FakeGnuplotTest() : path_("PATH", bin_.path() + ":" + std::getenv("PATH")) {}
+
+  void Fake(const std::string& body) {
+    const std::string fake = bin_.Write("gnuplot", "#!/bin/sh\n" + body);
     chmod(fake.c_str(), 0755);
   }
 
   ScratchDirectory bin_;
   ScopedEnvironment path_;
+  ScratchDirectory dir_;
 };
 
 TEST_F(FakeGnuplotTest, AvailableOnlyWhenPathHoldsAnExecutableGnuplot) {
+  Fake("exit 0\n");
   const ScopedEnvironment only_fake("PATH", bin_.path());
   EXPECT_TRUE(GnuplotAvailable());
   chmod(bin_.File("gnuplot").c_str(), 0644);
@@ -144,28 +169,99 @@ TEST_F(FakeGnuplotTest, AvailableOnlyWhenPathHoldsAnExecutableGnuplot) {
   EXPECT_FALSE(GnuplotAvailable());
 }
 
-TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndNamesOnlyAsArguments) {
+// The fake records its arguments, the script and the data it can read, then
+// fails the way gnuplot does.
+TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndTheFilesOnlyAsDescriptors) {
+  Fake(
+      "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+      "cat \"$2\" > \"$0.script\"\n"
+      "cat \"$3\" > \"$0.data\"\n"
+      "printf 'line 3: bad\\n\\n' >&2\n"
+      "exit 3\n");
+  const OpenFile svg(dir_.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot("/data/summary.csv", "out.svg", &error));
-  EXPECT_EQ(ReadFile(bin_.File("gnuplot.args")), "-c\n/dev/stdin\n/data/summary.csv\n./out.svg\n");
+  EXPECT_FALSE(DrawPlot("a,b\n1,2\n", svg.fd(), &error));
+  const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
+  ASSERT_EQ(args.size(), 4U);
+  EXPECT_EQ(args[0], "-c");
+  EXPECT_EQ(args[1], "/dev/stdin");
+  EXPECT_TRUE(std::regex_match(args[2], std::regex("/dev/fd/[0-9]+"))) << args[2];
+  EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(PlotScript()));
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a,b\n1,2\n");
   EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
 }
 
-TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeNames) {
+TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeFiles) {
+  Fake(
+      "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+      "cat \"$2\" > \"$0.script\"\n"
+      "cat \"$3\" \"$4\" > \"$0.data\"\n"
+      "exit 3\n");
+  const OpenFile svg(dir_.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawComparisonPlot("a.csv", "/data/b.csv", "out.svg", &error));
-  EXPECT_EQ(ReadFile(bin_.File("gnuplot.args")),
-            "-c\n/dev/stdin\n./a.csv\n/data/b.csv\n./out.svg\n");
+  EXPECT_FALSE(DrawComparisonPlot("a\n", "b\n", svg.fd(), &error));
+  const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
+  ASSERT_EQ(args.size(), 5U);
+  EXPECT_EQ(args[4], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(ComparisonPlotScript()));
-  EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a\nb\n");
+  EXPECT_EQ(error, "gnuplot exited with status 3");
+}
+
+// gnuplot ends with status 0 when its writes fail on a full disk: only the
+// picture shows that it is cut short.
+TEST_F(FakeGnuplotTest, APictureThatIsNotWholeIsAFailureThoughGnuplotSucceeded) {
+  const struct {
+    const char* what;
+    const char* written;
+    bool whole;
+  } cases[] = {
+      {"whole", "<svg>\n</svg>\n\n", true},
+      {"cut short", "<svg>\n<g>\n</g", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fake(std::string("printf '") + c.written + "' > \"$4\"\nexit 0\n");
+    const OpenFile svg(dir_.File("out.svg"));
+    std::string error;
+    EXPECT_EQ(DrawPlot("a\n", svg.fd(), &error), c.whole) << error;
+    if (!c.whole) {
+      EXPECT_EQ(error, "gnuplot left the picture incomplete (is the disk full?)");
+    }
+  }
+}
+
+TEST_F(FakeGnuplotTest, AStopSignalEndsAHungGnuplotAtOnce) {
+  Fake("echo $$ > \"$0.pid\"\nexec sleep 300\n");
+  ASSERT_TRUE(CatchStopSignals());
+  const OpenFile svg(dir_.File("out.svg"));
+  std::thread stopper([this] {
+    for (int tries = 0; tries < 6000 && ReadFile(bin_.File("gnuplot.pid")).empty(); ++tries) {
+      usleep(10000);
+    }
+    kill(getpid(), SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(DrawPlot("a\n", svg.fd(), &error));
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(error, "gnuplot was stopped by a signal");
+  EXPECT_EQ(CaughtStopSignal(), SIGTERM);
+  ForgetStopSignals();
+  const pid_t gnuplot = std::atoi(ReadFile(bin_.File("gnuplot.pid")).c_str());
+  ASSERT_GT(gnuplot, 0);
+  EXPECT_FALSE(IsRunning(gnuplot));
 }
 
 TEST(DrawPlotTest, MissingGnuplotIsAFailureThatSaysSo) {
   ScratchDirectory empty;
   const ScopedEnvironment path("PATH", empty.path());
+  const OpenFile svg(empty.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot("summary.csv", "out.svg", &error));
+  EXPECT_FALSE(DrawPlot("a\n", svg.fd(), &error));
   EXPECT_EQ(error, "gnuplot not found in PATH");
 }
 
@@ -185,26 +281,26 @@ class GnuplotTest : public testing::Test {
 TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
   for (const bool measured : {true, false}) {
     SCOPED_TRACE(measured ? "generality measured" : "generality not measured");
-    const std::string data = dir_.Write("summary.csv", Summary(measured));
+    const OpenFile svg(dir_.File("study.svg"));
     std::string error;
-    ASSERT_TRUE(DrawPlot(data, dir_.File("study.svg"), &error)) << error;
-    ExpectWellFormedSvg(dir_.File("study.svg"));
-    const std::string svg = ReadFile(dir_.File("study.svg"));
+    ASSERT_TRUE(DrawPlot(Summary(measured), svg.fd(), &error)) << error;
+    ExpectWellFormedSvg(svg.path());
+    const std::string text = ReadFile(svg.path());
     for (const std::string& title : kScoreSeries) {
-      EXPECT_TRUE(HasSeries(svg, title)) << title;
+      EXPECT_TRUE(HasSeries(text, title)) << title;
     }
     for (const std::string& title : kGeneralitySeries) {
-      EXPECT_EQ(HasSeries(svg, title), measured) << title;
+      EXPECT_EQ(HasSeries(text, title), measured) << title;
     }
-    EXPECT_EQ(svg.find("generality not measured") != std::string::npos, !measured);
+    EXPECT_EQ(text.find("generality not measured") != std::string::npos, !measured);
   }
 }
 
 TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
+  const OpenFile svg(dir_.File("study.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot(dir_.File("missing.csv"), dir_.File("study.svg"), &error));
+  EXPECT_FALSE(DrawPlot("no,such,columns\n1,2,3\n", svg.fd(), &error));
   EXPECT_EQ(error.rfind("gnuplot exited with status ", 0), 0U) << error;
-  EXPECT_NE(error.find("missing.csv"), std::string::npos) << error;
 }
 
 // Two plausible setups: A of population 600 over 21 generations, B of 300
@@ -229,12 +325,13 @@ ComparedStudy PlausibleStudy(int population, int generations) {
 }
 
 TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
-  const std::string a = dir_.Write("a.csv", ComparisonPlotData(PlausibleStudy(600, 20)));
-  const std::string b = dir_.Write("b.csv", ComparisonPlotData(PlausibleStudy(300, 40)));
+  const OpenFile picture(dir_.File("comparison.svg"));
   std::string error;
-  ASSERT_TRUE(DrawComparisonPlot(a, b, dir_.File("comparison.svg"), &error)) << error;
-  ExpectWellFormedSvg(dir_.File("comparison.svg"));
-  const std::string svg = ReadFile(dir_.File("comparison.svg"));
+  ASSERT_TRUE(DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
+                                 ComparisonPlotData(PlausibleStudy(300, 40)), picture.fd(), &error))
+      << error;
+  ExpectWellFormedSvg(picture.path());
+  const std::string svg = ReadFile(picture.path());
   for (const char* set : {"A: ", "B: "}) {
     for (const char* series :
          {"P(solved), 95% interval", "P(solved)", "best score, q1–q3", "best score, median"}) {
@@ -244,34 +341,6 @@ TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
   EXPECT_NE(svg.find("A: population 600, generations 20, 100 runs; B: population 300, "
                      "generations 40, 100 runs"),
             std::string::npos);
-}
-
-struct HostileNames {
-  std::string data;
-  std::string svg;
-};
-
-// Each pair would run `touch PWNED` if gnuplot read a name as script text
-// or as a pipe.
-TEST_F(GnuplotTest, HostileFileNamesAreOnlyFileNames) {
-  const HostileNames cases[] = {
-      {"summary.csv", "out'\";system(\"touch PWNED\")\".svg\n"},
-      {"summary.csv", "out\";system(\"touch PWNED\");\"\n'.svg"},
-      {"summary.csv", "|touch PWNED"},
-      {"<touch PWNED", "out.svg"},
-      {R"(data'";system("touch PWNED");".csv)", "@x;\n`touch PWNED`.svg"},
-  };
-  const std::string csv = Summary(true);
-  for (const HostileNames& c : cases) {
-    SCOPED_TRACE(c.data + " / " + c.svg);
-    ScratchDirectory here;
-    const ScopedWorkingDirectory cwd(here.path());
-    here.Write(c.data, csv);
-    std::string error;
-    EXPECT_TRUE(DrawPlot(c.data, c.svg, &error)) << error;
-    EXPECT_EQ(here.Entries(), (std::set<std::string>{c.data, c.svg}));
-    EXPECT_TRUE(HasSeries(ReadFile(here.File(c.svg)), "best score, median"));
-  }
 }
 
 }  // namespace

@@ -92,12 +92,17 @@ Child::Child(const ChildOptions& options) {
   int out[2];
   int err[2] = {-1, -1};
   std::string terminal;
-  EXPECT_EQ(pipe(out), 0);
+  // Closed on exec, so the child holds no end but those moved onto its own
+  // streams: a reader that goes away is then a broken pipe.
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  if (options.stdout_pipe_size > 0) {
+    EXPECT_GE(fcntl(out[1], F_SETPIPE_SZ, options.stdout_pipe_size), 0);
+  }
   if (options.stderr_terminal) {
     err_ = OpenTerminal(&terminal);
     EXPECT_GE(err_, 0);
   } else {
-    EXPECT_EQ(pipe(err), 0);
+    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
     err_ = err[0];
   }
   pid_ = fork();
@@ -107,9 +112,25 @@ Child::Child(const ChildOptions& options) {
     }
     signal(SIGPIPE, SIG_DFL);
     signal(SIGCHLD, options.sigchld_ignored ? SIG_IGN : SIG_DFL);
-    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-    dup2(options.stdout_full ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
-    dup2(options.stderr_terminal ? open(terminal.c_str(), O_RDWR) : err[1], STDERR_FILENO);
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (const auto& [resource, limit] : options.limits) {
+      rlimit value = {};
+      getrlimit(resource, &value);
+      value.rlim_cur = limit;
+      setrlimit(resource, &value);
+    }
+    dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO);
+    dup2(options.stdout_full ? open("/dev/full", O_WRONLY | O_CLOEXEC) : out[1], STDOUT_FILENO);
+    dup2(options.stderr_terminal ? open(terminal.c_str(), O_RDWR | O_CLOEXEC) : err[1],
+         STDERR_FILENO);
+    if (options.streams_closed) {
+      close(STDIN_FILENO);
+      close(STDOUT_FILENO);
+    }
+    if (options.user != 0 && (setgid(options.user) != 0 || setuid(options.user) != 0)) {
+      _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -118,6 +139,16 @@ Child::Child(const ChildOptions& options) {
     close(err[1]);
   }
   out_ = out[0];
+  if (options.stdout_broken) {
+    close(out_);
+    out_ = -1;
+  }
+}
+
+bool Child::AwaitOutput() const {
+  pollfd event = {out_, POLLIN, 0};
+  return poll(&event, 1, static_cast<int>(std::chrono::milliseconds(kWaitForChildren).count())) ==
+         1;
 }
 
 Child::~Child() {
@@ -214,6 +245,11 @@ std::string ProcessName(pid_t pid) {
 bool IsRunning(pid_t pid) {
   const std::vector<std::string> fields = StatFields(pid);
   return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+char ProcessState(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() || fields[0].empty() ? '?' : fields[0][0];
 }
 
 std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count) {

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_TESTS_PROCESSSUPPORT_H_
 #define QUORVANE_TESTS_PROCESSSUPPORT_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -19,6 +20,11 @@ struct ChildOptions {
   bool stderr_terminal = false;          // standard error on a pseudo-terminal
   bool own_process_group = false;        // leads a process group, as a shell's job does
   bool sigchld_ignored = false;          // starts with SIGCHLD ignored, as a parent may leave it
+  bool streams_closed = false;           // starts with standard input and output closed
+  bool stdout_broken = false;            // standard output a pipe whose reader has gone
+  int stdout_pipe_size = 0;              // bytes standard output's pipe holds; 0: the default
+  uid_t user = 0;                        // runs as this user when not 0 (the test must be root)
+  std::vector<std::pair<int, rlim_t>> limits;  // resource and soft limit, e.g. RLIMIT_AS
 };
 
 struct ProcessResult {
@@ -28,7 +34,7 @@ struct ProcessResult {
   bool timed_out = false;
 };
 
-// A started child. Its standard input is /dev/null. The sanitizer runtime is
+// A started child. Its standard input is /dev/null, and it dumps no core. The sanitizer runtime is
 // told not to insist on being loaded first, so a preloaded library works in
 // any build. Destroying an unfinished child kills and reaps it.
 class Child {
@@ -39,6 +45,9 @@ class Child {
   ~Child();
 
   pid_t pid() const { return pid_; }
+  // Waits, for at most a minute, until the child has written something to
+  // its standard output, without reading it; false if it has not.
+  bool AwaitOutput() const;
   // Reads both streams to their end and reaps the child; a child still
   // running after four minutes is killed and reported as timed out.
   ProcessResult Finish();
@@ -75,6 +84,9 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 std::string ProcessName(pid_t pid);
 // True while the process exists and is not a zombie.
 bool IsRunning(pid_t pid);
+// The process's state letter as /proc shows it ('R', 'S', 'T' when stopped,
+// ...); '?' once it is gone.
+char ProcessState(pid_t pid);
 
 // Waits, for at most a minute, until `parent` has at least `count` children,
 // and returns them (fewer after a minute).

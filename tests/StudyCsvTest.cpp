@@ -190,6 +190,14 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "the tree has 1 nodes, not its size 3"},
       {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,3,SR,,,,,,\n3"), 4,
        "a tree on a row that is not its run's last"},
+      {Replaced(good, "17,0,60",
+                "1\x1b]0;owned\a\x9b"
+                "2J,0,60"),
+       2, R"(malformed seed '1\x1b]0;owned\x07\x9b2J')"},
+      {Replaced(good, "17,0,60",
+                std::string(50, '7') + R"(x\')" + std::string(1 << 20, '9') + ",0,60"),
+       2, "malformed seed '" + std::string(40, '7') + "...' (1048629 bytes)"},
+      {Replaced(good, "17,0,60", R"(7\'x,0,60)"), 2, R"(malformed seed '7\\\'x')"},
   };
   const std::string simplified = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
   const std::string first_last = "PROC2 SR MR,SR,1,0.333333,";

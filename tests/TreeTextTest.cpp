@@ -99,6 +99,8 @@ TEST(ParsePreorderKindsTest, RejectsAnythingButExactlyOneWholeTree) {
       {"IBR IAE MR SR ML IBL", "a subtree missing at the end"},
       {"SR MR", "a node left over after a leaf root"},
       {"PROC2 SR MR ML", "a node left over after a whole tree"},
+      {"SR IBR SR", "a whole leaf, then an inner node whose slots one leaf fills"},
+      {"PROC2 SR MR IAE ML", "a whole tree, then an inner node and one leaf"},
       {"PROC2 SR MR PROC2 SR MR", "two trees"},
       {" PROC2 SR MR", "leading space"},
       {"PROC2 SR MR ", "trailing space"},

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/StudyFiles.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
 #include "report/Comparison.h"
@@ -54,48 +54,6 @@ bool DisjointSets(const StudyOptions& options, std::string* error) {
   return true;
 }
 
-// The comparison's output files, each pending until everything is written,
-// and the two studies' plot data, written beside the plot and never
-// committed.
-struct Outputs {
-  std::unique_ptr<PendingFile> summary;
-  std::unique_ptr<PendingFile> plot;
-  std::unique_ptr<PendingFile> data_a;
-  std::unique_ptr<PendingFile> data_b;
-
-  void Discard() {
-    summary.reset();
-    plot.reset();
-    data_a.reset();
-    data_b.reset();
-  }
-};
-
-bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::string* error) {
-  if (target.empty()) {
-    return true;
-  }
-  *file = PendingFile::Create(target, error);
-  return *file != nullptr;
-}
-
-bool OpenOutputs(const StudyOptions& options, Outputs* outputs) {
-  if (!options.plot.empty() && !GnuplotAvailable()) {
-    Complain("--plot needs gnuplot, and there is none in PATH (see --help)");
-    return false;
-  }
-  std::string error;
-  if (!Open(options.summary_csv, &outputs->summary, &error) ||
-      !Open(options.plot, &outputs->plot, &error) ||
-      !Open(options.plot, &outputs->data_a, &error) ||
-      !Open(options.plot, &outputs->data_b, &error)) {
-    outputs->Discard();
-    Complain(error + " (see --help)");
-    return false;
-  }
-  return true;
-}
-
 // Reads one set as one study into its summary and its counts.
 bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
              std::optional<StudyCounts>* counts, std::string* error) {
@@ -115,36 +73,27 @@ bool ReadSet(const char* option, const std::vector<std::string>& files, Compared
 }
 
 bool WriteFiles(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
-                const ComparedStudy& b, const Outputs& outputs, std::string* error) {
-  if (outputs.summary != nullptr && !outputs.summary->Write(ComparisonCsv(rows), error)) {
+                const ComparedStudy& b, const StudyFiles& files, std::string* error) {
+  if (files.summary != nullptr && !files.summary->Write(ComparisonCsv(rows), error)) {
     return false;
   }
-  if (outputs.plot == nullptr) {
+  if (files.plot == nullptr) {
     return true;
   }
-  if (!outputs.data_a->Write(ComparisonPlotData(a), error) ||
-      !outputs.data_b->Write(ComparisonPlotData(b), error)) {
-    return false;
-  }
   std::string failure;
-  if (!DrawComparisonPlot(outputs.data_a->Temporary(), outputs.data_b->Temporary(),
-                          outputs.plot->Temporary(), &failure)) {
-    *error = "cannot draw " + outputs.plot->Target() + ": " + FirstLine(failure);
+  if (!DrawComparisonPlot(ComparisonPlotData(a), ComparisonPlotData(b), files.plot->Descriptor(),
+                          &failure)) {
+    *error = "cannot draw " + files.plot->Target() + ": " + FirstLine(failure);
     return false;
   }
   return true;
-}
-
-bool CommitFiles(const Outputs& outputs, std::string* error) {
-  return (outputs.summary == nullptr || outputs.summary->Commit(error)) &&
-         (outputs.plot == nullptr || outputs.plot->Commit(error));
 }
 
 }  // namespace
 
 int CompareStudies(const StudyOptions& options) {
   if (!CatchStopSignals()) {
-    Complain("cannot set up the handling of SIGINT and SIGTERM");
+    Complain("cannot set up the handling of the stop signals");
     return kFailed;
   }
   std::string error;
@@ -152,9 +101,9 @@ int CompareStudies(const StudyOptions& options) {
     Complain(error);
     return kBadInput;
   }
-  Outputs outputs;
-  if (!OpenOutputs(options, &outputs)) {
-    return kBadInput;
+  StudyFiles files;
+  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+    return status;
   }
   ComparedStudy a;
   ComparedStudy b;
@@ -162,29 +111,19 @@ int CompareStudies(const StudyOptions& options) {
   std::optional<StudyCounts> counts_b;
   if (!ReadSet("--compare", options.compare, &a, &counts_a, &error) ||
       !ReadSet("--against", options.against, &b, &counts_b, &error)) {
-    outputs.Discard();
+    files.Discard();
     Complain(error);
     return kBadInput;
   }
   const std::vector<ComparisonRow> rows = Compare(*counts_a, *counts_b);
-  const bool written = WriteFiles(rows, a, b, outputs, &error);
-  if (CaughtStopSignal() != 0) {
-    outputs.Discard();
-    EndBySignal(CaughtStopSignal());
-  }
-  if (!written || !CommitFiles(outputs, &error)) {
-    outputs.Discard();
+  const bool written = WriteFiles(rows, a, b, files, &error);
+  HonourStopSignal(files);
+  if (!written ||
+      !files.Deliver(ComparisonHeader(a, b) + ComparisonTable(rows) + ComparisonLines(rows, a, b),
+                     &error)) {
+    files.Discard();
     Complain(error);
     return kFailed;
-  }
-  std::cout << ComparisonHeader(a, b) << ComparisonTable(rows) << ComparisonLines(rows, a, b)
-            << std::flush;
-  if (!std::cout) {
-    Complain("cannot write the comparison to standard output");
-    return kFailed;
-  }
-  if (CaughtStopSignal() != 0) {
-    EndBySignal(CaughtStopSignal());
   }
   return 0;
 }

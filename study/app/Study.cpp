@@ -7,11 +7,13 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Run.h"
+#include "app/StudyFiles.h"
 #include "posix/PendingFile.h"
 #include "posix/ProgressLine.h"
 #include "posix/StopSignals.h"
@@ -44,64 +46,10 @@ void Complain(const std::string& what) {
 // The first line of `text`: gnuplot may explain a failure over several.
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The study's output files, each pending until the study has finished, and
-// the summary that the plot is drawn from when no summary file is asked
-// for, which is never committed.
-struct Outputs {
-  std::unique_ptr<PendingFile> runs;
-  std::unique_ptr<PendingFile> summary;
-  std::unique_ptr<PendingFile> plot;
-  std::unique_ptr<PendingFile> dot;
-  std::unique_ptr<PendingFile> algorithms;
-  std::unique_ptr<PendingFile> plot_data;
-
-  void Discard() {
-    runs.reset();
-    summary.reset();
-    plot.reset();
-    dot.reset();
-    algorithms.reset();
-    plot_data.reset();
-  }
-};
-
-bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::string* error) {
-  if (target.empty()) {
-    return true;
-  }
-  *file = PendingFile::Create(target, error);
-  return *file != nullptr;
-}
-
-// Checks what the outputs need and creates them, before any work starts.
-// On failure says why and returns false with nothing left behind.
-bool OpenOutputs(const StudyOptions& options, Outputs* outputs) {
-  if (!options.plot.empty() && !GnuplotAvailable()) {
-    Complain("--plot needs gnuplot, and there is none in PATH (see --help)");
-    return false;
-  }
-  std::string error;
-  const bool data_aside = !options.plot.empty() && options.summary_csv.empty();
-  if (!Open(options.runs_csv, &outputs->runs, &error) ||
-      !Open(options.summary_csv, &outputs->summary, &error) ||
-      !Open(options.plot, &outputs->plot, &error) || !Open(options.dot, &outputs->dot, &error) ||
-      !Open(options.algorithms_csv, &outputs->algorithms, &error) ||
-      !Open(data_aside ? options.plot : "", &outputs->plot_data, &error)) {
-    outputs->Discard();
-    Complain(error + " (see --help)");
-    return false;
-  }
-  return true;
-}
-
 // Writes what `make` gives to `file`, made only when the file is asked for.
 bool Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make,
            std::string* error) {
   return file == nullptr || file->Write(make(), error);
-}
-
-bool Commit(const std::unique_ptr<PendingFile>& file, std::string* error) {
-  return file == nullptr || file->Commit(error);
 }
 
 // The graph of the program that stands for the study, with a comment that
@@ -133,82 +81,76 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
                   comment + ", simplified to " + std::to_string(simplified.size()) + " nodes");
 }
 
-// Fills every pending file, drawing the plot from the summary once it is
-// written. Only the committed files appear under their names.
+// Fills every pending file, drawing the plot from the summary. Only the
+// committed files appear under their names.
 bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& settings,
                 const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
-                const Outputs& outputs, std::string* error) {
+                const StudyFiles& files, std::string* error) {
   const auto runs = [&] { return RunsCsv(records, settings); };
   const auto summary = [&rows] { return SummaryCsv(rows); };
   const auto graph = [&] { return BestProgramGraph(records, settings); };
   const auto algorithm_rows = [&] { return AlgorithmsCsv(algorithms, settings); };
-  if (!Write(outputs.runs, runs, error) || !Write(outputs.summary, summary, error) ||
-      !Write(outputs.plot_data, summary, error) || !Write(outputs.dot, graph, error) ||
-      !Write(outputs.algorithms, algorithm_rows, error)) {
+  if (!Write(files.runs, runs, error) || !Write(files.summary, summary, error) ||
+      !Write(files.dot, graph, error) || !Write(files.algorithms, algorithm_rows, error)) {
     return false;
   }
-  if (outputs.plot != nullptr) {
-    const PendingFile& data = outputs.summary != nullptr ? *outputs.summary : *outputs.plot_data;
+  if (files.plot != nullptr) {
     std::string failure;
-    if (!DrawPlot(data.Temporary(), outputs.plot->Temporary(), &failure)) {
-      *error = "cannot draw " + outputs.plot->Target() + ": " + FirstLine(failure);
+    if (!DrawPlot(SummaryCsv(rows), files.plot->Descriptor(), &failure)) {
+      *error = "cannot draw " + files.plot->Target() + ": " + FirstLine(failure);
       return false;
     }
   }
   return true;
 }
 
-bool CommitFiles(const Outputs& outputs, std::string* error) {
-  return Commit(outputs.runs, error) && Commit(outputs.summary, error) &&
-         Commit(outputs.plot, error) && Commit(outputs.dot, error) &&
-         Commit(outputs.algorithms, error);
-}
-
-// Writes the files and the tables of a finished study or merge. A stop
-// signal caught by the time the files are ready ends the process without
-// them; one caught later ends it once everything is written.
+// Writes the files and the tables of a finished study or merge, and
+// delivers them together (see StudyFiles::Deliver).
 int WriteResults(const std::string& header, const std::vector<RunRecord>& records,
-                 const StudySettings& settings, Outputs& outputs) {
+                 const StudySettings& settings, StudyFiles& files) {
   const std::vector<SummaryRow> rows = Summarize(records, settings);
   const std::vector<AlgorithmRow> algorithms =
       settings.simplify ? FindAlgorithms(records) : std::vector<AlgorithmRow>();
   std::string error;
-  const bool written = WriteFiles(records, settings, rows, algorithms, outputs, &error);
-  if (CaughtStopSignal() != 0) {
-    outputs.Discard();
-    EndBySignal(CaughtStopSignal());
-  }
-  if (!written || !CommitFiles(outputs, &error)) {
-    outputs.Discard();
+  const bool written = WriteFiles(records, settings, rows, algorithms, files, &error);
+  HonourStopSignal(files);
+  const std::string tables =
+      header + SummaryTable(rows) +
+      (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") + EffortLines(rows);
+  if (!written || !files.Deliver(tables, &error)) {
+    files.Discard();
     Complain(error);
     return kExitFailed;
-  }
-  std::cout << header << SummaryTable(rows)
-            << (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "")
-            << EffortLines(rows) << std::flush;
-  if (!std::cout) {
-    Complain("cannot write the summary to standard output");
-    return kExitFailed;
-  }
-  if (CaughtStopSignal() != 0) {
-    EndBySignal(CaughtStopSignal());
   }
   return 0;
 }
 
+// What a worker that ran out of memory sends instead of its record: short
+// enough to need no allocation, and never a record's text.
+const char kWorkerOutOfMemory[] = "out of memory";
+
+// Sets `*out_of_memory` when the pool failed because a worker ran out.
 PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& options,
                    const StudySettings& settings, const GeneralitySuite* suite,
-                   std::vector<RunRecord>* records) {
+                   std::vector<RunRecord>* records, bool* out_of_memory) {
   ProgressLine progress(STDERR_FILENO, seeds.size());
   progress.Update(0);
   const WorkerTask task = [&settings, suite](unsigned seed) {
-    RunRecord record = RecordRun(seed, settings.population, settings.generations, suite);
-    if (settings.simplify) {
-      AddSimplifiedProgram(&record, suite);
+    try {
+      RunRecord record = RecordRun(seed, settings.population, settings.generations, suite);
+      if (settings.simplify) {
+        AddSimplifiedProgram(&record, suite);
+      }
+      return EncodeRunRecord(record);
+    } catch (const std::bad_alloc&) {
+      return std::string(kWorkerOutOfMemory);
     }
-    return EncodeRunRecord(record);
   };
   const WorkerAccept accept = [&](std::size_t index, const std::string& text) {
+    if (text == kWorkerOutOfMemory) {
+      *out_of_memory = true;
+      return false;
+    }
     return DecodeRunRecord(text, seeds[index], settings, &(*records)[index]);
   };
   WorkerProgress report;
@@ -227,7 +169,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& optio
 bool CatchSignals() {
   std::signal(SIGCHLD, SIG_DFL);
   if (!CatchStopSignals()) {
-    Complain("cannot set up the handling of SIGINT and SIGTERM");
+    Complain("cannot set up the handling of the stop signals");
     return false;
   }
   return true;
@@ -257,9 +199,9 @@ int RunStudy(const StudyOptions& options) {
   if (!CatchSignals()) {
     return kExitFailed;
   }
-  Outputs outputs;
-  if (!OpenOutputs(options, &outputs)) {
-    return kExitBadInput;
+  StudyFiles files;
+  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+    return status;
   }
   const StudySettings settings{options.population, options.generations, options.generality,
                                options.simplify};
@@ -270,45 +212,50 @@ int RunStudy(const StudyOptions& options) {
   }
   const std::vector<unsigned> seeds = options.seeds.Expand();
   std::vector<RunRecord> records(seeds.size());
-  const PoolOutcome outcome = RunAll(seeds, options, settings, suite ? &*suite : nullptr, &records);
+  bool out_of_memory = false;
+  const PoolOutcome outcome =
+      RunAll(seeds, options, settings, suite ? &*suite : nullptr, &records, &out_of_memory);
+  if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
+    throw std::bad_alloc();
+  }
   if (outcome.kind == PoolOutcome::kFailed) {
-    outputs.Discard();
+    files.Discard();
     Complain("the run of seed " + std::to_string(seeds[outcome.failed_index]) +
              " failed: " + outcome.failure);
     return kExitFailed;
   }
   const int signal = outcome.kind == PoolOutcome::kStopped ? outcome.signal : CaughtStopSignal();
   if (signal != 0) {
-    outputs.Discard();
+    files.Discard();
     EndBySignal(signal);
   }
   return WriteResults(StudyHeader(options.seeds.Text(), records.size(), settings, options.jobs),
-                      records, settings, outputs);
+                      records, settings, files);
 }
 
 int MergeStudies(const StudyOptions& options) {
   if (!CatchSignals()) {
     return kExitFailed;
   }
-  Outputs outputs;
-  if (!OpenOutputs(options, &outputs)) {
-    return kExitBadInput;
+  StudyFiles files;
+  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+    return status;
   }
   std::vector<RunRecord> records;
   StudySettings settings;
   std::string error;
   if (!ReadMergeFiles(options.merge, &records, &settings, &error)) {
-    outputs.Discard();
+    files.Discard();
     Complain(error);
     return kExitBadInput;
   }
-  if (!settings.simplify && outputs.algorithms != nullptr) {
-    outputs.Discard();
+  if (!settings.simplify && files.algorithms != nullptr) {
+    files.Discard();
     Complain("--algorithms-csv needs simplified programs, and the files hold none");
     return kExitBadInput;
   }
   return WriteResults(MergeHeader(options.merge.size(), records.size(), settings), records,
-                      settings, outputs);
+                      settings, files);
 }
 
 }  // namespace study

@@ -8,7 +8,8 @@ namespace study {
 // Three of the things `QuorvaneStudy` does once its options are read (the
 // fourth, the trace, is app/TraceRun.h). Each
 // returns the process's exit status and writes at most one line on standard
-// error.
+// error. Exhausted memory, in the process or in a worker, leaves as
+// std::bad_alloc, every file of the command's own dropped on the way.
 
 // Writes the report of the run with `options.replay_seed` for generations 1
 // to G, exactly as Quorvane writes it, without the prompt. Returns 0, or 1
@@ -17,12 +18,16 @@ int ReplayRun(const StudyOptions& options);
 
 // Runs every seed in worker processes, each simplifying its run's final
 // best program under `options.simplify`, then writes the output files and
-// prints the summary, ending in the algorithms when simplified. Returns 0
-// when all is done; 2 when an output file cannot be created or a picture
-// cannot be drawn for want of gnuplot, before any run; 1 when a run or an
-// output fails, with no output file written and any existing one left as
-// it was. A stop signal stops the workers, removes the unfinished files and
-// ends the process by that same signal.
+// prints the summary, ending in the algorithms when simplified (see
+// StudyFiles.h for how each output is written). Returns 0 when all is done;
+// before any run, 2 when an output cannot be used as named (two that alias,
+// a missing directory, a directory) or a picture cannot be drawn for want of
+// gnuplot; 1 when a filesystem refuses an output, when standard output is
+// closed, or when a run, an output or the tables fail, with no output file
+// written and any existing one left as it was. A stop signal (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT) caught before the files are committed stops the
+// workers and gnuplot, drops the unfinished files and ends the process by
+// that same signal.
 int RunStudy(const StudyOptions& options);
 
 // Reads the per-run files `options.merge` and writes what a study of all

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
-#include <iterator>
 #include <set>
 #include <utility>
 
@@ -144,6 +143,16 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
   return true;
 }
 
+// An empty name would name no file at all.
+bool SetFileName(const char* name, const char* value, std::string* file, std::string* error) {
+  if (*value == '\0') {
+    *error = std::string("--") + name + " was given an empty file name";
+    return false;
+  }
+  *file = value;
+  return true;
+}
+
 // --merge, --compare and --against take the words up to the next option
 // as (more of) their files; `first` is a file given as "--option=FILE".
 void TakeFiles(int argc, char* argv[], const char* first, std::vector<std::string>* files) {
@@ -185,20 +194,15 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
       options->simplify = true;
       return true;
     case kAlgorithmsCsv:
-      options->algorithms_csv = value;
-      return true;
+      return SetFileName("algorithms-csv", value, &options->algorithms_csv, error);
     case kRunsCsv:
-      options->runs_csv = value;
-      return true;
+      return SetFileName("runs-csv", value, &options->runs_csv, error);
     case kSummaryCsv:
-      options->summary_csv = value;
-      return true;
+      return SetFileName("summary-csv", value, &options->summary_csv, error);
     case kPlot:
-      options->plot = value;
-      return true;
+      return SetFileName("plot", value, &options->plot, error);
     case kDot:
-      options->dot = value;
-      return true;
+      return SetFileName("dot", value, &options->dot, error);
     case 'h':
       options->help = true;
       return true;
@@ -220,37 +224,17 @@ bool AnyGiven(const std::set<int>& given, std::initializer_list<int> ids) {
   return std::any_of(ids.begin(), ids.end(), [&given](int id) { return given.count(id) > 0; });
 }
 
-// No two outputs may be one file, nor may an output be a file the merge or
-// the comparison reads: it would be replaced before they are done with it.
-bool CheckOutputs(const StudyOptions& options, std::string* error) {
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--runs-csv", &options.runs_csv},
-      {"--summary-csv", &options.summary_csv},
-      {"--plot", &options.plot},
-      {"--dot", &options.dot},
-      {"--algorithms-csv", &options.algorithms_csv},
+// An empty name would name no file at all.
+bool CheckInputNames(const StudyOptions& options, std::string* error) {
+  const std::pair<const char*, const std::vector<std::string>*> inputs[] = {
+      {"--merge", &options.merge},
+      {"--compare", &options.compare},
+      {"--against", &options.against},
   };
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    const std::string& name = *outputs[i].second;
-    if (name.empty()) {
-      continue;
-    }
-    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
-      if (name == *outputs[j].second) {
-        *error = std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file";
-        return false;
-      }
-    }
-    const std::pair<const char*, const std::vector<std::string>*> inputs[] = {
-        {"--merge", &options.merge},
-        {"--compare", &options.compare},
-        {"--against", &options.against},
-    };
-    for (const auto& [option, files] : inputs) {
-      if (std::find(files->begin(), files->end(), name) != files->end()) {
-        *error = std::string(outputs[i].first) + " names a file that " + option + " reads";
-        return false;
-      }
+  for (const auto& [option, files] : inputs) {
+    if (std::find(files->begin(), files->end(), "") != files->end()) {
+      *error = std::string(option) + " was given an empty file name";
+      return false;
     }
   }
   return true;
@@ -317,7 +301,7 @@ bool CheckCombination(const StudyOptions& options, const std::set<int>& given, s
     *error = "--algorithms-csv needs --simplify";
     return false;
   }
-  return CheckComparison(options, given, error) && CheckOutputs(options, error);
+  return CheckComparison(options, given, error) && CheckInputNames(options, error);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "app/CompareCommand.h"
 #include "app/Study.h"
 #include "app/StudyOptions.h"
 #include "app/TraceRun.h"
+#include "posix/Descriptors.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Dispatch(int argc, char* argv[]) {
   study::StudyOptions options;
   std::string error;
   if (!study::ParseStudyOptions(argc, argv, &options, &error)) {
@@ -28,4 +32,20 @@ int main(int argc, char* argv[]) {
     return study::CompareStudies(options);
   }
   return options.merge.empty() ? study::RunStudy(options) : study::MergeStudies(options);
+}
+
+}  // namespace
+
+// Descriptors 0 to 2 are made sure of first, so that none of the study's own
+// pipes or files can take a standard stream's number.
+int main(int argc, char* argv[]) {
+  if (!study::OpenStandardDescriptors()) {
+    return 1;
+  }
+  try {
+    return Dispatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("QuorvaneStudy: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -1,8 +1,11 @@
 #include "posix/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <cstring>
 
 #include "posix/Descriptors.h"
+#include "posix/StopSignals.h"
 
 namespace study {
 
@@ -78,17 +82,52 @@ std::string SearchPath() {
 }
 
 // Runs in the forked child, so it makes only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* path, char* const* argv, int in, int out, int err) {
+[[noreturn]] void ExecChild(const char* path, char* const* argv, int in, int out, int err,
+                            const std::vector<int>& inherited, pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) {
+    _exit(127);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
-      dup2(err, STDERR_FILENO) >= 0) {
+  signal(SIGPIPE, SIG_DFL);
+  bool ready =
+      dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0;
+  for (const int fd : inherited) {
+    ready = ready && fcntl(fd, F_SETFD, 0) == 0;
+  }
+  if (ready) {
     execv(path, argv);
   }
   static const char kMessage[] = "cannot execute the program\n";
   (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   _exit(127);
+}
+
+// Waits for the child to end while watching for a stop signal, which kills
+// it. A pidfd wakes the poll when the child ends; without one (kernels
+// before 5.3) the poll looks again every 50 ms.
+bool WaitUnlessStopped(pid_t pid, int* wait_status, bool* stopped) {
+  const Descriptor child(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  constexpr int kLookAgainMs = 50;
+  *stopped = false;
+  while (true) {
+    const pid_t ended = waitpid(pid, wait_status, WNOHANG);
+    if (ended == pid) {
+      return true;
+    }
+    if (ended < 0 && errno != EINTR) {
+      return false;
+    }
+    if (CaughtStopSignal() != 0) {
+      *stopped = true;
+      kill(pid, SIGKILL);
+      return WaitForChild(pid, wait_status);
+    }
+    pollfd events[2] = {{child.Get(), POLLIN, 0}, {StopSignalDescriptor(), POLLIN, 0}};
+    poll(events, 2, child.Get() >= 0 ? -1 : kLookAgainMs);
+  }
 }
 
 }  // namespace
@@ -109,7 +148,8 @@ std::string FindInPath(const std::string& name) {
 }
 
 bool RunChild(const std::string& path, const std::vector<std::string>& argv,
-              const std::string& input, ChildResult* result, std::string* error) {
+              const std::string& input, ChildResult* result, std::string* error,
+              const std::vector<int>& inherited) {
   const Descriptor in(MemoryFile("child-stdin"));
   const Descriptor out(MemoryFile("child-stdout"));
   const Descriptor err(MemoryFile("child-stderr"));
@@ -130,20 +170,23 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
   }
   pointers.push_back(nullptr);
 
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     *error = Reason("cannot start " + path);
     return false;
   }
   if (pid == 0) {
-    ExecChild(path.c_str(), pointers.data(), in.Get(), out.Get(), err.Get());
+    ExecChild(path.c_str(), pointers.data(), in.Get(), out.Get(), err.Get(), inherited, parent);
   }
   int status = 0;
-  if (!WaitForChild(pid, &status)) {
+  bool stopped = false;
+  if (!WaitUnlessStopped(pid, &status, &stopped)) {
     *error = Reason("cannot wait for " + path);
     return false;
   }
   *result = ChildResult();
+  result->stopped = stopped;
   result->wait_status = status;
   result->exited = WIFEXITED(status);
   result->status = result->exited ? WEXITSTATUS(status) : 0;

@@ -17,12 +17,13 @@ namespace study {
 
 // How a child ended and what it wrote.
 struct ChildResult {
-  int wait_status = 0;  // as waitpid reports it
-  bool exited = false;  // ended by exit; otherwise by `signal`
-  int status = 0;       // the exit status when `exited`
-  int signal = 0;       // the signal that ended it when not `exited`
-  std::string out;      // its standard output
-  std::string err;      // its standard error
+  int wait_status = 0;   // as waitpid reports it
+  bool exited = false;   // ended by exit; otherwise by `signal`
+  int status = 0;        // the exit status when `exited`
+  int signal = 0;        // the signal that ended it when not `exited`
+  bool stopped = false;  // killed because a stop signal was caught
+  std::string out;       // its standard output
+  std::string err;       // its standard error
 };
 
 // Waits for the child `pid` to end, resuming after interruptions, and sets
@@ -44,13 +45,16 @@ std::string FindInPath(const std::string& name);
 
 // Runs the program at `path` with `argv` (its first entry the program's own
 // name) and the whole of `input` as its standard input, waits for it to end
-// and fills `*result`. The child inherits the environment and the working
-// directory, with no signal blocked. Returns false, with `*error` saying
-// why, only when the child could not be set up; a program that cannot be
-// executed ends with status 127 and says so on its standard error.
-// REQUIRES: `argv` is not empty.
+// and fills `*result`. The child inherits the environment, the working
+// directory and the descriptors `inherited` under their own numbers (so it
+// can open them as /dev/fd/N), with no signal blocked and SIGPIPE at its
+// default action. Returns false, with `*error` saying why, only when the
+// child could not be set up; a program that cannot be executed ends with
+// status 127 and says so on its standard error.
+// REQUIRES: `argv` is not empty; every inherited descriptor is above 2.
 bool RunChild(const std::string& path, const std::vector<std::string>& argv,
-              const std::string& input, ChildResult* result, std::string* error);
+              const std::string& input, ChildResult* result, std::string* error,
+              const std::vector<int>& inherited = {});
 
 }  // namespace study
 

@@ -1,9 +1,15 @@
 #include "posix/Descriptors.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdlib>
 
 namespace study {
 
@@ -32,6 +38,36 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A pipe that polls writable has room for PIPE_BUF bytes, so a write of at
+// most that much does not block.
+bool WriteAllUnlessStopped(int fd, const std::string& text, int stop_fd) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    pollfd events[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
+    if (poll(events, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (events[1].revents != 0) {
+      errno = EINTR;
+      return false;
+    }
+    const std::size_t chunk = std::min<std::size_t>(text.size() - written, PIPE_BUF);
+    const ssize_t n = write(fd, text.data() + written, chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      continue;
+    }
+    if (n <= 0) {
+      errno = n == 0 ? EIO : errno;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 ReadResult ReadSome(int fd, std::string* text) {
   char chunk[kReadChunk];
   const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -53,6 +89,31 @@ bool ReadAll(int fd, std::string* text) {
         return false;
     }
   }
+}
+
+bool OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is `fd`, since those below it are open.
+    if (open("/dev/null", O_RDONLY) != fd) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WritableDescriptor(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+int ScratchFile() {
+  const char* dir = std::getenv("TMPDIR");
+  const int fd =
+      open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return fd >= 0 ? fd : memfd_create("scratch", MFD_CLOEXEC);
 }
 
 }  // namespace study

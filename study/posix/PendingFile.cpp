@@ -1,90 +1,318 @@
 #include "posix/PendingFile.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include "posix/Descriptors.h"
+#include "posix/FileIdentity.h"
+#include "posix/StopSignals.h"
 
 namespace study {
 
 namespace {
 
-std::string Failure(const std::string& what, const std::string& name) {
-  return "cannot " + what + " " + name + ": " + std::strerror(errno);
+constexpr std::size_t kStreamChunk = 1 << 16;
+constexpr int kNameAttempts = 100;
+
+std::string Failure(const std::string& what, const std::string& name, int error_number) {
+  return "cannot " + what + " " + name + ": " + std::strerror(error_number);
 }
 
-// mkstemp makes the file readable by its owner only; a finished output
-// should have the permissions any new file gets.
-void GiveUsualPermissions(int fd) {
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+// A short hidden name, so that a target name that can be created leaves
+// room for it: ".quorvane-" and six random letters or digits.
+std::string ShortName() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761U + counter++;
+    std::memcpy(bytes, &seed, sizeof seed);
+  }
+  std::string name = ".quorvane-";
+  for (const unsigned char byte : bytes) {
+    name += kLetters[byte % (sizeof kLetters - 1)];
+  }
+  return name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void CloseIfOpen(int* fd) {
+  if (*fd >= 0) {
+    close(*fd);
+    *fd = -1;
+  }
 }
 
 }  // namespace
 
-std::unique_ptr<PendingFile> PendingFile::Create(const std::string& target, std::string* error) {
-  struct stat status = {};
-  if (stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    *error = "cannot create " + target + ": it is a directory";
-    return nullptr;
+bool FilesystemRefused(int error_number) {
+  switch (error_number) {
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EFBIG:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+      return true;
+    default:
+      return false;
   }
-  std::string pattern = target + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    *error = Failure("create", target);
-    return nullptr;
-  }
-  GiveUsualPermissions(fd);
-  return std::unique_ptr<PendingFile>(new PendingFile(target, name.data(), fd));
 }
 
-PendingFile::PendingFile(std::string target, std::string temporary, int fd)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+std::unique_ptr<PendingFile> PendingFile::Create(const std::string& target, std::string* error,
+                                                 Naming naming) {
+  std::unique_ptr<PendingFile> file(new PendingFile(target, -1));
+  struct stat info = {};
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) {
+    *error = Failure("create", target, errno);
+    return nullptr;
+  }
+  if (exists && S_ISDIR(info.st_mode)) {
+    *error = "cannot create " + target + ": it is a directory";
+    errno = EISDIR;
+    return nullptr;
+  }
+  const bool opened = exists && !S_ISREG(info.st_mode) ? file->OpenInPlace(error)
+                                                       : file->OpenReplacing(naming, error);
+  return opened ? std::move(file) : nullptr;
+}
+
+PendingFile::PendingFile(std::string target, int fd) : target_(std::move(target)), fd_(fd) {}
 
 PendingFile::~PendingFile() { Discard(); }
 
-bool PendingFile::Write(const std::string& contents, std::string* error) {
-  if (!WriteAll(fd_, contents)) {
-    *error = Failure("write", target_);
-    Discard();
+bool PendingFile::OpenInPlace(std::string* error) {
+  struct stat target = {};
+  struct stat out = {};
+  if (stat(target_.c_str(), &target) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+      SameFile(target, out)) {
+    in_place_ = true;
+    device_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  } else {
+    in_place_ = true;
+    // A FIFO opens once it has a reader; a stop signal cuts the wait short.
+    do {
+      device_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (device_ < 0 && errno == EINTR && CaughtStopSignal() == 0);
+  }
+  if (device_ < 0) {
+    *error = Failure("write", target_, errno);
+    return false;
+  }
+  fd_ = ScratchFile();
+  if (fd_ < 0) {
+    const int cause = errno;
+    CloseIfOpen(&device_);
+    *error = Failure("make the scratch file for", target_, cause);
+    errno = cause;
     return false;
   }
   return true;
+}
+
+bool PendingFile::OpenReplacing(Naming naming, std::string* error) {
+  const std::string resolved = FollowLinks(target_);
+  name_ = LastComponent(resolved);
+  if (name_.empty() || name_ == "." || name_ == "..") {
+    *error = "cannot create " + target_ + ": it is a directory";
+    errno = EISDIR;
+    return false;
+  }
+  dir_ = open(DirectoryOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) {
+    *error = Failure("create", target_, errno);
+    return false;
+  }
+  if (!Replaceable(error)) {
+    return false;
+  }
+  if (naming == Naming::kUnnamedWherePossible) {
+    fd_ = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    // Filesystems without unnamed files refuse with EOPNOTSUPP, EISDIR or
+    // EINVAL; any other refusal would meet the named file as well.
+    if (fd_ >= 0) {
+      return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return Fail("create", error);
+    }
+  }
+  for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+    pending_ = ShortName();
+    fd_ = openat(dir_, pending_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd_ < 0) {
+    pending_.clear();
+    return Fail("create", error);
+  }
+  return true;
+}
+
+// Whether the target's name can still take the finished file: it is not a
+// directory, and a sticky directory lets only the owner of the file or of
+// the directory (or a privileged process) replace it.
+bool PendingFile::Replaceable(std::string* error) const {
+  struct stat existing = {};
+  if (fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    return true;
+  }
+  if (S_ISDIR(existing.st_mode)) {
+    *error = "cannot replace " + target_ + ": it is a directory now";
+    errno = EISDIR;
+    return false;
+  }
+  struct stat dir = {};
+  const uid_t self = geteuid();
+  if (fstat(dir_, &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && self != 0 &&
+      existing.st_uid != self && dir.st_uid != self) {
+    *error = Failure("replace", target_, EPERM) + " (another user's file in a sticky directory)";
+    errno = EPERM;
+    return false;
+  }
+  return true;
+}
+
+bool PendingFile::StillOwn(std::string* error) const {
+  struct stat named = {};
+  struct stat own = {};
+  if (fstatat(dir_, pending_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd_, &own) == 0 &&
+      SameFile(named, own)) {
+    return true;
+  }
+  *error = "cannot commit " + target_ + ": its pending file " + pending_ +
+           " was removed or replaced by another";
+  return false;
+}
+
+bool PendingFile::Write(const std::string& contents, std::string* error) {
+  if (!WriteAll(fd_, contents)) {
+    return Fail("write", error);
+  }
+  return true;
+}
+
+bool PendingFile::Finish(std::string* error) {
+  if (InPlace()) {
+    if (!Stream(error)) {
+      const int cause = errno;
+      Discard();
+      errno = cause;
+      return false;
+    }
+  } else {
+    if (fsync(fd_) != 0) {
+      return Fail("write", error);
+    }
+    if (!pending_.empty() && !StillOwn(error)) {
+      pending_.clear();  // someone else's file now: not ours to remove
+      Discard();
+      return false;
+    }
+    if (!Replaceable(error)) {
+      Discard();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PendingFile::Stream(std::string* error) const {
+  std::string chunk(kStreamChunk, '\0');
+  off_t offset = 0;
+  while (true) {
+    const ssize_t got = pread(fd_, chunk.data(), chunk.size(), offset);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      *error = Failure("read back what was written for", target_, errno);
+      return false;
+    }
+    if (got == 0) {
+      return true;
+    }
+    if (!WriteAllUnlessStopped(device_, chunk.substr(0, static_cast<std::size_t>(got)),
+                               StopSignalDescriptor())) {
+      *error = Failure("write", target_, errno);
+      return false;
+    }
+    offset += got;
+  }
+}
+
+// Gives the unnamed pending file a short name beside its target, through
+// /proc or, where /proc is not mounted, by its descriptor alone (which needs
+// privilege).
+bool PendingFile::Link(std::string* error) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = ShortName();
+    if (linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      pending_ = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  *error = Failure("commit", target_, errno);
+  return false;
 }
 
 bool PendingFile::Commit(std::string* error) {
-  const int closed = close(fd_);
-  fd_ = -1;
-  if (closed != 0) {
-    *error = Failure("write", target_);
-    unlink(temporary_.c_str());
-    return false;
+  if (!InPlace()) {
+    if ((pending_.empty() && !Link(error)) || !StillOwn(error)) {
+      Discard();
+      return false;
+    }
+    if (renameat(dir_, pending_.c_str(), dir_, name_.c_str()) != 0) {
+      *error = Failure("rename the finished file to", target_, errno);
+      Discard();
+      return false;
+    }
+    pending_.clear();
+    if (fsync(dir_) != 0) {
+      *error = Failure("sync the directory of", target_, errno);
+      Discard();
+      return false;
+    }
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    *error = Failure("rename the finished file to", target_);
-    unlink(temporary_.c_str());
-    return false;
-  }
+  Discard();
   return true;
 }
 
+bool PendingFile::Fail(const std::string& what, std::string* error) {
+  const int cause = errno;
+  *error = Failure(what, target_, cause);
+  Discard();
+  errno = cause;
+  return false;
+}
+
 void PendingFile::Discard() {
-  if (fd_ < 0) {
-    return;
+  if (!pending_.empty() && dir_ >= 0) {
+    unlinkat(dir_, pending_.c_str(), 0);
+    pending_.clear();
   }
-  close(fd_);
-  fd_ = -1;
-  unlink(temporary_.c_str());
+  CloseIfOpen(&fd_);
+  CloseIfOpen(&dir_);
+  CloseIfOpen(&device_);
 }
 
 }  // namespace study

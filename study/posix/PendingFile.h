@@ -6,47 +6,104 @@
 
 namespace study {
 
-// An output file that appears under its name only when it is complete. It
-// is written to a temporary file beside its target, created up front so that
-// a file that cannot be created is known before any work starts, and
-// renamed over the target by `Commit`. Until then the target is untouched:
-// a pending file that is discarded, or destroyed uncommitted, removes its
-// temporary file and leaves whatever stood under the target's name.
+// An output file that appears only when it is complete, never replacing
+// what it must not. Its contents gather in a pending file, made up front so
+// that a target that cannot be written is known before any work starts;
+// until `Commit` the target is untouched, and a pending file that is
+// discarded, or destroyed uncommitted, leaves nothing of its own behind.
 //
-// The object owns its temporary file and its descriptor; not copyable.
+// The target decides how it is written:
+// - a regular file, or a name where nothing is yet, is replaced atomically:
+//   the pending file lies in the target's directory, unnamed where the
+//   filesystem allows (so not even SIGKILL leaves a name behind), else under
+//   a short hidden name, and `Commit` renames it over the target. A target
+//   that is a symbolic link has the file it names replaced (or created, for
+//   a dangling link), and the link stays;
+// - anything else that exists (a device, a FIFO, a terminal, standard
+//   output under any of its names) is never replaced: the contents gather
+//   in a scratch file and `Finish` streams them into the target in place.
+//   A target that is the file standard output is open on is written
+//   through standard output itself, so it takes its place in that stream.
+//
+// Two phases, so that a caller with several files commits none until all
+// are ready: `Finish` does everything that can fail for want of space or
+// permission (the sync to storage, the checks, the stream into a device);
+// `Commit` only puts the file under its name.
+//
+// The object owns its pending file and its descriptors; not copyable. It is
+// written by appending, any number of times, so it can take a file that is
+// streamed in as the work goes on.
 class PendingFile {
  public:
-  // Creates the temporary file, with the permissions a new file would get.
-  // Returns null and sets `*error` if it cannot be created or the target is
-  // a directory.
-  static std::unique_ptr<PendingFile> Create(const std::string& target, std::string* error);
+  // Whether the pending file of a replaced target may be unnamed; kShortName
+  // is what a filesystem without unnamed files gets.
+  enum class Naming { kUnnamedWherePossible, kShortName };
+
+  // Creates the pending file, with the permissions a new file would get, or
+  // opens the target for writing in place. Returns null, sets `*error` and
+  // leaves errno saying why if that fails, if the target is a directory, or
+  // if it exists in a sticky directory and belongs to someone who would not
+  // let this process replace it. REQUIRES: `target` is not empty.
+  static std::unique_ptr<PendingFile> Create(const std::string& target, std::string* error,
+                                             Naming naming = Naming::kUnnamedWherePossible);
 
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
-  // Appends `contents` to the temporary file. On failure returns false,
-  // sets `*error`, and removes the temporary file.
-  // REQUIRES: neither committed nor discarded yet.
+  // Appends `contents`. On failure returns false, sets `*error`, and
+  // discards the file. REQUIRES: neither finished nor discarded yet.
   bool Write(const std::string& contents, std::string* error);
-  // Renames the temporary file, with whatever was written to it through
-  // `Write` or by another program through its name, over the target. On
-  // failure returns false, sets `*error`, and removes the temporary file.
-  // REQUIRES: neither committed nor discarded yet.
+  // Readies the file for its commit: syncs a replacing file to storage and
+  // checks that its pending file is still its own and that the target can
+  // still be replaced (it has not become a directory meanwhile); streams an
+  // in-place file into its target, giving up with errno EINTR if a stop
+  // signal is caught while the target does not take it. On failure returns
+  // false, sets `*error`, and discards the file.
+  // REQUIRES: neither finished nor discarded yet.
+  bool Finish(std::string* error);
+  // Renames a replacing file over its target and syncs the directory; an
+  // in-place file is already written. On failure returns false, sets
+  // `*error`, and leaves nothing of its own behind.
+  // REQUIRES: finished.
   bool Commit(std::string* error);
-  // Removes the temporary file; does nothing once committed or discarded.
+  // Drops the pending file; does nothing once committed or discarded.
   void Discard();
 
   const std::string& Target() const { return target_; }
-  const std::string& Temporary() const { return temporary_; }
+  // Whether the target is written in place rather than replaced.
+  bool InPlace() const { return in_place_; }
+  // The pending contents, for another program to write through
+  // /dev/fd/N (which it may reopen, and truncate, for reading and writing).
+  int Descriptor() const { return fd_; }
+  // The pending file's name in the target's directory; empty while it has
+  // none (unnamed, or in place).
+  const std::string& PendingName() const { return pending_; }
 
  private:
-  PendingFile(std::string target, std::string temporary, int fd);
+  PendingFile(std::string target, int fd);
 
-  const std::string target_;
-  const std::string temporary_;
-  int fd_;  // -1 once committed or discarded
+  bool OpenInPlace(std::string* error);
+  bool OpenReplacing(Naming naming, std::string* error);
+  bool Replaceable(std::string* error) const;
+  bool StillOwn(std::string* error) const;
+  bool Stream(std::string* error) const;
+  bool Link(std::string* error);
+  bool Fail(const std::string& what, std::string* error);
+
+  const std::string target_;  // as the caller named it
+  bool in_place_ = false;
+  std::string name_;     // replacing: the name replaced in `dir_`
+  std::string pending_;  // replacing: the pending file's name in `dir_`, or empty
+  int dir_ = -1;         // replacing: the target's directory
+  int device_ = -1;      // in place: the target, open for writing
+  int fd_ = -1;          // the pending contents; -1 once committed or discarded
 };
+
+// Whether a failure to create or write a file with this errno lies with the
+// filesystem (read-only, full, out of inodes, failing) rather than with the
+// name it was given.
+bool FilesystemRefused(int error_number);
 
 }  // namespace study
 

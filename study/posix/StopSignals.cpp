@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -10,16 +11,20 @@ namespace study {
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 volatile std::sig_atomic_t caught = 0;
 int wake_pipe[2] = {-1, -1};
 
 extern "C" void OnStopSignal(int signal) {
+  const int saved_errno = errno;
   if (caught == 0) {
     caught = signal;
   }
   const char byte = 0;
   // Nothing to do if the pipe is full: it is readable already.
   [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  errno = saved_errno;
 }
 
 void SetAction(int signal, void (*handler)(int)) {
@@ -58,8 +63,9 @@ bool CatchStopSignals() {
     return false;
   }
   caught = 0;
-  Catch(SIGINT);
-  Catch(SIGTERM);
+  for (const int signal : kStopSignals) {
+    Catch(signal);
+  }
   return true;
 }
 
@@ -68,8 +74,9 @@ int CaughtStopSignal() { return caught; }
 int StopSignalDescriptor() { return wake_pipe[0]; }
 
 void ForgetStopSignals() {
-  Forget(SIGINT);
-  Forget(SIGTERM);
+  for (const int signal : kStopSignals) {
+    Forget(signal);
+  }
   for (int& end : wake_pipe) {
     if (end >= 0) {
       close(end);

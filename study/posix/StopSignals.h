@@ -3,10 +3,10 @@
 
 namespace study {
 
-// SIGINT and SIGTERM, caught for the length of a study so that it can stop
-// its workers and remove its unfinished files before it ends by the same
-// signal. The handler only records the signal and makes a pipe readable, so
-// a process waiting in poll wakes up; everything else happens outside it.
+// The stop signals SIGINT, SIGTERM, SIGHUP and SIGQUIT, caught for the
+// length of a study so that it can stop its workers and its child and drop
+// its unfinished files before it ends by the same signal. The handler only records the signal and
+// makes a pipe readable, so a process waiting in poll wakes up; everything else happens outside it.
 // One set of handlers per process; only its main thread uses these.
 
 // Installs the handlers. Returns false, installing nothing, if the pipe
@@ -25,7 +25,7 @@ int StopSignalDescriptor();
 void ForgetStopSignals();
 
 // Ends the process by `signal` with its default action, so the parent sees
-// the usual status. REQUIRES: `signal` is SIGINT or SIGTERM.
+// the usual status. REQUIRES: `signal` is a stop signal.
 [[noreturn]] void EndBySignal(int signal);
 
 }  // namespace study

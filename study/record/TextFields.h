@@ -16,6 +16,13 @@ namespace study {
 // separators, empty parts included.
 std::vector<std::string> Split(const std::string& text, char separator);
 
+// `cell` in single quotes, for a message about a bad cell of a file that
+// may hold anything: cut after its first 40 bytes (then marked "..." and
+// followed by its length, " (N bytes)"), and every byte but printable ASCII
+// shown as \xNN, the backslash and the quote escaped too, so no cell can
+// flood a terminal or drive it.
+std::string QuotedCell(const std::string& cell);
+
 // Reads `text` as plain decimal digits that fit in T: no sign, no space,
 // no other base. Returns false, leaving `*value` unspecified, otherwise.
 template <typename T>

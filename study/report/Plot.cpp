@@ -1,21 +1,44 @@
 #include "report/Plot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ComparePlotScript.h"
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
+#include "posix/Descriptors.h"
 
 namespace study {
 
 namespace {
 
-// gnuplot reads a file name that starts with '<' or '|' as a shell command,
-// and "-", "+" or "$name" as special sources; a name that starts with '/' or
-// "./" is always a plain file.
-std::string PlainFileName(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : "./" + path;
-}
+constexpr std::size_t kTailLength = 64;
+
+// A scratch file holding a text for gnuplot to read; closed when destroyed.
+class ScratchText {
+ public:
+  ScratchText() : fd_(ScratchFile()) {}
+  ScratchText(const ScratchText&) = delete;
+  ScratchText& operator=(const ScratchText&) = delete;
+  ~ScratchText() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  bool Hold(const std::string& text) const { return fd_ >= 0 && WriteAll(fd_, text); }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string DeviceName(int fd) { return "/dev/fd/" + std::to_string(fd); }
 
 std::string WithoutTrailingNewlines(std::string text) {
   while (!text.empty() && text.back() == '\n') {
@@ -24,25 +47,66 @@ std::string WithoutTrailingNewlines(std::string text) {
   return text;
 }
 
-// Runs gnuplot on `script`, fed on its standard input, with the files as
-// its arguments.
-bool RunGnuplot(std::string_view script, const std::vector<std::string>& files,
+// Whether the file ends in the SVG's closing tag, trailing white space aside.
+bool WholePicture(int fd) {
+  struct stat info = {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+    return false;
+  }
+  const off_t start = info.st_size > static_cast<off_t>(kTailLength)
+                          ? info.st_size - static_cast<off_t>(kTailLength)
+                          : 0;
+  std::string tail(kTailLength, '\0');
+  const ssize_t got = pread(fd, tail.data(), tail.size(), start);
+  if (got <= 0) {
+    return false;
+  }
+  tail.resize(static_cast<std::size_t>(got));
+  while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())) != 0) {
+    tail.pop_back();
+  }
+  const std::string end = "</svg>";
+  return tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0;
+}
+
+// Runs gnuplot on `script`, fed on its standard input, with the texts of
+// `data` and then the picture as its arguments, each an inherited
+// descriptor, and checks that the picture is whole.
+bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, int svg_fd,
                 std::string* error) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
     *error = "gnuplot not found in PATH";
     return false;
   }
+  std::vector<std::unique_ptr<ScratchText>> files;
   std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin"};
-  for (const std::string& file : files) {
-    argv.push_back(PlainFileName(file));
+  std::vector<int> inherited;
+  for (const std::string& text : data) {
+    files.push_back(std::make_unique<ScratchText>());
+    if (!files.back()->Hold(text)) {
+      *error = std::string("cannot keep the data for gnuplot: ") + std::strerror(errno);
+      return false;
+    }
+    argv.push_back(DeviceName(files.back()->Get()));
+    inherited.push_back(files.back()->Get());
   }
+  argv.push_back(DeviceName(svg_fd));
+  inherited.push_back(svg_fd);
   ChildResult result;
-  if (!RunChild(gnuplot, argv, std::string(script), &result, error)) {
+  if (!RunChild(gnuplot, argv, std::string(script), &result, error, inherited)) {
+    return false;
+  }
+  if (result.stopped) {
+    *error = "gnuplot was stopped by a signal";
     return false;
   }
   if (result.exited && result.status == 0) {
-    return true;
+    if (WholePicture(svg_fd)) {
+      return true;
+    }
+    *error = "gnuplot left the picture incomplete (is the disk full?)";
+    return false;
   }
   const std::string said = WithoutTrailingNewlines(result.err);
   *error = "gnuplot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
@@ -59,14 +123,13 @@ std::string_view ComparisonPlotScript() {
 
 bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
 
-bool DrawPlot(const std::string& summary_csv_path, const std::string& svg_path,
-              std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv_path, svg_path}, error);
+bool DrawPlot(const std::string& summary_csv, int svg_fd, std::string* error) {
+  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, error);
 }
 
-bool DrawComparisonPlot(const std::string& a_csv_path, const std::string& b_csv_path,
-                        const std::string& svg_path, std::string* error) {
-  return RunGnuplot(ComparisonPlotScript(), {a_csv_path, b_csv_path, svg_path}, error);
+bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
+                        std::string* error) {
+  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, svg_fd, error);
 }
 
 }  // namespace study

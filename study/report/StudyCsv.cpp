@@ -92,7 +92,7 @@ bool RunsReader::Number(const std::vector<std::string>& cells, std::size_t colum
                         long long high, int* value) {
   long long parsed = 0;
   if (!ParseDecimal(cells[column], &parsed)) {
-    return Fail("malformed " + ColumnName(column) + " '" + cells[column] + "'");
+    return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]));
   }
   if (parsed < low || parsed > high) {
     return Fail(ColumnName(column) + " " + cells[column] + " is outside " + std::to_string(low) +
@@ -136,10 +136,10 @@ bool RunsReader::ShareCell(const std::vector<std::string>& cells, std::size_t co
   const std::string& cell = cells[column];
   if (settings_->generality == 0) {
     return cell.empty() ||
-           Fail(ColumnName(column) + " '" + cell + "' where generality was not measured");
+           Fail(ColumnName(column) + " " + QuotedCell(cell) + " where generality was not measured");
   }
   return ReadShare(cell, total, count) ||
-         Fail("malformed " + ColumnName(column) + " '" + cell + "': not a share of " +
+         Fail("malformed " + ColumnName(column) + " " + QuotedCell(cell) + ": not a share of " +
               std::to_string(total) + " test lists");
 }
 
@@ -151,7 +151,7 @@ bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int
   std::vector<Nodes> kinds;
   if (!ParsePreorderKinds(tree, &kinds)) {
     return Fail(tree.empty() ? "no tree on its run's last row"
-                             : "the tree '" + tree + "' is not one whole tree");
+                             : "the tree " + QuotedCell(tree) + " is not one whole tree");
   }
   if (kinds.size() != static_cast<std::size_t>(size)) {
     return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
@@ -218,7 +218,7 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
   }
   unsigned seed = 0;
   if (!ParseDecimal(cells[kSeed], &seed)) {
-    return Fail("malformed seed '" + cells[kSeed] + "'");
+    return Fail("malformed seed " + QuotedCell(cells[kSeed]));
   }
   const bool starts = runs_->empty() || runs_->back().generations.size() ==
                                             static_cast<std::size_t>(settings_->generations) + 1;
@@ -231,7 +231,7 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
   }
   const int expected = static_cast<int>(runs_->back().generations.size());
   if (cells[kGeneration] != std::to_string(expected)) {
-    return Fail("generation '" + cells[kGeneration] + "' where seed " + cells[kSeed] +
+    return Fail("generation " + QuotedCell(cells[kGeneration]) + " where seed " + cells[kSeed] +
                 " has generation " + std::to_string(expected) + " next");
   }
   GenerationRecord figures;

@@ -1,0 +1,68 @@
+#ifndef QUORVANE_STUDY_APP_STUDYFILES_H_
+#define QUORVANE_STUDY_APP_STUDYFILES_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/StudyOptions.h"
+#include "posix/PendingFile.h"
+
+namespace study {
+
+// The output files a study, merge or comparison was asked for, each pending
+// until the end (see PendingFile.h), and what they need before any work
+// starts. The caller fills them and then delivers them with its tables all
+// at once; a member is null when its option was not given.
+struct StudyFiles {
+  std::unique_ptr<PendingFile> runs;
+  std::unique_ptr<PendingFile> summary;
+  std::unique_ptr<PendingFile> plot;
+  std::unique_ptr<PendingFile> dot;
+  std::unique_ptr<PendingFile> algorithms;
+
+  // Readies every file for its commit: those replaced first, then those
+  // written in place, so that a device is written only once everything
+  // that can fail elsewhere has not. On failure discards them all.
+  bool Finish(std::string* error);
+  // Commits every file. REQUIRES: Finish succeeded.
+  bool Commit(std::string* error);
+  void Discard();
+
+  // Finishes the files, writes `tables` to standard output, and only then
+  // commits the files: so a study whose tables cannot be written (a closed
+  // or full output, a broken pipe, which fails as EPIPE here rather than
+  // killing the process) fails with no file. Returns true, or false with
+  // `*error` saying why and no file committed. A stop signal caught before
+  // the commit ends the process by that signal with no file; once the
+  // commit has begun, it completes. REQUIRES: every file written.
+  bool Deliver(const std::string& tables, std::string* error);
+
+ private:
+  std::vector<PendingFile*> All() const;
+};
+
+// The output options given, each with its file: --runs-csv, --summary-csv,
+// --plot, --dot and --algorithms-csv, in that order.
+std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options);
+
+// Refuses, setting `*error`, two outputs that name one file, and an output
+// that names a file that --merge, --compare or --against reads, under any
+// spelling: through links, hard links, relative and absolute names.
+bool CheckAliases(const StudyOptions& options, std::string* error);
+
+// Checks what the outputs need and creates their pending files, before any
+// work. Returns 0; or, having said why in one line on standard error, with
+// nothing created: 2 for a name that cannot be used (aliases, a missing
+// directory, a directory, no permission) or a plot without gnuplot; 1 for a
+// filesystem that refuses (read-only, full, out of inodes) or a standard
+// output that is closed. A stop signal caught meanwhile (a FIFO waiting for
+// its reader) ends the process by that signal.
+int OpenStudyFiles(const StudyOptions& options, StudyFiles* files);
+
+// Ends the process by the stop signal caught, if any, with `files` dropped.
+void HonourStopSignal(StudyFiles& files);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_STUDYFILES_H_

@@ -1,0 +1,86 @@
+#include "app/StudyFiles.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+#include "app/StudyOptions.h"
+
+namespace study {
+namespace {
+
+bool Parse(std::vector<std::string> args, StudyOptions* options) {
+  args.insert(args.begin(), "QuorvaneStudy");
+  std::vector<char*> argv = Pointers(args);
+  std::string error;
+  const bool parsed =
+      ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, &error);
+  EXPECT_TRUE(parsed) << error;
+  return parsed;
+}
+
+struct Alias {
+  std::vector<std::string> args;
+  std::string message;  // empty: no alias
+};
+
+// In the scratch directory, made the working directory: a.csv and m.csv
+// exist, with a hard link and a symbolic link to each; new.csv does not,
+// and `dangling` points at it.
+TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
+  ScratchDirectory dir;
+  const ScopedWorkingDirectory cwd(dir.path());
+  dir.Write("a.csv", "a\n");
+  dir.Write("m.csv", "m\n");
+  ASSERT_EQ(link("a.csv", "hard-a.csv"), 0);
+  ASSERT_EQ(symlink("a.csv", "soft-a.csv"), 0);
+  ASSERT_EQ(symlink("m.csv", "soft-m.csv"), 0);
+  ASSERT_EQ(symlink("new.csv", "dangling"), 0);
+  const std::string same = " name the same file";
+  const Alias cases[] = {
+      {{"--runs-csv", "a.csv", "--summary-csv", "./a.csv"}, "--runs-csv and --summary-csv" + same},
+      {{"--runs-csv", "a.csv", "--dot", dir.File("a.csv")}, "--runs-csv and --dot" + same},
+      {{"--plot", "soft-a.csv", "--dot", "a.csv"}, "--plot and --dot" + same},
+      {{"--plot", "hard-a.csv", "--summary-csv", "a.csv"}, "--summary-csv and --plot" + same},
+      {{"--runs-csv", "new.csv", "--plot", "./new.csv"}, "--runs-csv and --plot" + same},
+      {{"--runs-csv", "dangling", "--dot", "new.csv"}, "--runs-csv and --dot" + same},
+      {{"--merge", "m.csv", "--summary-csv", "./m.csv"},
+       "--summary-csv names a file that --merge reads"},
+      {{"--merge", "a.csv", dir.File("m.csv"), "--dot", "soft-m.csv"},
+       "--dot names a file that --merge reads"},
+      {{"--merge", "hard-a.csv", "--plot", dir.File("a.csv")},
+       "--plot names a file that --merge reads"},
+      {{"--runs-csv", "a.csv", "--summary-csv", "new.csv", "--dot", "other.dot"}, ""},
+      {{"--merge", "a.csv", "--summary-csv", "m.csv"}, ""},
+      {{"--compare", "m.csv", "--against", "a.csv", "--summary-csv", "soft-a.csv"},
+       "--summary-csv names a file that --against reads"},
+      {{"--plot", "./m.csv", "--compare", "m.csv", "--against", "a.csv"},
+       "--plot names a file that --compare reads"},
+  };
+  for (const Alias& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    StudyOptions options;
+    ASSERT_TRUE(Parse(c.args, &options));
+    std::string error;
+    EXPECT_EQ(CheckAliases(options, &error), c.message.empty());
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(StudyFilesTest, OpeningRefusesBadNamesAsBadInputAndCreatesNothing) {
+  ScratchDirectory dir;
+  StudyOptions options;
+  ASSERT_TRUE(
+      Parse({"--runs-csv", dir.File("runs.csv"), "--summary-csv", dir.File("no/s.csv")}, &options));
+  StudyFiles files;
+  EXPECT_EQ(OpenStudyFiles(options, &files), 2);
+  EXPECT_EQ(files.runs, nullptr);
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+}  // namespace
+}  // namespace study
