@@ -25,7 +25,7 @@ ReportInputs Inputs() {
   inputs.tables = {{"scores " + kHostile, {{"generation", "best"}, {{"0", "12"}, {"1", "0"}}}}};
   inputs.closing = {"Minimum computational effort E = 600 programs."};
   inputs.maps = {{"map " + kHostile, std::vector<GeneralityShares>(2)}};
-  inputs.programs = {{"best " + kHostile, {IBR, MR, SR}}};
+  inputs.programs = {{{"best " + kHostile, {IBR, MR, SR}}}};
   inputs.trace_caption = "trace " + kHostile;
   inputs.trace.steps = {{0, {2, 0, 1}, 0, 2}, {1, {0, 2, 1}, 0, 1}, {2, {0, 1, 2}, 1, 0}};
   inputs.trace.end = TraceEnd::kSorted;
@@ -120,7 +120,7 @@ TEST(HtmlReportTest, AProgramTooLargeToDrawIsListedByItsKinds) {
     kinds.push_back(PROC2);
   }
   kinds.insert(kinds.end(), kMaxDrawnNodes / 2 + 1, SR);  // a whole tree
-  inputs.programs = {{"large", kinds}};
+  inputs.programs = {{{"large", kinds}}};
   const std::string page = HtmlReport(inputs);
   EXPECT_EQ(Count(page, "<g class=\"node "), 0);
   EXPECT_TRUE(Has(page, "<p>" + std::to_string(kinds.size()) + " nodes are too many to draw"));
@@ -129,7 +129,7 @@ TEST(HtmlReportTest, AProgramTooLargeToDrawIsListedByItsKinds) {
 
   kinds.erase(kinds.begin());
   kinds.pop_back();
-  inputs.programs = {{"largest drawn", kinds}};
+  inputs.programs = {{{"largest drawn", kinds}}};
   EXPECT_EQ(Count(HtmlReport(inputs), "<g class=\"node "), static_cast<int>(kMaxDrawnNodes) - 1);
 }
 

@@ -249,7 +249,7 @@ std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings
   inputs.closing = Lines(EffortLines(rows));
   inputs.maps = Map(records, settings, "All the runs.");
   const BestProgram best = Best(records, settings, "the study");
-  inputs.programs = best.programs;
+  inputs.programs = {best.programs};
   SetTrace(best, "the study", origin.trace_list, &inputs);
   if (settings.simplify) {
     inputs.sections.push_back(AlgorithmsSection(algorithms, settings));
@@ -279,8 +279,7 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
   inputs.maps.insert(inputs.maps.end(), map_b.begin(), map_b.end());
   const BestProgram best_a = Best(*a.records, a.study->settings, "A");
   const BestProgram best_b = Best(*b.records, b.study->settings, "B");
-  inputs.programs = best_a.programs;
-  inputs.programs.insert(inputs.programs.end(), best_b.programs.begin(), best_b.programs.end());
+  inputs.programs = {best_a.programs, best_b.programs};
   SetTrace(best_a, "A", origin.trace_list, &inputs);
   return HtmlReport(inputs);
 }

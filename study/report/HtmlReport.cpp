@@ -127,12 +127,16 @@ std::string Drawing(const ReportProgram& program) {
 }
 
 std::string ProgramsSection(const ReportInputs& inputs) {
-  std::string html = "<section id=\"programs\">\n<h2>The programs</h2>\n<div class=\"programs\">\n";
-  for (const ReportProgram& program : inputs.programs) {
-    html += "<figure>\n" + Drawing(program) + "<figcaption>" + EscapeHtml(program.caption) +
-            "</figcaption>\n</figure>\n";
+  std::string html = "<section id=\"programs\">\n<h2>The programs</h2>\n";
+  for (const std::vector<ReportProgram>& row : inputs.programs) {
+    html += "<div class=\"program-row\">\n";
+    for (const ReportProgram& program : row) {
+      html += "<figure>\n" + Drawing(program) + "<figcaption>" + EscapeHtml(program.caption) +
+              "</figcaption>\n</figure>\n";
+    }
+    html += "</div>\n";
   }
-  return html + "</div>\n</section>\n";
+  return html + "</section>\n";
 }
 
 std::string Bars(const TraceStep& step) {

@@ -63,10 +63,12 @@ struct ReportInputs {
   std::vector<std::pair<std::string, std::string>> header;
   std::string plot_svg;  // gnuplot's SVG file, whole
   std::string plot_caption;
-  std::vector<ReportTable> tables;      // the terminal's tables, in order
-  std::vector<std::string> closing;     // the lines after them
-  std::vector<ReportMap> maps;          // side by side; none: generality not measured
-  std::vector<ReportProgram> programs;  // side by side, the best first
+  std::vector<ReportTable> tables;   // the terminal's tables, in order
+  std::vector<std::string> closing;  // the lines after them
+  std::vector<ReportMap> maps;       // side by side; none: generality not measured
+  // Rows of programs, each row side by side: a best program and its
+  // simplified form; one row per study.
+  std::vector<std::vector<ReportProgram>> programs;
   std::string trace_caption;
   // REQUIRES: at least one step; the lists all of one length, their values
   // from 0 up, as a permutation's are.

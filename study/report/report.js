@@ -1,5 +1,6 @@
 // Replays the trace of a study's HTML report: the steps are embedded as
 // data, each [pass, list, cursor, inversions]; this script only shows them.
+// It also opens each wide program drawing at its middle.
 // "#pass=N" picks the step shown on load and whenever the fragment changes.
 (function () {
   'use strict';
@@ -84,6 +85,12 @@
     stop();
     show(fromFragment());
   });
+
+  // A tree wider than its box opens at its middle, where its root is.
+  var drawings = document.querySelectorAll('.program-row figure');
+  for (var d = 0; d !== drawings.length; d += 1) {
+    drawings[d].scrollLeft = (drawings[d].scrollWidth - drawings[d].clientWidth) / 2;
+  }
 
   slider.max = String(last);
   document.getElementById('trace-controls').hidden = false;
