@@ -60,6 +60,12 @@ TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
        "--summary-csv names a file that --against reads"},
       {{"--plot", "./m.csv", "--compare", "m.csv", "--against", "a.csv"},
        "--plot names a file that --compare reads"},
+      {{"--plot", "soft-a.csv", "--report", "a.csv"}, "--plot and --report" + same},
+      {{"--simplify", "--algorithms-csv", "new.csv", "--report", "dangling"},
+       "--algorithms-csv and --report" + same},
+      {{"--merge", "m.csv", "--report", "soft-m.csv"}, "--report names a file that --merge reads"},
+      {{"--report", "hard-a.csv", "--compare", "m.csv", "--against", "a.csv"},
+       "--report names a file that --against reads"},
   };
   for (const Alias& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

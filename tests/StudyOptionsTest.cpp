@@ -43,6 +43,8 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_TRUE(options.algorithms_csv.empty());
   EXPECT_FALSE(options.trace);
   EXPECT_EQ(options.trace_list, (std::vector<int>{3, 7, 0, 5, 8, 2, 6, 1, 4}));
+  EXPECT_TRUE(options.report.empty());
+  EXPECT_EQ(options.command, std::vector<std::string>{"QuorvaneStudy"});
 }
 
 TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
@@ -50,7 +52,7 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   std::string error;
   ASSERT_TRUE(Parse({"--seeds", "3,17,40-49", "--population=60", "--generations", "5", "--jobs",
                      "3", "--runs-csv", "runs.csv", "--summary-csv=summary.csv", "--generality",
-                     "0", "--plot", "study.svg", "--dot=best.dot"},
+                     "0", "--plot", "study.svg", "--dot=best.dot", "--report", "study.html"},
                     &options, &error))
       << error;
   EXPECT_EQ(options.seeds.Count(), 12U);
@@ -62,6 +64,11 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.summary_csv, "summary.csv");
   EXPECT_EQ(options.plot, "study.svg");
   EXPECT_EQ(options.dot, "best.dot");
+  EXPECT_EQ(options.report, "study.html");
+  EXPECT_EQ(options.command.size(), 18U);
+  ASSERT_TRUE(Parse({"--report=a b.html"}, &options, &error)) << error;
+  EXPECT_EQ(options.report, "a b.html");
+  EXPECT_EQ(options.command, (std::vector<std::string>{"QuorvaneStudy", "--report=a b.html"}));
 
   ASSERT_TRUE(Parse({"--generality=362880"}, &options, &error)) << error;
   EXPECT_EQ(options.generality, 362880);
@@ -151,6 +158,8 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--plot"}, "option '--plot' needs a value"},
       {{"--replay", "1", "--generality", "10"}, "--replay takes no other options"},
       {{"--replay", "1", "--dot", "a.dot"}, "--replay takes no other options"},
+      {{"--replay", "1", "--report", "a.html"}, "--replay takes no other options"},
+      {{"--trace", "1", "--report", "a.html"}, "--trace takes no other options"},
       {{"--merge", "a.csv", "--replay", "1"}, "--replay takes no other options"},
       {{"--merge", "a.csv", "--seeds", "1"}, "--merge takes its settings from its files"},
       {{"--population", "60", "--merge", "a.csv"}, "--merge takes its settings"},
@@ -228,8 +237,8 @@ TEST(StudyOptionsTest, UsageNamesEveryOption) {
   const std::string& usage = StudyUsage();
   for (const char* option :
        {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
-        "--summary-csv", "--plot", "--dot", "--merge", "--compare", "--against", "--replay",
-        "--simplify", "--algorithms-csv", "--trace", "--trace-list", "--help"}) {
+        "--summary-csv", "--plot", "--dot", "--report", "--merge", "--compare", "--against",
+        "--replay", "--simplify", "--algorithms-csv", "--trace", "--trace-list", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/StudyFiles.h"
+#include "app/StudyPage.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
+#include "record/TextFields.h"
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
 #include "report/MergeFiles.h"
@@ -54,39 +56,61 @@ bool DisjointSets(const StudyOptions& options, std::string* error) {
   return true;
 }
 
-// Reads one set as one study into its summary and its counts.
+// Reads one set as one study into its summary and its counts, keeping its
+// records for the report.
 bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
-             std::optional<StudyCounts>* counts, std::string* error) {
-  std::vector<RunRecord> records;
-  if (!ReadMergeFiles(files, &records, &study->settings, error)) {
+             std::optional<StudyCounts>* counts, std::vector<RunRecord>* records,
+             std::string* error) {
+  if (!ReadMergeFiles(files, records, &study->settings, error)) {
     *error = std::string(option) + ": " + *error;
     return false;
   }
   study->files = files.size();
-  study->runs = records.size();
-  study->summary = Summarize(records, study->settings);
+  study->runs = records->size();
+  study->summary = Summarize(*records, study->settings);
   counts->emplace(study->settings);
-  for (const RunRecord& run : records) {
+  for (const RunRecord& run : *records) {
     (*counts)->Add(run);
   }
   return true;
 }
 
-bool WriteFiles(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
-                const ComparedStudy& b, const StudyFiles& files, std::string* error) {
+// The two studies as the report takes them, and where they come from.
+struct PageInputs {
+  PageStudy a;
+  PageStudy b;
+  PageOrigin origin;
+};
+
+// Writes the report, with a plot drawn for it alone.
+bool WriteReport(const std::vector<ComparisonRow>& rows, const PageInputs& page,
+                 PendingFile& report, std::string* error) {
+  const auto draw = [&page](int fd, std::string* why) {
+    return DrawComparisonPlot(ComparisonPlotData(*page.a.study), ComparisonPlotData(*page.b.study),
+                              fd, why);
+  };
+  std::string svg;
+  std::string failure;
+  if (!DrawForPage(draw, &svg, &failure)) {
+    *error = "cannot draw the plot of " + report.Target() + ": " + FirstLine(failure);
+    return false;
+  }
+  return report.Write(ComparisonPage(page.a, page.b, rows, page.origin, svg), error);
+}
+
+bool WriteFiles(const std::vector<ComparisonRow>& rows, const PageInputs& page,
+                const StudyFiles& files, std::string* error) {
   if (files.summary != nullptr && !files.summary->Write(ComparisonCsv(rows), error)) {
     return false;
   }
-  if (files.plot == nullptr) {
-    return true;
-  }
   std::string failure;
-  if (!DrawComparisonPlot(ComparisonPlotData(a), ComparisonPlotData(b), files.plot->Descriptor(),
-                          &failure)) {
+  if (files.plot != nullptr &&
+      !DrawComparisonPlot(ComparisonPlotData(*page.a.study), ComparisonPlotData(*page.b.study),
+                          files.plot->Descriptor(), &failure)) {
     *error = "cannot draw " + files.plot->Target() + ": " + FirstLine(failure);
     return false;
   }
-  return true;
+  return files.report == nullptr || WriteReport(rows, page, *files.report, error);
 }
 
 }  // namespace
@@ -109,18 +133,31 @@ int CompareStudies(const StudyOptions& options) {
   ComparedStudy b;
   std::optional<StudyCounts> counts_a;
   std::optional<StudyCounts> counts_b;
-  if (!ReadSet("--compare", options.compare, &a, &counts_a, &error) ||
-      !ReadSet("--against", options.against, &b, &counts_b, &error)) {
+  std::vector<RunRecord> records_a;
+  std::vector<RunRecord> records_b;
+  if (!ReadSet("--compare", options.compare, &a, &counts_a, &records_a, &error) ||
+      !ReadSet("--against", options.against, &b, &counts_b, &records_b, &error)) {
     files.Discard();
     Complain(error);
     return kBadInput;
   }
   const std::vector<ComparisonRow> rows = Compare(*counts_a, *counts_b);
-  const bool written = WriteFiles(rows, a, b, files, &error);
+  const std::string header = ComparisonHeader(a, b);
+  // The header's lines: the comparison, then "A: ..." and "B: ...".
+  const std::vector<std::string> lines = Split(header, '\n');
+  const PageInputs page{{&a, &records_a},
+                        {&b, &records_b},
+                        {lines[0],
+                         {{"A (--compare)", lines[1].substr(3)},
+                          {"B (--against)", lines[2].substr(3)},
+                          {"files of A", FilesFact(options.compare)},
+                          {"files of B", FilesFact(options.against)}},
+                         options.command,
+                         options.trace_list}};
+  const bool written = WriteFiles(rows, page, files, &error);
   HonourStopSignal(files);
   if (!written ||
-      !files.Deliver(ComparisonHeader(a, b) + ComparisonTable(rows) + ComparisonLines(rows, a, b),
-                     &error)) {
+      !files.Deliver(header + ComparisonTable(rows) + ComparisonLines(rows, a, b), &error)) {
     files.Discard();
     Complain(error);
     return kFailed;

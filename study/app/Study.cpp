@@ -14,6 +14,7 @@
 
 #include "Run.h"
 #include "app/StudyFiles.h"
+#include "app/StudyPage.h"
 #include "posix/PendingFile.h"
 #include "posix/ProgressLine.h"
 #include "posix/StopSignals.h"
@@ -81,11 +82,27 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
                   comment + ", simplified to " + std::to_string(simplified.size()) + " nodes");
 }
 
+// Writes the report, with a plot drawn for it alone.
+bool WriteReport(const std::vector<RunRecord>& records, const StudySettings& settings,
+                 const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
+                 const PageOrigin& origin, PendingFile& report, std::string* error) {
+  std::string svg;
+  std::string failure;
+  const auto draw = [&rows](int fd, std::string* why) {
+    return DrawPlot(SummaryCsv(rows), fd, why);
+  };
+  if (!DrawForPage(draw, &svg, &failure)) {
+    *error = "cannot draw the plot of " + report.Target() + ": " + FirstLine(failure);
+    return false;
+  }
+  return report.Write(StudyPage(records, settings, rows, algorithms, origin, svg), error);
+}
+
 // Fills every pending file, drawing the plot from the summary. Only the
 // committed files appear under their names.
 bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& settings,
                 const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
-                const StudyFiles& files, std::string* error) {
+                const PageOrigin& origin, const StudyFiles& files, std::string* error) {
   const auto runs = [&] { return RunsCsv(records, settings); };
   const auto summary = [&rows] { return SummaryCsv(rows); };
   const auto graph = [&] { return BestProgramGraph(records, settings); };
@@ -101,18 +118,20 @@ bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& sett
       return false;
     }
   }
-  return true;
+  return files.report == nullptr ||
+         WriteReport(records, settings, rows, algorithms, origin, *files.report, error);
 }
 
 // Writes the files and the tables of a finished study or merge, and
 // delivers them together (see StudyFiles::Deliver).
-int WriteResults(const std::string& header, const std::vector<RunRecord>& records,
-                 const StudySettings& settings, StudyFiles& files) {
+int WriteResults(const std::string& header, const PageOrigin& origin,
+                 const std::vector<RunRecord>& records, const StudySettings& settings,
+                 StudyFiles& files) {
   const std::vector<SummaryRow> rows = Summarize(records, settings);
   const std::vector<AlgorithmRow> algorithms =
       settings.simplify ? FindAlgorithms(records) : std::vector<AlgorithmRow>();
   std::string error;
-  const bool written = WriteFiles(records, settings, rows, algorithms, files, &error);
+  const bool written = WriteFiles(records, settings, rows, algorithms, origin, files, &error);
   HonourStopSignal(files);
   const std::string tables =
       header + SummaryTable(rows) +
@@ -229,8 +248,15 @@ int RunStudy(const StudyOptions& options) {
     files.Discard();
     EndBySignal(signal);
   }
-  return WriteResults(StudyHeader(options.seeds.Text(), records.size(), settings, options.jobs),
-                      records, settings, files);
+  const std::string header =
+      StudyHeader(options.seeds.Text(), records.size(), settings, options.jobs);
+  const PageOrigin origin{FirstLine(header),
+                          {{"settings", SettingsFact(settings)},
+                           {"seeds", options.seeds.Text()},
+                           {"runs", std::to_string(records.size())}},
+                          options.command,
+                          options.trace_list};
+  return WriteResults(header, origin, records, settings, files);
 }
 
 int MergeStudies(const StudyOptions& options) {
@@ -254,8 +280,15 @@ int MergeStudies(const StudyOptions& options) {
     Complain("--algorithms-csv needs simplified programs, and the files hold none");
     return kExitBadInput;
   }
-  return WriteResults(MergeHeader(options.merge.size(), records.size(), settings), records,
-                      settings, files);
+  const std::string header = MergeHeader(options.merge.size(), records.size(), settings);
+  const PageOrigin origin{FirstLine(header),
+                          {{"settings", SettingsFact(settings)},
+                           {"seeds", "those of the runs in the files"},
+                           {"files", FilesFact(options.merge)},
+                           {"runs", std::to_string(records.size())}},
+                          options.command,
+                          options.trace_list};
+  return WriteResults(header, origin, records, settings, files);
 }
 
 }  // namespace study

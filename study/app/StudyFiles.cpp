@@ -37,7 +37,8 @@ bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::st
 
 std::vector<PendingFile*> StudyFiles::All() const {
   std::vector<PendingFile*> all;
-  for (const std::unique_ptr<PendingFile>* file : {&runs, &summary, &plot, &dot, &algorithms}) {
+  for (const std::unique_ptr<PendingFile>* file :
+       {&runs, &summary, &plot, &dot, &algorithms, &report}) {
     if (*file != nullptr) {
       all.push_back(file->get());
     }
@@ -90,6 +91,7 @@ void StudyFiles::Discard() {
   plot.reset();
   dot.reset();
   algorithms.reset();
+  report.reset();
 }
 
 std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options) {
@@ -97,7 +99,8 @@ std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOpt
   for (const auto& [name, file] :
        {std::pair{"--runs-csv", &options.runs_csv},
         std::pair{"--summary-csv", &options.summary_csv}, std::pair{"--plot", &options.plot},
-        std::pair{"--dot", &options.dot}}) {
+        std::pair{"--dot", &options.dot}, std::pair{"--algorithms-csv", &options.algorithms_csv},
+        std::pair{"--report", &options.report}}) {
     if (!file->empty()) {
       outputs.emplace_back(name, *file);
     }
@@ -134,9 +137,12 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
 }
 
 int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  if (!options.plot.empty() && !GnuplotAvailable()) {
-    Complain("--plot needs gnuplot, and there is none in PATH (see --help)");
-    return kExitBadInput;
+  for (const auto& [name, file] :
+       {std::pair{"--plot", &options.plot}, std::pair{"--report", &options.report}}) {
+    if (!file->empty() && !GnuplotAvailable()) {
+      Complain(std::string(name) + " needs gnuplot, and there is none in PATH (see --help)");
+      return kExitBadInput;
+    }
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {
     Complain("cannot write the tables to standard output: " + std::string(std::strerror(EBADF)));
@@ -150,7 +156,8 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
   if (!Open(options.runs_csv, &files->runs, &error) ||
       !Open(options.summary_csv, &files->summary, &error) ||
       !Open(options.plot, &files->plot, &error) || !Open(options.dot, &files->dot, &error) ||
-      !Open(options.algorithms_csv, &files->algorithms, &error)) {
+      !Open(options.algorithms_csv, &files->algorithms, &error) ||
+      !Open(options.report, &files->report, &error)) {
     const int cause = errno;
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();

@@ -20,6 +20,7 @@ struct StudyFiles {
   std::unique_ptr<PendingFile> plot;
   std::unique_ptr<PendingFile> dot;
   std::unique_ptr<PendingFile> algorithms;
+  std::unique_ptr<PendingFile> report;
 
   // Readies every file for its commit: those replaced first, then those
   // written in place, so that a device is written only once everything
@@ -43,7 +44,7 @@ struct StudyFiles {
 };
 
 // The output options given, each with its file: --runs-csv, --summary-csv,
-// --plot, --dot and --algorithms-csv, in that order.
+// --plot, --dot, --algorithms-csv and --report, in that order.
 std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options);
 
 // Refuses, setting `*error`, two outputs that name one file, and an output
@@ -54,7 +55,8 @@ bool CheckAliases(const StudyOptions& options, std::string* error);
 // Checks what the outputs need and creates their pending files, before any
 // work. Returns 0; or, having said why in one line on standard error, with
 // nothing created: 2 for a name that cannot be used (aliases, a missing
-// directory, a directory, no permission) or a plot without gnuplot; 1 for a
+// directory, a directory, no permission) or a plot or report without
+// gnuplot; 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard
 // output that is closed. A stop signal caught meanwhile (a FIFO waiting for
 // its reader) ends the process by that signal.

@@ -41,6 +41,7 @@ enum OptionId {
   kAlgorithmsCsv,
   kTrace,
   kTraceList,
+  kReport,
 };
 
 // The list a trace sorts unless --trace-list is given: of length 9, the
@@ -65,6 +66,7 @@ const option kLongOptions[] = {
     {"algorithms-csv", required_argument, nullptr, kAlgorithmsCsv},
     {"trace", required_argument, nullptr, kTrace},
     {"trace-list", required_argument, nullptr, kTraceList},
+    {"report", required_argument, nullptr, kReport},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -203,6 +205,8 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
       return SetFileName("plot", value, &options->plot, error);
     case kDot:
       return SetFileName("dot", value, &options->dot, error);
+    case kReport:
+      return SetFileName("report", value, &options->report, error);
     case 'h':
       options->help = true;
       return true;
@@ -241,7 +245,7 @@ bool CheckInputNames(const StudyOptions& options, std::string* error) {
 }
 
 // A comparison reads two non-empty sets of files and writes only the
-// comparison and its plot.
+// comparison, its plot and its report.
 bool CheckComparison(const StudyOptions& options, const std::set<int>& given, std::string* error) {
   if (!AnyGiven(given, {kCompare, kAgainst})) {
     return true;
@@ -267,9 +271,9 @@ bool CheckComparison(const StudyOptions& options, const std::set<int>& given, st
 }
 
 bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  const std::initializer_list<int> study_only = {kSeeds,   kGenerality, kJobs,         kMerge,
-                                                 kCompare, kAgainst,    kRunsCsv,      kSummaryCsv,
-                                                 kPlot,    kDot,        kAlgorithmsCsv};
+  const std::initializer_list<int> study_only = {kSeeds,   kGenerality, kJobs,          kMerge,
+                                                 kCompare, kAgainst,    kRunsCsv,       kSummaryCsv,
+                                                 kPlot,    kDot,        kAlgorithmsCsv, kReport};
   if (options.replay &&
       (AnyGiven(given, study_only) || AnyGiven(given, {kSimplify, kTrace, kTraceList}))) {
     *error = "--replay takes no other options than --population and --generations";
@@ -308,6 +312,7 @@ bool CheckCombination(const StudyOptions& options, const std::set<int>& given, s
 
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
   StudyOptions parsed;
+  parsed.command.assign(argv, argv + argc);
   std::string unused;
   SeedList::Parse("1-100", &parsed.seeds, &unused);
   parsed.jobs = AvailableProcessors();
@@ -351,9 +356,9 @@ const std::string& StudyUsage() {
   static const std::string kUsage =
       "Usage: QuorvaneStudy [OPTION]...\n"
       "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
-      "                     [--algorithms-csv FILE]\n"
+      "                     [--algorithms-csv FILE] [--report FILE]\n"
       "       QuorvaneStudy --compare FILE... --against FILE... [--summary-csv FILE]\n"
-      "                     [--plot FILE]\n"
+      "                     [--plot FILE] [--report FILE]\n"
       "       QuorvaneStudy --trace SEED [--trace-list LIST] [--simplify]\n"
       "Runs the search once for each seed, several runs at a time, and reports\n"
       "per generation how the best scores spread, how often and how early runs\n"
@@ -401,6 +406,9 @@ const std::string& StudyUsage() {
       "                       algorithm: the runs whose simplified programs are\n"
       "                       equivalent\n"
       "  --algorithms-csv FILE  write the algorithms' rows (needs --simplify)\n"
+      "  --report FILE        write the whole study as one self-contained HTML page:\n"
+      "                       the settings, the plot, the tables, the generality\n"
+      "                       map, the best program and its trace (needs gnuplot)\n"
       "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
       "                       next option, and report on all their runs as one\n"
       "                       study, running nothing\n"

@@ -33,8 +33,10 @@ struct StudyOptions {
   bool simplify = false;       // simplify each run's final best program
   std::string algorithms_csv;  // empty: not written
   bool trace = false;
-  unsigned trace_seed = 0;      // meaningful when `trace`
-  std::vector<int> trace_list;  // the list a trace sorts: a permutation of 0 to L - 1
+  unsigned trace_seed = 0;           // meaningful when `trace`
+  std::vector<int> trace_list;       // the list a trace sorts: a permutation of 0 to L - 1
+  std::string report;                // empty: not written
+  std::vector<std::string> command;  // the words of the command line, for the report
   bool help = false;
 };
 

@@ -1,0 +1,287 @@
+#include "app/StudyPage.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "posix/Descriptors.h"
+#include "record/Generality.h"
+#include "record/TextFields.h"
+#include "record/Trace.h"
+#include "record/TreeText.h"
+#include "report/GeneralityMap.h"
+#include "report/HtmlReport.h"
+#include "report/StudyTable.h"
+
+namespace study {
+
+namespace {
+
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* separator) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : separator) + words[i];
+  }
+  return text;
+}
+
+// The tables as the terminal prints them: all but the last `generality`
+// columns in the first, and the first column with the last `generality`
+// ones in the second, which only `with_generality` adds.
+std::vector<ReportTable> Tables(const std::vector<std::string>& columns,
+                                const std::vector<std::vector<std::string>>& rows,
+                                std::size_t generality, bool with_generality,
+                                const std::string& first_caption) {
+  const auto split = static_cast<std::ptrdiff_t>(columns.size() - generality);
+  const auto general_part = [split](const std::vector<std::string>& cells) {
+    std::vector<std::string> part = {cells[0]};
+    part.insert(part.end(), cells.begin() + split, cells.end());
+    return part;
+  };
+  ReportTable first{first_caption, {{columns.begin(), columns.begin() + split}, {}}};
+  ReportTable second{"Generality, per generation", {general_part(columns), {}}};
+  for (const std::vector<std::string>& cells : rows) {
+    first.table.rows.emplace_back(cells.begin(), cells.begin() + split);
+    second.table.rows.push_back(general_part(cells));
+  }
+  std::vector<ReportTable> tables = {std::move(first)};
+  if (with_generality) {
+    tables.push_back(std::move(second));
+  }
+  return tables;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The map of one study's records, or none when generality was off.
+std::vector<ReportMap> Map(const std::vector<RunRecord>& records, const StudySettings& settings,
+                           const std::string& caption) {
+  if (settings.generality == 0) {
+    return {};
+  }
+  GeneralityMedians medians(settings);
+  for (const RunRecord& run : records) {
+    medians.Add(run);
+  }
+  return {{caption, medians.Medians()}};
+}
+
+std::string GeneralityPhrase(const GeneralityCounts& sorted, const StudySettings& settings) {
+  if (settings.generality == 0) {
+    return "";
+  }
+  return ", generality " +
+         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality),
+                                       kTrainedFirstLength, kBeyondLastLength)) +
+         " (mean share of the test lists of lengths " + std::to_string(kTrainedFirstLength) +
+         " to " + std::to_string(kBeyondLastLength) + " it sorts)";
+}
+
+std::vector<Nodes> Kinds(const std::string& text) {
+  std::vector<Nodes> kinds;
+  // Every record's trees were checked whole when it was received or read.
+  ParsePreorderKinds(text, &kinds);
+  return kinds;
+}
+
+// The best final program of the records, and its simplified form when the
+// runs were simplified, captioned for `whose` ("the study").
+struct BestProgram {
+  unsigned seed;
+  std::vector<ReportProgram> programs;  // the program, then its simplified form
+};
+
+BestProgram Best(const std::vector<RunRecord>& records, const StudySettings& settings,
+                 const std::string& whose) {
+  const RunRecord& run = records[ChooseBestRun(records, settings)];
+  const GenerationRecord& last = run.generations.back();
+  BestProgram best{run.seed,
+                   {{"The best final program of " + whose + ": seed " + std::to_string(run.seed) +
+                         ", score " + std::to_string(last.best) + ", " + std::to_string(last.size) +
+                         " nodes" + GeneralityPhrase(last.sorted, settings) + ".",
+                     Kinds(run.final_tree)}}};
+  if (settings.simplify) {
+    const std::vector<Nodes> simplified = Kinds(run.simplified_tree);
+    best.programs.push_back({"The same program simplified: " + std::to_string(simplified.size()) +
+                                 " nodes" + GeneralityPhrase(run.simplified_sorted, settings) + ".",
+                             simplified});
+  }
+  return best;
+}
+
+// The trace of the last of the best programs: the simplified one when
+// there is one.
+void SetTrace(const BestProgram& best, const std::string& whose, const std::vector<int>& list,
+              ReportInputs* inputs) {
+  inputs->trace = TraceSorting(best.programs.back().kinds, list);
+  std::vector<std::string> words;
+  words.reserve(list.size());
+  for (const int value : list) {
+    words.push_back(std::to_string(value));
+  }
+  inputs->trace_caption = "The best program of " + whose + " (seed " + std::to_string(best.seed) +
+                          (best.programs.size() > 1 ? ", simplified" : "") + ") sorting the list " +
+                          Joined(words, " ") +
+                          " from the cursor at 0, one pass at a time, as the engine runs it.";
+}
+
+// The algorithms as a table: the rows as the algorithms file has them.
+ReportSection AlgorithmsSection(const std::vector<AlgorithmRow>& algorithms,
+                                const StudySettings& settings) {
+  ReportSection section{"The algorithms",
+                        "The runs whose simplified programs are equivalent found one algorithm; "
+                        "each row gives its smallest simplified program.",
+                        {}};
+  const std::vector<std::string> lines = Lines(AlgorithmsCsv(algorithms, settings));
+  section.table.columns = Split(lines[0], ',');
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    section.table.rows.push_back(Split(lines[i], ','));
+  }
+  return section;
+}
+
+// The title, the facts, the date and the command.
+ReportInputs Headed(const PageOrigin& origin) {
+  ReportInputs inputs;
+  // A heading, without the sentence's full stop.
+  inputs.title = origin.title.substr(0, origin.title.find_last_not_of('.') + 1);
+  inputs.header = origin.facts;
+  inputs.header.emplace_back("date", Now());
+  inputs.header.emplace_back("command", CommandLine(origin.command));
+  return inputs;
+}
+
+bool IsPlainWordCharacter(char c) {
+  static const std::string kPlain = "%+,-./:=@_";
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kPlain.find(c) != std::string::npos;
+}
+
+std::string Quoted(const std::string& word) {
+  bool plain = !word.empty();
+  for (const char c : word) {
+    plain = plain && IsPlainWordCharacter(c);
+  }
+  if (plain) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (const char c : word) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string CommandLine(const std::vector<std::string>& words) {
+  std::vector<std::string> quoted;
+  quoted.reserve(words.size());
+  for (const std::string& word : words) {
+    quoted.push_back(Quoted(word));
+  }
+  return Joined(quoted, " ");
+}
+
+std::string SettingsFact(const StudySettings& settings) {
+  return "population " + std::to_string(settings.population) + ", generations " +
+         std::to_string(settings.generations) + ", generality " +
+         (settings.generality > 0 ? std::to_string(settings.generality) + " test lists per length"
+                                  : "not measured");
+}
+
+bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
+                 std::string* error) {
+  const int fd = ScratchFile();
+  if (fd < 0) {
+    *error = std::string("cannot make a scratch file: ") + std::strerror(errno);
+    return false;
+  }
+  bool drawn = draw(fd, error);
+  if (drawn && (lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, svg))) {
+    *error = std::string("cannot read the picture back: ") + std::strerror(errno);
+    drawn = false;
+  }
+  close(fd);
+  return drawn;
+}
+
+std::string FilesFact(const std::vector<std::string>& files) { return Joined(files, ", "); }
+
+std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings& settings,
+                      const std::vector<SummaryRow>& rows,
+                      const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
+                      const std::string& plot_svg) {
+  ReportInputs inputs = Headed(origin);
+  inputs.plot_svg = plot_svg;
+  inputs.plot_caption =
+      "Per generation: how the runs' best scores spread, the population average, the share of "
+      "runs solved and general with their 95% intervals, and the median generality.";
+  std::vector<std::vector<std::string>> cells;
+  cells.reserve(rows.size());
+  for (const SummaryRow& row : rows) {
+    cells.push_back(SummaryCells(row));
+  }
+  inputs.tables = Tables(SummaryColumns(), cells, kGeneralityColumns,
+                         !rows.empty() && rows[0].generality.has_value(),
+                         "Scores and solved runs, per generation");
+  inputs.closing = Lines(EffortLines(rows));
+  inputs.maps = Map(records, settings, "All the runs.");
+  const BestProgram best = Best(records, settings, "the study");
+  inputs.programs = {best.programs};
+  SetTrace(best, "the study", origin.trace_list, &inputs);
+  if (settings.simplify) {
+    inputs.sections.push_back(AlgorithmsSection(algorithms, settings));
+  }
+  return HtmlReport(inputs);
+}
+
+std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
+                           const std::vector<ComparisonRow>& rows, const PageOrigin& origin,
+                           const std::string& plot_svg) {
+  ReportInputs inputs = Headed(origin);
+  inputs.plot_svg = plot_svg;
+  inputs.plot_caption =
+      "Both setups per generation: the share of runs that reached a best score of 0 with its 95% "
+      "interval, and how the runs' best scores spread.";
+  std::vector<std::vector<std::string>> cells;
+  cells.reserve(rows.size());
+  for (const ComparisonRow& row : rows) {
+    cells.push_back(ComparisonCells(row));
+  }
+  inputs.tables =
+      Tables(ComparisonColumns(), cells, kComparisonGeneralityColumns,
+             !rows.empty() && rows[0].general.has_value(), "A and B side by side, per generation");
+  inputs.closing = Lines(ComparisonLines(rows, *a.study, *b.study));
+  inputs.maps = Map(*a.records, a.study->settings, "A (--compare).");
+  std::vector<ReportMap> map_b = Map(*b.records, b.study->settings, "B (--against).");
+  inputs.maps.insert(inputs.maps.end(), map_b.begin(), map_b.end());
+  const BestProgram best_a = Best(*a.records, a.study->settings, "A");
+  const BestProgram best_b = Best(*b.records, b.study->settings, "B");
+  inputs.programs = {best_a.programs, best_b.programs};
+  SetTrace(best_a, "A", origin.trace_list, &inputs);
+  return HtmlReport(inputs);
+}
+
+}  // namespace study

@@ -1,0 +1,74 @@
+#ifndef QUORVANE_STUDY_APP_STUDYPAGE_H_
+#define QUORVANE_STUDY_APP_STUDYPAGE_H_
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "record/RunRecord.h"
+#include "report/Algorithms.h"
+#include "report/Comparison.h"
+#include "report/ComparisonReport.h"
+#include "report/Summary.h"
+
+namespace study {
+
+// The HTML report's inputs filled from what a command has computed. Both
+// pages are dated now.
+
+// What the report's header says about where the records come from.
+struct PageOrigin {
+  std::string title;  // the terminal's header line, without its end of line
+  // Facts that only the command knows, as label and value: the settings,
+  // the seeds as written, the files read, the runs.
+  std::vector<std::pair<std::string, std::string>> facts;
+  std::vector<std::string> command;  // the command line, word by word
+  std::vector<int> trace_list;       // the list the best program is traced on
+};
+
+// The report of a study or a merge: the tables and closing lines as the
+// terminal shows them, the generality map, the best program (and its
+// simplified form beside it when the runs were simplified, with the
+// algorithms), and that program (the simplified one when there is one)
+// sorting `origin.trace_list`. `plot_svg` is gnuplot's SVG file, whole.
+// REQUIRES: as for Summarize; `rows` is Summarize(records, settings) and
+// `algorithms` FindAlgorithms(records), empty unless simplified.
+std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings& settings,
+                      const std::vector<SummaryRow>& rows,
+                      const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
+                      const std::string& plot_svg);
+
+// One of the two studies of a comparison with its records.
+struct PageStudy {
+  const ComparedStudy* study;
+  const std::vector<RunRecord>* records;  // REQUIRES: not empty
+};
+
+// The report of a comparison: the comparison's tables and closing lines,
+// both studies' generality maps and best programs side by side, and the
+// trace of A's best program.
+// REQUIRES: `rows` is Compare of the two studies' counts.
+std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
+                           const std::vector<ComparisonRow>& rows, const PageOrigin& origin,
+                           const std::string& plot_svg);
+
+// Runs `draw` on a scratch file of its own, for it to draw a picture into,
+// and reads the picture back into `*svg`: the page's copy of the plot,
+// whatever becomes of the plot's own file. Returns false, with `*error`
+// from `draw` or saying why the scratch file failed.
+bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
+                 std::string* error);
+
+// The words as one shell command line: a word of anything but letters,
+// digits and "%+,-./:=@_" in single quotes.
+std::string CommandLine(const std::vector<std::string>& words);
+
+// "population 600, generations 20, generality 1000 test lists per length".
+std::string SettingsFact(const StudySettings& settings);
+// The file names, separated by ", ".
+std::string FilesFact(const std::vector<std::string>& files);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_STUDYPAGE_H_

@@ -1,0 +1,203 @@
+#include "report/GeneralityMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "report/HtmlText.h"
+#include "report/Summary.h"
+
+namespace study {
+
+namespace {
+
+// The value of rank `rank` (0 first) among the counts of `histogram`.
+int OrderStatistic(const std::map<int, int>& histogram, int rank) {
+  int seen = 0;
+  for (const auto& [value, runs] : histogram) {
+    seen += runs;
+    if (rank < seen) {
+      return value;
+    }
+  }
+  return histogram.rbegin()->first;
+}
+
+double Median(const std::map<int, int>& histogram, int runs, int total) {
+  const double position = (runs - 1) * 0.5;
+  const auto below = static_cast<int>(std::floor(position));
+  const double low = static_cast<double>(OrderStatistic(histogram, below)) / total;
+  if (below + 1 >= runs) {
+    return low;
+  }
+  const double high = static_cast<double>(OrderStatistic(histogram, below + 1)) / total;
+  return low + (position - below) * (high - low);
+}
+
+// A colour from dark blue through teal to light yellow for a share 0 to 1.
+std::string Colour(double share) {
+  struct Stop {
+    double at;
+    int r, g, b;
+  };
+  static const Stop kStops[] = {{0.0, 0x2b, 0x1a, 0x5e},
+                                {0.25, 0x3b, 0x52, 0x8b},
+                                {0.5, 0x21, 0x91, 0x8c},
+                                {0.75, 0x5e, 0xc9, 0x62},
+                                {1.0, 0xf4, 0xe6, 0x3d}};
+  share = std::clamp(share, 0.0, 1.0);
+  std::size_t i = 1;
+  while (i + 1 < std::size(kStops) && share > kStops[i].at) {
+    ++i;
+  }
+  const Stop& a = kStops[i - 1];
+  const Stop& b = kStops[i];
+  const double t = (share - a.at) / (b.at - a.at);
+  const auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + t * (y - x))); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
+  return text;
+}
+
+std::string Text(double x, double y, const char* anchor, const std::string& text) {
+  return Element("text", {{"x", SvgNumber(x)}, {"y", SvgNumber(y)}, {"text-anchor", anchor}},
+                 EscapeHtml(text)) +
+         "\n";
+}
+
+constexpr double kLeft = 64;
+constexpr double kTop = 12;
+constexpr double kRowHeight = 22;
+constexpr double kMapWidth = 840;
+constexpr double kMaxCellWidth = 40;
+constexpr double kLegendWidth = 240;
+constexpr int kLegendTicks = 4;
+
+std::string Legend(double y) {
+  std::string stops;
+  for (int i = 0; i <= kLegendTicks; ++i) {
+    const double at = static_cast<double>(i) / kLegendTicks;
+    stops += EmptyElement("stop", {{"offset", SvgNumber(at)}, {"stop-color", Colour(at)}});
+  }
+  std::string svg =
+      Element("defs", {},
+              Element("linearGradient",
+                      {{"id", "gmap-scale"}, {"x1", "0"}, {"x2", "1"}, {"y1", "0"}, {"y2", "0"}},
+                      stops)) +
+      "\n" + Text(kLeft - 8, y + 12, "end", "share");
+  svg += Element("rect",
+                 {{"x", SvgNumber(kLeft)},
+                  {"y", SvgNumber(y)},
+                  {"width", SvgNumber(kLegendWidth)},
+                  {"height", "14"},
+                  {"fill", "url(#gmap-scale)"}},
+                 "<title>share of the test lists sorted, 0 to 1</title>") +
+         "\n";
+  for (int i = 0; i <= kLegendTicks; ++i) {
+    const double at = static_cast<double>(i) / kLegendTicks;
+    svg += Text(kLeft + kLegendWidth * at, y + 28, "middle", SvgNumber(at));
+  }
+  return svg;
+}
+
+std::string Cell(int generation, int length, double share, double x, double width) {
+  const double y = kTop + kRowHeight * (length - kMinGeneralityLength);
+  return Element("rect",
+                 {{"x", SvgNumber(x)},
+                  {"y", SvgNumber(y)},
+                  {"width", SvgNumber(width)},
+                  {"height", SvgNumber(kRowHeight)},
+                  {"fill", Colour(share)}},
+                 "<title>generation " + std::to_string(generation) + ", length " +
+                     std::to_string(length) + ": " + FormatFraction(share) + "</title>") +
+         "\n";
+}
+
+}  // namespace
+
+GeneralityMedians::GeneralityMedians(const StudySettings& settings)
+    : totals_(GeneralityTotals(settings.generality)),
+      counts_(static_cast<std::size_t>(settings.generations) + 1) {}
+
+void GeneralityMedians::Add(const RunRecord& run) {
+  for (std::size_t g = 0; g < counts_.size(); ++g) {
+    for (std::size_t l = 0; l < totals_.size(); ++l) {
+      ++counts_[g][l][run.generations[g].sorted[l]];
+    }
+  }
+  ++runs_;
+}
+
+std::vector<GeneralityShares> GeneralityMedians::Medians() const {
+  std::vector<GeneralityShares> medians(counts_.size());
+  for (std::size_t g = 0; g < counts_.size(); ++g) {
+    for (std::size_t l = 0; l < totals_.size(); ++l) {
+      medians[g][l] = Median(counts_[g][l], runs_, totals_[l]);
+    }
+  }
+  return medians;
+}
+
+std::vector<int> MapGenerations(int count) {
+  const int step = (count + kMaxMapColumns - 1) / kMaxMapColumns;
+  std::vector<int> generations;
+  for (int g = 0; g < count; g += step) {
+    generations.push_back(g);
+  }
+  if (generations.back() != count - 1) {
+    generations.push_back(count - 1);
+  }
+  return generations;
+}
+
+std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians) {
+  const std::vector<int> columns = MapGenerations(static_cast<int>(medians.size()));
+  const double cell = std::min(kMaxCellWidth, kMapWidth / static_cast<double>(columns.size()));
+  const double map_width = cell * static_cast<double>(columns.size());
+  const double map_height = kRowHeight * kGeneralityLengths;
+  const double width = kLeft + map_width + 8;
+  const double height = kTop + map_height + 100;
+  std::string svg;
+  svg +=
+      "<title>Generality map: median share of the test lists sorted, per generation and list "
+      "length</title>\n";
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    svg += Text(kLeft - 8, kTop + kRowHeight * (length - kMinGeneralityLength + 0.7), "end",
+                std::to_string(length));
+  }
+  // Generation labels at least 24 units apart, and the last one always.
+  const auto label_every = std::max<std::size_t>(1, static_cast<std::size_t>(24 / cell));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int g = columns[c];
+    const double x = kLeft + cell * static_cast<double>(c);
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      svg +=
+          Cell(g, length, medians[static_cast<std::size_t>(g)][GeneralityIndex(length)], x, cell);
+    }
+    if (c % label_every == 0 || c + 1 == columns.size()) {
+      svg += Text(x + cell / 2, kTop + map_height + 16, "middle", std::to_string(g));
+    }
+  }
+  svg += Text(kLeft + map_width / 2, kTop + map_height + 34, "middle", "generation");
+  const double middle = kTop + map_height / 2;
+  svg += Element("text",
+                 {{"x", "14"},
+                  {"y", SvgNumber(middle)},
+                  {"text-anchor", "middle"},
+                  {"transform", "rotate(-90 14 " + SvgNumber(middle) + ")"}},
+                 "list length") +
+         "\n";
+  svg += Legend(kTop + map_height + 48);
+  return Element("svg",
+                 {{"xmlns", "http://www.w3.org/2000/svg"},
+                  {"class", "gmap"},
+                  {"width", SvgNumber(width)},
+                  {"height", SvgNumber(height)},
+                  {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)},
+                  {"role", "img"}},
+                 "\n" + svg) +
+         "\n";
+}
+
+}  // namespace study

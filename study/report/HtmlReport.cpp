@@ -1,0 +1,281 @@
+#include "report/HtmlReport.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "ReportScript.h"
+#include "ReportStyle.h"
+#include "report/ProgramDrawing.h"
+
+namespace study {
+
+namespace {
+
+// The trace's bars: one slot per element, a bar's height grows with its
+// value, the cursor a mark under its slot.
+constexpr int kSlot = 40;
+constexpr int kBarWidth = 30;
+constexpr int kUnit = 14;
+constexpr int kChartTop = 8;
+constexpr int kChartBottom = 40;
+
+// How a trace ended, in the words the embedded data uses.
+const char* EndName(TraceEnd end) {
+  switch (end) {
+    case TraceEnd::kSorted:
+      return "sorted";
+    case TraceEnd::kRepeated:
+      return "repeated state";
+    case TraceEnd::kPassLimit:
+      break;
+  }
+  return "pass limit";
+}
+
+// The sentence's end: how the trace ended.
+std::string EndSentence(const Trace& trace) {
+  const int last = trace.steps.back().pass;
+  switch (trace.end) {
+    case TraceEnd::kSorted:
+      return "The list is sorted after pass " + std::to_string(last) + ".";
+    case TraceEnd::kRepeated:
+      return "Pass " + std::to_string(last) + " leaves the state of pass " +
+             std::to_string(trace.repeated_pass) + ", so nothing new can follow.";
+    case TraceEnd::kPassLimit:
+      break;
+  }
+  return "The list is not sorted after the " + std::to_string(last) + " passes that scoring runs.";
+}
+
+std::string Join(const std::vector<int>& list, const char* separator) {
+  std::string text;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    text += (i == 0 ? "" : separator) + std::to_string(list[i]);
+  }
+  return text;
+}
+
+// Style and script text as element content that an XML reader also takes.
+std::string Wrapped(const char* open, std::string_view body, const char* close) {
+  return std::string(open) + "\n" + std::string(body) + close;
+}
+
+std::string Header(const ReportInputs& inputs) {
+  std::string html = "<header>\n<h1>" + EscapeHtml(inputs.title) + "</h1>\n<dl class=\"facts\">\n";
+  for (const auto& [label, value] : inputs.header) {
+    html += "<dt>" + EscapeHtml(label) + "</dt><dd><code>" + EscapeHtml(value) + "</code></dd>\n";
+  }
+  return html + "</dl>\n</header>\n";
+}
+
+std::string PlotSection(const ReportInputs& inputs) {
+  return "<section id=\"plot\">\n<h2>The plot</h2>\n<figure class=\"plot\">\n" +
+         InlineSvg(inputs.plot_svg) + "<figcaption>" + EscapeHtml(inputs.plot_caption) +
+         "</figcaption>\n</figure>\n</section>\n";
+}
+
+std::string TablesSection(const ReportInputs& inputs) {
+  std::string html = "<section id=\"tables\">\n<h2>The tables</h2>\n";
+  for (const ReportTable& table : inputs.tables) {
+    html += "<div class=\"wide\">\n" + HtmlTable(table.table, table.caption) + "</div>\n";
+  }
+  for (const std::string& line : inputs.closing) {
+    html += "<p>" + EscapeHtml(line) + "</p>\n";
+  }
+  return html + "</section>\n";
+}
+
+std::string MapFigure(const ReportMap& map) {
+  const std::size_t count = map.medians.size();
+  const std::size_t shown = MapGenerations(static_cast<int>(count)).size();
+  return "<figure class=\"wide\">\n" + GeneralityMapSvg(map.medians) + "<figcaption>" +
+         EscapeHtml(map.caption) +
+         (shown < count ? " Not every generation is shown: " + std::to_string(shown) + " of " +
+                              std::to_string(count) + "."
+                        : std::string()) +
+         "</figcaption>\n</figure>\n";
+}
+
+std::string MapSection(const ReportInputs& inputs) {
+  std::string html = "<section id=\"generality\">\n<h2>The generality map</h2>\n";
+  if (inputs.maps.empty()) {
+    return html + "<p>Generality was not measured.</p>\n</section>\n";
+  }
+  html +=
+      "<p>Each cell: the median over runs of the share of that length's test lists that the "
+      "generation's best program sorts. Hover over a cell for its exact value.</p>\n"
+      "<div class=\"programs\">\n";
+  for (const ReportMap& map : inputs.maps) {
+    html += MapFigure(map);
+  }
+  return html + "</div>\n</section>\n";
+}
+
+// A tree too large to draw is written as its kinds in pre-order.
+std::string Drawing(const ReportProgram& program) {
+  if (program.kinds.size() <= kMaxDrawnNodes) {
+    return ProgramSvg(program.kinds, program.caption);
+  }
+  std::string kinds;
+  for (const Nodes kind : program.kinds) {
+    kinds += (kinds.empty() ? "" : " ") + std::string(KindName(kind));
+  }
+  return "<p>" + std::to_string(program.kinds.size()) + " nodes are too many to draw; the kinds " +
+         "in pre-order (a node's first subtree before its second):</p>\n<p class=\"kinds\"><code>" +
+         kinds + "</code></p>\n";
+}
+
+std::string ProgramsSection(const ReportInputs& inputs) {
+  std::string html = "<section id=\"programs\">\n<h2>The programs</h2>\n";
+  for (const std::vector<ReportProgram>& row : inputs.programs) {
+    html += "<div class=\"program-row\">\n";
+    for (const ReportProgram& program : row) {
+      html += "<figure>\n" + Drawing(program) + "<figcaption>" + EscapeHtml(program.caption) +
+              "</figcaption>\n</figure>\n";
+    }
+    html += "</div>\n";
+  }
+  return html + "</section>\n";
+}
+
+std::string Bars(const TraceStep& step) {
+  const int top = *std::max_element(step.list.begin(), step.list.end()) + 1;
+  const int base = kChartTop + top * kUnit;
+  const int width = static_cast<int>(step.list.size()) * kSlot + 8;
+  const int height = base + kChartBottom;
+  std::string svg = "\n<title>The list, one bar per element, and the cursor</title>\n";
+  for (std::size_t i = 0; i < step.list.size(); ++i) {
+    const int x = static_cast<int>(i) * kSlot + 4 + (kSlot - kBarWidth) / 2;
+    const int bar = (step.list[i] + 1) * kUnit;
+    const bool here = static_cast<int>(i) == step.cursor;
+    svg += EmptyElement("rect", {{"class", here ? "bar here" : "bar"},
+                                 {"x", std::to_string(x)},
+                                 {"y", std::to_string(base - bar)},
+                                 {"width", std::to_string(kBarWidth)},
+                                 {"height", std::to_string(bar)}});
+    svg += Element("text",
+                   {{"class", "value"},
+                    {"x", std::to_string(x + kBarWidth / 2)},
+                    {"y", std::to_string(base + 14)},
+                    {"text-anchor", "middle"}},
+                   std::to_string(step.list[i])) +
+           "\n";
+  }
+  const int mark = 4 + kSlot / 2;
+  const std::string points = std::to_string(mark) + "," + std::to_string(base + 20) + " " +
+                             std::to_string(mark - 7) + "," + std::to_string(base + 32) + " " +
+                             std::to_string(mark + 7) + "," + std::to_string(base + 32);
+  svg += Element("g",
+                 {{"id", "trace-cursor"},
+                  {"transform", "translate(" + std::to_string(step.cursor * kSlot) + " 0)"}},
+                 Element("polygon", {{"points", points}}, "<title>the cursor</title>")) +
+         "\n";
+  return Element("svg",
+                 {{"xmlns", "http://www.w3.org/2000/svg"},
+                  {"id", "trace-bars"},
+                  {"class", "bars"},
+                  {"width", std::to_string(width)},
+                  {"height", std::to_string(height)},
+                  {"viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height)},
+                  {"data-base", std::to_string(base)},
+                  {"data-unit", std::to_string(kUnit)},
+                  {"data-slot", std::to_string(kSlot)},
+                  {"role", "img"}},
+                 svg) +
+         "\n";
+}
+
+// The steps as JSON: {"end": why, "steps": [[pass, [list], cursor, inversions], ...]}.
+std::string StepsData(const Trace& trace) {
+  std::string steps;
+  for (std::size_t i = 0; i < trace.steps.size(); ++i) {
+    const TraceStep& step = trace.steps[i];
+    steps += (i == 0 ? "[" : ",\n[") + std::to_string(step.pass) + ",[" + Join(step.list, ",") +
+             "]," + std::to_string(step.cursor) + "," + std::to_string(step.inversions) + "]";
+  }
+  return R"({"end":")" + std::string(EndName(trace.end)) + R"(","steps":[)" + steps + "]}";
+}
+
+TextTable StepsTable(const Trace& trace) {
+  TextTable table{{"pass", "list", "cursor", "inversions"}, {}};
+  for (const TraceStep& step : trace.steps) {
+    table.rows.push_back({std::to_string(step.pass), Join(step.list, " "),
+                          std::to_string(step.cursor), std::to_string(step.inversions)});
+  }
+  return table;
+}
+
+std::string StateText(const TraceStep& step, int last) {
+  return "pass " + std::to_string(step.pass) + " of " + std::to_string(last) + ", cursor at " +
+         std::to_string(step.cursor) + ", inversions " + std::to_string(step.inversions);
+}
+
+std::string Controls(const Trace& trace) {
+  const auto button = [](const char* id, const char* label) {
+    return Element("button", {{"type", "button"}, {"id", id}}, label);
+  };
+  return Element("div", {{"id", "trace-controls"}, {"class", "controls"}, {"hidden", "hidden"}},
+                 button("trace-back", "Back") + button("trace-play", "Play") +
+                     button("trace-forward", "Forward") +
+                     EmptyElement("input", {{"type", "range"},
+                                            {"id", "trace-slider"},
+                                            {"min", "0"},
+                                            {"max", std::to_string(trace.steps.size() - 1)},
+                                            {"value", "0"},
+                                            {"aria-label", "pass"}})) +
+         "\n";
+}
+
+std::string TraceSection(const ReportInputs& inputs) {
+  const Trace& trace = inputs.trace;
+  const TraceStep& first = trace.steps.front();
+  const int last = trace.steps.back().pass;
+  const std::string state = Element("p",
+                                    {{"id", "trace-state"},
+                                     {"data-pass", std::to_string(first.pass)},
+                                     {"data-list", Join(first.list, " ")},
+                                     {"data-cursor", std::to_string(first.cursor)}},
+                                    StateText(first, last)) +
+                            "\n";
+  return "<section id=\"trace\">\n<h2>The trace</h2>\n<p>" + EscapeHtml(inputs.trace_caption) +
+         " " + EndSentence(trace) + "</p>\n<figure>\n" + Bars(first) + state + Controls(trace) +
+         "</figure>\n<details>\n<summary>Every pass</summary>\n<div class=\"wide\">\n" +
+         HtmlTable(StepsTable(trace), "The state after each pass") + "</div>\n</details>\n" +
+         Element("script", {{"type", "application/json"}, {"id", "trace-data"}}, StepsData(trace)) +
+         "\n</section>\n";
+}
+
+std::string OtherSections(const ReportInputs& inputs) {
+  std::string html;
+  for (const ReportSection& section : inputs.sections) {
+    html += "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<p>" +
+            EscapeHtml(section.text) + "</p>\n<div class=\"wide\">\n" +
+            HtmlTable(section.table, section.title) + "</div>\n</section>\n";
+  }
+  return html;
+}
+
+}  // namespace
+
+std::string InlineSvg(const std::string& svg_file) {
+  const std::size_t start = svg_file.find("<svg");
+  return start == std::string::npos ? std::string() : svg_file.substr(start);
+}
+
+std::string HtmlReport(const ReportInputs& inputs) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+         "<title>" +
+         EscapeHtml(inputs.title) +
+         "</title>\n"
+         // An icon of its own, so a browser asks no server for one.
+         "<link rel=\"icon\" href=\"data:,\"/>\n" +
+         Wrapped("<style>/*<![CDATA[*/", kReportStyle, "/*]]>*/</style>\n") + "</head>\n<body>\n" +
+         Header(inputs) + "<main>\n" + PlotSection(inputs) + TablesSection(inputs) +
+         MapSection(inputs) + ProgramsSection(inputs) + TraceSection(inputs) +
+         OtherSections(inputs) + "</main>\n" +
+         Wrapped("<script>//<![CDATA[", kReportScript, "//]]></script>\n") + "</body>\n</html>\n";
+}
+
+}  // namespace study

@@ -1,0 +1,170 @@
+#include "report/HtmlText.h"
+
+#include <cstddef>
+#include <cstdio>
+
+namespace study {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+// The length of the well-formed UTF-8 sequence at `text[at]`, a byte of
+// 0x80 or more, or 0 when there is none: no overlong form, no surrogate,
+// nothing above U+10FFFF.
+std::size_t SequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(byte(i))) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+const char* Reference(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<bool> NumericColumns(const TextTable& table) {
+  std::vector<bool> numeric(table.columns.size(), true);
+  for (const std::vector<std::string>& row : table.rows) {
+    for (std::size_t i = 0; i < row.size() && i < numeric.size(); ++i) {
+      numeric[i] = numeric[i] && (row[i].empty() || IsNumberCell(row[i]));
+    }
+  }
+  return numeric;
+}
+
+std::string Cell(std::string_view tag, const std::string& text, bool numeric,
+                 Attributes attributes) {
+  if (numeric) {
+    attributes.emplace_back("class", "num");
+  }
+  return Element(tag, attributes, EscapeHtml(text));
+}
+
+std::string OpenTag(std::string_view name, const Attributes& attributes) {
+  std::string tag = "<" + std::string(name);
+  for (const auto& [attribute, value] : attributes) {
+    tag += " " + std::string(attribute) + "=\"" + EscapeHtml(value) + "\"";
+  }
+  return tag;
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (const char* reference = Reference(c)) {
+      escaped += reference;
+      ++i;
+    } else if (byte >= 0x80) {
+      const std::size_t length = SequenceLength(text, i);
+      escaped += length == 0 ? kReplacement : text.substr(i, length);
+      i += length == 0 ? 1 : length;
+    } else {
+      const bool allowed = byte >= 0x20 ? byte != 0x7F : c == '\t' || c == '\n' || c == '\r';
+      escaped += allowed ? std::string_view(&text[i], 1) : kReplacement;
+      ++i;
+    }
+  }
+  return escaped;
+}
+
+std::string StartTag(std::string_view name, const Attributes& attributes) {
+  return OpenTag(name, attributes) + ">";
+}
+
+std::string EmptyElement(std::string_view name, const Attributes& attributes) {
+  return OpenTag(name, attributes) + "/>";
+}
+
+std::string Element(std::string_view name, const Attributes& attributes, std::string_view html) {
+  return StartTag(name, attributes) + std::string(html) + "</" + std::string(name) + ">";
+}
+
+std::string SvgNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+bool IsNumberCell(std::string_view cell) {
+  std::size_t i = !cell.empty() && cell[0] == '-' ? 1 : 0;
+  const auto digits = [&cell, &i] {
+    const std::size_t start = i;
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') {
+      ++i;
+    }
+    return i > start;
+  };
+  if (!digits()) {
+    return false;
+  }
+  if (i < cell.size() && cell[i] == '.') {
+    ++i;
+    if (!digits()) {
+      return false;
+    }
+  }
+  return i == cell.size();
+}
+
+std::string HtmlTable(const TextTable& table, std::string_view caption) {
+  const std::vector<bool> numeric = NumericColumns(table);
+  std::string html = "<table>\n<caption>" + EscapeHtml(caption) + "</caption>\n<thead><tr>";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    html += Cell("th", table.columns[i], numeric[i], {{"scope", "col"}});
+  }
+  html += "</tr></thead>\n<tbody>\n";
+  for (const std::vector<std::string>& row : table.rows) {
+    html += "<tr>";
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      html += Cell("td", row[i], i < numeric.size() && numeric[i], {});
+    }
+    html += "</tr>\n";
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
+}  // namespace study

@@ -1,0 +1,54 @@
+#ifndef QUORVANE_STUDY_REPORT_HTMLTEXT_H_
+#define QUORVANE_STUDY_REPORT_HTMLTEXT_H_
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace study {
+
+// The small pieces an HTML page is made of: text made safe for it, and
+// tables of text cells. Everything that reaches a page from outside (names,
+// seeds, paths, cells) goes through EscapeHtml, here or in the caller.
+
+// `text` as HTML text or a quoted attribute value: & < > " ' as character
+// references, and every byte that cannot stand in a UTF-8 page (a control
+// character other than tab, newline and carriage return, a byte outside a
+// well-formed UTF-8 sequence) as U+FFFD, so any file name shows as text.
+std::string EscapeHtml(std::string_view text);
+
+// Whether `cell` is a number as the study prints one: an optional minus
+// sign, digits, and optionally a point followed by digits.
+bool IsNumberCell(std::string_view cell);
+
+// An element's attributes as name and value, in order; the values are
+// text, escaped when written.
+using Attributes = std::vector<std::pair<std::string_view, std::string>>;
+
+// <name a="v" ...>
+std::string StartTag(std::string_view name, const Attributes& attributes);
+// <name a="v" .../>: an element without content.
+std::string EmptyElement(std::string_view name, const Attributes& attributes);
+// <name a="v" ...> then `html`, which is markup and written as it is, then
+// </name>.
+std::string Element(std::string_view name, const Attributes& attributes, std::string_view html);
+
+// A coordinate or length for SVG: the shortest "%g" form.
+std::string SvgNumber(double value);
+
+// Cells under their column names, all as text.
+struct TextTable {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;  // each as long as `columns`
+};
+
+// `table` as an HTML table: a caption, a header row of <th scope="col">
+// cells, one row per row. A column whose non-empty cells are all numbers is
+// numeric: its cells and its header carry class "num", which the page's
+// style aligns to the right. Every text is escaped.
+std::string HtmlTable(const TextTable& table, std::string_view caption);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_REPORT_HTMLTEXT_H_

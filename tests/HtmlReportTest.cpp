@@ -1,0 +1,157 @@
+#include "report/HtmlReport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "posix/ChildProcess.h"
+
+namespace study {
+namespace {
+
+const std::string kHostile = "<script>alert('x')</script>&amp;\"";
+const std::string kHostileShown = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;amp;&quot;";
+
+ReportInputs Inputs() {
+  ReportInputs inputs;
+  inputs.title = "Study " + kHostile;
+  inputs.header = {{"seeds", "1-3"}, {"command", "QuorvaneStudy --report " + kHostile}};
+  inputs.plot_svg =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"  standalone=\"no\"?>\n<svg "
+      "xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><title>the plot</title></svg>\n";
+  inputs.plot_caption = "plot " + kHostile;
+  inputs.tables = {{"scores " + kHostile, {{"generation", "best"}, {{"0", "12"}, {"1", "0"}}}}};
+  inputs.closing = {"Minimum computational effort E = 600 programs."};
+  inputs.maps = {{"map " + kHostile, std::vector<GeneralityShares>(2)}};
+  inputs.programs = {{{"best " + kHostile, {IBR, MR, SR}}}};
+  inputs.trace_caption = "trace " + kHostile;
+  inputs.trace.steps = {{0, {2, 0, 1}, 0, 2}, {1, {0, 2, 1}, 0, 1}, {2, {0, 1, 2}, 1, 0}};
+  inputs.trace.end = TraceEnd::kSorted;
+  inputs.sections = {{"algorithms " + kHostile, "text " + kHostile, {{"name"}, {{kHostile}}}}};
+  return inputs;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool Has(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+TEST(HtmlReportTest, HostileTextShowsAsTextAndOnlyThePagesOwnScriptsRemain) {
+  const std::string page = HtmlReport(Inputs());
+  EXPECT_FALSE(Has(page, "<script>alert"));
+  EXPECT_FALSE(Has(page, "'x'"));
+  EXPECT_EQ(Count(page, "<script"), 2);  // the trace's data and the player
+  EXPECT_TRUE(Has(page, "<title>Study " + kHostileShown + "</title>"));
+  EXPECT_TRUE(Has(page, "<code>QuorvaneStudy --report " + kHostileShown + "</code>"));
+  EXPECT_TRUE(Has(page, "<figcaption>best " + kHostileShown + "</figcaption>"));
+  EXPECT_TRUE(Has(page, "<p>trace " + kHostileShown));
+  EXPECT_TRUE(Has(page, "<caption>scores " + kHostileShown + "</caption>"));
+  EXPECT_TRUE(Has(page, "<figcaption>plot " + kHostileShown + "</figcaption>"));
+  EXPECT_TRUE(Has(page, "<figcaption>map " + kHostileShown + "</figcaption>"));
+  EXPECT_TRUE(Has(page, "<h2>algorithms " + kHostileShown + "</h2>"));
+  EXPECT_TRUE(Has(page, "<td>" + kHostileShown + "</td>"));
+}
+
+TEST(HtmlReportTest, EverySectionIsThereAndNothingIsFetched) {
+  const std::string page = HtmlReport(Inputs());
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0U);
+  for (const char* id : {"plot", "tables", "generality", "programs", "trace"}) {
+    EXPECT_TRUE(Has(page, std::string("<section id=\"") + id + "\">")) << id;
+  }
+  EXPECT_FALSE(Has(page, "<?xml"));
+  EXPECT_TRUE(Has(page, "<figure class=\"plot\">\n<svg xmlns"));
+  EXPECT_TRUE(Has(page, "<th scope=\"col\" class=\"num\">best</th>"));
+  EXPECT_TRUE(Has(page, "<td class=\"num\">12</td>"));
+  EXPECT_TRUE(Has(page, "<p>Minimum computational effort E = 600 programs.</p>"));
+  EXPECT_EQ(Count(page, "<title>generation "), 2 * kGeneralityLengths);
+  EXPECT_EQ(Count(page, "<g class=\"node "), 3);
+  const std::regex reference("(?:src|href)=\"([^\"]*)\"|url\\(([^)]*)\\)|@import");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), reference);
+       it != std::sregex_iterator(); ++it) {
+    const std::string target = (*it)[1].matched ? (*it)[1] : (*it)[2];
+    EXPECT_TRUE(target.rfind('#', 0) == 0 || target.rfind("data:", 0) == 0) << it->str();
+  }
+}
+
+TEST(HtmlReportTest, TheTraceShowsItsFirstPassWithoutScriptAndEmbedsEveryStep) {
+  const std::string page = HtmlReport(Inputs());
+  EXPECT_TRUE(Has(page,
+                  "<p id=\"trace-state\" data-pass=\"0\" data-list=\"2 0 1\" data-cursor=\"0\">"
+                  "pass 0 of 2, cursor at 0, inversions 2</p>"));
+  EXPECT_TRUE(Has(page, "id=\"trace-controls\" class=\"controls\" hidden=\"hidden\""));
+  EXPECT_TRUE(Has(page, "max=\"2\""));
+  EXPECT_TRUE(Has(page, "trace " + kHostileShown + " The list is sorted after pass 2.</p>"));
+  EXPECT_TRUE(Has(page,
+                  "<script type=\"application/json\" id=\"trace-data\">{\"end\":\"sorted\","
+                  "\"steps\":[[0,[2,0,1],0,2],\n[1,[0,2,1],0,1],\n[2,[0,1,2],1,0]]}</script>"));
+  // The bars of pass 0: heights grow with the values, the cursor's bar marked.
+  const std::regex bar(
+      "<rect class=\"bar( here)?\" x=\"\\d+\" y=\"\\d+\" width=\"\\d+\" "
+      "height=\"(\\d+)\"/><text class=\"value\"[^>]*>(\\d+)</text>");
+  std::vector<std::string> drawn;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), bar); it != std::sregex_iterator();
+       ++it) {
+    drawn.push_back((*it)[3].str() + ((*it)[1].matched ? "*" : "") + ":" + (*it)[2].str());
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"2*:42", "0:14", "1:28"}));
+}
+
+TEST(HtmlReportTest, WithoutGeneralityTheMapSaysItWasNotMeasured) {
+  ReportInputs inputs = Inputs();
+  inputs.maps.clear();
+  const std::string page = HtmlReport(inputs);
+  EXPECT_TRUE(Has(page, "<p>Generality was not measured.</p>"));
+  EXPECT_FALSE(Has(page, "class=\"gmap\""));
+}
+
+TEST(HtmlReportTest, AProgramTooLargeToDrawIsListedByItsKinds) {
+  ReportInputs inputs = Inputs();
+  std::vector<Nodes> kinds;
+  for (std::size_t inner = 0; inner < kMaxDrawnNodes / 2; ++inner) {
+    kinds.push_back(PROC2);
+  }
+  kinds.insert(kinds.end(), kMaxDrawnNodes / 2 + 1, SR);  // a whole tree
+  inputs.programs = {{{"large", kinds}}};
+  const std::string page = HtmlReport(inputs);
+  EXPECT_EQ(Count(page, "<g class=\"node "), 0);
+  EXPECT_TRUE(Has(page, "<p>" + std::to_string(kinds.size()) + " nodes are too many to draw"));
+  EXPECT_TRUE(Has(page, "<code>PROC2 PROC2 "));
+  EXPECT_EQ(Count(page, " SR"), static_cast<int>(kMaxDrawnNodes / 2 + 1));
+
+  kinds.erase(kinds.begin());
+  kinds.pop_back();
+  inputs.programs = {{{"largest drawn", kinds}}};
+  EXPECT_EQ(Count(HtmlReport(inputs), "<g class=\"node "), static_cast<int>(kMaxDrawnNodes) - 1);
+}
+
+TEST(HtmlReportTest, ThePageIsWellFormedXml) {
+  const std::string xmllint = FindInPath("xmllint");
+  if (xmllint.empty()) {
+    GTEST_SKIP() << "xmllint is not installed";
+  }
+  ChildResult checked;
+  std::string error;
+  ASSERT_TRUE(
+      RunChild(xmllint, {"xmllint", "--noout", "-"}, HtmlReport(Inputs()), &checked, &error))
+      << error;
+  EXPECT_TRUE(checked.exited && checked.status == 0) << checked.err;
+}
+
+TEST(HtmlReportTest, InlineSvgDropsWhatComesBeforeTheSvgElement) {
+  EXPECT_EQ(InlineSvg("<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<svg a=\"1\">x</svg>\n"),
+            "<svg a=\"1\">x</svg>\n");
+  EXPECT_EQ(InlineSvg("<svg/>"), "<svg/>");
+  EXPECT_EQ(InlineSvg("not a picture"), "");
+}
+
+}  // namespace
+}  // namespace study

@@ -1,0 +1,501 @@
+// End-to-end tests of QuorvaneStudy's HTML report: what a small study's page
+// holds, checked against the study's own files and the engine, and what a
+// real browser shows of it. The browser tests skip where chromium is not
+// installed, unless QUORVANE_REQUIRE_BROWSER is set, as the CI sets it.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Evolution.h"
+#include "ProcessSupport.h"
+#include "Program.h"
+#include "ScriptedRand.h"
+#include "TestSupport.h"
+#include "posix/ChildProcess.h"
+#include "record/Generality.h"
+#include "record/TextFields.h"
+#include "record/TreeText.h"
+#include "report/Summary.h"
+
+namespace study {
+namespace {
+
+const std::vector<std::string> kSmallStudy = {"--seeds",       "1-8", "--population", "60",
+                                              "--generations", "5",   "--generality", "100"};
+constexpr int kSmallGenerality = 100;
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+ProcessResult Study(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment = {}) {
+  ChildOptions options;
+  options.argv = With({QUORVANE_STUDY_BINARY}, args);
+  options.environment = environment;
+  return RunProcess(options);
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : LinesOf(csv)) {
+    rows.push_back(Split(line, ','));
+  }
+  return rows;
+}
+
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern,
+                                 int group = 1) {
+  const std::regex re(pattern);
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[group]);
+  }
+  return found;
+}
+
+// The text between `from` and the next `to` after it; empty without `from`.
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) {
+    return "";
+  }
+  return text.substr(start, text.find(to, start) - start);
+}
+
+// The body rows of the table with this caption, as their cells' text.
+std::vector<std::vector<std::string>> TableRows(const std::string& page,
+                                                const std::string& caption) {
+  const std::string table = Between(page, "<caption>" + caption + "</caption>", "</table>");
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& row : Matches(Between(table, "<tbody>", "</tbody>"), "<tr>(.*?)</tr>")) {
+    rows.push_back(Matches(row, "<td[^>]*>([^<]*)</td>"));
+  }
+  return rows;
+}
+
+struct Step {
+  int pass;
+  std::vector<int> list;
+  int cursor;
+  int inversions;
+};
+
+// The steps the page embeds as data.
+std::vector<Step> EmbeddedSteps(const std::string& page) {
+  std::vector<Step> steps;
+  const std::regex step(R"(\[(\d+),\[([0-9,]+)\],(\d+),(\d+)\])");
+  const std::string data = Between(page, "id=\"trace-data\">", "</script>");
+  for (auto it = std::sregex_iterator(data.begin(), data.end(), step); it != std::sregex_iterator();
+       ++it) {
+    std::vector<int> list;
+    for (const std::string& value : Split((*it)[2], ',')) {
+      list.push_back(std::stoi(value));
+    }
+    steps.push_back({std::stoi((*it)[1]), list, std::stoi((*it)[3]), std::stoi((*it)[4])});
+  }
+  return steps;
+}
+
+// The engine's own passes of the tree over the trace list, from cursor 0,
+// as many as `passes`.
+std::vector<Step> EngineSteps(const std::string& kinds_text, int passes) {
+  std::vector<Nodes> kinds;
+  EXPECT_TRUE(ParsePreorderKinds(kinds_text, &kinds)) << kinds_text;
+  const TreePtr tree = TreeFromKinds(kinds);
+  State state(0, {3, 7, 0, 5, 8, 2, 6, 1, 4});  // the default trace list
+  std::vector<Step> steps = {{0, state.list, 0, Evolution::EvaluateList(state.list)}};
+  for (int pass = 1; pass <= passes; ++pass) {
+    Program::ReadNode(tree.get(), state);
+    steps.push_back({pass, state.list, state.location, Evolution::EvaluateList(state.list)});
+  }
+  return steps;
+}
+
+// A small study's files and its report, made once for the tests that read
+// them.
+class SmallReport : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDirectory;
+    result_ = new ProcessResult(Study(
+        With(kSmallStudy, {"--runs-csv", dir_->File("runs.csv"), "--summary-csv",
+                           dir_->File("summary.csv"), "--report", dir_->File("study.html")})));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete dir_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(ExitedWith(*result_, 0)) << result_->err;
+    page_ = ReadFile(dir_->File("study.html"));
+    runs_ = CsvRows(ReadFile(dir_->File("runs.csv")));
+    summary_ = CsvRows(ReadFile(dir_->File("summary.csv")));
+    ASSERT_FALSE(page_.empty());
+    const std::vector<std::string> seed =
+        Matches(page_, R"(The best program of the study \(seed (\d+)\))");
+    ASSERT_EQ(seed.size(), 1U);
+    const auto tree = static_cast<std::size_t>(std::find(runs_[0].begin(), runs_[0].end(), "tree") -
+                                               runs_[0].begin());
+    for (const std::vector<std::string>& row : runs_) {
+      if (row[0] == seed[0] && tree < row.size() && !row[tree].empty()) {
+        best_tree_ = row[tree];
+        best_size_ = std::stoi(row[4]);
+      }
+    }
+    ASSERT_FALSE(best_tree_.empty()) << "seed " << seed[0];
+  }
+
+  static ScratchDirectory* dir_;
+  static ProcessResult* result_;
+  std::string page_;
+  std::vector<std::vector<std::string>> runs_;
+  std::vector<std::vector<std::string>> summary_;
+  std::string best_tree_;  // the kinds of the program the report shows
+  int best_size_ = 0;
+};
+
+ScratchDirectory* SmallReport::dir_ = nullptr;
+ProcessResult* SmallReport::result_ = nullptr;
+
+TEST_F(SmallReport, HeaderSaysWhatWasRunAndHow) {
+  EXPECT_EQ(page_.find("<title>Study of 8 runs (seeds 1-8), population 60, generations 5, "
+                       "generality 100, jobs "),
+            page_.find("<title>"));
+  for (const char* fact :
+       {"<dt>settings</dt><dd><code>population 60, generations 5, generality 100 test lists per "
+        "length</code></dd>",
+        "<dt>seeds</dt><dd><code>1-8</code></dd>", "<dt>runs</dt><dd><code>8</code></dd>"}) {
+    EXPECT_NE(page_.find(fact), std::string::npos) << fact;
+  }
+  EXPECT_EQ(Matches(page_, "<dt>date</dt><dd><code>(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC)")
+                .size(),
+            1U);
+  const std::vector<std::string> command = Matches(page_, "<dt>command</dt><dd><code>([^<]*)<");
+  ASSERT_EQ(command.size(), 1U);
+  EXPECT_NE(command[0].find(" --seeds 1-8 --population 60 "), std::string::npos) << command[0];
+  EXPECT_NE(command[0].find(" --report " + dir_->File("study.html")), std::string::npos);
+}
+
+TEST_F(SmallReport, TablesHoldTheSummaryFilesCellsAndTheClosingLines) {
+  const std::vector<std::vector<std::string>> scores =
+      TableRows(page_, "Scores and solved runs, per generation");
+  const std::vector<std::vector<std::string>> generality =
+      TableRows(page_, "Generality, per generation");
+  ASSERT_EQ(scores.size(), summary_.size() - 1);
+  ASSERT_EQ(generality.size(), summary_.size() - 1);
+  for (std::size_t g = 0; g < scores.size(); ++g) {
+    std::vector<std::string> cells = scores[g];
+    cells.insert(cells.end(), generality[g].begin() + 1, generality[g].end());
+    EXPECT_EQ(generality[g][0], scores[g][0]);
+    EXPECT_EQ(cells, summary_[g + 1]) << "generation " << g;
+  }
+  for (const std::string& line : LinesOf(result_->out)) {
+    if (line.rfind("Minimum", 0) == 0 || line.rfind("For a best", 0) == 0) {
+      EXPECT_NE(page_.find("<p>" + line + "</p>"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(SmallReport, ThePlotIsGnuplotsPictureInline) {
+  const std::string plot = Between(page_, "<section id=\"plot\">", "</section>");
+  EXPECT_NE(plot.find("<svg"), std::string::npos);
+  EXPECT_EQ(plot.find("<?xml"), std::string::npos);
+  for (const char* series : {"best score, median", "P(solved), 95% interval",
+                             "lengths 5–9 (trained)", "lengths 10–12 (beyond)"}) {
+    EXPECT_NE(plot.find(std::string("<title>") + series + "</title>"), std::string::npos) << series;
+  }
+}
+
+// The medians are taken here from the per-run file's shares.
+TEST_F(SmallReport, TheMapShowsEachGenerationsMedianShareOfEachLength) {
+  std::map<std::string, std::vector<double>> shares;  // "generation, length" -> over runs
+  for (std::size_t r = 1; r < runs_.size(); ++r) {
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      shares[runs_[r][1] + "," + std::to_string(length)].push_back(
+          std::stod(runs_[r][5 + GeneralityIndex(length)]));
+    }
+  }
+  const std::regex cell("<title>generation (\\d+), length (\\d+): ([0-9.]+)</title>");
+  const std::string map = Between(page_, "<section id=\"generality\">", "</section>");
+  int cells = 0;
+  for (auto it = std::sregex_iterator(map.begin(), map.end(), cell); it != std::sregex_iterator();
+       ++it, ++cells) {
+    std::vector<double> values = shares[(*it)[1].str() + "," + (*it)[2].str()];
+    ASSERT_EQ(values.size(), 8U) << it->str();
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ((*it)[3].str(), FormatFraction((values[3] + values[4]) / 2)) << it->str();
+  }
+  EXPECT_EQ(cells, 6 * kGeneralityLengths);
+  EXPECT_GT(kSmallGenerality, 0);
+}
+
+TEST_F(SmallReport, TheBestProgramIsDrawnNodeByNodeAndItsTraceIsTheEnginesPasses) {
+  EXPECT_EQ(static_cast<int>(Matches(page_, "<g class=\"node (inner|leaf)\">").size()), best_size_);
+  const std::vector<Step> embedded = EmbeddedSteps(page_);
+  ASSERT_GE(embedded.size(), 2U);
+  scripted_rand::Always(4);
+  const std::vector<Step> engine = EngineSteps(best_tree_, static_cast<int>(embedded.size()) - 1);
+  for (std::size_t i = 0; i < embedded.size(); ++i) {
+    EXPECT_EQ(embedded[i].pass, engine[i].pass);
+    EXPECT_EQ(embedded[i].list, engine[i].list) << "pass " << i;
+    EXPECT_EQ(embedded[i].cursor, engine[i].cursor) << "pass " << i;
+    EXPECT_EQ(embedded[i].inversions, engine[i].inversions) << "pass " << i;
+  }
+  const Step& last = embedded.back();
+  const std::string end = Matches(page_, "\\{\"end\":\"([a-z ]+)\"")[0];
+  if (end == "sorted") {
+    EXPECT_EQ(last.inversions, 0);
+  } else if (end == "repeated state") {
+    int earlier = 0;
+    for (std::size_t i = 0; i + 1 < embedded.size(); ++i) {
+      earlier += embedded[i].list == last.list && embedded[i].cursor == last.cursor ? 1 : 0;
+    }
+    EXPECT_EQ(earlier, 1);
+  } else {
+    EXPECT_EQ(end, "pass limit");
+    EXPECT_EQ(last.pass, kPassesPerList);
+  }
+  for (std::size_t i = 1; i + 1 < embedded.size(); ++i) {
+    EXPECT_NE(embedded[i].inversions, 0) << "the trace goes on past a sorted pass " << i;
+  }
+}
+
+// The column of `name` in a header row, or the row's size without it.
+std::size_t ColumnOf(const std::vector<std::string>& header, const std::string& name) {
+  return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+}
+
+TEST(StudyReportTest, ASimplifiedStudysReportShowsBothFormsTracesTheSimplerAndListsTheAlgorithms) {
+  ScratchDirectory dir;
+  const ProcessResult study =
+      Study(With(kSmallStudy, {"--simplify", "--runs-csv", dir.File("runs.csv"), "--algorithms-csv",
+                               dir.File("algorithms.csv"), "--report", dir.File("study.html")}));
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.err;
+  const std::string page = ReadFile(dir.File("study.html"));
+  const std::vector<std::vector<std::string>> runs = CsvRows(ReadFile(dir.File("runs.csv")));
+  const std::vector<std::string> seed =
+      Matches(page, R"(The best program of the study \(seed (\d+), simplified\))");
+  ASSERT_EQ(seed.size(), 1U);
+  const std::size_t simplified = ColumnOf(runs[0], "simplified");
+  std::string kinds;
+  for (const std::vector<std::string>& row : runs) {
+    if (row[0] == seed[0] && simplified < row.size() && !row[simplified].empty()) {
+      kinds = row[simplified];
+    }
+  }
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(Matches(page,
+                    "<figcaption>(The best final program of the study|The same program "
+                    "simplified): ")
+                .size(),
+            2U);
+  const std::vector<Step> embedded = EmbeddedSteps(page);
+  ASSERT_FALSE(embedded.empty());
+  scripted_rand::Always(4);
+  const std::vector<Step> engine = EngineSteps(kinds, static_cast<int>(embedded.size()) - 1);
+  for (std::size_t i = 0; i < embedded.size(); ++i) {
+    EXPECT_EQ(embedded[i].list, engine[i].list) << "pass " << i;
+    EXPECT_EQ(embedded[i].cursor, engine[i].cursor) << "pass " << i;
+  }
+  const std::vector<std::vector<std::string>> algorithms =
+      CsvRows(ReadFile(dir.File("algorithms.csv")));
+  const std::vector<std::vector<std::string>> shown = TableRows(page, "The algorithms");
+  ASSERT_EQ(shown.size(), algorithms.size() - 1);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i], algorithms[i + 1]) << "algorithm " << i + 1;
+  }
+}
+
+TEST(StudyReportTest, AMergesReportNamesItsFilesAsText) {
+  ScratchDirectory dir;
+  const std::string hostile = dir.File("<script>alert(1)<!--.csv");
+  ASSERT_TRUE(ExitedWith(
+      Study({"--seeds", "1-2", "--population", "30", "--generations", "2", "--runs-csv", hostile}),
+      0));
+  const ProcessResult merge = Study({"--merge", hostile, "--report", dir.File("merged.html")});
+  ASSERT_TRUE(ExitedWith(merge, 0)) << merge.err;
+  const std::string page = ReadFile(dir.File("merged.html"));
+  const std::string shown = "&lt;script&gt;alert(1)&lt;!--.csv";
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(page.find("<!--"), std::string::npos);
+  EXPECT_NE(page.find("<dt>files</dt><dd><code>" + dir.File("") + shown + "</code></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find(" --merge &#39;" + dir.File("") + shown + "&#39; --report "),
+            std::string::npos);
+  EXPECT_NE(page.find("<title>Merge of 2 runs from 1 file, "), std::string::npos);
+}
+
+TEST(StudyReportTest, AComparisonsReportHoldsItsTablesAndBothSetupsSideBySide) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--runs-csv", dir.File("a.csv")})), 0));
+  ASSERT_TRUE(ExitedWith(Study({"--seeds", "9-12", "--population", "40", "--generations", "3",
+                                "--generality", "100", "--runs-csv", dir.File("b.csv")}),
+                         0));
+  const ProcessResult compare =
+      Study({"--compare", dir.File("a.csv"), "--against", dir.File("b.csv"), "--summary-csv",
+             dir.File("comparison.csv"), "--report", dir.File("comparison.html")});
+  ASSERT_TRUE(ExitedWith(compare, 0)) << compare.err;
+  const std::string page = ReadFile(dir.File("comparison.html"));
+  const std::vector<std::vector<std::string>> csv = CsvRows(ReadFile(dir.File("comparison.csv")));
+  const std::vector<std::vector<std::string>> sides =
+      TableRows(page, "A and B side by side, per generation");
+  const std::vector<std::vector<std::string>> generality =
+      TableRows(page, "Generality, per generation");
+  ASSERT_EQ(sides.size(), 4U);
+  ASSERT_EQ(csv.size(), 5U);
+  for (std::size_t g = 0; g < sides.size(); ++g) {
+    std::vector<std::string> cells = sides[g];
+    ASSERT_EQ(generality[g].size(), 5U);
+    cells.insert(cells.end(), generality[g].begin() + 1, generality[g].end());
+    EXPECT_EQ(cells, csv[g + 1]) << "generation " << g;
+  }
+  const std::vector<std::string> out = LinesOf(compare.out);
+  EXPECT_NE(page.find("<title>" + out[0].substr(0, out[0].size() - 1) + "</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>A (--compare)</dt><dd><code>" + out[1].substr(3) + "</code></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>B (--against)</dt><dd><code>" + out[2].substr(3) + "</code></dd>"),
+            std::string::npos);
+  std::string last_line = out.back();  // "Fisher's", "Holm's", their apostrophes escaped
+  for (auto at = last_line.find('\''); at != std::string::npos; at = last_line.find('\'', at)) {
+    last_line.replace(at, 1, "&#39;");
+  }
+  EXPECT_NE(page.find("<p>" + last_line + "</p>"), std::string::npos) << last_line;
+  // Both maps: 6 generations of A, 4 of B.
+  EXPECT_EQ(Matches(page, "<title>(generation \\d+, length \\d+): ").size(),
+            10U * kGeneralityLengths);
+  EXPECT_EQ(Matches(page, "<figcaption>(The best final program of [AB]):").size(), 2U);
+  EXPECT_NE(page.find("<p>The best program of A (seed "), std::string::npos);
+  EXPECT_FALSE(EmbeddedSteps(page).empty());
+}
+
+TEST(StudyReportTest, AReportWithoutGnuplotStopsBeforeAnyRunWithOneLineAndStatusTwo) {
+  ScratchDirectory dir;
+  ScratchDirectory empty;
+  dir.Write("earlier.csv", "");
+  dir.Write("other.csv", "");
+  for (const char* command : {"study", "merge", "comparison"}) {
+    SCOPED_TRACE(command);
+    const std::map<std::string, std::vector<std::string>> commands = {
+        {"study", {"--seeds", "1-1000000", "--population", "100000"}},
+        {"merge", {"--merge", dir.File("earlier.csv")}},
+        {"comparison", {"--compare", dir.File("earlier.csv"), "--against", dir.File("other.csv")}}};
+    const std::vector<std::string>& args = commands.at(command);
+    const ProcessResult study =
+        Study(With(args, {"--report", dir.File("study.html")}), {"PATH=" + empty.path()});
+    EXPECT_TRUE(ExitedWith(study, 2)) << study.status;
+    EXPECT_EQ(study.err,
+              "QuorvaneStudy: --report needs gnuplot, and there is none in PATH (see --help)\n");
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"earlier.csv", "other.csv"}));
+  }
+}
+
+// chromium, or nothing when it is not installed and not required.
+std::string Browser() {
+  std::string chromium = FindInPath("chromium");
+  if (chromium.empty() && std::getenv("QUORVANE_REQUIRE_BROWSER") != nullptr) {
+    ADD_FAILURE() << "QUORVANE_REQUIRE_BROWSER is set, and there is no chromium in PATH";
+  }
+  return chromium;
+}
+
+// Opens the page at `fragment` headless, with a profile of its own, and
+// returns the DOM once the page's script has run, with the browser's log
+// in `*log`.
+std::string DumpDom(const std::string& browser, const std::string& page,
+                    const std::string& fragment, std::string* log) {
+  ScratchDirectory profile;
+  std::vector<std::string> argv = {browser,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--enable-logging=stderr",
+                                   "--user-data-dir=" + profile.path(),
+                                   "--dump-dom",
+                                   "file://" + page + fragment};
+  // chromium refuses to run as root inside its own sandbox.
+  if (geteuid() == 0) {
+    argv.insert(argv.begin() + 1, "--no-sandbox");
+  }
+  ChildOptions options;
+  options.argv = argv;
+  const ProcessResult result = RunProcess(options);
+  EXPECT_TRUE(ExitedWith(result, 0)) << result.err;
+  *log = result.err;
+  return result.out;
+}
+
+std::string Attribute(const std::string& dom, const std::string& name) {
+  const std::vector<std::string> found =
+      Matches(Between(dom, "id=\"trace-state\"", ">"), name + "=\"([^\"]*)\"");
+  return found.size() == 1 ? found[0] : "(missing)";
+}
+
+TEST_F(SmallReport, ABrowserOpenedAtAPassShowsThatPassOfTheEnginesTrace) {
+  const std::string browser = Browser();
+  if (browser.empty()) {
+    GTEST_SKIP() << "chromium is not installed";
+  }
+  const std::vector<Step> embedded = EmbeddedSteps(page_);
+  ASSERT_GE(embedded.size(), 2U);
+  const int last = static_cast<int>(embedded.size()) - 1;
+  scripted_rand::Always(4);
+  const std::vector<Step> engine = EngineSteps(best_tree_, last);
+  for (const int pass : {0, last / 2, last}) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::string log;
+    const std::string dom =
+        DumpDom(browser, dir_->File("study.html"), "#pass=" + std::to_string(pass), &log);
+    std::string list;
+    for (const int value : engine[static_cast<std::size_t>(pass)].list) {
+      list += (list.empty() ? "" : " ") + std::to_string(value);
+    }
+    EXPECT_EQ(Attribute(dom, "data-pass"), std::to_string(pass));
+    EXPECT_EQ(Attribute(dom, "data-list"), list);
+    EXPECT_EQ(Attribute(dom, "data-cursor"),
+              std::to_string(engine[static_cast<std::size_t>(pass)].cursor));
+    EXPECT_EQ(log.find(":CONSOLE"), std::string::npos) << log;
+  }
+}
+
+TEST_F(SmallReport, AfterItsScriptTheBrowsersPageHoldsEverySectionAndShowsTheControls) {
+  const std::string browser = Browser();
+  if (browser.empty()) {
+    GTEST_SKIP() << "chromium is not installed";
+  }
+  std::string log;
+  const std::string dom = DumpDom(browser, dir_->File("study.html"), "", &log);
+  EXPECT_EQ(log.find(":CONSOLE"), std::string::npos) << log;
+  for (const char* caption : {"Scores and solved runs, per generation",
+                              "Generality, per generation", "The state after each pass"}) {
+    EXPECT_NE(dom.find(std::string("<caption>") + caption + "</caption>"), std::string::npos)
+        << caption;
+  }
+  EXPECT_NE(Between(dom, "<section id=\"plot\">", "</section>").find("<svg"), std::string::npos);
+  EXPECT_NE(dom.find("class=\"gmap\""), std::string::npos);
+  EXPECT_NE(dom.find("class=\"program\""), std::string::npos);
+  EXPECT_NE(dom.find("id=\"trace-bars\""), std::string::npos);
+  EXPECT_EQ(Attribute(dom, "data-pass"), "0");
+  EXPECT_NE(dom.find("<div id=\"trace-controls\" class=\"controls\">"), std::string::npos)
+      << Between(dom, "<div id=\"trace-controls\"", ">");
+  EXPECT_EQ(Matches(dom, "<body data-first-draw-ms=\"(\\d+)\"").size(), 1U);
+}
+
+}  // namespace
+}  // namespace study
