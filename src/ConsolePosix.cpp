@@ -25,15 +25,19 @@ termios g_key_mode;
 constexpr int kJobSignals[] = {SIGTSTP, SIGCONT};
 constexpr int kJobSignalCount = sizeof kJobSignals / sizeof kJobSignals[0];
 
-// Async-signal-safe calls only: restore the terminal, then die by the same
-// signal with its default action, once this handler returns and unblocks it.
-void RestoreTerminalAndDie(int signal_number) {
+// Async-signal-safe calls only: put the terminal back, then take the
+// signal's default action (end, or stop) once this handler returns and
+// unblocks it. A stopped process continues where it was interrupted, so
+// errno is kept for the code this handler interrupted.
+void RestoreTerminalAndRaise(int signal_number) {
+  const int saved_errno = errno;
   tcsetattr(STDIN_FILENO, TCSANOW, &g_settings_before);
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(signal_number, &default_action, nullptr);
   raise(signal_number);
+  errno = saved_errno;
 }
 
 // The action `handler`, with every signal of ours blocked while it runs, so
@@ -51,19 +55,6 @@ struct sigaction ActionOf(void (*handler)(int)) {
   return action;
 }
 
-// Async-signal-safe calls only: put the terminal back, then stop with the
-// default action once this handler returns and unblocks the signal.
-void RestoreTerminalAndStop(int signal_number) {
-  const int saved_errno = errno;
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_settings_before);
-  struct sigaction default_action = {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  raise(signal_number);
-  errno = saved_errno;
-}
-
 // Async-signal-safe calls only. Back in the foreground the terminal takes
 // single keys again; a job continued in the background leaves the terminal
 // alone (changing it would stop the job again), and it is switched at the
@@ -73,7 +64,7 @@ void ReenterKeyMode(int) {
   if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_key_mode);
   }
-  const struct sigaction stop = ActionOf(RestoreTerminalAndStop);
+  const struct sigaction stop = ActionOf(RestoreTerminalAndRaise);
   sigaction(SIGTSTP, &stop, nullptr);
   errno = saved_errno;
 }
@@ -87,14 +78,14 @@ struct SavedActions {
 // Installs the handlers for every signal of ours that is not ignored, saving
 // the actions they replace. A signal that was ignored stays so.
 void CatchSignals(SavedActions& previous) {
-  const struct sigaction restore = ActionOf(RestoreTerminalAndDie);
+  const struct sigaction restore = ActionOf(RestoreTerminalAndRaise);
   for (int i = 0; i < kEndingSignalCount; ++i) {
     sigaction(kEndingSignals[i], nullptr, &previous.ending[i]);
     if (previous.ending[i].sa_handler != SIG_IGN) {
       sigaction(kEndingSignals[i], &restore, nullptr);
     }
   }
-  const struct sigaction job[kJobSignalCount] = {ActionOf(RestoreTerminalAndStop),
+  const struct sigaction job[kJobSignalCount] = {ActionOf(RestoreTerminalAndRaise),
                                                  ActionOf(ReenterKeyMode)};
   for (int i = 0; i < kJobSignalCount; ++i) {
     sigaction(kJobSignals[i], nullptr, &previous.job[i]);
