@@ -23,10 +23,15 @@ std::string ReadAvailable(int fd) {
 }
 
 TEST(ProgressLineTest, TextGivesRunsTimeAndTheEstimateFromThePaceSoFar) {
-  EXPECT_EQ(ProgressText(0, 100, 0.2), "runs 0/100, 0 s elapsed, time left not known yet");
-  EXPECT_EQ(ProgressText(25, 100, 10), "runs 25/100, 10 s elapsed, about 30 s left");
-  EXPECT_EQ(ProgressText(3, 4, 2.6), "runs 3/4, 3 s elapsed, about 1 s left");
-  EXPECT_EQ(ProgressText(4, 4, 61), "runs 4/4, 61 s elapsed, about 0 s left");
+  EXPECT_EQ(ProgressText(0, 100, 0, 0.2), "runs 0/100, 0 s elapsed, time left not known yet");
+  EXPECT_EQ(ProgressText(25, 100, 0, 10), "runs 25/100, 10 s elapsed, about 30 s left");
+  EXPECT_EQ(ProgressText(3, 4, 0, 2.6), "runs 3/4, 3 s elapsed, about 1 s left");
+  EXPECT_EQ(ProgressText(4, 4, 0, 61), "runs 4/4, 61 s elapsed, about 0 s left");
+  // 112 runs made in 8 s, so 588 more take 42 s; the 300 resumed took none.
+  EXPECT_EQ(ProgressText(412, 1000, 300, 8),
+            "runs 412/1000, 300 from the checkpoint, 8 s elapsed, about 42 s left");
+  EXPECT_EQ(ProgressText(300, 1000, 300, 1),
+            "runs 300/1000, 300 from the checkpoint, 1 s elapsed, time left not known yet");
 }
 
 TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {

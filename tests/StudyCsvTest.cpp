@@ -161,7 +161,6 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {"", 1, "not a per-run file: its first line is not the header a study writes"},
       {"generation,runs,average_median\n0,3,40.000000\n", 1,
        "not a per-run file: its first line is not the header a study writes"},
-      {kRunsHeader, 1, "no runs"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
       {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "27 fields, not 26"},

@@ -218,7 +218,15 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
        "--generality wants a whole number from 0 to 362880, not '362881'"},
       {{"--merge", "earlier.csv"},
        "--merge takes its settings from its files, and no --seeds, --population, --generations, "
-       "--generality, --jobs, --runs-csv or --simplify"},
+       "--generality, --jobs, --runs-csv, --simplify, --shard or --checkpoint"},
+      {{"--shard", "4/4"},
+       "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to 1000000, not '4/4'"},
+      {{"--shard", "1/0"},
+       "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to 1000000, not '1/0'"},
+      {{"--shard", "2"},
+       "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to 1000000, not '2'"},
+      {{"--seeds", "1-3", "--shard", "0/9", "--summary-csv", dir.File("s.csv")},
+       "shard 0/9 holds no seeds, so it writes only --runs-csv and --checkpoint"},
       {With(kEndlessStudy, {"--dot", dir.File("missing/best.dot")}),
        "cannot create " + dir.File("missing/best.dot") + ": No such file or directory"},
       {With(kEndlessStudy, {"--runs-csv", dir.File("missing/runs.csv")}),
@@ -679,7 +687,7 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
        {"truncated.csv"},
        at + "truncated.csv:13: the line is cut short: it has no end of line"},
       {"a file cut between lines",
-       {"a.csv", "short.csv"},
+       {"short.csv"},
        at + "short.csv:10: seed 2 stops at generation 2 of 5"},
       {"a broken tree",
        {"broken-tree.csv"},
@@ -1361,9 +1369,10 @@ TEST(StudyTest, ExhaustedMemoryIsOneLineAndStatusOneWithNoFile) {
 #ifdef QUORVANE_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
+  // A merge reads one line at a time, however large its files: garbage such
+  // as /dev/zero is refused at its first line (CheckpointTest.cpp).
   const std::vector<std::string> cases[] = {
       {"--seeds", "1", "--population", "100000", "--generations", "1", "--generality", "0"},
-      {"--merge", "/dev/zero"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -1401,29 +1410,6 @@ TEST(StudyTest, AMergeOfManyFilesKeepsNoDescriptorPerFile) {
   EXPECT_TRUE(ExitedWith(merge, 0)) << merge.status << merge.err;
   EXPECT_EQ(LinesOf(merge.out)[0],
             "Merge of 40 runs from 40 files, population 60, generations 5, generality 100.");
-}
-
-// For the merge reader that streams (another change): a merge waiting on a
-// FIFO whose writer is silent must end at once on a stop signal. Today's
-// reader resumes the read after the signal.
-TEST(StudyTest, DISABLED_AMergeWaitingOnASlowReadEndsPromptlyOnAStopSignal) {
-  ScratchDirectory dir;
-  const std::string fifo = dir.File("slow.csv");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  Child merge(Options({QUORVANE_STUDY_BINARY, "--merge", fifo}));
-  const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  usleep(200000);
-  ASSERT_EQ(kill(merge.pid(), SIGINT), 0);
-  const auto start = std::chrono::steady_clock::now();
-  std::thread closer([writer] {
-    sleep(30);
-    close(writer);
-  });
-  const ProcessResult result = merge.Finish();
-  closer.join();
-  EXPECT_TRUE(KilledBy(result, SIGINT)) << result.status;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "posix/WorkerPool.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +28,15 @@ const WorkerProgress kNoProgress;
 
 // True when the test process has no child left, not even a zombie.
 bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
+}
+
+WorkerAccept AcceptAll() {
+  return [](std::size_t, const std::string&) { return true; };
+}
 
 // Collects the texts, each in its task's place.
 struct Collected {
@@ -48,8 +63,11 @@ TEST(WorkerPoolTest, EveryTextArrivesInItsTasksPlaceWhateverTheJobs) {
     collected.texts.resize(seeds.size());
     std::vector<std::size_t> reported;
     const PoolOutcome outcome =
-        RunWorkers(seeds, jobs, SquareAfterAPause, collected.Accept(),
-                   [&reported](std::size_t done) { reported.push_back(done); });
+        RunWorkers(seeds, jobs,
+                   {SquareAfterAPause,
+                    collected.Accept(),
+                    [&reported](std::size_t done) { reported.push_back(done); },
+                    {}});
     EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
     EXPECT_EQ(collected.texts, (std::vector<std::string>{"1", "4", "9", "16", "25", "36", "49"}));
     ASSERT_FALSE(reported.empty());
@@ -58,22 +76,25 @@ TEST(WorkerPoolTest, EveryTextArrivesInItsTasksPlaceWhateverTheJobs) {
   }
 }
 
-// A worker stays a child of the pool, a zombie at least, until the pool reaps
-// it, so the children present when a text arrives are those started and not
-// yet reaped.
-TEST(WorkerPoolTest, RunsAtMostJobsWorkersAtOnce) {
+// The workers live for the whole pool: six tasks on two workers are run by
+// two processes, and no more than two children exist at any time.
+TEST(WorkerPoolTest, ForksEachWorkerOnceForManyTasks) {
   const std::vector<unsigned> seeds = {1, 2, 3, 4, 5, 6};
+  std::set<std::string> pids;
   std::size_t most = 0;
-  const PoolOutcome outcome = RunWorkers(
-      seeds, 2, [](unsigned) { return std::string("x"); },
-      [&most](std::size_t, const std::string&) {
-        most = std::max(most, ChildrenOf(getpid()).size() + 1);
-        return true;
-      },
-      kNoProgress);
+  const PoolOutcome outcome = RunWorkers(seeds, 2,
+                                         {[](unsigned) { return std::to_string(getpid()); },
+                                          [&](std::size_t, const std::string& pid) {
+                                            pids.insert(pid);
+                                            most = std::max(most, ChildrenOf(getpid()).size());
+                                            return true;
+                                          },
+                                          kNoProgress,
+                                          {}});
   EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
-  EXPECT_GE(most, 1U);
+  EXPECT_EQ(pids.size(), 2U);
   EXPECT_LE(most, 2U);
+  EXPECT_TRUE(NoChildLeft());
 }
 
 struct FailureCase {
@@ -106,7 +127,7 @@ TEST(WorkerPoolTest, AFailedWorkerFailsThePoolAndStopsTheOthers) {
     SCOPED_TRACE(c.what);
     Collected collected;
     collected.texts.resize(seeds.size());
-    const PoolOutcome outcome = RunWorkers(seeds, 3, c.task, collected.Accept(), kNoProgress);
+    const PoolOutcome outcome = RunWorkers(seeds, 3, {c.task, collected.Accept(), kNoProgress, {}});
     EXPECT_EQ(outcome.kind, PoolOutcome::kFailed);
     EXPECT_EQ(outcome.failed_index, 2U);
     EXPECT_NE(outcome.failure.find(c.failure), std::string::npos) << outcome.failure;
@@ -116,9 +137,12 @@ TEST(WorkerPoolTest, AFailedWorkerFailsThePoolAndStopsTheOthers) {
 
 TEST(WorkerPoolTest, ATextTheCallerRefusesFailsThePool) {
   const std::vector<unsigned> seeds = {5, 6, 7};
-  const PoolOutcome outcome = RunWorkers(
-      seeds, 1, [](unsigned seed) { return std::to_string(seed); },
-      [](std::size_t, const std::string& text) { return text != "6"; }, kNoProgress);
+  const PoolOutcome outcome =
+      RunWorkers(seeds, 1,
+                 {[](unsigned seed) { return std::to_string(seed); },
+                  [](std::size_t, const std::string& text) { return text != "6"; },
+                  kNoProgress,
+                  {}});
   EXPECT_EQ(outcome.kind, PoolOutcome::kFailed);
   EXPECT_EQ(outcome.failed_index, 1U);
   EXPECT_EQ(outcome.failure, "its worker sent a malformed record");
@@ -131,9 +155,12 @@ TEST(WorkerPoolTest, TextsLargerThanAPipeArriveWhole) {
   const std::vector<unsigned> seeds = {1, 2};
   Collected collected;
   collected.texts.resize(seeds.size());
-  const PoolOutcome outcome = RunWorkers(
-      seeds, 2, [](unsigned seed) { return std::string(1 << 20, static_cast<char>('a' + seed)); },
-      collected.Accept(), kNoProgress);
+  const PoolOutcome outcome =
+      RunWorkers(seeds, 2,
+                 {[](unsigned seed) { return std::string(1 << 20, static_cast<char>('a' + seed)); },
+                  collected.Accept(),
+                  kNoProgress,
+                  {}});
   EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
   EXPECT_EQ(collected.texts[0], std::string(1 << 20, 'b'));
   EXPECT_EQ(collected.texts[1], std::string(1 << 20, 'c'));
@@ -142,16 +169,17 @@ TEST(WorkerPoolTest, TextsLargerThanAPipeArriveWhole) {
 TEST(WorkerPoolTest, AStopSignalStopsEveryWorker) {
   ASSERT_TRUE(CatchStopSignals());
   const std::vector<unsigned> seeds = {1, 2, 3, 4};
-  const PoolOutcome outcome = RunWorkers(
-      seeds, 2,
-      [](unsigned seed) {
-        if (seed == 2) {
-          kill(getppid(), SIGTERM);
-        }
-        sleep(60);
-        return std::string();
-      },
-      [](std::size_t, const std::string&) { return true; }, kNoProgress);
+  const PoolOutcome outcome = RunWorkers(seeds, 2,
+                                         {[](unsigned seed) {
+                                            if (seed == 2) {
+                                              kill(getppid(), SIGTERM);
+                                            }
+                                            sleep(60);
+                                            return std::string();
+                                          },
+                                          AcceptAll(),
+                                          kNoProgress,
+                                          {}});
   ForgetStopSignals();
   EXPECT_EQ(outcome.kind, PoolOutcome::kStopped);
   EXPECT_EQ(outcome.signal, SIGTERM);
@@ -166,16 +194,186 @@ TEST(WorkerPoolTest, AWorkerEndsWithoutFlushingStdio) {
   FILE* stream = std::fopen(path.c_str(), "w");
   ASSERT_NE(stream, nullptr);
   const std::vector<unsigned> seeds = {1};
-  const PoolOutcome outcome = RunWorkers(
-      seeds, 1,
-      [stream](unsigned) {
-        std::fputs("child", stream);
-        return std::string();
-      },
-      [](std::size_t, const std::string&) { return true; }, kNoProgress);
+  const PoolOutcome outcome = RunWorkers(seeds, 1,
+                                         {[stream](unsigned) {
+                                            std::fputs("child", stream);
+                                            return std::string();
+                                          },
+                                          AcceptAll(),
+                                          kNoProgress,
+                                          {}});
   std::fclose(stream);
   EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
   EXPECT_EQ(ReadFile(path), "");
+}
+
+// The sockets a process holds, as the kernel names them ("socket:[1234]").
+std::string SocketsHeld() {
+  std::string sockets;
+  DIR* dir = opendir("/proc/self/fd");
+  while (const dirent* entry = readdir(dir)) {
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:", 0) == 0) {
+      sockets += std::string(target) + " ";
+    }
+  }
+  closedir(dir);
+  return sockets;
+}
+
+// Were a later worker to keep an earlier one's channel open, the earlier
+// one would never see its channel close, and a pool that closes it to end
+// the worker would wait for ever.
+TEST(WorkerPoolTest, AWorkerHoldsOnlyItsOwnChannel) {
+  const std::vector<unsigned> seeds = {1, 2, 3};
+  Collected collected;
+  collected.texts.resize(seeds.size());
+  const PoolOutcome outcome = RunWorkers(seeds, 3,
+                                         {[](unsigned) {
+                                            // Each of the three workers takes one seed.
+                                            usleep(100000);
+                                            return SocketsHeld();
+                                          },
+                                          collected.Accept(),
+                                          kNoProgress,
+                                          {}});
+  EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
+  std::set<std::string> all;
+  for (const std::string& held : collected.texts) {
+    EXPECT_EQ(Words(held).size(), 1U) << held;
+    all.insert(held);
+  }
+  EXPECT_EQ(all.size(), 3U);
+}
+
+// The signal is queued on the parent before the worker ends, so the parent
+// has caught it by the time it sees the worker's end, always.
+TEST(WorkerPoolTest, AStopSignalSeenWithADeadWorkersEndIsAStop) {
+  ASSERT_TRUE(CatchStopSignals());
+  const std::vector<unsigned> seeds = {1, 2, 3};
+  const PoolOutcome outcome = RunWorkers(seeds, 1,
+                                         {[](unsigned seed) {
+                                            if (seed == 2) {
+                                              kill(getppid(), SIGTERM);
+                                              _exit(3);
+                                            }
+                                            return std::string();
+                                          },
+                                          AcceptAll(),
+                                          kNoProgress,
+                                          {}});
+  ForgetStopSignals();
+  EXPECT_EQ(outcome.kind, PoolOutcome::kStopped) << outcome.failure;
+  EXPECT_EQ(outcome.signal, SIGTERM);
+  EXPECT_TRUE(NoChildLeft());
+}
+
+// The parent kills the worker that sent the first text, and waits until it
+// is dead (without reaping it) before the pool could hand it a seed.
+TEST(WorkerPoolTest, AWorkerThatDiesIdleIsReplacedAndNothingIsLost) {
+  const std::vector<unsigned> seeds = {1, 2, 3, 4, 5};
+  Collected collected;
+  collected.texts.resize(seeds.size());
+  std::set<std::string> pids;
+  const PoolOutcome outcome = RunWorkers(
+      seeds, 2,
+      {[](unsigned seed) { return std::to_string(getpid()) + " " + std::to_string(seed); },
+       [&](std::size_t index, const std::string& text) {
+         const std::string pid = Words(text)[0];
+         pids.insert(pid);
+         collected.texts.at(index) = Words(text)[1];
+         if (index == 0) {
+           const auto worker = static_cast<pid_t>(std::stol(pid));
+           kill(worker, SIGKILL);
+           siginfo_t info = {};
+           waitid(P_PID, static_cast<id_t>(worker), &info, WEXITED | WNOWAIT);
+         }
+         return true;
+       },
+       kNoProgress,
+       {}});
+  EXPECT_EQ(outcome.kind, PoolOutcome::kDone) << outcome.failure;
+  EXPECT_EQ(collected.texts, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(pids.size(), 3U);
+  EXPECT_TRUE(NoChildLeft());
+}
+
+// Sets the limit on open descriptors so that exactly `free` more can be
+// opened, and puts the old limit back when destroyed. The gaps among the
+// open descriptors are filled first, so every descriptor below the limit
+// but the last `free` is taken.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int free) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) {
+        highest = fd;
+      }
+    }
+    for (int fd = open("/dev/null", O_RDONLY); fd >= 0 && fd < highest;
+         fd = open("/dev/null", O_RDONLY)) {
+      fillers_.push_back(fd);
+    }
+    // The last one opened lies above every other.
+    const int next = highest + 1;
+    if (fcntl(next, F_GETFD) != -1) {
+      close(next);
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(next) + static_cast<rlim_t>(free);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  ~DescriptorLimit() {
+    setrlimit(RLIMIT_NOFILE, &saved_);
+    for (const int fd : fillers_) {
+      close(fd);
+    }
+  }
+
+ private:
+  rlimit saved_ = {};
+  std::vector<int> fillers_;
+};
+
+// A worker's channel takes two descriptors while it is made and one after
+// the fork: with two free the pool gets one worker, with one none.
+TEST(WorkerPoolTest, WorkersThatCannotStartLeaveThePoolWithFewerOrNone) {
+#ifdef QUORVANE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors beyond the limit; the optimised "
+                  "build runs this test";
+#endif
+  const std::vector<unsigned> seeds = {1, 2, 3, 4};
+  for (const int free : {2, 1}) {
+    SCOPED_TRACE(free);
+    Collected collected;
+    collected.texts.resize(seeds.size());
+    std::vector<std::string> notices;
+    PoolOutcome outcome;
+    {
+      const DescriptorLimit limit(free);
+      outcome = RunWorkers(
+          seeds, 4,
+          {[](unsigned seed) { return std::to_string(seed); }, collected.Accept(), kNoProgress,
+           [&notices](const std::string& what) { notices.push_back(what); }});
+    }
+    if (free == 2) {
+      EXPECT_EQ(outcome.kind, PoolOutcome::kDone) << outcome.failure;
+      EXPECT_EQ(collected.texts, (std::vector<std::string>{"1", "2", "3", "4"}));
+      EXPECT_EQ(notices, std::vector<std::string>{"only 1 of 4 workers could be started (Too "
+                                                  "many open files); going on with those"});
+    } else {
+      EXPECT_EQ(outcome.kind, PoolOutcome::kFailed);
+      EXPECT_EQ(outcome.failure, "could not make its worker's channel: Too many open files");
+      EXPECT_TRUE(notices.empty());
+    }
+    EXPECT_TRUE(NoChildLeft());
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "report/MergeFiles.h"
 #include "report/Plot.h"
 #include "report/Summary.h"
+#include "report/SummaryCounts.h"
 
 namespace study {
 
@@ -56,22 +57,36 @@ bool DisjointSets(const StudyOptions& options, std::string* error) {
   return true;
 }
 
-// Reads one set as one study into its summary and its counts, keeping its
-// records for the report.
+// Reads one set as one study into its summary and its counts, one run at a
+// time, keeping the summary's counts for the report.
 bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
-             std::optional<StudyCounts>* counts, std::vector<RunRecord>* records,
+             std::optional<StudyCounts>* counts, std::optional<SummaryCounts>* kept,
              std::string* error) {
-  if (!ReadMergeFiles(files, records, &study->settings, error)) {
-    *error = std::string(option) + ": " + *error;
+  std::optional<SummaryCounts>& summary = *kept;
+  const bool read = ReadMergeFiles(
+      files,
+      [&](const RunRecord& run, const StudySettings& settings) {
+        if (!summary) {
+          summary.emplace(settings);
+          counts->emplace(settings);
+        }
+        summary->Add(run);
+        (*counts)->Add(run);
+      },
+      error);
+  if (read && !summary) {
+    *error = "the files hold no runs";
+  }
+  if (!read || !summary) {
+    if (!error->empty()) {
+      *error = std::string(option) + ": " + *error;
+    }
     return false;
   }
   study->files = files.size();
-  study->runs = records->size();
-  study->summary = Summarize(*records, study->settings);
-  counts->emplace(study->settings);
-  for (const RunRecord& run : *records) {
-    (*counts)->Add(run);
-  }
+  study->runs = static_cast<std::size_t>(summary->Runs());
+  study->settings = summary->Settings();
+  study->summary = Summarize(*summary);
   return true;
 }
 
@@ -133,11 +148,14 @@ int CompareStudies(const StudyOptions& options) {
   ComparedStudy b;
   std::optional<StudyCounts> counts_a;
   std::optional<StudyCounts> counts_b;
-  std::vector<RunRecord> records_a;
-  std::vector<RunRecord> records_b;
-  if (!ReadSet("--compare", options.compare, &a, &counts_a, &records_a, &error) ||
-      !ReadSet("--against", options.against, &b, &counts_b, &records_b, &error)) {
+  std::optional<SummaryCounts> summary_a;
+  std::optional<SummaryCounts> summary_b;
+  if (!ReadSet("--compare", options.compare, &a, &counts_a, &summary_a, &error) ||
+      !ReadSet("--against", options.against, &b, &counts_b, &summary_b, &error)) {
     files.Discard();
+    if (CaughtStopSignal() != 0) {
+      EndBySignal(CaughtStopSignal());
+    }
     Complain(error);
     return kBadInput;
   }
@@ -145,8 +163,8 @@ int CompareStudies(const StudyOptions& options) {
   const std::string header = ComparisonHeader(a, b);
   // The header's lines: the comparison, then "A: ..." and "B: ...".
   const std::vector<std::string> lines = Split(header, '\n');
-  const PageInputs page{{&a, &records_a},
-                        {&b, &records_b},
+  const PageInputs page{{&a, &*summary_a},
+                        {&b, &*summary_b},
                         {lines[0],
                          {{"A (--compare)", lines[1].substr(3)},
                           {"B (--against)", lines[2].substr(3)},

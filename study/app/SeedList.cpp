@@ -105,8 +105,34 @@ bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error
     return false;
   }
   list->text_ = text;
+  list->by_start_.clear();
+  std::uint64_t place = 0;
+  for (const Range& range : ranges) {
+    list->by_start_.push_back({range, place});
+    place += Size(range);
+  }
+  std::sort(list->by_start_.begin(), list->by_start_.end(),
+            [](const Placed& a, const Placed& b) { return a.range.first < b.range.first; });
   list->ranges_ = std::move(ranges);
   return true;
+}
+
+std::optional<std::size_t> SeedList::IndexOf(unsigned seed) const {
+  const auto after = std::upper_bound(
+      by_start_.begin(), by_start_.end(), seed,
+      [](unsigned value, const Placed& placed) { return value < placed.range.first; });
+  if (after == by_start_.begin()) {
+    return std::nullopt;
+  }
+  const Placed& placed = *(after - 1);
+  if (seed > placed.range.last) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(placed.first_index + (seed - placed.range.first));
+}
+
+SeedPart PartOf(std::uint64_t count, std::uint64_t k, std::uint64_t n) {
+  return {count * k / n, count * (k + 1) / n};
 }
 
 std::uint64_t SeedList::Count() const {

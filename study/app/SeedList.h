@@ -1,7 +1,9 @@
 #ifndef QUORVANE_STUDY_APP_SEEDLIST_H_
 #define QUORVANE_STUDY_APP_SEEDLIST_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,14 +35,33 @@ class SeedList {
   std::uint64_t Count() const;
   // Every seed, in the order given.
   std::vector<unsigned> Expand() const;
+  // The place of `seed` in the order given, or none when it is not listed.
+  std::optional<std::size_t> IndexOf(unsigned seed) const;
   // The list as it was written.
   const std::string& Text() const { return text_; }
   const std::vector<Range>& Ranges() const { return ranges_; }
 
  private:
+  // A range with the place of its first seed in the list, for IndexOf.
+  struct Placed {
+    Range range;
+    std::uint64_t first_index;
+  };
+
   std::string text_;
   std::vector<Range> ranges_;
+  std::vector<Placed> by_start_;  // the ranges sorted by their first seed
 };
+
+// The places [begin, end) of the K-th of N contiguous parts of a list of
+// `count` seeds, K from 0: part K begins at floor(K count / N), so the
+// parts differ by at most one seed, and some are empty when N > count.
+// REQUIRES: K < N.
+struct SeedPart {
+  std::uint64_t begin;
+  std::uint64_t end;
+};
+SeedPart PartOf(std::uint64_t count, std::uint64_t k, std::uint64_t n);
 
 }  // namespace study
 

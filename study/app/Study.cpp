@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Run.h"
+#include "app/Checkpoint.h"
+#include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
 #include "posix/PendingFile.h"
@@ -28,6 +30,7 @@
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
 #include "report/Summary.h"
+#include "report/SummaryCounts.h"
 
 namespace study {
 
@@ -55,8 +58,9 @@ bool Write(const std::unique_ptr<PendingFile>& file, const std::function<std::st
 
 // The graph of the program that stands for the study, with a comment that
 // says where it comes from.
-std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudySettings& settings) {
-  const RunRecord& run = records[ChooseBestRun(records, settings)];
+std::string BestProgramGraph(const SummaryCounts& counts) {
+  const StudySettings& settings = counts.Settings();
+  const RunRecord& run = counts.BestRun();
   const GenerationRecord& last = run.generations.back();
   std::string generality = "generality not measured";
   if (settings.generality > 0) {
@@ -83,9 +87,9 @@ std::string BestProgramGraph(const std::vector<RunRecord>& records, const StudyS
 }
 
 // Writes the report, with a plot drawn for it alone.
-bool WriteReport(const std::vector<RunRecord>& records, const StudySettings& settings,
-                 const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
-                 const PageOrigin& origin, PendingFile& report, std::string* error) {
+bool WriteReport(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
+                 const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
+                 PendingFile& report, std::string* error) {
   std::string svg;
   std::string failure;
   const auto draw = [&rows](int fd, std::string* why) {
@@ -95,20 +99,20 @@ bool WriteReport(const std::vector<RunRecord>& records, const StudySettings& set
     *error = "cannot draw the plot of " + report.Target() + ": " + FirstLine(failure);
     return false;
   }
-  return report.Write(StudyPage(records, settings, rows, algorithms, origin, svg), error);
+  return report.Write(StudyPage(counts, rows, algorithms, origin, svg), error);
 }
 
-// Fills every pending file, drawing the plot from the summary. Only the
-// committed files appear under their names.
-bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& settings,
-                const std::vector<SummaryRow>& rows, const std::vector<AlgorithmRow>& algorithms,
-                const PageOrigin& origin, const StudyFiles& files, std::string* error) {
-  const auto runs = [&] { return RunsCsv(records, settings); };
+// Fills every pending file but the per-run file, which is streamed as the
+// runs finish, drawing the plot from the summary. Only the committed files
+// appear under their names.
+bool WriteFiles(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
+                const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
+                const StudyFiles& files, std::string* error) {
   const auto summary = [&rows] { return SummaryCsv(rows); };
-  const auto graph = [&] { return BestProgramGraph(records, settings); };
-  const auto algorithm_rows = [&] { return AlgorithmsCsv(algorithms, settings); };
-  if (!Write(files.runs, runs, error) || !Write(files.summary, summary, error) ||
-      !Write(files.dot, graph, error) || !Write(files.algorithms, algorithm_rows, error)) {
+  const auto graph = [&counts] { return BestProgramGraph(counts); };
+  const auto algorithm_rows = [&] { return AlgorithmsCsv(algorithms, counts.Settings()); };
+  if (!Write(files.summary, summary, error) || !Write(files.dot, graph, error) ||
+      !Write(files.algorithms, algorithm_rows, error)) {
     return false;
   }
   if (files.plot != nullptr) {
@@ -119,23 +123,28 @@ bool WriteFiles(const std::vector<RunRecord>& records, const StudySettings& sett
     }
   }
   return files.report == nullptr ||
-         WriteReport(records, settings, rows, algorithms, origin, *files.report, error);
+         WriteReport(counts, rows, algorithms, origin, *files.report, error);
 }
 
 // Writes the files and the tables of a finished study or merge, and
-// delivers them together (see StudyFiles::Deliver).
-int WriteResults(const std::string& header, const PageOrigin& origin,
-                 const std::vector<RunRecord>& records, const StudySettings& settings,
+// delivers them together (see StudyFiles::Deliver). A study without runs
+// (an empty shard) has only its per-run file and its header line.
+int WriteResults(const std::string& header, const PageOrigin& origin, const SummaryCounts& counts,
                  StudyFiles& files) {
-  const std::vector<SummaryRow> rows = Summarize(records, settings);
-  const std::vector<AlgorithmRow> algorithms =
-      settings.simplify ? FindAlgorithms(records) : std::vector<AlgorithmRow>();
+  std::string tables = header;
   std::string error;
-  const bool written = WriteFiles(records, settings, rows, algorithms, origin, files, &error);
+  bool written = true;
+  if (counts.Runs() > 0) {
+    const StudySettings& settings = counts.Settings();
+    const std::vector<SummaryRow> rows = Summarize(counts);
+    const std::vector<AlgorithmRow> algorithms =
+        settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
+    written = WriteFiles(counts, rows, algorithms, origin, files, &error);
+    tables += SummaryTable(rows) +
+              (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
+              EffortLines(rows);
+  }
   HonourStopSignal(files);
-  const std::string tables =
-      header + SummaryTable(rows) +
-      (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") + EffortLines(rows);
   if (!written || !files.Deliver(tables, &error)) {
     files.Discard();
     Complain(error);
@@ -148,13 +157,36 @@ int WriteResults(const std::string& header, const PageOrigin& origin,
 // enough to need no allocation, and never a record's text.
 const char kWorkerOutOfMemory[] = "out of memory";
 
+// The part of the study that the parent keeps while the runs finish: the
+// counts the summary is made from, the per-run file in the list's order
+// and the checkpoint.
+struct Progress {
+  SummaryCounts counts;
+  std::unique_ptr<Checkpoint> checkpoint;
+  std::optional<RunsInOrder> runs;
+  std::string error;  // why the last run could not be taken in
+
+  // Takes in the run at `index` of the part.
+  bool Take(std::size_t index, const RunRecord& run) {
+    const std::string rows = RunsCsvRows(run, counts.Settings());
+    counts.Add(run);
+    if (checkpoint != nullptr) {
+      return checkpoint->Append(index, rows, &error) && (!runs || runs->Flush(&error));
+    }
+    return !runs || runs->Add(index, rows, &error);
+  }
+};
+
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
-PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& options,
-                   const StudySettings& settings, const GeneralitySuite* suite,
-                   std::vector<RunRecord>* records, bool* out_of_memory) {
-  ProgressLine progress(STDERR_FILENO, seeds.size());
-  progress.Update(0);
-  const WorkerTask task = [&settings, suite](unsigned seed) {
+PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::size_t>& indices,
+                   const StudyOptions& options, const GeneralitySuite* suite, Progress* progress,
+                   std::size_t total, bool* out_of_memory) {
+  const StudySettings& settings = progress->counts.Settings();
+  const std::size_t resumed = total - seeds.size();
+  ProgressLine line(STDERR_FILENO, total, resumed);
+  line.Update(resumed);
+  WorkerCalls calls;
+  calls.task = [&settings, suite](unsigned seed) {
     try {
       RunRecord record = RecordRun(seed, settings.population, settings.generations, suite);
       if (settings.simplify) {
@@ -165,20 +197,44 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const StudyOptions& optio
       return std::string(kWorkerOutOfMemory);
     }
   };
-  const WorkerAccept accept = [&](std::size_t index, const std::string& text) {
+  // A run that cannot be taken in fails the pool like a malformed one; the
+  // reason is kept in `progress->error`.
+  calls.accept = [&](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
       *out_of_memory = true;
       return false;
     }
-    return DecodeRunRecord(text, seeds[index], settings, &(*records)[index]);
+    RunRecord run;
+    progress->error.clear();
+    return DecodeRunRecord(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
   };
-  WorkerProgress report;
-  if (progress.Enabled()) {
-    report = [&progress](std::size_t done) { progress.Update(done); };
+  calls.progress = [&](std::size_t done) {
+    if (progress->checkpoint != nullptr) {
+      progress->checkpoint->SyncIfDue(&progress->error);
+    }
+    line.Update(resumed + done);
+  };
+  calls.notice = [](const std::string& what) { Complain(what); };
+  PoolOutcome outcome = RunWorkers(seeds, options.jobs, calls);
+  line.Clear();
+  if (outcome.kind == PoolOutcome::kFailed && !progress->error.empty()) {
+    outcome.failure = progress->error;
   }
-  PoolOutcome outcome = RunWorkers(seeds, options.jobs, task, accept, report);
-  progress.Clear();
   return outcome;
+}
+
+// "Study of 1000 runs (seeds 1-1000), ..., jobs 8, 300 from the checkpoint."
+std::string Header(const StudyOptions& options, std::size_t runs, const StudySettings& settings,
+                   std::size_t resumed) {
+  std::string seeds = options.seeds.Text();
+  if (options.shards > 1) {
+    seeds += ", shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards);
+  }
+  std::string header = StudyHeader(seeds, runs, settings, options.jobs);
+  if (!options.checkpoint.empty()) {
+    header.insert(header.size() - 2, ", " + std::to_string(resumed) + " from the checkpoint");
+  }
+  return header;
 }
 
 // Sets up the signals a study depends on. An ignored SIGCHLD, inherited
@@ -218,24 +274,84 @@ int RunStudy(const StudyOptions& options) {
   if (!CatchSignals()) {
     return kExitFailed;
   }
+  const SeedPart part = PartOf(options.seeds.Count(), options.shard, options.shards);
+  if (part.begin == part.end &&
+      (!options.summary_csv.empty() || !options.plot.empty() || !options.dot.empty() ||
+       !options.algorithms_csv.empty() || !options.report.empty())) {
+    Complain("shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards) +
+             " holds no seeds, so it writes only --runs-csv and --checkpoint (see --help)");
+    return kExitBadInput;
+  }
   StudyFiles files;
   if (const int status = OpenStudyFiles(options, &files); status != 0) {
     return status;
   }
   const StudySettings settings{options.population, options.generations, options.generality,
                                options.simplify};
+  const auto total = static_cast<std::size_t>(part.end - part.begin);
+  Progress progress{SummaryCounts(settings), nullptr, std::nullopt, std::string()};
+  std::string error;
+  if (!options.checkpoint.empty()) {
+    const Checkpoint::Opened opened = Checkpoint::Open(
+        options.checkpoint, settings, options.seeds, part,
+        [&progress](std::size_t, const RunRecord& run) { progress.counts.Add(run); },
+        &progress.checkpoint, &error);
+    if (opened != Checkpoint::Opened::kOpened) {
+      files.Discard();
+      if (opened == Checkpoint::Opened::kStopped) {
+        EndBySignal(CaughtStopSignal());
+      }
+      Complain(error);
+      return opened == Checkpoint::Opened::kRefused ? kExitBadInput : kExitFailed;
+    }
+  }
+  if (files.runs != nullptr) {
+    if (!files.runs->Write(RunsCsvHeader(), &error)) {
+      files.Discard();
+      Complain(error);
+      return kExitFailed;
+    }
+    Checkpoint* checkpoint = progress.checkpoint.get();
+    progress.runs.emplace(files.runs.get(), total,
+                          [checkpoint](std::size_t index, std::string* rows, std::string* why) {
+                            rows->clear();
+                            return checkpoint != nullptr && checkpoint->Holds(index) &&
+                                   checkpoint->Rows(index, rows, why);
+                          });
+    if (!progress.runs->Flush(&error)) {
+      files.Discard();
+      Complain(error);
+      return kExitFailed;
+    }
+  }
   // Built once, before the workers are forked, so that they share it.
   std::optional<GeneralitySuite> suite;
   if (settings.generality > 0) {
     suite.emplace(settings.generality);
   }
-  const std::vector<unsigned> seeds = options.seeds.Expand();
-  std::vector<RunRecord> records(seeds.size());
+  std::vector<unsigned> seeds;
+  std::vector<std::size_t> indices;
+  {
+    const std::vector<unsigned> all = options.seeds.Expand();
+    for (std::size_t i = 0; i < total; ++i) {
+      if (progress.checkpoint == nullptr || !progress.checkpoint->Holds(i)) {
+        seeds.push_back(all[part.begin + i]);
+        indices.push_back(i);
+      }
+    }
+  }
   bool out_of_memory = false;
   const PoolOutcome outcome =
-      RunAll(seeds, options, settings, suite ? &*suite : nullptr, &records, &out_of_memory);
+      RunAll(seeds, indices, options, suite ? &*suite : nullptr, &progress, total, &out_of_memory);
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
     throw std::bad_alloc();
+  }
+  // Whatever the outcome, the checkpoint keeps every run taken in.
+  if (progress.checkpoint != nullptr && !progress.checkpoint->Sync(&error) &&
+      outcome.kind == PoolOutcome::kDone) {
+    files.Discard();
+    Complain(error);
+    return kExitFailed;
   }
   if (outcome.kind == PoolOutcome::kFailed) {
     files.Discard();
@@ -248,15 +364,16 @@ int RunStudy(const StudyOptions& options) {
     files.Discard();
     EndBySignal(signal);
   }
-  const std::string header =
-      StudyHeader(options.seeds.Text(), records.size(), settings, options.jobs);
+  const std::size_t resumed =
+      progress.checkpoint != nullptr ? progress.checkpoint->Resumed() : std::size_t{0};
+  const std::string header = Header(options, total, settings, resumed);
   const PageOrigin origin{FirstLine(header),
                           {{"settings", SettingsFact(settings)},
                            {"seeds", options.seeds.Text()},
-                           {"runs", std::to_string(records.size())}},
+                           {"runs", std::to_string(total)}},
                           options.command,
                           options.trace_list};
-  return WriteResults(header, origin, records, settings, files);
+  return WriteResults(header, origin, progress.counts, files);
 }
 
 int MergeStudies(const StudyOptions& options) {
@@ -267,28 +384,45 @@ int MergeStudies(const StudyOptions& options) {
   if (const int status = OpenStudyFiles(options, &files); status != 0) {
     return status;
   }
-  std::vector<RunRecord> records;
-  StudySettings settings;
+  std::optional<SummaryCounts> counts;
   std::string error;
-  if (!ReadMergeFiles(options.merge, &records, &settings, &error)) {
+  const bool read = ReadMergeFiles(
+      options.merge,
+      [&counts](const RunRecord& run, const StudySettings& settings) {
+        if (!counts) {
+          counts.emplace(settings);
+        }
+        counts->Add(run);
+      },
+      &error);
+  if (!read && CaughtStopSignal() != 0) {
+    files.Discard();
+    EndBySignal(CaughtStopSignal());
+  }
+  if (read && !counts) {
+    error = "the files hold no runs";
+  }
+  if (!read || !counts) {
     files.Discard();
     Complain(error);
     return kExitBadInput;
   }
-  if (!settings.simplify && files.algorithms != nullptr) {
+  if (!counts->Settings().simplify && files.algorithms != nullptr) {
     files.Discard();
     Complain("--algorithms-csv needs simplified programs, and the files hold none");
     return kExitBadInput;
   }
-  const std::string header = MergeHeader(options.merge.size(), records.size(), settings);
+  const StudySettings& settings = counts->Settings();
+  const auto runs = static_cast<std::size_t>(counts->Runs());
+  const std::string header = MergeHeader(options.merge.size(), runs, settings);
   const PageOrigin origin{FirstLine(header),
                           {{"settings", SettingsFact(settings)},
                            {"seeds", "those of the runs in the files"},
                            {"files", FilesFact(options.merge)},
-                           {"runs", std::to_string(records.size())}},
+                           {"runs", std::to_string(runs)}},
                           options.command,
                           options.trace_list};
-  return WriteResults(header, origin, records, settings, files);
+  return WriteResults(header, origin, *counts, files);
 }
 
 }  // namespace study

@@ -118,6 +118,9 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
       inputs.emplace_back(option, FileIdentity(file));
     }
   }
+  if (!options.checkpoint.empty()) {
+    inputs.emplace_back("--checkpoint", FileIdentity(options.checkpoint));
+  }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string identity = FileIdentity(outputs[i].second);
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {

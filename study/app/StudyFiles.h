@@ -48,8 +48,9 @@ struct StudyFiles {
 std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options);
 
 // Refuses, setting `*error`, two outputs that name one file, and an output
-// that names a file that --merge, --compare or --against reads, under any
-// spelling: through links, hard links, relative and absolute names.
+// that names a file that --merge, --compare, --against or --checkpoint
+// reads, under any spelling: through links, hard links, relative and
+// absolute names.
 bool CheckAliases(const StudyOptions& options, std::string* error);
 
 // Checks what the outputs need and creates their pending files, before any

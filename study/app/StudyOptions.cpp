@@ -42,6 +42,8 @@ enum OptionId {
   kTrace,
   kTraceList,
   kReport,
+  kShard,
+  kCheckpoint,
 };
 
 // The list a trace sorts unless --trace-list is given: of length 9, the
@@ -67,6 +69,8 @@ const option kLongOptions[] = {
     {"trace", required_argument, nullptr, kTrace},
     {"trace-list", required_argument, nullptr, kTraceList},
     {"report", required_argument, nullptr, kReport},
+    {"shard", required_argument, nullptr, kShard},
+    {"checkpoint", required_argument, nullptr, kCheckpoint},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
 };
@@ -96,6 +100,22 @@ bool ParseInt(const char* name, const char* text, long long high, int* value, st
     return false;
   }
   *value = static_cast<int>(parsed);
+  return true;
+}
+
+// "K/N": part K, from 0, of N.
+bool ParseShard(const std::string& text, StudyOptions* options, std::string* error) {
+  const std::size_t slash = text.find('/');
+  std::uint64_t k = 0;
+  std::uint64_t n = 0;
+  if (slash == std::string::npos || !ParseDecimal(text.substr(0, slash), &k) ||
+      !ParseDecimal(text.substr(slash + 1), &n) || n < 1 || n > SeedList::kMaxRuns || k >= n) {
+    *error = "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
+             std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'";
+    return false;
+  }
+  options->shard = k;
+  options->shards = n;
   return true;
 }
 
@@ -207,6 +227,10 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
       return SetFileName("dot", value, &options->dot, error);
     case kReport:
       return SetFileName("report", value, &options->report, error);
+    case kShard:
+      return ParseShard(value, options, error);
+    case kCheckpoint:
+      return SetFileName("checkpoint", value, &options->checkpoint, error);
     case 'h':
       options->help = true;
       return true;
@@ -250,8 +274,8 @@ bool CheckComparison(const StudyOptions& options, const std::set<int>& given, st
   if (!AnyGiven(given, {kCompare, kAgainst})) {
     return true;
   }
-  if (AnyGiven(given,
-               {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kMerge, kRunsCsv, kDot})) {
+  if (AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kMerge, kRunsCsv,
+                       kDot, kShard, kCheckpoint})) {
     *error =
         "--compare and --against take their settings from their files, and no --seeds, "
         "--population, --generations, --generality, --jobs, --merge, --runs-csv or --dot";
@@ -271,9 +295,9 @@ bool CheckComparison(const StudyOptions& options, const std::set<int>& given, st
 }
 
 bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  const std::initializer_list<int> study_only = {kSeeds,   kGenerality, kJobs,          kMerge,
-                                                 kCompare, kAgainst,    kRunsCsv,       kSummaryCsv,
-                                                 kPlot,    kDot,        kAlgorithmsCsv, kReport};
+  const std::initializer_list<int> study_only = {
+      kSeeds,      kGenerality, kJobs, kMerge,  kCompare,       kAgainst, kRunsCsv,
+      kSummaryCsv, kPlot,       kDot,  kReport, kAlgorithmsCsv, kShard,   kCheckpoint};
   if (options.replay &&
       (AnyGiven(given, study_only) || AnyGiven(given, {kSimplify, kTrace, kTraceList}))) {
     *error = "--replay takes no other options than --population and --generations";
@@ -289,11 +313,12 @@ bool CheckCombination(const StudyOptions& options, const std::set<int>& given, s
     *error = "--trace-list goes with --trace";
     return false;
   }
-  if (!options.merge.empty() && AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality,
-                                                 kJobs, kRunsCsv, kSimplify})) {
+  if (!options.merge.empty() &&
+      AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kRunsCsv, kSimplify,
+                       kShard, kCheckpoint})) {
     *error =
         "--merge takes its settings from its files, and no --seeds, --population, "
-        "--generations, --generality, --jobs, --runs-csv or --simplify";
+        "--generations, --generality, --jobs, --runs-csv, --simplify, --shard or --checkpoint";
     return false;
   }
   if (AnyGiven(given, {kCompare, kAgainst}) && AnyGiven(given, {kSimplify, kAlgorithmsCsv})) {
@@ -393,6 +418,10 @@ const std::string& StudyUsage() {
       to_string(StudySettings().generality) +
       ")\n"
       "  --jobs J             runs at once (default: the processors available)\n"
+      "  --shard K/N          run only the K-th, from 0, of N contiguous parts of the\n"
+      "                       seed list, as equal as whole runs allow\n"
+      "  --checkpoint FILE    append each finished run to FILE, and run only the\n"
+      "                       seeds FILE does not hold yet\n"
       "  --runs-csv FILE      write one row per run and generation\n"
       "  --summary-csv FILE   write one row per generation, as in the tables\n"
       "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
@@ -435,7 +464,9 @@ const std::string& StudyUsage() {
       "\n"
       "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
       "given population and generations. Files appear only when the study has\n"
-      "finished. Exit status: 0 done, 1 a run or an output failed, 2 bad input.\n";
+      "finished, but for the checkpoint, which keeps every finished run through\n"
+      "any interruption. Exit status: 0 done, 1 a run or an output failed, 2 bad\n"
+      "input.\n";
   return kUsage;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_STUDY_APP_STUDYOPTIONS_H_
 #define QUORVANE_STUDY_APP_STUDYOPTIONS_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct StudyOptions {
   // unless comparing, and then neither is.
   std::vector<std::string> compare;
   std::vector<std::string> against;
+  std::uint64_t shard = 0;     // the part of the seed list to run, from 0
+  std::uint64_t shards = 1;    // the parts the list is cut into; 1: the whole list
+  std::string checkpoint;      // empty: none kept
   std::string runs_csv;        // empty: not written
   std::string summary_csv;     // empty: not written
   std::string plot;            // empty: not drawn

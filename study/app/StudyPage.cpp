@@ -74,17 +74,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The map of one study's records, or none when generality was off.
-std::vector<ReportMap> Map(const std::vector<RunRecord>& records, const StudySettings& settings,
-                           const std::string& caption) {
-  if (settings.generality == 0) {
+// The map of one study's runs, or none when generality was off.
+std::vector<ReportMap> Map(const SummaryCounts& counts, const std::string& caption) {
+  if (counts.Medians() == nullptr) {
     return {};
   }
-  GeneralityMedians medians(settings);
-  for (const RunRecord& run : records) {
-    medians.Add(run);
-  }
-  return {{caption, medians.Medians()}};
+  return {{caption, counts.Medians()->Medians()}};
 }
 
 std::string GeneralityPhrase(const GeneralityCounts& sorted, const StudySettings& settings) {
@@ -112,9 +107,9 @@ struct BestProgram {
   std::vector<ReportProgram> programs;  // the program, then its simplified form
 };
 
-BestProgram Best(const std::vector<RunRecord>& records, const StudySettings& settings,
-                 const std::string& whose) {
-  const RunRecord& run = records[ChooseBestRun(records, settings)];
+BestProgram Best(const SummaryCounts& counts, const std::string& whose) {
+  const StudySettings& settings = counts.Settings();
+  const RunRecord& run = counts.BestRun();
   const GenerationRecord& last = run.generations.back();
   BestProgram best{run.seed,
                    {{"The best final program of " + whose + ": seed " + std::to_string(run.seed) +
@@ -229,8 +224,7 @@ bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, st
 
 std::string FilesFact(const std::vector<std::string>& files) { return Joined(files, ", "); }
 
-std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings& settings,
-                      const std::vector<SummaryRow>& rows,
+std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
                       const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
                       const std::string& plot_svg) {
   ReportInputs inputs = Headed(origin);
@@ -247,8 +241,9 @@ std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings
                          !rows.empty() && rows[0].generality.has_value(),
                          "Scores and solved runs, per generation");
   inputs.closing = Lines(EffortLines(rows));
-  inputs.maps = Map(records, settings, "All the runs.");
-  const BestProgram best = Best(records, settings, "the study");
+  const StudySettings& settings = counts.Settings();
+  inputs.maps = Map(counts, "All the runs.");
+  const BestProgram best = Best(counts, "the study");
   inputs.programs = {best.programs};
   SetTrace(best, "the study", origin.trace_list, &inputs);
   if (settings.simplify) {
@@ -274,11 +269,11 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
       Tables(ComparisonColumns(), cells, kComparisonGeneralityColumns,
              !rows.empty() && rows[0].general.has_value(), "A and B side by side, per generation");
   inputs.closing = Lines(ComparisonLines(rows, *a.study, *b.study));
-  inputs.maps = Map(*a.records, a.study->settings, "A (--compare).");
-  std::vector<ReportMap> map_b = Map(*b.records, b.study->settings, "B (--against).");
+  inputs.maps = Map(*a.counts, "A (--compare).");
+  std::vector<ReportMap> map_b = Map(*b.counts, "B (--against).");
   inputs.maps.insert(inputs.maps.end(), map_b.begin(), map_b.end());
-  const BestProgram best_a = Best(*a.records, a.study->settings, "A");
-  const BestProgram best_b = Best(*b.records, b.study->settings, "B");
+  const BestProgram best_a = Best(*a.counts, "A");
+  const BestProgram best_b = Best(*b.counts, "B");
   inputs.programs = {best_a.programs, best_b.programs};
   SetTrace(best_a, "A", origin.trace_list, &inputs);
   return HtmlReport(inputs);

@@ -11,6 +11,7 @@
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
 #include "report/Summary.h"
+#include "report/SummaryCounts.h"
 
 namespace study {
 
@@ -32,17 +33,16 @@ struct PageOrigin {
 // simplified form beside it when the runs were simplified, with the
 // algorithms), and that program (the simplified one when there is one)
 // sorting `origin.trace_list`. `plot_svg` is gnuplot's SVG file, whole.
-// REQUIRES: as for Summarize; `rows` is Summarize(records, settings) and
-// `algorithms` FindAlgorithms(records), empty unless simplified.
-std::string StudyPage(const std::vector<RunRecord>& records, const StudySettings& settings,
-                      const std::vector<SummaryRow>& rows,
+// REQUIRES: counts.Runs() > 0; `rows` is Summarize(counts) and `algorithms`
+// counts.Algorithms().Rows(), empty unless simplified.
+std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
                       const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
                       const std::string& plot_svg);
 
-// One of the two studies of a comparison with its records.
+// One of the two studies of a comparison with its runs' counts.
 struct PageStudy {
   const ComparedStudy* study;
-  const std::vector<RunRecord>* records;  // REQUIRES: not empty
+  const SummaryCounts* counts;  // REQUIRES: Runs() > 0
 };
 
 // The report of a comparison: the comparison's tables and closing lines,

@@ -22,15 +22,19 @@ void WriteText(int fd, const std::string& text) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(int fd, std::size_t total)
-    : fd_(fd), total_(total), enabled_(isatty(fd) == 1), start_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(int fd, std::size_t total, std::size_t resumed)
+    : fd_(fd),
+      total_(total),
+      resumed_(resumed),
+      enabled_(isatty(fd) == 1),
+      start_(std::chrono::steady_clock::now()) {}
 
 void ProgressLine::Update(std::size_t done) {
   if (!enabled_) {
     return;
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-  WriteText(fd_, kErase + ProgressText(done, total_, elapsed.count()));
+  WriteText(fd_, kErase + ProgressText(done, total_, resumed_, elapsed.count()));
   drawn_ = true;
 }
 
@@ -41,14 +45,18 @@ void ProgressLine::Clear() {
   }
 }
 
-std::string ProgressText(std::size_t done, std::size_t total, double elapsed_seconds) {
-  std::string text = "runs " + std::to_string(done) + "/" + std::to_string(total) + ", " +
-                     Seconds(elapsed_seconds) + " elapsed, ";
-  if (done == 0) {
+std::string ProgressText(std::size_t done, std::size_t total, std::size_t resumed,
+                         double elapsed_seconds) {
+  std::string text = "runs " + std::to_string(done) + "/" + std::to_string(total) + ", ";
+  if (resumed > 0) {
+    text += std::to_string(resumed) + " from the checkpoint, ";
+  }
+  text += Seconds(elapsed_seconds) + " elapsed, ";
+  if (done <= resumed) {
     return text + "time left not known yet";
   }
   const double left =
-      elapsed_seconds / static_cast<double>(done) * static_cast<double>(total - done);
+      elapsed_seconds / static_cast<double>(done - resumed) * static_cast<double>(total - done);
   return text + "about " + Seconds(left) + " left";
 }
 

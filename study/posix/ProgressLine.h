@@ -13,8 +13,8 @@ namespace study {
 // does not close its descriptor.
 class ProgressLine {
  public:
-  // The clock starts now.
-  ProgressLine(int fd, std::size_t total);
+  // The clock starts now. `resumed` of the `total` runs were done before.
+  ProgressLine(int fd, std::size_t total, std::size_t resumed = 0);
 
   bool Enabled() const { return enabled_; }
   // Redraws the line for `done` runs finished.
@@ -25,14 +25,18 @@ class ProgressLine {
  private:
   const int fd_;
   const std::size_t total_;
+  const std::size_t resumed_;
   const bool enabled_;
   const std::chrono::steady_clock::time_point start_;
   bool drawn_ = false;
 };
 
-// The line's text: "runs 37/100, 12 s elapsed, about 20 s left"; the time
-// left is estimated from the pace so far, and unknown before the first run.
-std::string ProgressText(std::size_t done, std::size_t total, double elapsed_seconds);
+// The line's text: "runs 37/100, 12 s elapsed, about 20 s left", or with
+// runs resumed from a checkpoint "runs 412/1000, 300 from the checkpoint,
+// ..."; `done` counts the resumed runs. The time left is estimated from
+// the pace of the runs made so far, and unknown before the first of them.
+std::string ProgressText(std::size_t done, std::size_t total, std::size_t resumed,
+                         double elapsed_seconds);
 
 }  // namespace study
 

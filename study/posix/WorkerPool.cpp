@@ -2,15 +2,19 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
@@ -22,93 +26,145 @@ namespace {
 
 constexpr int kProgressIntervalMs = 1000;
 
+// Both ways over a worker's channel a message opens with a 64-bit count in
+// the machine's own order: the parent sends the index of the next seed, a
+// worker sends the length of its text, then the text.
+using Word = std::uint64_t;
+
+std::string EncodeWord(Word word) { return {reinterpret_cast<const char*>(&word), sizeof word}; }
+
+Word DecodeWord(const std::string& bytes) {
+  Word word = 0;
+  std::memcpy(&word, bytes.data(), sizeof word);
+  return word;
+}
+
+// Reads exactly `size` bytes; false at the end of the input or on a failure.
+bool ReadExactly(int fd, std::size_t size, std::string* bytes) {
+  bytes->clear();
+  while (bytes->size() < size) {
+    std::string chunk(size - bytes->size(), '\0');
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    bytes->append(chunk, 0, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 struct Worker {
   pid_t pid;
-  int fd;  // the read end of the worker's pipe
-  std::size_t index;
-  std::string text;
+  int fd;                            // the parent's end of the worker's channel
+  std::optional<std::size_t> index;  // the task it runs; none while idle
+  std::string received;              // what it has sent of its text so far
 };
 
 class Pool {
  public:
-  Pool(const std::vector<unsigned>& seeds, int jobs, const WorkerTask& task,
-       const WorkerAccept& accept, const WorkerProgress& progress)
+  Pool(const std::vector<unsigned>& seeds, int jobs, const WorkerCalls& calls)
       : seeds_(seeds),
-        jobs_(static_cast<std::size_t>(jobs)),
-        task_(task),
-        accept_(accept),
-        progress_(progress),
+        jobs_(std::min(static_cast<std::size_t>(jobs), seeds.size())),
+        window_(kMaxAhead + static_cast<std::size_t>(jobs)),
+        calls_(calls),
         parent_(getpid()) {}
 
   PoolOutcome Run();
 
  private:
-  bool Start(std::size_t index, std::string* failure);
-  [[noreturn]] void RunWorker(std::size_t index, int write_end);
-  // Reads what the worker has sent; false once its pipe is at its end.
-  static bool Drain(Worker& worker);
-  // Reaps a worker whose pipe is at its end and hands its text on.
-  bool Finish(Worker& worker, std::string* failure);
+  // Forks one worker. False, with `*failure` saying why, when it cannot.
+  bool Start(std::string* failure);
+  // Starts workers up to `jobs_`, saying once when some cannot start.
+  // False when none is left running.
+  bool Replenish(std::string* failure);
+  [[noreturn]] void RunWorker(int fd);
+  // Hands the next seed to each idle worker, within the window.
+  void HandOut();
+  std::size_t EarliestUnaccepted() const;
+  // Reads what the worker has sent and accepts its text once whole.
+  // False, with `*failure` set, when the worker has ended or sent garbage;
+  // `*ended` tells which.
+  bool Receive(Worker& worker, bool* ended, std::string* failure);
+  // Reaps a worker whose channel is at its end; false, with `*failure`
+  // set, when it ended in the middle of a task.
+  bool Bury(std::size_t slot, std::string* failure);
+  void Report() const;
   void StopAll();
-  void Report(std::size_t done) const;
+  void CloseAll();
   PoolOutcome Failed(std::size_t index, const std::string& failure);
   PoolOutcome Stopped();
 
   const std::vector<unsigned>& seeds_;
   const std::size_t jobs_;
-  const WorkerTask& task_;
-  const WorkerAccept& accept_;
-  const WorkerProgress& progress_;
+  const std::size_t window_;
+  const WorkerCalls& calls_;
   const pid_t parent_;
-  std::vector<Worker> running_;
+  std::vector<Worker> workers_;
+  std::size_t next_ = 0;
+  std::size_t done_ = 0;
+  bool told_fewer_ = false;
 };
 
 PoolOutcome Pool::Run() {
-  std::size_t next = 0;
-  std::size_t done = 0;
   std::string failure;
-  while (done < seeds_.size()) {
+  if (seeds_.empty()) {
+    return {};
+  }
+  if (!Replenish(&failure)) {
+    return Failed(next_, failure);
+  }
+  while (done_ < seeds_.size()) {
     if (CaughtStopSignal() != 0) {
       return Stopped();
     }
-    for (; running_.size() < jobs_ && next < seeds_.size(); ++next) {
-      if (!Start(next, &failure)) {
-        return Failed(next, failure);
-      }
-    }
+    HandOut();
     std::vector<pollfd> events;
-    const int stop = StopSignalDescriptor();
-    events.push_back({stop, POLLIN, 0});  // a negative descriptor is skipped
-    for (const Worker& worker : running_) {
+    events.push_back({StopSignalDescriptor(), POLLIN, 0});  // a negative descriptor is skipped
+    for (const Worker& worker : workers_) {
       events.push_back({worker.fd, POLLIN, 0});
     }
-    const int ready = poll(events.data(), events.size(), progress_ ? kProgressIntervalMs : -1);
+    const int ready =
+        poll(events.data(), events.size(), calls_.progress ? kProgressIntervalMs : -1);
+    // Checked before any worker's end is looked at: a worker killed by the
+    // same Ctrl-C as its parent was stopped, not failed.
+    if (CaughtStopSignal() != 0) {
+      return Stopped();
+    }
     if (ready <= 0) {
-      Report(done);
+      Report();
       continue;
     }
-    for (std::size_t i = running_.size(); i-- > 0;) {
-      if (events[i + 1].revents == 0 || Drain(running_[i])) {
+    for (std::size_t slot = workers_.size(); slot-- > 0;) {
+      if (events[slot + 1].revents == 0) {
         continue;
       }
-      if (!Finish(running_[i], &failure)) {
-        const std::size_t index = running_[i].index;
-        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
-        // A SIGINT from the terminal reaches the workers too: one that died
-        // of it was stopped, not failed.
+      bool ended = false;
+      const std::size_t index = workers_[slot].index.value_or(next_);
+      if (Receive(workers_[slot], &ended, &failure)) {
+        continue;
+      }
+      if (!ended) {
+        return Failed(index, failure);
+      }
+      if (!Bury(slot, &failure)) {
         return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
       }
-      running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
-      Report(++done);
+      if (!Replenish(&failure)) {
+        return Failed(next_, failure);
+      }
     }
   }
+  CloseAll();
   return {};
 }
 
-bool Pool::Start(std::size_t index, std::string* failure) {
+bool Pool::Start(std::string* failure) {
   int ends[2];
-  if (pipe(ends) != 0) {
-    *failure = std::string("could not make its pipe: ") + std::strerror(errno);
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    *failure = std::string("could not make its worker's channel: ") + std::strerror(errno);
     return false;
   }
   std::cout.flush();
@@ -116,7 +172,7 @@ bool Pool::Start(std::size_t index, std::string* failure) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
-    RunWorker(index, ends[1]);
+    RunWorker(ends[1]);
   }
   close(ends[1]);
   if (pid < 0) {
@@ -124,69 +180,151 @@ bool Pool::Start(std::size_t index, std::string* failure) {
     *failure = std::string("could not start its worker: ") + std::strerror(errno);
     return false;
   }
-  running_.push_back({pid, ends[0], index, std::string()});
+  workers_.push_back({pid, ends[0], std::nullopt, std::string()});
   return true;
 }
 
-void Pool::RunWorker(std::size_t index, int write_end) {
+bool Pool::Replenish(std::string* failure) {
+  std::string reason;
+  while (workers_.size() < jobs_ && Start(&reason)) {
+  }
+  if (workers_.empty()) {
+    *failure = reason;
+    return false;
+  }
+  if (workers_.size() < jobs_ && !told_fewer_ && calls_.notice) {
+    told_fewer_ = true;
+    calls_.notice("only " + std::to_string(workers_.size()) + " of " + std::to_string(jobs_) +
+                  " workers could be started (" + reason.substr(reason.find(": ") + 2) +
+                  "); going on with those");
+  }
+  return true;
+}
+
+void Pool::RunWorker(int fd) {
   ForgetStopSignals();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent_) {
     _exit(1);
   }
-  for (const Worker& other : running_) {
+  for (const Worker& other : workers_) {
     close(other.fd);
   }
-  // Names the worker in ps and top, and lets a test tell the workers apart.
-  const std::string name = "seed " + std::to_string(seeds_[index]);
-  prctl(PR_SET_NAME, name.c_str());
-  std::string text;
-  try {
-    text = task_(seeds_[index]);
-  } catch (...) {
-    _exit(1);
+  std::string bytes;
+  while (ReadExactly(fd, sizeof(Word), &bytes)) {
+    const std::size_t index = DecodeWord(bytes);
+    const unsigned seed = seeds_[index];
+    // Names the worker in ps and top, and lets a test tell the workers apart.
+    const std::string name = "seed " + std::to_string(seed);
+    prctl(PR_SET_NAME, name.c_str());
+    std::string text;
+    try {
+      text = calls_.task(seed);
+    } catch (...) {
+      _exit(1);
+    }
+    if (!WriteAll(fd, EncodeWord(text.size()) + text)) {
+      _exit(1);
+    }
   }
-  _exit(WriteAll(write_end, text) ? 0 : 1);
+  _exit(0);
 }
 
-bool Pool::Drain(Worker& worker) { return ReadSome(worker.fd, &worker.text) == ReadResult::kMore; }
+std::size_t Pool::EarliestUnaccepted() const {
+  std::size_t earliest = next_;
+  for (const Worker& worker : workers_) {
+    if (worker.index) {
+      earliest = std::min(earliest, *worker.index);
+    }
+  }
+  return earliest;
+}
 
-bool Pool::Finish(Worker& worker, std::string* failure) {
+void Pool::HandOut() {
+  const std::size_t limit = std::min(seeds_.size(), EarliestUnaccepted() + window_);
+  for (Worker& worker : workers_) {
+    if (worker.index || next_ >= limit) {
+      continue;
+    }
+    // A worker that has died takes no seed; its end shows in the next poll.
+    const std::string command = EncodeWord(next_);
+    if (send(worker.fd, command.data(), command.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(command.size())) {
+      worker.index = next_++;
+    }
+  }
+}
+
+bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
+  const ReadResult read = ReadSome(worker.fd, &worker.received);
+  if (read != ReadResult::kMore) {
+    *ended = true;
+    return false;
+  }
+  if (worker.received.size() < sizeof(Word)) {
+    return true;
+  }
+  const Word length = DecodeWord(worker.received);
+  if (!worker.index || worker.received.size() > sizeof(Word) + length) {
+    *failure = "its worker sent more than its record";
+    return false;
+  }
+  if (worker.received.size() < sizeof(Word) + length) {
+    return true;
+  }
+  const std::size_t index = *worker.index;
+  if (!calls_.accept(index, worker.received.substr(sizeof(Word)))) {
+    *failure = "its worker sent a malformed record";
+    return false;
+  }
+  worker.received.clear();
+  worker.index.reset();
+  ++done_;
+  Report();
+  return true;
+}
+
+bool Pool::Bury(std::size_t slot, std::string* failure) {
+  const Worker worker = workers_[slot];
+  workers_.erase(workers_.begin() + static_cast<std::ptrdiff_t>(slot));
   close(worker.fd);
   int status = 0;
   if (!WaitForChild(worker.pid, &status)) {
     *failure = std::string("its worker could not be waited for: ") + std::strerror(errno);
-    return false;
+    return !worker.index;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (worker.index) {
     *failure = "its worker " + DescribeChildEnd(status);
-    return false;
-  }
-  if (!accept_(worker.index, worker.text)) {
-    *failure = "its worker sent a malformed record";
     return false;
   }
   return true;
 }
 
+void Pool::Report() const {
+  if (calls_.progress) {
+    calls_.progress(done_);
+  }
+}
+
 void Pool::StopAll() {
-  for (const Worker& worker : running_) {
+  for (const Worker& worker : workers_) {
     kill(worker.pid, SIGKILL);
   }
   // Killed, so how each ended is known; each is reaped so none is left a
   // zombie.
-  for (const Worker& worker : running_) {
+  CloseAll();
+}
+
+void Pool::CloseAll() {
+  // A closed channel is an idle worker's signal to end.
+  for (const Worker& worker : workers_) {
     close(worker.fd);
+  }
+  for (const Worker& worker : workers_) {
     int status = 0;
     WaitForChild(worker.pid, &status);
   }
-  running_.clear();
-}
-
-void Pool::Report(std::size_t done) const {
-  if (progress_) {
-    progress_(done);
-  }
+  workers_.clear();
 }
 
 PoolOutcome Pool::Failed(std::size_t index, const std::string& failure) {
@@ -208,9 +346,8 @@ PoolOutcome Pool::Stopped() {
 
 }  // namespace
 
-PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerTask& task,
-                       const WorkerAccept& accept, const WorkerProgress& progress) {
-  return Pool(seeds, jobs, task, accept, progress).Run();
+PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerCalls& calls) {
+  return Pool(seeds, jobs, calls).Run();
 }
 
 }  // namespace study

@@ -8,31 +8,52 @@
 
 namespace study {
 
-// Runs one task per seed, each in a worker process of its own, at most
-// `jobs` at a time, started in seed order. A worker is a fork of the caller:
-// it runs the task, writes the task's text to a pipe, and ends with `_exit`,
-// so it never flushes the caller's stdio buffers (they are flushed before
-// each fork) and runs no exit handlers. A worker asks to be killed when its
-// parent dies and quits at once if the parent is already gone, so none
-// outlives a parent that is killed outright.
+// Runs one task per seed in `jobs` worker processes that live for the whole
+// pool: each is forked once, before any task, and is handed seeds one at a
+// time, in seed order, over a channel of its own; a new one is forked only
+// when an idle worker has died. A worker is a fork of the caller: it runs a
+// task, sends the task's text back, waits for the next seed, and ends with
+// `_exit` when the pool closes its channel, so it never flushes the caller's
+// stdio buffers (they are flushed before each fork) and runs no exit
+// handlers. A worker holds no other worker's channel. It asks to be killed
+// when its parent dies and quits at once if the parent is already gone, so
+// none outlives a parent that is killed outright.
 //
-// The caller receives each worker's text in the parent, as soon as it is
+// The caller receives each task's text in the parent, as soon as it is
 // complete, through `accept`, and keeps whatever it makes of it; the pool
-// owns only its workers and their pipes. When the pool returns, every
-// worker it started has ended and been reaped, whatever the outcome.
+// owns only its workers and their channels. No seed is handed out more than
+// `kMaxAhead` + `jobs` places after the earliest one not yet accepted, so a
+// caller that keeps texts until the earlier ones arrive keeps at most that
+// many.
+// When the pool returns, every worker it started has ended and been
+// reaped, whatever the outcome.
 //
 // Stop signals (see StopSignals.h), if caught, interrupt the pool; the pool
-// does not install their handlers itself.
+// does not install their handlers itself. A stop signal caught by the time
+// a worker is found dead counts as the stop, not as that run's failure: a
+// SIGINT from a terminal reaches the workers too.
+
+constexpr std::size_t kMaxAhead = 4096;
 
 // What a worker runs, in the worker; its result is the text sent back. An
 // exception ends the worker as failed.
 using WorkerTask = std::function<std::string(unsigned seed)>;
-// What the parent does with the text of the worker for `seeds[index]`;
+// What the parent does with the text of the task for `seeds[index]`;
 // false rejects the text as garbage, which fails the pool.
 using WorkerAccept = std::function<bool(std::size_t index, const std::string& text)>;
 // Told the number of tasks accepted so far, after each one and about once a
 // second in between.
 using WorkerProgress = std::function<void(std::size_t done)>;
+// Told once, as a phrase, when fewer workers than asked could be started
+// and the pool goes on with those it has.
+using WorkerNotice = std::function<void(const std::string& what)>;
+
+struct WorkerCalls {
+  WorkerTask task;
+  WorkerAccept accept;
+  WorkerProgress progress;  // may be empty
+  WorkerNotice notice;      // may be empty
+};
 
 struct PoolOutcome {
   enum Kind { kDone, kFailed, kStopped } kind = kDone;
@@ -41,9 +62,8 @@ struct PoolOutcome {
   int signal = 0;                // kStopped: the stop signal caught
 };
 
-// REQUIRES: jobs >= 1.
-PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerTask& task,
-                       const WorkerAccept& accept, const WorkerProgress& progress);
+// REQUIRES: jobs >= 1; `calls.task` and `calls.accept` are set.
+PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerCalls& calls);
 
 }  // namespace study
 

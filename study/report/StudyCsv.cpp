@@ -38,7 +38,9 @@ constexpr int kFirstSimplifiedLength = kMaxEquivalenceLength + 1;
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
 
-std::string RunsHeader() {
+}  // namespace
+
+std::string RunsCsvHeader() {
   std::string header = "seed,generation,average,best,size";
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     header += ",general_" + std::to_string(length);
@@ -50,46 +52,16 @@ std::string RunsHeader() {
   return header + "\n";
 }
 
+namespace {
+
 std::string ColumnName(std::size_t column) {
-  return Split(RunsHeader().substr(0, RunsHeader().size() - 1), ',')[column];
+  return Split(RunsCsvHeader().substr(0, RunsCsvHeader().size() - 1), ',')[column];
 }
 
-// Reads the rows of one file in order, each run's rows from generation 0 to
-// the last, and stops at the first fault.
-class RunsReader {
- public:
-  RunsReader(std::vector<RunRecord>* runs, StudySettings* settings, CsvFault* fault)
-      : runs_(runs), settings_(settings), fault_(fault) {}
+}  // namespace
 
-  bool Row(std::size_t line, const std::string& text);
-  // Called after the last row.
-  bool End(std::size_t last_line);
-
- private:
-  // Records the fault on the line being read.
-  bool Fail(const std::string& what) {
-    fault_->line = line_;
-    fault_->what = what;
-    return false;
-  }
-  bool Number(const std::vector<std::string>& cells, std::size_t column, long long low,
-              long long high, int* value);
-  bool Settings(const std::vector<std::string>& cells);
-  bool Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted);
-  bool ShareCell(const std::vector<std::string>& cells, std::size_t column, int total, int* count);
-  bool Tree(const std::vector<std::string>& cells, int generation, int size);
-  bool Simplified(const std::vector<std::string>& cells, int generation, int size);
-
-  std::vector<RunRecord>* const runs_;
-  StudySettings* const settings_;
-  CsvFault* const fault_;
-  std::size_t line_ = 0;
-  bool settled_ = false;  // whether `*settings_` holds the first row's settings
-  GeneralityCounts totals_{};
-};
-
-bool RunsReader::Number(const std::vector<std::string>& cells, std::size_t column, long long low,
-                        long long high, int* value) {
+bool RunsCsvReader::Number(const std::vector<std::string>& cells, std::size_t column, long long low,
+                           long long high, int* value) {
   long long parsed = 0;
   if (!ParseDecimal(cells[column], &parsed)) {
     return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]));
@@ -102,7 +74,7 @@ bool RunsReader::Number(const std::vector<std::string>& cells, std::size_t colum
   return true;
 }
 
-bool RunsReader::Settings(const std::vector<std::string>& cells) {
+bool RunsCsvReader::ReadSettings(const std::vector<std::string>& cells) {
   StudySettings row;
   if (!Number(cells, kPopulation, 1, kMaxRunSize, &row.population) ||
       !Number(cells, kGenerations, 1, kMaxRunSize, &row.generations) ||
@@ -111,18 +83,18 @@ bool RunsReader::Settings(const std::vector<std::string>& cells) {
   }
   if (!settled_) {
     settled_ = true;
-    *settings_ = row;
+    settings_ = row;
     totals_ = GeneralityTotals(row.generality);
     return true;
   }
-  if (const auto difference = FirstDifference(row, *settings_)) {
+  if (const auto difference = FirstDifference(row, settings_)) {
     return Fail(std::string(difference->name) + " " + std::to_string(difference->value) +
                 " differs from the " + std::to_string(difference->expected) + " of line 2");
   }
   return true;
 }
 
-bool RunsReader::Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted) {
+bool RunsCsvReader::Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted) {
   for (std::size_t i = 0; i < sorted->size(); ++i) {
     if (!ShareCell(cells, kFirstGeneral + i, totals_[i], &(*sorted)[i])) {
       return false;
@@ -131,10 +103,10 @@ bool RunsReader::Shares(const std::vector<std::string>& cells, GeneralityCounts*
   return true;
 }
 
-bool RunsReader::ShareCell(const std::vector<std::string>& cells, std::size_t column, int total,
-                           int* count) {
+bool RunsCsvReader::ShareCell(const std::vector<std::string>& cells, std::size_t column, int total,
+                              int* count) {
   const std::string& cell = cells[column];
-  if (settings_->generality == 0) {
+  if (settings_.generality == 0) {
     return cell.empty() ||
            Fail(ColumnName(column) + " " + QuotedCell(cell) + " where generality was not measured");
   }
@@ -143,9 +115,9 @@ bool RunsReader::ShareCell(const std::vector<std::string>& cells, std::size_t co
               std::to_string(total) + " test lists");
 }
 
-bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int size) {
+bool RunsCsvReader::Tree(const std::vector<std::string>& cells, int generation, int size) {
   const std::string& tree = cells[kTree];
-  if (generation < settings_->generations) {
+  if (generation < settings_.generations) {
     return tree.empty() || Fail("a tree on a row that is not its run's last");
   }
   std::vector<Nodes> kinds;
@@ -157,31 +129,31 @@ bool RunsReader::Tree(const std::vector<std::string>& cells, int generation, int
     return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
                 std::to_string(size));
   }
-  runs_->back().final_tree = tree;
+  current_.final_tree = tree;
   return true;
 }
 
 // The first run's last row says whether the runs were simplified; every
 // other run must say the same.
-bool RunsReader::Simplified(const std::vector<std::string>& cells, int generation, int size) {
+bool RunsCsvReader::Simplified(const std::vector<std::string>& cells, int generation, int size) {
   const auto all_empty = [&cells] {
     return std::all_of(cells.begin() + kSimplified, cells.end(),
                        [](const std::string& cell) { return cell.empty(); });
   };
-  if (generation < settings_->generations) {
+  if (generation < settings_.generations) {
     return all_empty() || Fail("a simplified program on a row that is not its run's last");
   }
   const bool present = !cells[kSimplified].empty();
-  if (runs_->size() == 1) {
-    settings_->simplify = present;
-  } else if (present != settings_->simplify) {
+  if (runs_ == 0) {
+    settings_.simplify = present;
+  } else if (present != settings_.simplify) {
     return Fail(present ? "a simplified program, where the first run has none"
                         : "no simplified program, where the first run has one");
   }
   if (!present) {
     return all_empty() || Fail("simplified figures without a simplified program");
   }
-  RunRecord& run = runs_->back();
+  RunRecord& run = current_;
   std::vector<Nodes> kinds;
   if (!ParsePreorderKinds(cells[kSimplified], &kinds)) {
     return Fail("the simplified program '" + cells[kSimplified] + "' is not one whole tree");
@@ -206,30 +178,27 @@ bool RunsReader::Simplified(const std::vector<std::string>& cells, int generatio
   return true;
 }
 
-bool RunsReader::Row(std::size_t line, const std::string& text) {
-  line_ = line;
+bool RunsCsvReader::Row(const std::string& text) {
   const std::vector<std::string> cells = Split(text, ',');
   if (cells.size() != kRunsColumns) {
     return Fail(std::to_string(cells.size()) + " fields, not " +
                 std::to_string(static_cast<std::size_t>(kRunsColumns)));
   }
-  if (!Settings(cells)) {
+  if (!ReadSettings(cells)) {
     return false;
   }
   unsigned seed = 0;
   if (!ParseDecimal(cells[kSeed], &seed)) {
     return Fail("malformed seed " + QuotedCell(cells[kSeed]));
   }
-  const bool starts = runs_->empty() || runs_->back().generations.size() ==
-                                            static_cast<std::size_t>(settings_->generations) + 1;
-  if (starts) {
-    runs_->emplace_back();
-    runs_->back().seed = seed;
-  } else if (seed != runs_->back().seed) {
-    return Fail("seed " + cells[kSeed] + " starts before seed " +
-                std::to_string(runs_->back().seed) + " has all its generations");
+  if (current_.generations.empty()) {
+    current_.seed = seed;
+    first_line_ = line_;
+  } else if (seed != current_.seed) {
+    return Fail("seed " + cells[kSeed] + " starts before seed " + std::to_string(current_.seed) +
+                " has all its generations");
   }
-  const int expected = static_cast<int>(runs_->back().generations.size());
+  const int expected = static_cast<int>(current_.generations.size());
   if (cells[kGeneration] != std::to_string(expected)) {
     return Fail("generation " + QuotedCell(cells[kGeneration]) + " where seed " + cells[kSeed] +
                 " has generation " + std::to_string(expected) + " next");
@@ -241,22 +210,20 @@ bool RunsReader::Row(std::size_t line, const std::string& text) {
     return false;
   }
   const int generation = expected;
-  runs_->back().generations.push_back(figures);
-  return Tree(cells, generation, figures.size) && Simplified(cells, generation, figures.size);
+  current_.generations.push_back(figures);
+  if (!Tree(cells, generation, figures.size) || !Simplified(cells, generation, figures.size)) {
+    return false;
+  }
+  if (generation < settings_.generations) {
+    return true;
+  }
+  ++runs_;
+  const bool taken = run_(current_, first_line_);
+  current_ = RunRecord();
+  return taken;
 }
 
-bool RunsReader::End(std::size_t last_line) {
-  line_ = last_line;
-  if (runs_->empty()) {
-    return Fail("no runs");
-  }
-  const std::size_t held = runs_->back().generations.size();
-  if (held != static_cast<std::size_t>(settings_->generations) + 1) {
-    return Fail("seed " + std::to_string(runs_->back().seed) + " stops at generation " +
-                std::to_string(held - 1) + " of " + std::to_string(settings_->generations));
-  }
-  return true;
-}
+namespace {
 
 // The simplified program's cells of `run`, all empty when it is null.
 void AppendSimplified(const RunRecord* run, const StudySettings& settings,
@@ -306,50 +273,98 @@ bool ReadShare(const std::string& cell, int total, int* count) {
 }
 
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings) {
+  std::string text = RunsCsvHeader();
+  for (const RunRecord& run : runs) {
+    text += RunsCsvRows(run, settings);
+  }
+  return text;
+}
+
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::string settings_cells = std::to_string(settings.population) + "," +
                                      std::to_string(settings.generations) + "," +
                                      std::to_string(settings.generality);
-  std::string text = RunsHeader();
-  for (const RunRecord& run : runs) {
-    for (std::size_t g = 0; g < run.generations.size(); ++g) {
-      const GenerationRecord& figures = run.generations[g];
-      std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
-                                        std::to_string(figures.average),
-                                        std::to_string(figures.best), std::to_string(figures.size)};
-      for (std::size_t i = 0; i < totals.size(); ++i) {
-        cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
-      }
-      cells.push_back(settings_cells);
-      const bool last = g + 1 == run.generations.size();
-      cells.push_back(last ? run.final_tree : "");
-      AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
-      text += CsvLine(cells);
+  std::string text;
+  for (std::size_t g = 0; g < run.generations.size(); ++g) {
+    const GenerationRecord& figures = run.generations[g];
+    std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
+                                      std::to_string(figures.average), std::to_string(figures.best),
+                                      std::to_string(figures.size)};
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
     }
+    cells.push_back(settings_cells);
+    const bool last = g + 1 == run.generations.size();
+    cells.push_back(last ? run.final_tree : "");
+    AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
+    text += CsvLine(cells);
   }
   return text;
+}
+
+RunsCsvReader::RunsCsvReader(RunTaker run, CsvFault* fault) : run_(std::move(run)), fault_(fault) {}
+
+bool RunsCsvReader::Fail(const std::string& what) {
+  fault_->line = line_;
+  fault_->what = what;
+  return false;
+}
+
+bool RunsCsvReader::Line(const std::string& text) {
+  ++line_;
+  if (line_ == 1) {
+    return text + '\n' == RunsCsvHeader() ||
+           Fail("not a per-run file: its first line is not the header a study writes");
+  }
+  return Row(text);
+}
+
+bool RunsCsvReader::CutLine() {
+  ++line_;
+  return Fail("the line is cut short: it has no end of line");
+}
+
+bool RunsCsvReader::End() {
+  if (line_ == 0) {
+    line_ = 1;
+    return Fail("not a per-run file: its first line is not the header a study writes");
+  }
+  if (current_.generations.empty()) {
+    return true;
+  }
+  const std::size_t held = current_.generations.size();
+  return Fail("seed " + std::to_string(current_.seed) + " stops at generation " +
+              std::to_string(held - 1) + " of " + std::to_string(settings_.generations));
 }
 
 bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings,
                  CsvFault* fault) {
   runs->clear();
-  std::vector<std::string> lines = Split(text, '\n');
-  if (!lines.back().empty()) {
-    *fault = {lines.size(), "the line is cut short: it has no end of line"};
-    return false;
-  }
-  lines.pop_back();
-  if (lines.empty() || lines[0] + '\n' != RunsHeader()) {
-    *fault = {1, "not a per-run file: its first line is not the header a study writes"};
-    return false;
-  }
-  RunsReader reader(runs, settings, fault);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (!reader.Row(i + 1, lines[i])) {
+  RunsCsvReader reader(
+      [runs](const RunRecord& run, std::size_t) {
+        runs->push_back(run);
+        return true;
+      },
+      fault);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      return reader.CutLine();
+    }
+    if (!reader.Line(text.substr(start, end - start))) {
       return false;
     }
+    start = end + 1;
   }
-  return reader.End(lines.size());
+  if (!reader.End()) {
+    return false;
+  }
+  if (reader.Settled()) {
+    *settings = reader.Settings();
+  }
+  return true;
 }
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows) {

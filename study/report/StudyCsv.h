@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_REPORT_STUDYCSV_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // tree sorts).
 // REQUIRES: every record holds `settings.generations` + 1 generations.
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings);
+// The per-run file's header line, and the rows of one run: RunsCsv is the
+// header followed by each run's rows.
+std::string RunsCsvHeader();
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings);
 
 // Where a per-run file is not what RunsCsv writes: the line, 1 being the
 // header, and what is wrong there, as a phrase.
@@ -40,16 +45,70 @@ struct CsvFault {
   std::string what;
 };
 
-// Reads a per-run file back into the records and settings RunsCsv wrote it
-// from; a share reads back as the count it was printed from, which is exact
-// for every suite size. Returns false and sets `*fault` for any other text:
-// another header, no runs, a line without its end, a field missing or left
-// over, a malformed or out-of-range value, settings that change from row
-// to row, a run whose generations are out of order or incomplete, a tree
-// that is missing, misplaced, not whole, or not of its row's size, a
-// simplified program that is misplaced, not whole, not of its stated size,
-// larger than its tree, or present in some runs only (the first run decides
-// `settings->simplify`). The outputs are unspecified then.
+// Reads a per-run file line by line, as a stream, and hands each run on as
+// soon as its last row is read, so a reader holds one run at a time. A
+// share reads back as the count it was printed from, which is exact for
+// every suite size. A file of its header line alone holds no runs and is
+// valid. Each call returns false, with the fault set, for any text RunsCsv
+// would not write: another first line, a line without its end, a field
+// missing or left over, a malformed or out-of-range value, settings that
+// change from row to row, a run whose generations are out of order or
+// incomplete, a tree that is missing, misplaced, not whole, or not of its
+// row's size, a simplified program that is misplaced, not whole, not of its
+// stated size, larger than its tree, or present in some runs only (the
+// first run decides `Settings().simplify`); and when the taker refuses a
+// run. Once a call has returned false the reader is not to be used again.
+class RunsCsvReader {
+ public:
+  // Takes a whole run and the line of its first row; false refuses it, and
+  // the taker then sets the fault itself.
+  using RunTaker = std::function<bool(const RunRecord& run, std::size_t first_line)>;
+
+  // `fault` is not owned and must outlive the reader.
+  RunsCsvReader(RunTaker run, CsvFault* fault);
+
+  // The next line, without its end of line.
+  bool Line(const std::string& text);
+  // A last line that has no end of line: always a fault.
+  bool CutLine();
+  // After the last line: a fault for no lines at all or a run left
+  // incomplete.
+  bool End();
+
+  // The lines read so far.
+  std::size_t Lines() const { return line_; }
+  // Whether a row has been read, and so the settings are known.
+  bool Settled() const { return settled_; }
+  // The settings of the rows read, `simplify` once a run is whole.
+  // REQUIRES: Settled().
+  const StudySettings& Settings() const { return settings_; }
+
+ private:
+  // Records the fault on the line being read.
+  bool Fail(const std::string& what);
+  bool Row(const std::string& text);
+  bool Number(const std::vector<std::string>& cells, std::size_t column, long long low,
+              long long high, int* value);
+  bool ReadSettings(const std::vector<std::string>& cells);
+  bool Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted);
+  bool ShareCell(const std::vector<std::string>& cells, std::size_t column, int total, int* count);
+  bool Tree(const std::vector<std::string>& cells, int generation, int size);
+  bool Simplified(const std::vector<std::string>& cells, int generation, int size);
+
+  const RunTaker run_;
+  CsvFault* const fault_;
+  std::size_t line_ = 0;
+  bool settled_ = false;  // whether `settings_` holds the first row's settings
+  StudySettings settings_;
+  GeneralityCounts totals_{};
+  RunRecord current_;  // the run being read; no generations between runs
+  std::size_t first_line_ = 0;
+  std::size_t runs_ = 0;  // the runs read whole
+};
+
+// Reads a whole per-run file's text with a RunsCsvReader into the records
+// and settings RunsCsv wrote it from; `*settings` is left as it was for a
+// file without runs. Returns false and sets `*fault` as the reader does.
 bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings,
                  CsvFault* fault);
 

@@ -6,27 +6,11 @@
 #include <tuple>
 
 #include "report/Statistics.h"
+#include "report/SummaryCounts.h"
 
 namespace study {
 
 namespace {
-
-// For each run, the first generation that meets `success`, or -1.
-template <typename Predicate>
-std::vector<int> FirstSuccess(const std::vector<RunRecord>& runs, Predicate success) {
-  std::vector<int> first;
-  first.reserve(runs.size());
-  for (const RunRecord& run : runs) {
-    int found = -1;
-    for (std::size_t g = 0; g < run.generations.size() && found < 0; ++g) {
-      if (success(run.generations[g])) {
-        found = static_cast<int>(g);
-      }
-    }
-    first.push_back(found);
-  }
-  return first;
-}
 
 // How many runs have succeeded by `generation`, their share with its 95%
 // Wilson interval, and Koza's effort for that success with its interval.
@@ -38,40 +22,33 @@ struct Successes {
   EffortInterval effort_interval;
 };
 
-Successes SucceededBy(const std::vector<int>& first_success, int generation, int population) {
-  const int count = static_cast<int>(
-      std::count_if(first_success.begin(), first_success.end(),
-                    [generation](int first) { return first >= 0 && first <= generation; }));
-  const int runs = static_cast<int>(first_success.size());
+// `count` of `runs` have succeeded by `generation`.
+Successes SucceededBy(int count, int runs, int generation, int population) {
   return {count, static_cast<double>(count) / runs, WilsonInterval(count, runs),
           KozaEffort(population, generation, count, runs),
           KozaEffortInterval(population, generation, count, runs)};
 }
 
-// What the rows share: the settings, and each run's first generation that
-// solved the problem and that was general.
-struct Context {
-  const StudySettings& settings;
-  GeneralityCounts totals;
-  std::vector<int> first_solved;
-  std::vector<int> first_general;
-};
-
-GeneralityRow Generality(const std::vector<RunRecord>& runs, const Context& context,
-                         int generation) {
-  std::vector<double> trained;
-  std::vector<double> beyond;
-  for (const RunRecord& run : runs) {
-    const GeneralityCounts& sorted = run.generations[static_cast<std::size_t>(generation)].sorted;
-    trained.push_back(
-        MeanGenerality(sorted, context.totals, kTrainedFirstLength, kTrainedLastLength));
-    beyond.push_back(MeanGenerality(sorted, context.totals, kBeyondFirstLength, kBeyondLastLength));
+// The runs that first succeeded at each generation, summed up to `generation`.
+int SucceededCount(const SummaryCounts& counts, std::int64_t SummaryCounts::Generation::*first,
+                   int generation) {
+  std::int64_t sum = 0;
+  for (int g = 0; g <= generation; ++g) {
+    sum += counts.Generations()[static_cast<std::size_t>(g)].*first;
   }
+  return static_cast<int>(sum);
+}
+
+GeneralityRow Generality(const SummaryCounts& counts, int generation) {
+  const SummaryCounts::Generation& figures =
+      counts.Generations()[static_cast<std::size_t>(generation)];
+  const int runs = static_cast<int>(counts.Runs());
   const Successes general =
-      SucceededBy(context.first_general, generation, context.settings.population);
+      SucceededBy(SucceededCount(counts, &SummaryCounts::Generation::first_general, generation),
+                  runs, generation, counts.Settings().population);
   GeneralityRow row;
-  row.general_median = Quantile(trained, 0.5);
-  row.beyond_median = Quantile(beyond, 0.5);
+  row.general_median = figures.trained.Quantile(0.5);
+  row.beyond_median = figures.beyond.Quantile(0.5);
   row.general_runs = general.count;
   row.p_general = general.share;
   row.pg_low = general.interval.low;
@@ -82,27 +59,22 @@ GeneralityRow Generality(const std::vector<RunRecord>& runs, const Context& cont
   return row;
 }
 
-SummaryRow Row(const std::vector<RunRecord>& runs, const Context& context, int generation) {
-  std::vector<double> averages;
-  std::vector<double> bests;
-  std::vector<double> sizes;
-  for (const RunRecord& run : runs) {
-    const GenerationRecord& figures = run.generations[static_cast<std::size_t>(generation)];
-    averages.push_back(figures.average);
-    bests.push_back(figures.best);
-    sizes.push_back(figures.size);
-  }
+SummaryRow Row(const SummaryCounts& counts, int generation) {
+  const SummaryCounts::Generation& figures =
+      counts.Generations()[static_cast<std::size_t>(generation)];
+  const int runs = static_cast<int>(counts.Runs());
   const Successes solved =
-      SucceededBy(context.first_solved, generation, context.settings.population);
+      SucceededBy(SucceededCount(counts, &SummaryCounts::Generation::first_solved, generation),
+                  runs, generation, counts.Settings().population);
   SummaryRow row;
   row.generation = generation;
-  row.runs = static_cast<int>(runs.size());
-  row.average_median = Quantile(averages, 0.5);
-  row.best_min = static_cast<int>(*std::min_element(bests.begin(), bests.end()));
-  row.best_q1 = Quantile(bests, 0.25);
-  row.best_median = Quantile(bests, 0.5);
-  row.best_q3 = Quantile(bests, 0.75);
-  row.best_max = static_cast<int>(*std::max_element(bests.begin(), bests.end()));
+  row.runs = runs;
+  row.average_median = figures.averages.Quantile(0.5);
+  row.best_min = static_cast<int>(figures.bests.Min());
+  row.best_q1 = figures.bests.Quantile(0.25);
+  row.best_median = figures.bests.Quantile(0.5);
+  row.best_q3 = figures.bests.Quantile(0.75);
+  row.best_max = static_cast<int>(figures.bests.Max());
   row.solved = solved.count;
   row.p_solved = solved.share;
   row.p_low = solved.interval.low;
@@ -110,9 +82,9 @@ SummaryRow Row(const std::vector<RunRecord>& runs, const Context& context, int g
   row.effort = solved.effort;
   row.effort_low = solved.effort_interval.low;
   row.effort_high = solved.effort_interval.high;
-  row.size_median = Quantile(sizes, 0.5);
-  if (context.settings.generality > 0) {
-    row.generality = Generality(runs, context, generation);
+  row.size_median = figures.sizes.Quantile(0.5);
+  if (counts.Settings().generality > 0) {
+    row.generality = Generality(counts, generation);
   }
   return row;
 }
@@ -125,16 +97,17 @@ std::string Optional(const std::optional<std::int64_t>& value) {
 
 std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
                                   const StudySettings& settings) {
-  const GeneralityCounts totals = GeneralityTotals(settings.generality);
-  const Context context{
-      settings, totals,
-      FirstSuccess(runs, [](const GenerationRecord& figures) { return figures.best == 0; }),
-      FirstSuccess(runs, [&totals, &settings](const GenerationRecord& figures) {
-        return settings.generality > 0 && SortsEveryTrainedList(figures, totals);
-      })};
+  SummaryCounts counts(settings);
+  for (const RunRecord& run : runs) {
+    counts.Add(run);
+  }
+  return Summarize(counts);
+}
+
+std::vector<SummaryRow> Summarize(const SummaryCounts& counts) {
   std::vector<SummaryRow> rows;
-  for (int generation = 0; generation <= settings.generations; ++generation) {
-    rows.push_back(Row(runs, context, generation));
+  for (int generation = 0; generation <= counts.Settings().generations; ++generation) {
+    rows.push_back(Row(counts, generation));
   }
   return rows;
 }
@@ -176,20 +149,24 @@ double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& to
   return sum / (last - first + 1);
 }
 
-std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySettings& settings) {
+bool BetterFinalRun(const RunRecord& run, const RunRecord& other, const StudySettings& settings) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   // Compared as a tuple, smaller is better, hence the negated generality.
-  const auto rank = [&](const RunRecord& run) {
-    const GenerationRecord& last = run.generations.back();
+  const auto rank = [&](const RunRecord& candidate) {
+    const GenerationRecord& last = candidate.generations.back();
     const double generality =
         settings.generality > 0
             ? MeanGenerality(last.sorted, totals, kTrainedFirstLength, kBeyondLastLength)
             : 0;
-    return std::make_tuple(last.best, -generality, last.size, run.seed);
+    return std::make_tuple(last.best, -generality, last.size, candidate.seed);
   };
+  return rank(run) < rank(other);
+}
+
+std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySettings& settings) {
   std::size_t best = 0;
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    if (rank(runs[i]) < rank(runs[best])) {
+    if (BetterFinalRun(runs[i], runs[best], settings)) {
       best = i;
     }
   }

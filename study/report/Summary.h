@@ -14,6 +14,8 @@
 
 namespace study {
 
+class SummaryCounts;
+
 // The list lengths that scoring draws its test lists from, and the longer
 // ones a program was never scored on.
 constexpr int kTrainedFirstLength = kMinListLength;
@@ -67,6 +69,9 @@ struct SummaryRow {
 // generations.
 std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
                                   const StudySettings& settings);
+// The same rows from the runs' counts, which give them exactly.
+// REQUIRES: counts.Runs() > 0.
+std::vector<SummaryRow> Summarize(const SummaryCounts& counts);
 
 // What counts as a run's success in Koza's effort: a best score of 0, or a
 // best program that is general.
@@ -98,6 +103,9 @@ double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& to
 // 12, then the fewest nodes, then the lowest seed. A pure function of its
 // arguments, like Summarize. REQUIRES: as for Summarize.
 std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySettings& settings);
+// Whether `run` ranks before `other` in that order. REQUIRES: both hold
+// their generations.
+bool BetterFinalRun(const RunRecord& run, const RunRecord& other, const StudySettings& settings);
 
 // The column names of a summary row, and a row's values as text in the same
 // order: integers in plain decimal, fractions with 6 digits after the point,

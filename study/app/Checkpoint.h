@@ -1,0 +1,91 @@
+#ifndef QUORVANE_STUDY_APP_CHECKPOINT_H_
+#define QUORVANE_STUDY_APP_CHECKPOINT_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SeedList.h"
+#include "record/RunRecord.h"
+
+namespace study {
+
+// The file a study appends each finished run's rows to as soon as it has
+// them, in the per-run file's format, so that the same study run again
+// makes only the runs it lacks, and `--merge` reads the file like any
+// per-run file. The rows are in the order the runs finished; each run is
+// appended with one write, and the file is flushed to the disk at least
+// every kSyncInterval, so a power cut loses at most the runs of that long.
+//
+// The checkpoint owns its descriptor and an exclusive lock on the file for
+// as long as it lives, so a second study cannot write the same file; the
+// lock is a record lock, which the workers do not inherit. Nothing else in
+// the process may open the file: closing any descriptor of it would drop
+// the lock. It
+// knows where each run's rows lie, by the run's place in the study's seed
+// list, and nothing else of them.
+class Checkpoint {
+ public:
+  static constexpr std::chrono::seconds kSyncInterval{2};
+
+  // What Open found: a run from the file at `index` in the study's list.
+  using Found = std::function<void(std::size_t index, const RunRecord& run)>;
+  enum class Opened { kOpened, kRefused, kStopped, kFailed };
+
+  // Opens or creates `path`, locks it and reads the runs it holds, handing
+  // each to `found`. A last run cut short is dropped from the file, and
+  // will be made again. `seeds` and `part` give the study's places: a run
+  // is at index i when its seed stands at `part.begin + i` in `seeds`.
+  // Returns kRefused, with `*error` one phrase naming the file (and the
+  // line, for damage), and the file left as it was, when another study
+  // holds the lock, the file is not a regular file or not a per-run file,
+  // is damaged anywhere but in its last run, holds a seed twice or one
+  // outside the part, or holds other settings (simplified programs or not
+  // among them); kStopped when a stop signal is caught while reading;
+  // kFailed, with `*error` set, when the file cannot be opened, read or cut.
+  static Opened Open(const std::string& path, const StudySettings& settings, const SeedList& seeds,
+                     const SeedPart& part, const Found& found,
+                     std::unique_ptr<Checkpoint>* checkpoint, std::string* error);
+
+  Checkpoint(const Checkpoint&) = delete;
+  Checkpoint& operator=(const Checkpoint&) = delete;
+  ~Checkpoint();
+
+  // The runs the file held when it was opened.
+  std::size_t Resumed() const { return resumed_; }
+  bool Holds(std::size_t index) const { return lengths_[index] > 0; }
+
+  // Appends the rows of the run at `index`, then flushes the file to the
+  // disk if the last flush is kSyncInterval old. REQUIRES: !Holds(index).
+  bool Append(std::size_t index, const std::string& rows, std::string* error);
+  // Flushes the file to the disk if runs were appended since the last flush
+  // and it is kSyncInterval old; to be called about once a second.
+  bool SyncIfDue(std::string* error);
+  // Flushes the file to the disk now.
+  bool Sync(std::string* error);
+  // The rows of the run at `index`, byte for byte as a per-run file holds
+  // them. REQUIRES: Holds(index).
+  bool Rows(std::size_t index, std::string* rows, std::string* error) const;
+
+ private:
+  Checkpoint(std::string path, int fd, std::size_t runs);
+
+  bool Fail(const std::string& what, std::string* error) const;
+
+  const std::string path_;
+  const int fd_;
+  std::vector<std::uint64_t> offsets_;  // by index: where the run's rows begin
+  std::vector<std::uint32_t> lengths_;  // by index: their length; 0 while not held
+  std::uint64_t end_ = 0;               // the file's length
+  std::size_t resumed_ = 0;
+  std::chrono::steady_clock::time_point synced_;
+  bool unsynced_ = false;  // whether runs were appended since the last flush
+};
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_CHECKPOINT_H_

@@ -1,0 +1,55 @@
+#include "report/SummaryCounts.h"
+
+#include <cstddef>
+
+#include "report/Summary.h"
+
+namespace study {
+
+SummaryCounts::SummaryCounts(const StudySettings& settings)
+    : settings_(settings),
+      totals_(GeneralityTotals(settings.generality)),
+      generations_(static_cast<std::size_t>(settings.generations) + 1) {
+  if (settings.generality > 0) {
+    medians_.emplace(settings);
+  }
+}
+
+void SummaryCounts::Add(const RunRecord& run) {
+  bool solved = false;
+  bool general = false;
+  for (std::size_t g = 0; g < generations_.size(); ++g) {
+    const GenerationRecord& figures = run.generations[g];
+    Generation& counts = generations_[g];
+    counts.averages.Add(figures.average);
+    counts.bests.Add(figures.best);
+    counts.sizes.Add(figures.size);
+    if (!solved && figures.best == 0) {
+      solved = true;
+      ++counts.first_solved;
+    }
+    if (settings_.generality == 0) {
+      continue;
+    }
+    counts.trained.Add(
+        MeanGenerality(figures.sorted, totals_, kTrainedFirstLength, kTrainedLastLength));
+    counts.beyond.Add(
+        MeanGenerality(figures.sorted, totals_, kBeyondFirstLength, kBeyondLastLength));
+    if (!general && SortsEveryTrainedList(figures, totals_)) {
+      general = true;
+      ++counts.first_general;
+    }
+  }
+  ++runs_;
+  if (settings_.simplify) {
+    algorithms_.Add(run);
+  }
+  if (medians_) {
+    medians_->Add(run);
+  }
+  if (!best_ || BetterFinalRun(run, *best_, settings_)) {
+    best_ = run;
+  }
+}
+
+}  // namespace study
