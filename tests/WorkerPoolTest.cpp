@@ -271,14 +271,15 @@ TEST(WorkerPoolTest, AStopSignalSeenWithADeadWorkersEndIsAStop) {
 }
 
 // The parent kills the worker that sent the first text, and waits until it
-// is dead (without reaping it) before the pool could hand it a seed.
+// is dead (without reaping it) before the pool could hand it a seed. With
+// one job, only a replacement can run the other seeds.
 TEST(WorkerPoolTest, AWorkerThatDiesIdleIsReplacedAndNothingIsLost) {
   const std::vector<unsigned> seeds = {1, 2, 3, 4, 5};
   Collected collected;
   collected.texts.resize(seeds.size());
   std::set<std::string> pids;
   const PoolOutcome outcome = RunWorkers(
-      seeds, 2,
+      seeds, 1,
       {[](unsigned seed) { return std::to_string(getpid()) + " " + std::to_string(seed); },
        [&](std::size_t index, const std::string& text) {
          const std::string pid = Words(text)[0];
@@ -296,7 +297,7 @@ TEST(WorkerPoolTest, AWorkerThatDiesIdleIsReplacedAndNothingIsLost) {
        {}});
   EXPECT_EQ(outcome.kind, PoolOutcome::kDone) << outcome.failure;
   EXPECT_EQ(collected.texts, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(pids.size(), 3U);
+  EXPECT_EQ(pids.size(), 2U);
   EXPECT_TRUE(NoChildLeft());
 }
 
