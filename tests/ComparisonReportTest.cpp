@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,16 +9,6 @@
 
 namespace study {
 namespace {
-
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream stream(line);
-  std::string word;
-  while (stream >> word) {
-    words.push_back(word);
-  }
-  return words;
-}
 
 // A study whose summary reaches E = `effort` at generation 1 with the
 // interval `low` to `high`, or never when `effort` is 0; generality is
@@ -89,8 +78,8 @@ TEST(ComparisonReportTest, TableHasTheScoresThenTheGeneralityUnderTheGeneration)
   ASSERT_EQ(plain.size(), 3U) << "without generality, one table";
   const std::vector<std::string> columns(ComparisonColumns().begin(),
                                          ComparisonColumns().end() - kComparisonGeneralityColumns);
-  EXPECT_EQ(Words(plain[0]), columns);
-  EXPECT_EQ(Words(plain[2]),
+  EXPECT_EQ(WordsOf(plain[0]), columns);
+  EXPECT_EQ(WordsOf(plain[2]),
             (std::vector<std::string>{"1", "1200", "600", "11", "6", "0.25", "0.5", "2.000000",
                                       "3.500000", "0.0123", "0.0246", "0.625000"}));
   for (const std::string& line : plain) {
@@ -99,9 +88,9 @@ TEST(ComparisonReportTest, TableHasTheScoresThenTheGeneralityUnderTheGeneration)
   const std::vector<std::string> lines = LinesOf(ComparisonTable(Rows(true)));
   ASSERT_EQ(lines.size(), 7U);
   EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(Words(lines[4]), (std::vector<std::string>{"generation", "general_a", "general_b",
-                                                       "p_general", "p_general_holm"}));
-  EXPECT_EQ(Words(lines[6]), (std::vector<std::string>{"1", "9", "5", "0.125", "0.25"}));
+  EXPECT_EQ(WordsOf(lines[4]), (std::vector<std::string>{"generation", "general_a", "general_b",
+                                                         "p_general", "p_general_holm"}));
+  EXPECT_EQ(WordsOf(lines[6]), (std::vector<std::string>{"1", "9", "5", "0.125", "0.25"}));
 }
 
 TEST(ComparisonReportTest, CsvHasEveryColumnAndEmptyGeneralityWhenNotCompared) {

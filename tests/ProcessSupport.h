@@ -96,6 +96,8 @@ std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count);
 std::string ReadFile(const std::string& path);
 // The text's lines, without their ends of line.
 std::vector<std::string> LinesOf(const std::string& text);
+// The text's words, as white space separates them.
+std::vector<std::string> WordsOf(const std::string& text);
 
 // A new empty directory under the test's temporary directory, removed with
 // everything in it when destroyed.

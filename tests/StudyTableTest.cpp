@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,16 +9,6 @@
 
 namespace study {
 namespace {
-
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream stream(line);
-  std::string word;
-  while (stream >> word) {
-    words.push_back(word);
-  }
-  return words;
-}
 
 std::vector<SummaryRow> TwoRows() {
   SummaryRow first;
@@ -46,9 +35,9 @@ TEST(StudyTableTest, ColumnsAreRightAlignedUnderTheirNames) {
   ASSERT_EQ(lines.size(), 3U) << "without generality, one table";
   const std::vector<std::string> columns(SummaryColumns().begin(),
                                          SummaryColumns().end() - kGeneralityColumns);
-  EXPECT_EQ(Words(lines[0]), columns);
+  EXPECT_EQ(WordsOf(lines[0]), columns);
   const std::vector<std::string> cells = SummaryCells(rows[1]);
-  EXPECT_EQ(Words(lines[2]),
+  EXPECT_EQ(WordsOf(lines[2]),
             std::vector<std::string>(cells.begin(), cells.end() - kGeneralityColumns));
   const std::size_t effort_end = lines[0].find("effort") + 6;
   EXPECT_EQ(lines[2].substr(effort_end - 9, 9), "123456789");
@@ -77,12 +66,12 @@ TEST(StudyTableTest, GeneralityHasASecondTableUnderTheGeneration) {
   std::vector<std::string> columns = {"generation"};
   columns.insert(columns.end(), SummaryColumns().end() - kGeneralityColumns,
                  SummaryColumns().end());
-  EXPECT_EQ(Words(lines[4]), columns);
-  EXPECT_EQ(Words(lines[6]),
+  EXPECT_EQ(WordsOf(lines[4]), columns);
+  EXPECT_EQ(WordsOf(lines[6]),
             (std::vector<std::string>{"1", "1.000000", "0.500000", "21", "0.210000", "0.140000",
                                       "0.300000", "8400", "6000", "12000"}));
-  EXPECT_EQ(Words(lines[5]).back(), "60000") << "a lower bound before any success";
-  EXPECT_EQ(Words(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
+  EXPECT_EQ(WordsOf(lines[5]).back(), "60000") << "a lower bound before any success";
+  EXPECT_EQ(WordsOf(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
 }
 
 TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {

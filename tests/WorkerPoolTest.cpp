@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,11 +26,6 @@ const WorkerProgress kNoProgress;
 
 // True when the test process has no child left, not even a zombie.
 bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
-
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream stream(text);
-  return {std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>()};
-}
 
 WorkerAccept AcceptAll() {
   return [](std::size_t, const std::string&) { return true; };
@@ -242,7 +235,7 @@ TEST(WorkerPoolTest, AWorkerHoldsOnlyItsOwnChannel) {
   EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
   std::set<std::string> all;
   for (const std::string& held : collected.texts) {
-    EXPECT_EQ(Words(held).size(), 1U) << held;
+    EXPECT_EQ(WordsOf(held).size(), 1U) << held;
     all.insert(held);
   }
   EXPECT_EQ(all.size(), 3U);
@@ -282,9 +275,9 @@ TEST(WorkerPoolTest, AWorkerThatDiesIdleIsReplacedAndNothingIsLost) {
       seeds, 1,
       {[](unsigned seed) { return std::to_string(getpid()) + " " + std::to_string(seed); },
        [&](std::size_t index, const std::string& text) {
-         const std::string pid = Words(text)[0];
+         const std::string pid = WordsOf(text)[0];
          pids.insert(pid);
-         collected.texts.at(index) = Words(text)[1];
+         collected.texts.at(index) = WordsOf(text)[1];
          if (index == 0) {
            const auto worker = static_cast<pid_t>(std::stol(pid));
            kill(worker, SIGKILL);

@@ -8,6 +8,7 @@
 #include "record/TreeText.h"
 #include "report/Statistics.h"
 #include "report/StudyCsv.h"
+#include "report/StudyTable.h"
 #include "report/Summary.h"
 
 namespace study {
@@ -128,12 +129,7 @@ std::vector<AlgorithmRow> FindAlgorithms(const std::vector<RunRecord>& runs) {
 
 std::string AlgorithmsTable(const std::vector<AlgorithmRow>& rows, const StudySettings& settings) {
   const std::vector<std::vector<std::string>> lines = Lines(rows, settings);
-  std::vector<std::size_t> widths(lines[0].size(), 0);
-  for (const std::vector<std::string>& cells : lines) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      widths[i] = std::max(widths[i], cells[i].size());
-    }
-  }
+  const std::vector<std::size_t> widths = ColumnWidths(lines);
   std::string table;
   for (const std::vector<std::string>& cells : lines) {
     for (std::size_t i = 0; i + 1 < cells.size(); ++i) {

@@ -49,13 +49,18 @@ std::string SettingsText(const StudySettings& settings) {
          (settings.generality > 0 ? std::to_string(settings.generality) : "off");
 }
 
-std::string AlignedTable(const std::vector<std::vector<std::string>>& lines) {
+std::vector<std::size_t> ColumnWidths(const std::vector<std::vector<std::string>>& lines) {
   std::vector<std::size_t> widths(lines[0].size(), 0);
   for (const std::vector<std::string>& cells : lines) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       widths[i] = std::max(widths[i], cells[i].size());
     }
   }
+  return widths;
+}
+
+std::string AlignedTable(const std::vector<std::vector<std::string>>& lines) {
+  const std::vector<std::size_t> widths = ColumnWidths(lines);
   std::string table;
   for (const std::vector<std::string>& cells : lines) {
     table += TableLine(cells, widths);

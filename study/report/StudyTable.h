@@ -29,9 +29,13 @@ std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudyS
 // generality 100."
 std::string MergeHeader(std::size_t files, std::size_t runs, const StudySettings& settings);
 
+// The width of each column of the rows of cells: its widest cell.
+// REQUIRES: `lines` is not empty and its rows have the same number of cells.
+std::vector<std::size_t> ColumnWidths(const std::vector<std::vector<std::string>>& lines);
+
 // The rows of cells, the first a header, each column right-aligned to its
 // widest cell and separated by two spaces, each line ending in "\n".
-// REQUIRES: `lines` is not empty and its rows have the same number of cells.
+// REQUIRES: as for ColumnWidths.
 std::string AlignedTable(const std::vector<std::vector<std::string>>& lines);
 
 // The summary columns with a header row, each column right-aligned to its
