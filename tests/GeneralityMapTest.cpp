@@ -74,7 +74,7 @@ TEST(GeneralityMapTest, EveryCellHasItsExactShareInATitleAndTheLegendSpansZeroTo
   medians[0].fill(0);
   medians[1].fill(1);
   medians[1][GeneralityIndex(7)] = 0.853333;
-  const std::string svg = GeneralityMapSvg(medians);
+  const std::string svg = GeneralityMapSvg(medians, "scale-a");
   const std::regex cell(
       "fill=\"(#[0-9a-f]{6})\"><title>generation (\\d+), length (\\d+): ([0-9.]+)</title>");
   // (generation, length) -> (fill, share)
@@ -89,8 +89,8 @@ TEST(GeneralityMapTest, EveryCellHasItsExactShareInATitleAndTheLegendSpansZeroTo
   EXPECT_EQ(at(1, 12), std::make_pair(std::string("#f4e63d"), FormatFraction(1)));
   EXPECT_EQ(at(1, 7).second, "0.853333");
   EXPECT_NE(at(1, 7).first, at(1, 12).first);
-  EXPECT_NE(svg.find("<linearGradient id=\"gmap-scale\""), std::string::npos);
-  EXPECT_NE(svg.find("fill=\"url(#gmap-scale)\""), std::string::npos);
+  EXPECT_NE(svg.find("<linearGradient id=\"scale-a\""), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"url(#scale-a)\""), std::string::npos);
 }
 
 }  // namespace

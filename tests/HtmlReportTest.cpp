@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -59,6 +60,24 @@ TEST(HtmlReportTest, HostileTextShowsAsTextAndOnlyThePagesOwnScriptsRemain) {
   EXPECT_TRUE(Has(page, "<figcaption>map " + kHostileShown + "</figcaption>"));
   EXPECT_TRUE(Has(page, "<h2>algorithms " + kHostileShown + "</h2>"));
   EXPECT_TRUE(Has(page, "<td>" + kHostileShown + "</td>"));
+}
+
+// A comparison's page holds two maps and two programs side by side.
+TEST(HtmlReportTest, EveryIdOfAPageWithTwoOfEachIsUnique) {
+  ReportInputs inputs = Inputs();
+  inputs.maps.push_back(inputs.maps[0]);
+  inputs.programs.push_back(inputs.programs[0]);
+  const std::string page = HtmlReport(inputs);
+  const std::regex id(" id=\"([^\"]*)\"");
+  std::vector<std::string> ids;
+  for (auto match = std::sregex_iterator(page.begin(), page.end(), id);
+       match != std::sregex_iterator(); ++match) {
+    ids.push_back((*match)[1]);
+  }
+  ASSERT_FALSE(ids.empty());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end())
+      << "repeated: " << *std::adjacent_find(ids.begin(), ids.end());
 }
 
 TEST(HtmlReportTest, EverySectionIsThereAndNothingIsFetched) {

@@ -137,6 +137,7 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
       {"a number with a sign", Replaced(good, "54 4 9", "54 +4 9")},
       {"a number too large", Replaced(good, "54 4 9", "54 4294967296 9")},
       {"a letter", Replaced(good, "54 4 9", "54 4x 9")},
+      {"a leading zero", Replaced(good, "54 4 9", "54 04 9")},
       {"a field missing", Replaced(good, "54 4 9 0", "54 4 9")},
       {"a field too many", Replaced(good, "54 4 9", "54 4 9 0")},
       {"more lists of length 2 sorted than there are", Replaced(good, "41 0 3 0", "41 0 3 3")},

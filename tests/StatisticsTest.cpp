@@ -100,6 +100,10 @@ TEST(StatisticsTest, RunsRequiredTakesAQuotientThatIsAnIntegerAsThatInteger) {
   EXPECT_EQ(RunsRequiredAt(1 - std::pow(0.1, 1.0 / 3)), 6);
   EXPECT_EQ(RunsRequiredAt(1 - std::pow(0.1, 1.0 / 3) - 1e-6), 7);
   EXPECT_EQ(RunsRequiredAt(1e-7), 46051700);  // the quotient is 46051699.557
+  // The Wilson p_low of 1 success in 20100 runs. Its quotient, computed with
+  // 60-digit decimals, is 524363.000495: just above an integer, yet too far
+  // from it to count as one.
+  EXPECT_EQ(RunsRequiredAt(8.782370150942027e-06), 524364);
 }
 
 struct EffortIntervalCase {

@@ -168,6 +168,8 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
       {Replaced(good, "17,0,60", "1x,0,60"), 2, "malformed seed '1x'"},
+      {Replaced(good, "17,0,60", "017,0,60"), 2, "malformed seed '017'"},
+      {Replaced(good, "17,0,60,20", "17,0,060,20"), 2, "malformed average '060'"},
       {Replaced(good, "17,1,", "17,2,"), 3, "generation '2' where seed 17 has generation 1 next"},
       {Replaced(good, "3,1,64", "4,1,64"), 5,
        "seed 4 starts before seed 3 has all its generations"},

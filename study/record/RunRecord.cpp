@@ -22,12 +22,14 @@ bool DecodeGeneration(const std::string& line, const GeneralityCounts& totals,
   if (fields.size() != 3 + generation->sorted.size()) {
     return false;
   }
-  if (!ParseDecimal(fields[0], &generation->average) ||
-      !ParseDecimal(fields[1], &generation->best) || !ParseDecimal(fields[2], &generation->size)) {
+  if (!ParseWrittenDecimal(fields[0], &generation->average) ||
+      !ParseWrittenDecimal(fields[1], &generation->best) ||
+      !ParseWrittenDecimal(fields[2], &generation->size)) {
     return false;
   }
   for (std::size_t i = 0; i < generation->sorted.size(); ++i) {
-    if (!ParseDecimal(fields[3 + i], &generation->sorted[i]) || generation->sorted[i] > totals[i]) {
+    if (!ParseWrittenDecimal(fields[3 + i], &generation->sorted[i]) ||
+        generation->sorted[i] > totals[i]) {
       return false;
     }
   }
@@ -92,7 +94,7 @@ bool DecodeSimplified(const std::string& line, const GeneralityCounts& totals, R
     int& count = record->simplified_sorted[i];
     const bool equivalent_length =
         static_cast<int>(i) + kMinGeneralityLength <= kMaxEquivalenceLength;
-    if (!ParseDecimal(fields[1 + i], &count) || count > totals[i] ||
+    if (!ParseWrittenDecimal(fields[1 + i], &count) || count > totals[i] ||
         (equivalent_length && count != final_sorted[i])) {
       return false;
     }

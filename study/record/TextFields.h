@@ -35,6 +35,13 @@ bool ParseDecimal(const std::string& text, T* value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+// ParseDecimal for a number the study wrote itself, which never has a
+// leading zero: "0" is read, "007" is refused.
+template <typename T>
+bool ParseWrittenDecimal(const std::string& text, T* value) {
+  return (text.size() == 1 || text[0] != '0') && ParseDecimal(text, value);
+}
+
 }  // namespace study
 
 #endif  // QUORVANE_STUDY_RECORD_TEXTFIELDS_H_

@@ -74,24 +74,24 @@ constexpr double kMaxCellWidth = 40;
 constexpr double kLegendWidth = 240;
 constexpr int kLegendTicks = 4;
 
-std::string Legend(double y) {
+std::string Legend(double y, const std::string& gradient) {
   std::string stops;
   for (int i = 0; i <= kLegendTicks; ++i) {
     const double at = static_cast<double>(i) / kLegendTicks;
     stops += EmptyElement("stop", {{"offset", SvgNumber(at)}, {"stop-color", Colour(at)}});
   }
   std::string svg =
-      Element("defs", {},
-              Element("linearGradient",
-                      {{"id", "gmap-scale"}, {"x1", "0"}, {"x2", "1"}, {"y1", "0"}, {"y2", "0"}},
-                      stops)) +
+      Element(
+          "defs", {},
+          Element("linearGradient",
+                  {{"id", gradient}, {"x1", "0"}, {"x2", "1"}, {"y1", "0"}, {"y2", "0"}}, stops)) +
       "\n" + Text(kLeft - 8, y + 12, "end", "share");
   svg += Element("rect",
                  {{"x", SvgNumber(kLeft)},
                   {"y", SvgNumber(y)},
                   {"width", SvgNumber(kLegendWidth)},
                   {"height", "14"},
-                  {"fill", "url(#gmap-scale)"}},
+                  {"fill", "url(#" + gradient + ")"}},
                  "<title>share of the test lists sorted, 0 to 1</title>") +
          "\n";
   for (int i = 0; i <= kLegendTicks; ++i) {
@@ -151,7 +151,8 @@ std::vector<int> MapGenerations(int count) {
   return generations;
 }
 
-std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians) {
+std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians,
+                             const std::string& gradient) {
   const std::vector<int> columns = MapGenerations(static_cast<int>(medians.size()));
   const double cell = std::min(kMaxCellWidth, kMapWidth / static_cast<double>(columns.size()));
   const double map_width = cell * static_cast<double>(columns.size());
@@ -188,7 +189,7 @@ std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians) {
                   {"transform", "rotate(-90 14 " + SvgNumber(middle) + ")"}},
                  "list length") +
          "\n";
-  svg += Legend(kTop + map_height + 48);
+  svg += Legend(kTop + map_height + 48, gradient);
   return Element("svg",
                  {{"xmlns", "http://www.w3.org/2000/svg"},
                   {"class", "gmap"},

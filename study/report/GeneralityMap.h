@@ -46,9 +46,12 @@ class GeneralityMedians {
 // Every cell carries a <title> with its generation, length and exact share,
 // which a browser shows on hover. More than kMaxMapColumns generations are
 // thinned to every k-th one and the last, as the caption says.
+// `gradient` names the legend's colour scale, an id that must be unique
+// in the page, since a page may hold several maps.
 // REQUIRES: `medians` is not empty.
 constexpr int kMaxMapColumns = 100;
-std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians);
+std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians,
+                             const std::string& gradient);
 
 // The generations the map draws: all of 0 to `count` - 1 up to
 // kMaxMapColumns, otherwise every k-th and the last.

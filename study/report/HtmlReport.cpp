@@ -86,10 +86,12 @@ std::string TablesSection(const ReportInputs& inputs) {
   return html + "</section>\n";
 }
 
-std::string MapFigure(const ReportMap& map) {
+// `index` tells the page's maps apart.
+std::string MapFigure(const ReportMap& map, std::size_t index) {
   const std::size_t count = map.medians.size();
   const std::size_t shown = MapGenerations(static_cast<int>(count)).size();
-  return "<figure class=\"wide\">\n" + GeneralityMapSvg(map.medians) + "<figcaption>" +
+  return "<figure class=\"wide\">\n" +
+         GeneralityMapSvg(map.medians, "gmap-scale-" + std::to_string(index)) + "<figcaption>" +
          EscapeHtml(map.caption) +
          (shown < count ? " Not every generation is shown: " + std::to_string(shown) + " of " +
                               std::to_string(count) + "."
@@ -106,8 +108,8 @@ std::string MapSection(const ReportInputs& inputs) {
       "<p>Each cell: the median over runs of the share of that length's test lists that the "
       "generation's best program sorts. Hover over a cell for its exact value.</p>\n"
       "<div class=\"programs\">\n";
-  for (const ReportMap& map : inputs.maps) {
-    html += MapFigure(map);
+  for (std::size_t i = 0; i < inputs.maps.size(); ++i) {
+    html += MapFigure(inputs.maps[i], i);
   }
   return html + "</div>\n</section>\n";
 }

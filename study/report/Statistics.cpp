@@ -11,7 +11,7 @@ namespace {
 // ln(1 - z) / ln(1 - P) is an exact integer for some P, 0.9 among them, where
 // rounding can land it just above the integer and add a whole run. A quotient
 // within this relative distance of an integer is taken as that integer.
-constexpr double kIntegerSlack = 1e-9;
+constexpr double kIntegerSlack = 1e-12;
 
 // The programs that `runs` runs of generations 0 to `generation` evaluate.
 std::optional<std::int64_t> Programs(int population, int generation,
@@ -55,7 +55,9 @@ std::optional<std::int64_t> RunsRequiredAt(double p) {
   }
   // log1p keeps ln(1 - p) exact to rounding for the tiny p of a Wilson limit.
   const double quotient = std::log(0.01) / std::log1p(-p);
-  return static_cast<std::int64_t>(std::ceil(quotient * (1 - kIntegerSlack)));
+  const double nearest = std::round(quotient);
+  const bool integer = std::abs(quotient - nearest) <= kIntegerSlack * nearest;
+  return static_cast<std::int64_t>(integer ? nearest : std::ceil(quotient));
 }
 
 std::optional<std::int64_t> RunsRequired(int successes, int trials) {

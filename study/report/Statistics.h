@@ -31,8 +31,10 @@ Interval WilsonInterval(int successes, int trials);
 // R(z) for z = 0.99, ceil(ln(1 - z) / ln(1 - p)): the independent runs
 // needed to succeed at least once with probability 0.99 when one run
 // succeeds with probability p; 1 when p = 1, none when p = 0. A quotient
-// within a relative 1e-9 of an integer counts as that integer, so an exact
-// integer that rounding lifts above itself does not add a whole run.
+// within a relative 1e-12 of an integer counts as that integer, so an exact
+// integer that rounding lifts above itself does not add a whole run; the
+// margin is thousands of times the logarithms' rounding, yet a small part
+// of one run even for the largest quotients a study can meet.
 // REQUIRES: 0 <= p <= 1.
 std::optional<std::int64_t> RunsRequiredAt(double p);
 

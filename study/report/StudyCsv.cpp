@@ -63,7 +63,7 @@ std::string ColumnName(std::size_t column) {
 bool RunsCsvReader::Number(const std::vector<std::string>& cells, std::size_t column, long long low,
                            long long high, int* value) {
   long long parsed = 0;
-  if (!ParseDecimal(cells[column], &parsed)) {
+  if (!ParseWrittenDecimal(cells[column], &parsed)) {
     return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]));
   }
   if (parsed < low || parsed > high) {
@@ -156,7 +156,8 @@ bool RunsCsvReader::Simplified(const std::vector<std::string>& cells, int genera
   RunRecord& run = current_;
   std::vector<Nodes> kinds;
   if (!ParsePreorderKinds(cells[kSimplified], &kinds)) {
-    return Fail("the simplified program '" + cells[kSimplified] + "' is not one whole tree");
+    return Fail("the simplified program " + QuotedCell(cells[kSimplified]) +
+                " is not one whole tree");
   }
   int simplified_size = 0;
   if (!Number(cells, kSimplifiedSize, 1, size, &simplified_size)) {
@@ -188,7 +189,7 @@ bool RunsCsvReader::Row(const std::string& text) {
     return false;
   }
   unsigned seed = 0;
-  if (!ParseDecimal(cells[kSeed], &seed)) {
+  if (!ParseWrittenDecimal(cells[kSeed], &seed)) {
     return Fail("malformed seed " + QuotedCell(cells[kSeed]));
   }
   if (current_.generations.empty()) {
