@@ -330,6 +330,22 @@ TEST(StudyTest, AStudyStartedWithSigchldIgnoredWritesWhatAnyOtherDoes) {
   EXPECT_EQ(results[0].out, results[1].out);
   EXPECT_EQ(ReadFile(dir.File("runs-default.csv")), ReadFile(dir.File("runs-ignored.csv")));
   EXPECT_FALSE(ReadFile(dir.File("runs-default.csv")).empty());
+  // A merge and a comparison wait for gnuplot, a child of their own.
+  if (FindInPath("gnuplot").empty()) {
+    GTEST_SKIP() << "the plots need gnuplot";
+  }
+  const std::vector<std::string> commands[] = {
+      {"--merge", dir.File("runs-default.csv"), "--plot", dir.File("merge.svg")},
+      {"--compare", dir.File("runs-default.csv"), "--against", dir.File("runs-ignored.csv"),
+       "--plot", dir.File("compare.svg")},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    ChildOptions options;
+    options.argv = With({QUORVANE_STUDY_BINARY}, command);
+    options.sigchld_ignored = true;
+    const ProcessResult result = RunProcess(options);
+    EXPECT_TRUE(ExitedWith(result, 0)) << command[0] << ": " << result.err;
+  }
 }
 
 // Ctrl-C at a terminal sends SIGINT to the whole job, workers included; kill

@@ -131,8 +131,7 @@ bool WriteFiles(const std::vector<ComparisonRow>& rows, const PageInputs& page,
 }  // namespace
 
 int CompareStudies(const StudyOptions& options) {
-  if (!CatchStopSignals()) {
-    Complain("cannot set up the handling of the stop signals");
+  if (!CatchStudySignals()) {
     return kFailed;
   }
   std::string error;

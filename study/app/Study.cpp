@@ -237,19 +237,6 @@ std::string Header(const StudyOptions& options, std::size_t runs, const StudySet
   return header;
 }
 
-// Sets up the signals a study depends on. An ignored SIGCHLD, inherited
-// from whoever started the study, would let the system reap the workers
-// unseen, so a worker's end could not be told from a clean exit: it gets its
-// default action back.
-bool CatchSignals() {
-  std::signal(SIGCHLD, SIG_DFL);
-  if (!CatchStopSignals()) {
-    Complain("cannot set up the handling of the stop signals");
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int ReplayRun(const StudyOptions& options) {
@@ -271,7 +258,7 @@ int ReplayRun(const StudyOptions& options) {
 }
 
 int RunStudy(const StudyOptions& options) {
-  if (!CatchSignals()) {
+  if (!CatchStudySignals()) {
     return kExitFailed;
   }
   const SeedPart part = PartOf(options.seeds.Count(), options.shard, options.shards);
@@ -377,7 +364,7 @@ int RunStudy(const StudyOptions& options) {
 }
 
 int MergeStudies(const StudyOptions& options) {
-  if (!CatchSignals()) {
+  if (!CatchStudySignals()) {
     return kExitFailed;
   }
   StudyFiles files;

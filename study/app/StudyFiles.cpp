@@ -171,6 +171,15 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
   return 0;
 }
 
+bool CatchStudySignals() {
+  std::signal(SIGCHLD, SIG_DFL);
+  if (!CatchStopSignals()) {
+    std::fprintf(stderr, "QuorvaneStudy: cannot set up the handling of the stop signals\n");
+    return false;
+  }
+  return true;
+}
+
 void HonourStopSignal(StudyFiles& files) {
   if (CaughtStopSignal() != 0) {
     files.Discard();
