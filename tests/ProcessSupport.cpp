@@ -122,7 +122,12 @@ Child::Child(const ChildOptions& options) {
       setrlimit(resource, &value);
     }
     dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO);
-    dup2(options.stdout_full ? open("/dev/full", O_WRONLY | O_CLOEXEC) : out[1], STDOUT_FILENO);
+    if (!options.stdout_file.empty()) {
+      dup2(open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+           STDOUT_FILENO);
+    } else {
+      dup2(options.stdout_full ? open("/dev/full", O_WRONLY | O_CLOEXEC) : out[1], STDOUT_FILENO);
+    }
     dup2(options.stderr_terminal ? open(terminal.c_str(), O_RDWR | O_CLOEXEC) : err[1],
          STDERR_FILENO);
     if (options.streams_closed) {

@@ -17,6 +17,7 @@ struct ChildOptions {
   std::vector<std::string> argv;         // argv[0] is the program's path
   std::vector<std::string> environment;  // "NAME=value", added to or replacing the test's own
   bool stdout_full = false;              // standard output on /dev/full
+  std::string stdout_file;               // unless empty: standard output on this file, truncated
   bool stderr_terminal = false;          // standard error on a pseudo-terminal
   bool own_process_group = false;        // leads a process group, as a shell's job does
   bool sigchld_ignored = false;          // starts with SIGCHLD ignored, as a parent may leave it

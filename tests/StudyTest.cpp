@@ -1073,6 +1073,22 @@ TEST(StudyTest, StandardOutputUnderAnyNameIsWrittenInPlaceBeforeTheTables) {
   }
 }
 
+// Standard output sent to a file, which is also named as an output: the file
+// is written through standard output, not replaced under the tables.
+TEST(StudyTest, AnOutputThatIsStandardOutputsFileTakesItsPlaceBeforeTheTables) {
+  ScratchDirectory dir;
+  ChildOptions options = Options(QuickStudy(dir, {"--summary-csv", dir.File("out.txt")}));
+  options.stdout_file = dir.File("out.txt");
+  const ProcessResult study = RunProcess(options);
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+  const std::string out = ReadFile(dir.File("out.txt"));
+  EXPECT_EQ(out.rfind("generation,runs,", 0), 0U) << out.substr(0, 80);
+  const std::size_t tables = out.find("Study of 2 runs");
+  ASSERT_NE(tables, std::string::npos) << out;
+  EXPECT_EQ(LinesOf(out.substr(0, tables)).size(), kSmallGenerations + 2U);
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out.txt", "runs.csv"}));
+}
+
 // The device stays a device, the other output is not committed, and the
 // failure is one line with status 1.
 TEST(StudyTest, ADeviceThatRefusesTheWriteFailsTheStudyAndStaysADevice) {

@@ -84,8 +84,10 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::string& target, std:
     errno = EISDIR;
     return nullptr;
   }
-  const bool opened = exists && !S_ISREG(info.st_mode) ? file->OpenInPlace(error)
-                                                       : file->OpenReplacing(naming, error);
+  struct stat out = {};
+  const bool is_standard_output = fstat(STDOUT_FILENO, &out) == 0 && SameFile(info, out);
+  const bool in_place = exists && (!S_ISREG(info.st_mode) || is_standard_output);
+  const bool opened = in_place ? file->OpenInPlace(error) : file->OpenReplacing(naming, error);
   return opened ? std::move(file) : nullptr;
 }
 
