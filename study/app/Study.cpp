@@ -223,17 +223,20 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   return outcome;
 }
 
-// "Study of 1000 runs (seeds 1-1000), ..., jobs 8, 300 from the checkpoint."
-std::string Header(const StudyOptions& options, std::size_t runs, const StudySettings& settings,
-                   std::size_t resumed) {
+// "Study of 1000 runs (seeds 1-1000), ..., jobs 8."
+std::string Header(const StudyOptions& options, std::size_t runs, const StudySettings& settings) {
   std::string seeds = options.seeds.Text();
   if (options.shards > 1) {
     seeds += ", shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards);
   }
-  std::string header = StudyHeader(seeds, runs, settings, options.jobs);
-  if (!options.checkpoint.empty()) {
-    header.insert(header.size() - 2, ", " + std::to_string(resumed) + " from the checkpoint");
-  }
+  return StudyHeader(seeds, runs, settings, options.jobs);
+}
+
+// The tables' header says how many runs came from the checkpoint: "...,
+// jobs 8, 300 from the checkpoint." Nothing else a study writes does, so
+// its files are the same whether it was resumed or not.
+std::string WithResumed(std::string header, std::size_t resumed) {
+  header.insert(header.size() - 2, ", " + std::to_string(resumed) + " from the checkpoint");
   return header;
 }
 
@@ -353,14 +356,15 @@ int RunStudy(const StudyOptions& options) {
   }
   const std::size_t resumed =
       progress.checkpoint != nullptr ? progress.checkpoint->Resumed() : std::size_t{0};
-  const std::string header = Header(options, total, settings, resumed);
+  const std::string header = Header(options, total, settings);
   const PageOrigin origin{FirstLine(header),
                           {{"settings", SettingsFact(settings)},
                            {"seeds", options.seeds.Text()},
                            {"runs", std::to_string(total)}},
                           options.command,
                           options.trace_list};
-  return WriteResults(header, origin, progress.counts, files);
+  return WriteResults(options.checkpoint.empty() ? header : WithResumed(header, resumed), origin,
+                      progress.counts, files);
 }
 
 int MergeStudies(const StudyOptions& options) {
