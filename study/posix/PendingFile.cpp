@@ -277,10 +277,20 @@ bool PendingFile::Link(std::string* error) {
   return false;
 }
 
+bool PendingFile::Name(std::string* error) {
+  if (InPlace()) {
+    return true;
+  }
+  if ((pending_.empty() && !Link(error)) || !StillOwn(error)) {
+    Discard();
+    return false;
+  }
+  return true;
+}
+
 bool PendingFile::Commit(std::string* error) {
   if (!InPlace()) {
-    if ((pending_.empty() && !Link(error)) || !StillOwn(error)) {
-      Discard();
+    if (!Name(error)) {
       return false;
     }
     if (renameat(dir_, pending_.c_str(), dir_, name_.c_str()) != 0) {

@@ -28,7 +28,9 @@ namespace study {
 // Two phases, so that a caller with several files commits none until all
 // are ready: `Finish` does everything that can fail for want of space or
 // permission (the sync to storage, the checks, the stream into a device);
-// `Commit` only puts the file under its name.
+// `Name` and `Commit` only put the file under its name, and a caller names
+// every file before it commits any, so that once a target is replaced only
+// renames remain.
 //
 // The object owns its pending file and its descriptors; not copyable. It is
 // written by appending, any number of times, so it can take a file that is
@@ -62,6 +64,13 @@ class PendingFile {
   // false, sets `*error`, and discards the file.
   // REQUIRES: neither finished nor discarded yet.
   bool Finish(std::string* error);
+  // The first step of `Commit`, which a caller with several files takes for
+  // all of them before it commits any: gives an unnamed pending file the
+  // short name it is renamed from (which can fail on a full disk) and checks
+  // that the named pending file is still this one. Does nothing for an
+  // in-place file. On failure returns false, sets `*error`, and leaves
+  // nothing of its own behind. REQUIRES: finished.
+  bool Name(std::string* error);
   // Renames a replacing file over its target and syncs the directory; an
   // in-place file is already written. On failure returns false, sets
   // `*error`, and leaves nothing of its own behind.
