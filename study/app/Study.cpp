@@ -345,8 +345,10 @@ int RunStudy(const StudyOptions& options) {
   }
   if (outcome.kind == PoolOutcome::kFailed) {
     files.Discard();
-    Complain("the run of seed " + std::to_string(seeds[outcome.failed_index]) +
-             " failed: " + outcome.failure);
+    Complain(outcome.failed_index < seeds.size()
+                 ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
+                       " failed: " + outcome.failure
+                 : "a worker failed: " + outcome.failure);
     return kExitFailed;
   }
   const int signal = outcome.kind == PoolOutcome::kStopped ? outcome.signal : CaughtStopSignal();

@@ -152,7 +152,8 @@ PoolOutcome Pool::Run() {
       if (!Bury(slot, &failure)) {
         return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
       }
-      if (!Replenish(&failure)) {
+      // Once every seed is handed out, the workers left finish the rest.
+      if (next_ < seeds_.size() && !Replenish(&failure)) {
         return Failed(next_, failure);
       }
     }

@@ -57,9 +57,11 @@ struct WorkerCalls {
 
 struct PoolOutcome {
   enum Kind { kDone, kFailed, kStopped } kind = kDone;
-  std::size_t failed_index = 0;  // kFailed: the task that failed
-  std::string failure;           // kFailed: what went wrong, as a phrase
-  int signal = 0;                // kStopped: the stop signal caught
+  // kFailed: the task that failed, or the next to run when the failure
+  // belongs to no task (an idle worker's); seeds.size() when none is left.
+  std::size_t failed_index = 0;
+  std::string failure;  // kFailed: what went wrong, as a phrase
+  int signal = 0;       // kStopped: the stop signal caught
 };
 
 // REQUIRES: jobs >= 1; `calls.task` and `calls.accept` are set.
