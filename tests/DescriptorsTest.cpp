@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace study {
 namespace {
@@ -51,17 +53,24 @@ TEST(DescriptorsTest, AScratchFileIsReadAndWrittenAndHasNoName) {
 }
 
 // The pipe is never read: without the stop descriptor the write would block
-// for good once the pipe is full.
+// for good once the pipe is full. The stop comes only once the write has
+// had time to fill the pipe and wait.
 TEST(DescriptorsTest, AWriteIntoAFullPipeEndsOnceTheStopDescriptorIsReadable) {
   int data[2];
   int stop[2];
   ASSERT_EQ(pipe(data), 0);
   ASSERT_EQ(pipe(stop), 0);
-  ASSERT_EQ(write(stop[1], "s", 1), 1);
+  std::thread stopper([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(write(stop[1], "s", 1), 1);
+  });
   EXPECT_FALSE(WriteAllUnlessStopped(data[1], std::string(1 << 20, 'x'), stop[0]));
   EXPECT_EQ(errno, EINTR);
-  EXPECT_TRUE(WriteAllUnlessStopped(data[1], "small", -1));
-  for (const int fd : {data[0], data[1], stop[0], stop[1]}) {
+  stopper.join();
+  int other[2];
+  ASSERT_EQ(pipe(other), 0);
+  EXPECT_TRUE(WriteAllUnlessStopped(other[1], "small", -1));
+  for (const int fd : {data[0], data[1], stop[0], stop[1], other[0], other[1]}) {
     close(fd);
   }
 }
