@@ -257,8 +257,12 @@ bool Checkpoint::SyncIfDue(std::string* error) {
 }
 
 bool Checkpoint::Sync(std::string* error) {
-  if (fdatasync(fd_) != 0) {
-    return Fail("flush", error);
+  if (sync_failure_.empty() && fdatasync(fd_) != 0) {
+    Fail("flush", &sync_failure_);
+  }
+  if (!sync_failure_.empty()) {
+    *error = sync_failure_;
+    return false;
   }
   synced_ = std::chrono::steady_clock::now();
   unsynced_ = false;

@@ -65,7 +65,9 @@ class Checkpoint {
   // Flushes the file to the disk if runs were appended since the last flush
   // and it is kSyncInterval old; to be called about once a second.
   bool SyncIfDue(std::string* error);
-  // Flushes the file to the disk now.
+  // Flushes the file to the disk now. A flush that failed once fails every
+  // later call too: the system reports a lost write only once, so a later
+  // flush could succeed without the runs having reached the disk.
   bool Sync(std::string* error);
   // The rows of the run at `index`, byte for byte as a per-run file holds
   // them. REQUIRES: Holds(index).
@@ -83,7 +85,8 @@ class Checkpoint {
   std::uint64_t end_ = 0;               // the file's length
   std::size_t resumed_ = 0;
   std::chrono::steady_clock::time_point synced_;
-  bool unsynced_ = false;  // whether runs were appended since the last flush
+  bool unsynced_ = false;     // whether runs were appended since the last flush
+  std::string sync_failure_;  // why a flush failed; empty while none has
 };
 
 }  // namespace study
