@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Messages.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
 #include "posix/PendingFile.h"
@@ -23,16 +24,6 @@
 namespace study {
 
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kBadInput = 2;
-
-void Complain(const std::string& what) {
-  std::fprintf(stderr, "QuorvaneStudy: %s\n", what.c_str());
-}
-
-// The first line of `text`: gnuplot may explain a failure over several.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Whether the two names are one file, by its device and inode; names that
 // cannot be looked at are left for the reader to report.
@@ -132,12 +123,12 @@ bool WriteFiles(const std::vector<ComparisonRow>& rows, const PageInputs& page,
 
 int CompareStudies(const StudyOptions& options) {
   if (!CatchStudySignals()) {
-    return kFailed;
+    return kExitFailed;
   }
   std::string error;
   if (!DisjointSets(options, &error)) {
     Complain(error);
-    return kBadInput;
+    return kExitBadInput;
   }
   StudyFiles files;
   if (const int status = OpenStudyFiles(options, &files); status != 0) {
@@ -156,7 +147,7 @@ int CompareStudies(const StudyOptions& options) {
       EndBySignal(CaughtStopSignal());
     }
     Complain(error);
-    return kBadInput;
+    return kExitBadInput;
   }
   const std::vector<ComparisonRow> rows = Compare(*counts_a, *counts_b);
   const std::string header = ComparisonHeader(a, b);
@@ -177,7 +168,7 @@ int CompareStudies(const StudyOptions& options) {
       !files.Deliver(header + ComparisonTable(rows) + ComparisonLines(rows, a, b), &error)) {
     files.Discard();
     Complain(error);
-    return kFailed;
+    return kExitFailed;
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "Run.h"
 #include "app/Checkpoint.h"
+#include "app/Messages.h"
 #include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
@@ -36,19 +37,9 @@ namespace study {
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
-
 // Thrown by the replay's observer to end a run whose report cannot be
 // written.
 struct OutputFailed {};
-
-void Complain(const std::string& what) {
-  std::fprintf(stderr, "QuorvaneStudy: %s\n", what.c_str());
-}
-
-// The first line of `text`: gnuplot may explain a failure over several.
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Writes what `make` gives to `file`, made only when the file is asked for.
 bool Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/Messages.h"
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
 #include "posix/StopSignals.h"
@@ -17,13 +18,6 @@
 namespace study {
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
-
-void Complain(const std::string& what) {
-  std::fprintf(stderr, "QuorvaneStudy: %s\n", what.c_str());
-}
 
 bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::string* error) {
   if (target.empty()) {
@@ -179,7 +173,7 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
 bool CatchStudySignals() {
   std::signal(SIGCHLD, SIG_DFL);
   if (!CatchStopSignals()) {
-    std::fprintf(stderr, "QuorvaneStudy: cannot set up the handling of the stop signals\n");
+    Complain("cannot set up the handling of the stop signals");
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Run.h"
+#include "app/Messages.h"
 #include "record/Simplify.h"
 #include "record/Trace.h"
 #include "record/TreeText.h"
@@ -48,8 +49,8 @@ int TraceRun(const StudyOptions& options) {
             << KindsText(kinds) << "\n\n"
             << TraceText(TraceSorting(kinds, options.trace_list)) << std::flush;
   if (!std::cout) {
-    std::fprintf(stderr, "QuorvaneStudy: cannot write the trace to standard output\n");
-    return 1;
+    Complain("cannot write the trace to standard output");
+    return kExitFailed;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CompareCommand.h"
+#include "app/Messages.h"
 #include "app/Study.h"
 #include "app/StudyOptions.h"
 #include "app/TraceRun.h"
@@ -15,8 +16,8 @@ int Dispatch(int argc, char* argv[]) {
   study::StudyOptions options;
   std::string error;
   if (!study::ParseStudyOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "QuorvaneStudy: %s (see --help)\n", error.c_str());
-    return 2;
+    study::Complain(error + " (see --help)");
+    return study::kExitBadInput;
   }
   if (options.help) {
     std::cout << study::StudyUsage();
@@ -40,12 +41,13 @@ int Dispatch(int argc, char* argv[]) {
 // pipes or files can take a standard stream's number.
 int main(int argc, char* argv[]) {
   if (!study::OpenStandardDescriptors()) {
-    return 1;
+    return study::kExitFailed;
   }
   try {
     return Dispatch(argc, argv);
   } catch (const std::bad_alloc&) {
+    // Written without building a string, for want of memory.
     std::fputs("QuorvaneStudy: out of memory\n", stderr);
-    return 1;
+    return study::kExitFailed;
   }
 }
