@@ -29,23 +29,19 @@ Successes SucceededBy(int count, int runs, int generation, int population) {
           KozaEffortInterval(population, generation, count, runs)};
 }
 
-// The runs that first succeeded at each generation, summed up to `generation`.
-int SucceededCount(const SummaryCounts& counts, std::int64_t SummaryCounts::Generation::*first,
-                   int generation) {
-  std::int64_t sum = 0;
-  for (int g = 0; g <= generation; ++g) {
-    sum += counts.Generations()[static_cast<std::size_t>(g)].*first;
-  }
-  return static_cast<int>(sum);
-}
+// The runs that have succeeded by a generation, both ways: the sums of the
+// runs that first succeeded at it and at every generation before.
+struct SucceededSoFar {
+  int solved = 0;
+  int general = 0;
+};
 
-GeneralityRow Generality(const SummaryCounts& counts, int generation) {
+GeneralityRow Generality(const SummaryCounts& counts, int generation, int general_so_far) {
   const SummaryCounts::Generation& figures =
       counts.Generations()[static_cast<std::size_t>(generation)];
   const int runs = static_cast<int>(counts.Runs());
   const Successes general =
-      SucceededBy(SucceededCount(counts, &SummaryCounts::Generation::first_general, generation),
-                  runs, generation, counts.Settings().population);
+      SucceededBy(general_so_far, runs, generation, counts.Settings().population);
   GeneralityRow row;
   row.general_median = figures.trained.Quantile(0.5);
   row.beyond_median = figures.beyond.Quantile(0.5);
@@ -59,13 +55,12 @@ GeneralityRow Generality(const SummaryCounts& counts, int generation) {
   return row;
 }
 
-SummaryRow Row(const SummaryCounts& counts, int generation) {
+SummaryRow Row(const SummaryCounts& counts, int generation, const SucceededSoFar& so_far) {
   const SummaryCounts::Generation& figures =
       counts.Generations()[static_cast<std::size_t>(generation)];
   const int runs = static_cast<int>(counts.Runs());
   const Successes solved =
-      SucceededBy(SucceededCount(counts, &SummaryCounts::Generation::first_solved, generation),
-                  runs, generation, counts.Settings().population);
+      SucceededBy(so_far.solved, runs, generation, counts.Settings().population);
   SummaryRow row;
   row.generation = generation;
   row.runs = runs;
@@ -84,7 +79,7 @@ SummaryRow Row(const SummaryCounts& counts, int generation) {
   row.effort_high = solved.effort_interval.high;
   row.size_median = figures.sizes.Quantile(0.5);
   if (counts.Settings().generality > 0) {
-    row.generality = Generality(counts, generation);
+    row.generality = Generality(counts, generation, so_far.general);
   }
   return row;
 }
@@ -106,8 +101,13 @@ std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
 
 std::vector<SummaryRow> Summarize(const SummaryCounts& counts) {
   std::vector<SummaryRow> rows;
+  SucceededSoFar so_far;
   for (int generation = 0; generation <= counts.Settings().generations; ++generation) {
-    rows.push_back(Row(counts, generation));
+    const SummaryCounts::Generation& figures =
+        counts.Generations()[static_cast<std::size_t>(generation)];
+    so_far.solved += static_cast<int>(figures.first_solved);
+    so_far.general += static_cast<int>(figures.first_general);
+    rows.push_back(Row(counts, generation, so_far));
   }
   return rows;
 }
