@@ -221,7 +221,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "PROC2 SR MR,,,,,,\n", "PROC2 SR MR,,1,,,,\n"), 3,
        "simplified figures without a simplified program"},
   };
-  for (const BadRuns& bad : simplified_cases) {
+  const auto expect_refused = [](const BadRuns& bad) {
     SCOPED_TRACE(bad.what);
     std::vector<RunRecord> runs;
     StudySettings settings;
@@ -229,15 +229,12 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
     EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
     EXPECT_EQ(fault.line, bad.line);
     EXPECT_EQ(fault.what, bad.what);
-  }
+  };
   for (const BadRuns& bad : cases) {
-    SCOPED_TRACE(bad.what);
-    std::vector<RunRecord> runs;
-    StudySettings settings;
-    CsvFault fault;
-    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
-    EXPECT_EQ(fault.line, bad.line);
-    EXPECT_EQ(fault.what, bad.what);
+    expect_refused(bad);
+  }
+  for (const BadRuns& bad : simplified_cases) {
+    expect_refused(bad);
   }
   const std::string unmeasured = RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0});
   std::vector<RunRecord> runs;
