@@ -23,24 +23,6 @@ namespace study {
 
 namespace {
 
-// Owns one file descriptor and closes it when destroyed.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // An anonymous memory file, kept above the standard descriptors so that

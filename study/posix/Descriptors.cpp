@@ -19,6 +19,12 @@ constexpr std::size_t kReadChunk = 65536;
 
 }  // namespace
 
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+}
+
 bool WriteAll(int fd, const std::string& text) {
   std::size_t written = 0;
   while (written < text.size()) {

@@ -7,7 +7,23 @@ namespace study {
 
 // Reading and writing whole texts through file descriptors, resuming after
 // partial transfers and interruptions, and the few facts about descriptors
-// the study depends on. The caller owns every descriptor passed in.
+// the study depends on. The caller owns every descriptor passed in, unless
+// it hands it to a Descriptor.
+
+// Owns one file descriptor, -1 for none, and closes it when destroyed; not
+// copyable.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int Get() const { return fd_; }
+
+ private:
+  const int fd_;
+};
 
 // Writes the whole of `text` to the descriptor. Returns false, with errno
 // set, when a write fails; what was written by then stays written.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "posix/Descriptors.h"
 #include "posix/LineReader.h"
 #include "report/StudyCsv.h"
 
@@ -24,24 +25,6 @@ std::string Where(const std::string& file, std::size_t line) {
 std::string CannotRead(const std::string& file, int error_number) {
   return "cannot read " + file + ": " + std::strerror(error_number);
 }
-
-// Owns the descriptor of one open file.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-
-  int Get() const { return fd_; }
-
- private:
-  const int fd_;
-};
 
 // Reads the files in turn, remembering where each seed was first seen: the
 // file's index and the line, packed in one number to keep a merge of a
@@ -84,7 +67,7 @@ bool Merge::ReadAll() {
 
 bool Merge::ReadFile(std::size_t file) {
   const std::string& name = files_[file];
-  const OpenFile open_file(name);
+  const Descriptor open_file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (open_file.Get() < 0) {
     *error_ = CannotRead(name, errno);
     return false;
