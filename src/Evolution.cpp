@@ -10,13 +10,9 @@
 
 namespace {
 
-constexpr int kScoringCycles = 10;
-constexpr int kListLengths = kMaxListLength - kMinListLength + 1;
 constexpr int kFitnessCeiling = 1000000;
-constexpr int kTournamentSize = 50;
 constexpr int kTournamentCeiling = 100000;
-constexpr int kStopBound = 2;      // rand() % 10 <= 2: 3 chances in 10
-constexpr int kMutationBound = 9;  // rand() % 100 <= 9: 10 chances in 100
+constexpr int kStopBound = 2;  // rand() % 10 <= 2: 3 chances in 10
 
 // A probability test: one draw, accepted when its remainder is at most `bound`.
 bool DrawAtMost(int range, int bound) { return rand() % range <= bound; }
@@ -61,29 +57,39 @@ void ExchangeRootWithSlot(Program& program, TreeNode* node, int index) {
   node->Children[index] = temp;
 }
 
+SearchSettings WithPopulation(int p) {
+  SearchSettings settings;
+  settings.population = p;
+  return settings;
+}
+
 }  // namespace
 
-Evolution::Evolution(int p) : PopSize(p) {
-  if (p < 1) {
+Evolution::Evolution(int p) : Evolution(WithPopulation(p)) {}
+
+Evolution::Evolution(const SearchSettings& settings)
+    : PopSize(settings.population), Settings(settings) {
+  if (PopSize < 1) {
     throw std::invalid_argument("Evolution needs a population of at least 1 program, not " +
-                                std::to_string(p));
+                                std::to_string(PopSize));
   }
   Population.reserve(PopSize);
   for (int i = 0; i < PopSize; ++i) {
-    Population.emplace_back();
+    Population.emplace_back(Settings.tree_depth);
   }
   Score();
 }
 
 void Evolution::Score() {
   ResetFitnesses();
-  for (int cycle = 0; cycle < kScoringCycles; ++cycle) {
+  for (int cycle = 0; cycle < Settings.test_lists; ++cycle) {
     EvaluatePopulation();
   }
 }
 
 void Evolution::EvaluatePopulation() {
-  const int input_length = rand() % kListLengths + kMinListLength;
+  const int lengths = Settings.max_length - Settings.min_length + 1;
+  const int input_length = rand() % lengths + Settings.min_length;
   std::vector<int> input(input_length);
   std::iota(input.begin(), input.end(), 0);
   for (int i = 0; i < input_length; ++i) {
@@ -92,7 +98,7 @@ void Evolution::EvaluatePopulation() {
     std::swap(input[element1], input[element2]);
   }
   for (Program& program : Population) {
-    CalculateFitness(program, input);
+    CalculateFitness(program, input, Settings.passes);
   }
 }
 
@@ -123,11 +129,15 @@ int Evolution::EvaluateList(const std::vector<int>& list) {
 // The state before the first pass is never scored, and a sorted list does
 // not end the passes early. The fresh state reuses the list's storage.
 void Evolution::CalculateFitness(Program& program, const std::vector<int>& input) {
+  CalculateFitness(program, input, kPassesPerList);
+}
+
+void Evolution::CalculateFitness(Program& program, const std::vector<int>& input, int passes) {
   State& state = program.ProgramState;
   state.location = 0;
   state.list.assign(input.begin(), input.end());
   int min_count = kFitnessCeiling;
-  for (int attempt = 0; attempt < kPassesPerList; ++attempt) {
+  for (int attempt = 0; attempt < passes; ++attempt) {
     program.UpdateState();
     min_count = std::min(min_count, EvaluateList(state.list));
   }
@@ -142,17 +152,18 @@ void Evolution::UpdatePopulation() {
   for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
     // The crossover copies the parents, so they are read in place rather
     // than copied out first.
-    const Program& dad = Population[TournamentWinner(kTournamentSize)];
-    const Program& mom = Population[TournamentWinner(kTournamentSize)];
+    const Program& dad = Population[TournamentWinner(Settings.tournament)];
+    const Program& mom = Population[TournamentWinner(Settings.tournament)];
     // Both trees are overwritten by the crossover; only their draws count.
-    Program baby1;
-    Program baby2;
+    Program baby1(Settings.tree_depth);
+    Program baby2(Settings.tree_depth);
     Crossover(dad, mom, baby1, baby2);
-    if (DrawAtMost(100, kMutationBound)) {
-      Mutate(baby1);
+    // A chance of P in 100 is a remainder of at most P - 1.
+    if (DrawAtMost(100, Settings.mutation - 1)) {
+      Mutate(baby1, Settings.tree_depth);
     }
-    if (DrawAtMost(100, kMutationBound)) {
-      Mutate(baby2);
+    if (DrawAtMost(100, Settings.mutation - 1)) {
+      Mutate(baby2, Settings.tree_depth);
     }
     baby1.FixDepths();
     baby2.FixDepths();
@@ -228,19 +239,21 @@ TreeNode* Evolution::ChooseNode(TreeNode* node) {
   return child->GetNumChildren() > 0 ? ChooseNode(child) : node;
 }
 
+void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
+
 // The stored depth of the site may be stale after a crossover; it is read as
-// it stands. Below a site at depth 1 or more the generator's limit leaves room
+// it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program) {
+void Evolution::Mutate(Program& program, int tree_depth) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
-    program.GenerateProgram();
+    program.GenerateProgram(tree_depth);
     delete root;
     return;
   }
   TreeNode* MutateSite = ChooseNode(root);
   const int d = MutateSite->GetDepth();
-  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, 2 - d);
+  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, tree_depth - 1 - d, tree_depth);
   const int index = rand() % MutateSite->GetNumChildren();
   TreeNode* temp = MutateSite->Children[index];
   MutateSite->Children[index] = SubTreeRoot;

@@ -4,14 +4,7 @@
 #include <vector>
 
 #include "Program.h"
-
-// How a score is made: each evaluation cycle draws a list of kMinListLength
-// to kMaxListLength elements, and a program runs kPassesPerList passes over
-// it. Exported so that tools that measure programs beside the engine cannot
-// drift from it.
-constexpr int kMinListLength = 5;
-constexpr int kMaxListLength = 9;
-constexpr int kPassesPerList = 100;
+#include "SearchSettings.h"
 
 // The search engine: a population of programs held by value, their scoring
 // on shuffled lists, the variation operators and the generational cycle.
@@ -25,12 +18,18 @@ constexpr int kPassesPerList = 100;
 // scores is strict, so ties go to the lowest index or the earliest draw.
 class Evolution {
  public:
-  // Builds `p` random programs, program 0 drawing first, then scores them.
+  // Builds `p` random programs, program 0 drawing first, then scores them,
+  // with every other setting at its default.
   // Throws std::invalid_argument, before drawing anything, if `p` < 1.
   explicit Evolution(int p);
+  // The same with `settings.population` programs and the given tournament,
+  // mutation chance, tree depth and scoring; `settings.generations` is the
+  // caller's to count. REQUIRES: `settings` as SearchSettings states.
+  explicit Evolution(const SearchSettings& settings);
 
-  // One evaluation cycle: draws a test list of 5 to 9 elements and adds
-  // every program's score on it, in index order.
+  // One evaluation cycle: draws a test list of `min_length` to `max_length`
+  // elements (5 to 9 by default) and adds every program's score on it, in
+  // index order.
   void EvaluatePopulation();
   void ResetFitnesses();
   // The number of pairs (j, k), j < k, with list[k] < list[j].
@@ -39,6 +38,8 @@ class Evolution {
   // `program.Fitness` the smallest disorder seen after any pass. The program
   // keeps the state of its last pass.
   static void CalculateFitness(Program& program, const std::vector<int>& input);
+  // The same with `passes` passes. REQUIRES: `passes` >= 1.
+  static void CalculateFitness(Program& program, const std::vector<int>& input, int passes);
 
   // Breeds a whole new population (`PopSize` children, one more if it is
   // odd), replaces the old one with it and scores it.
@@ -63,18 +64,22 @@ class Evolution {
   // releases the replaced one; a leaf root is replaced by a whole new tree.
   // If generating fails, `program` is unchanged.
   static void Mutate(Program& program);
+  // The same for trees generated with the depth limit `tree_depth`: the new
+  // subtree at a site of depth d is drawn with the limit `tree_depth` - 1 - d.
+  static void Mutate(Program& program, int tree_depth);
 
  private:
   // Lets the tests set up and inspect a population directly.
   friend class EvolutionTestPeer;
 
-  // A scoring: every score reset, then 10 evaluation cycles.
+  // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
   // The index `TournamentSelect` copies, with the same draws.
   int TournamentWinner(int n) const;
 
   std::vector<Program> Population;
   int PopSize;
+  SearchSettings Settings;
 };
 
 #endif  // QUORVANE_EVOLUTION_H_

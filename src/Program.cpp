@@ -3,10 +3,12 @@
 #include <iostream>
 #include <utility>
 
+#include "SearchSettings.h"
+
 namespace {
 
 constexpr int kRootDepth = 0;
-constexpr int kRootLimit = 3;
+constexpr int kRootLimit = kDefaultTreeDepth;
 
 int RightOf(int here, int size) { return here + 1 < size ? here + 1 : 0; }
 int LeftOf(int here, int size) { return here > 0 ? here - 1 : size - 1; }
@@ -58,7 +60,9 @@ void State::PrintState() const {
   std::cout << std::endl;
 }
 
-Program::Program() : Fitness(0), RootNode(nullptr) { GenerateProgram(); }
+Program::Program() : Program(kRootLimit) {}
+
+Program::Program(int tree_depth) : Fitness(0), RootNode(nullptr) { GenerateProgram(tree_depth); }
 
 // Members are built in declaration order, so if copying the tree fails the
 // already copied state is released with it.
@@ -88,7 +92,11 @@ Program& Program::operator=(Program&& rhs) noexcept {
 
 Program::~Program() { delete RootNode; }
 
-void Program::GenerateProgram() { RootNode = GenerateTreeNode(kRootDepth, kRootLimit); }
+void Program::GenerateProgram() { GenerateProgram(kRootLimit); }
+
+void Program::GenerateProgram(int tree_depth) {
+  RootNode = GenerateTreeNode(kRootDepth, tree_depth, tree_depth);
+}
 
 void Program::SetDepth(TreeNode* node, int d) {
   node->SetDepth(d);

@@ -16,10 +16,18 @@ void Report(const Evolution& evolution, int generation, const GenerationObserver
 
 void RunEvolution(unsigned seed, int population, int generations,
                   const GenerationObserver& observe) {
+  SearchSettings settings;
+  settings.population = population;
+  settings.generations = generations;
+  RunEvolution(seed, settings, observe);
+}
+
+void RunEvolution(unsigned seed, const SearchSettings& settings,
+                  const GenerationObserver& observe) {
   srand(seed);
-  Evolution evolution(population);
+  Evolution evolution(settings);
   Report(evolution, 0, observe);
-  for (int generation = 1; generation <= generations; ++generation) {
+  for (int generation = 1; generation <= settings.generations; ++generation) {
     evolution.UpdatePopulation();
     Report(evolution, generation, observe);
   }

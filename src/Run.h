@@ -4,10 +4,7 @@
 #include <functional>
 
 #include "Program.h"
-
-// The run Quorvane makes: its population and the generations it breeds.
-constexpr int kDefaultPopulation = 600;
-constexpr int kDefaultGenerations = 20;
+#include "SearchSettings.h"
 
 // Receives one generation of a run: its number (0 for the initial, scored
 // population), the population's average score and a copy of its best program,
@@ -23,6 +20,10 @@ using GenerationObserver = std::function<void(int generation, int average, const
 // REQUIRES: `population` >= 1.
 void RunEvolution(unsigned seed, int population, int generations,
                   const GenerationObserver& observe);
+// The same run under `settings`: `settings.population` programs bred for
+// `settings.generations` generations with its tournament, mutation, tree
+// depth and scoring. REQUIRES: `settings` as SearchSettings states.
+void RunEvolution(unsigned seed, const SearchSettings& settings, const GenerationObserver& observe);
 
 // Writes one generation's block of the console report to standard output:
 // "Average: A  Best: B", the best tree's listing and an empty line, with a

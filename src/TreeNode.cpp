@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "SearchSettings.h"
+
 namespace {
 
-constexpr int kChildLimit = 3;
+constexpr int kChildLimit = kDefaultTreeDepth;
 constexpr int kInnerChildren = 2;
 
 }  // namespace
@@ -31,14 +33,20 @@ const char* KindName(Nodes kind) {
 }
 
 TreeNode* GenerateTreeNode(int depth, int max_depth) {
+  return GenerateTreeNode(depth, max_depth, kChildLimit);
+}
+
+TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit) {
   const int random = depth < max_depth ? rand() % 10 : rand() % 5 + 4;
   const Nodes kind = random <= ML ? static_cast<Nodes>(random) : SR;
-  return new TreeNode(kind, depth);
+  return new TreeNode(kind, depth, child_limit);
 }
 
 // A constructor that throws never runs its destructor, so the children built
 // so far are released here before the failure moves on.
-TreeNode::TreeNode(Nodes nt, int d) : NumChildren(0), Depth(d), NodeType(nt) {
+TreeNode::TreeNode(Nodes nt, int d) : TreeNode(nt, d, kChildLimit) {}
+
+TreeNode::TreeNode(Nodes nt, int d, int child_limit) : NumChildren(0), Depth(d), NodeType(nt) {
   if (!IsInner(nt)) {
     return;
   }
@@ -46,7 +54,7 @@ TreeNode::TreeNode(Nodes nt, int d) : NumChildren(0), Depth(d), NodeType(nt) {
   Children.reserve(kInnerChildren);
   try {
     for (int i = 0; i < kInnerChildren; ++i) {
-      Children.push_back(GenerateTreeNode(d + 1, kChildLimit));
+      Children.push_back(GenerateTreeNode(d + 1, child_limit, child_limit));
     }
   } catch (...) {
     ReleaseChildren();

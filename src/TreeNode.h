@@ -48,6 +48,8 @@ class TreeNode {
   // children at depth `d` + 1, the first entirely before the second, each
   // generated with the limit 3.
   TreeNode(Nodes nt, int d);
+  // The same with the children generated against `child_limit`.
+  TreeNode(Nodes nt, int d, int child_limit);
   TreeNode(const TreeNode& other);
   ~TreeNode();
 
@@ -78,5 +80,7 @@ class TreeNode {
 // allocated: `rand() % 10` while `depth` < `max_depth`, else the leaf draw
 // `rand() % 5 + 4`. Descendants are drawn in pre-order against the limit 3.
 TreeNode* GenerateTreeNode(int depth, int max_depth);
+// The same draw, with the descendants drawn against `child_limit`.
+TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit);
 
 #endif  // QUORVANE_TREENODE_H_

@@ -1,3 +1,4 @@
+#include "StudySupport.h"
 #include "report/Algorithms.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(AlgorithmsTest, EquivalentButDifferentProgramsAreOneAlgorithm) {
 TEST(AlgorithmsTest, RowsDependOnTheRunsNotOnTheirOrder) {
   std::vector<RunRecord> runs = SixRuns();
   const std::vector<AlgorithmRow> first = FindAlgorithms(runs);
-  const StudySettings settings{60, 4, 3, true};
+  const StudySettings settings = SettingsOf(60, 4, 3, true);
   std::sort(runs.begin(), runs.end(),
             [](const RunRecord& a, const RunRecord& b) { return a.seed > b.seed; });
   do {
@@ -79,7 +80,7 @@ TEST(AlgorithmsTest, TableAndFileHoldTheSameRows) {
   std::vector<RunRecord> runs = {MadeRun(1, 0, kBubbleSorter, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}),
                                  MadeRun(2, -1, "MR")};
   const std::vector<AlgorithmRow> rows = FindAlgorithms(runs);
-  const StudySettings settings{60, 4, 3, true};
+  const StudySettings settings = SettingsOf(60, 4, 3, true);
   const std::string columns =
       "algorithm,runs,size,general_2,general_3,general_4,general_5,general_6,general_7,"
       "general_8,general_9,general_10,general_11,general_12,first_solved_median,program\n";
@@ -89,7 +90,7 @@ TEST(AlgorithmsTest, TableAndFileHoldTheSameRows) {
                 "0.000000,0.000000,0.000000,,MR\n"
                 "2,1,5,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
                 "0.666667,0.333333,0.000000,0.000000,IAE MR IBR MR SR\n");
-  EXPECT_EQ(AlgorithmsCsv(rows, StudySettings{60, 4, 0, true}),
+  EXPECT_EQ(AlgorithmsCsv(rows, SettingsOf(60, 4, 0, true)),
             columns + "1,1,1,,,,,,,,,,,,,MR\n2,1,5,,,,,,,,,,,,0.000000,IAE MR IBR MR SR\n");
   EXPECT_EQ(AlgorithmsTable(rows, settings),
             "algorithm  runs  size  general_2  general_3  general_4  general_5  general_6  "

@@ -1,3 +1,4 @@
+#include "StudySupport.h"
 #include "report/ComparisonReport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ ComparedStudy Study(int population, int generality, std::int64_t effort, std::in
   ComparedStudy study;
   study.files = 2;
   study.runs = 40;
-  study.settings = {population, 2, generality};
+  study.settings = SettingsOf(population, 2, generality);
   for (int g = 0; g <= 2; ++g) {
     SummaryRow row;
     row.generation = g;

@@ -1,3 +1,4 @@
+#include "StudySupport.h"
 #include "report/Comparison.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +35,14 @@ StudyCounts Counts(const std::vector<std::vector<int>>& bests, const StudySettin
 }
 
 // A: population 10 over generations 0 to 2; B: population 5 over 0 to 3.
-const StudySettings kSettingsA{10, 2, 0};
-const StudySettings kSettingsB{5, 3, 0};
+const StudySettings kSettingsA = SettingsOf(10, 2, 0);
+const StudySettings kSettingsB = SettingsOf(5, 3, 0);
 const std::vector<std::vector<int>> kBestsA = {{5, 0, 0}, {7, 3, 0}, {9, 0, 0}, {6, 6, 5}};
 const std::vector<std::vector<int>> kBestsB = {
     {4, 4, 0, 0}, {8, 3, 3, 1}, {6, 6, 4, 0}, {9, 9, 6, 6}};
 
 TEST(ComparisonTest, CountsHoldEachGenerationsScoresAndTheRunsSucceededByThen) {
-  const StudySettings settings{10, 2, 3};
+  const StudySettings settings = SettingsOf(10, 2, 3);
   const StudyCounts counts =
       Counts(kBestsA, settings, {{false, true, false}, {}, {true, true, true}, {false, false}});
   ASSERT_EQ(counts.Generations().size(), 3U);
@@ -98,7 +99,7 @@ TEST(ComparisonTest, RowsCoverTheGenerationsOfBothAndTestEachOne) {
 }
 
 TEST(ComparisonTest, AStudyComparedWithItselfShowsNoDifference) {
-  const StudySettings settings{10, 2, 3};
+  const StudySettings settings = SettingsOf(10, 2, 3);
   const std::vector<std::vector<bool>> general = {{false, true}, {true}, {}, {false, false, true}};
   const StudyCounts counts = Counts(kBestsA, settings, general);
   const std::vector<ComparisonRow> rows = Compare(counts, counts);
@@ -124,8 +125,8 @@ TEST(ComparisonTest, GeneralityIsComparedOnlyOnTheSameTestLists) {
   } cases[] = {{3, 3, true}, {3, 4, false}, {0, 0, false}, {3, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " against " + std::to_string(c.b));
-    const StudySettings a{10, 2, c.a};
-    const StudySettings b{5, 3, c.b};
+    const StudySettings a = SettingsOf(10, 2, c.a);
+    const StudySettings b = SettingsOf(5, 3, c.b);
     EXPECT_EQ(GeneralityComparable(a, b), c.compared);
     const std::vector<ComparisonRow> rows =
         Compare(Counts(kBestsA, a, {{true}}), Counts(kBestsB, b, {{}, {false, true}}));

@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "StudySupport.h"
 #include "report/Summary.h"
 
 namespace study {
 namespace {
 
 // Generality 6: 2 lists of length 2, 6 of every longer length.
-const StudySettings kSettings{60, 1, 6};
+const StudySettings kSettings = SettingsOf(60, 1, 6);
 
 RunRecord RunWith(unsigned seed, int length2, int length3, int length12) {
   RunRecord run;

@@ -1,3 +1,4 @@
+#include "StudySupport.h"
 #include "report/Plot.h"
 
 #include <fcntl.h>
@@ -308,7 +309,7 @@ TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
 ComparedStudy PlausibleStudy(int population, int generations) {
   ComparedStudy study;
   study.runs = 100;
-  study.settings = {population, generations, 1000};
+  study.settings = SettingsOf(population, generations, 1000);
   for (int g = 0; g <= generations; ++g) {
     SummaryRow row;
     row.generation = g;

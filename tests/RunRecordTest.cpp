@@ -7,6 +7,7 @@
 
 #include "Run.h"
 #include "ScriptedRand.h"
+#include "StudySupport.h"
 #include "TestSupport.h"
 #include "record/Generality.h"
 #include "record/TreeText.h"
@@ -83,7 +84,7 @@ TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
 }
 
 // A population of 10, 2 generations bred, 1000 lists of each length.
-const StudySettings kSampleSettings{10, 2, 1000};
+const StudySettings kSampleSettings = SettingsOf(10, 2, 1000);
 
 RunRecord SampleRecord() {
   RunRecord record;
@@ -153,7 +154,7 @@ TEST(RunRecordTest, RefusesAnyOtherText) {
   }
 }
 
-const StudySettings kSimplifiedSettings{10, 2, 1000, true};
+const StudySettings kSimplifiedSettings = SettingsOf(10, 2, 1000, true);
 
 RunRecord SimplifiedSample() {
   RunRecord record = SampleRecord();

@@ -1,3 +1,4 @@
+#include "StudySupport.h"
 #include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ const std::string kRunsHeader =
 const std::string kNoSimplified = ",,,,,,";
 
 // Three lists of each length: 2 of length 2, 3 of every other.
-const StudySettings kThreeLists{60, 1, 3};
+const StudySettings kThreeLists = SettingsOf(60, 1, 3);
 
 // Two runs of one bred generation; the later seed first, as given.
 std::vector<RunRecord> TwoRuns() {
@@ -48,7 +49,7 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
-  EXPECT_EQ(RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0}),
+  EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0," + kNoSimplified + "\n" +
                 "3,1,64,12,1,,,,,,,,,,,,60,1,0,SR" + kNoSimplified + "\n");
 }
@@ -80,7 +81,7 @@ std::vector<RunRecord> TwoSimplifiedRuns() {
   return runs;
 }
 
-const StudySettings kThreeListsSimplified{60, 1, 3, true};
+const StudySettings kThreeListsSimplified = SettingsOf(60, 1, 3, true);
 
 TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromLengthNine) {
   const std::vector<std::string> lines = {
@@ -128,11 +129,12 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   }
   run.generations.back().size = 3;
   run.final_tree = "IAE MR SR";
-  const StudySettings settings{100000, static_cast<int>(run.generations.size()) - 1, largest};
+  const StudySettings settings =
+      SettingsOf(100000, static_cast<int>(run.generations.size()) - 1, largest);
   for (const auto& [runs, written] : {std::make_pair(std::vector<RunRecord>{run}, settings),
                                       std::make_pair(TwoRuns(), kThreeLists)}) {
     std::vector<RunRecord> read;
-    StudySettings read_settings{1, 1, 1};
+    StudySettings read_settings = SettingsOf(1, 1, 1);
     CsvFault fault;
     ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings, &fault))
         << fault.line << ": " << fault.what;
@@ -236,7 +238,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
   for (const BadRuns& bad : simplified_cases) {
     expect_refused(bad);
   }
-  const std::string unmeasured = RunsCsv({TwoRuns()[1]}, StudySettings{60, 1, 0});
+  const std::string unmeasured = RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0));
   std::vector<RunRecord> runs;
   StudySettings settings;
   CsvFault fault;

@@ -26,12 +26,12 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   ASSERT_TRUE(Parse({}, &options, &error)) << error;
   EXPECT_EQ(options.seeds.Text(), "1-100");
   EXPECT_EQ(options.seeds.Count(), 100U);
-  EXPECT_EQ(options.population, 600);
-  EXPECT_EQ(options.generations, 20);
+  EXPECT_EQ(options.settings.population, 600);
+  EXPECT_EQ(options.settings.generations, 20);
   EXPECT_GE(options.jobs, 1);
   EXPECT_FALSE(options.replay);
   EXPECT_FALSE(options.help);
-  EXPECT_EQ(options.generality, 1000);
+  EXPECT_EQ(options.settings.generality, 1000);
   EXPECT_TRUE(options.merge.empty());
   EXPECT_TRUE(options.compare.empty());
   EXPECT_TRUE(options.against.empty());
@@ -39,7 +39,7 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_TRUE(options.summary_csv.empty());
   EXPECT_TRUE(options.plot.empty());
   EXPECT_TRUE(options.dot.empty());
-  EXPECT_FALSE(options.simplify);
+  EXPECT_FALSE(options.settings.simplify);
   EXPECT_TRUE(options.algorithms_csv.empty());
   EXPECT_FALSE(options.trace);
   EXPECT_EQ(options.trace_list, (std::vector<int>{3, 7, 0, 5, 8, 2, 6, 1, 4}));
@@ -56,10 +56,10 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
                     &options, &error))
       << error;
   EXPECT_EQ(options.seeds.Count(), 12U);
-  EXPECT_EQ(options.population, 60);
-  EXPECT_EQ(options.generations, 5);
+  EXPECT_EQ(options.settings.population, 60);
+  EXPECT_EQ(options.settings.generations, 5);
   EXPECT_EQ(options.jobs, 3);
-  EXPECT_EQ(options.generality, 0);
+  EXPECT_EQ(options.settings.generality, 0);
   EXPECT_EQ(options.runs_csv, "runs.csv");
   EXPECT_EQ(options.summary_csv, "summary.csv");
   EXPECT_EQ(options.plot, "study.svg");
@@ -71,10 +71,10 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.command, (std::vector<std::string>{"QuorvaneStudy", "--report=a b.html"}));
 
   ASSERT_TRUE(Parse({"--generality=362880"}, &options, &error)) << error;
-  EXPECT_EQ(options.generality, 362880);
+  EXPECT_EQ(options.settings.generality, 362880);
 
   ASSERT_TRUE(Parse({"--simplify", "--algorithms-csv", "a.csv"}, &options, &error)) << error;
-  EXPECT_TRUE(options.simplify);
+  EXPECT_TRUE(options.settings.simplify);
   EXPECT_EQ(options.algorithms_csv, "a.csv");
 
   ASSERT_TRUE(
@@ -84,8 +84,8 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_TRUE(options.trace);
   EXPECT_EQ(options.trace_seed, 4294967295U);
   EXPECT_EQ(options.trace_list, (std::vector<int>{1, 0}));
-  EXPECT_TRUE(options.simplify);
-  EXPECT_EQ(options.generations, 3);
+  EXPECT_TRUE(options.settings.simplify);
+  EXPECT_EQ(options.settings.generations, 3);
   ASSERT_TRUE(
       Parse({"--trace-list", "11,10,9,8,7,6,5,4,3,2,1,0", "--trace", "0"}, &options, &error))
       << error;
@@ -95,8 +95,8 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
       << error;
   EXPECT_TRUE(options.replay);
   EXPECT_EQ(options.replay_seed, 4294967295U);
-  EXPECT_EQ(options.population, 100000);
-  EXPECT_EQ(options.generations, 20) << "each parse starts from the defaults";
+  EXPECT_EQ(options.settings.population, 100000);
+  EXPECT_EQ(options.settings.generations, 20) << "each parse starts from the defaults";
 
   ASSERT_TRUE(
       Parse({"--merge", "a.csv", "b.csv", "--summary-csv", "s.csv", "--merge=-c.csv", "d.csv"},
@@ -210,11 +210,12 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
   for (const BadArguments& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
     StudyOptions options;
-    options.population = 7;
+    options.settings.population = 7;
     std::string error;
     EXPECT_FALSE(Parse(bad.args, &options, &error));
     EXPECT_NE(error.find(bad.error), std::string::npos) << error;
-    EXPECT_EQ(options.population, 7) << "a refused command line must leave the options unchanged";
+    EXPECT_EQ(options.settings.population, 7)
+        << "a refused command line must leave the options unchanged";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ProcessSupport.h"
+#include "StudySupport.h"
 
 namespace study {
 namespace {
@@ -98,14 +99,14 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
 }
 
 TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
-  EXPECT_EQ(StudyHeader("3,17,40-49", 12, StudySettings{60, 5, 100}, 4),
+  EXPECT_EQ(StudyHeader("3,17,40-49", 12, SettingsOf(60, 5, 100), 4),
             "Study of 12 runs (seeds 3,17,40-49), population 60, generations 5, generality 100, "
             "jobs 4.\n");
-  EXPECT_EQ(StudyHeader("9", 1, StudySettings{600, 20, 0}, 1),
+  EXPECT_EQ(StudyHeader("9", 1, SettingsOf(600, 20, 0), 1),
             "Study of 1 run (seeds 9), population 600, generations 20, generality off, jobs 1.\n");
-  EXPECT_EQ(MergeHeader(3, 12, StudySettings{60, 5, 100}),
+  EXPECT_EQ(MergeHeader(3, 12, SettingsOf(60, 5, 100)),
             "Merge of 12 runs from 3 files, population 60, generations 5, generality 100.\n");
-  EXPECT_EQ(MergeHeader(1, 1, StudySettings{60, 5, 0}),
+  EXPECT_EQ(MergeHeader(1, 1, SettingsOf(60, 5, 0)),
             "Merge of 1 run from 1 file, population 60, generations 5, generality off.\n");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "StudySupport.h"
 #include "report/Statistics.h"
 
 namespace study {
@@ -32,7 +33,7 @@ std::vector<RunRecord> FourRuns() {
 }
 
 // A population of 10, 2 generations bred, generality not measured.
-const StudySettings kSettings{10, 2, 0};
+const StudySettings kSettings = SettingsOf(10, 2, 0);
 
 TEST(SummaryTest, OneRowPerGenerationWithTheSpreadOfTheBestScores) {
   const std::vector<SummaryRow> rows = Summarize(FourRuns(), kSettings);
@@ -165,7 +166,7 @@ GeneralityCounts Sorted(std::vector<int> trained, std::vector<int> beyond) {
 }
 
 // Three lists of each length: min(L!, 3) is 2 for length 2 and 3 beyond.
-const StudySettings kGeneralitySettings{10, 2, 3};
+const StudySettings kGeneralitySettings = SettingsOf(10, 2, 3);
 
 // Run 1 is general at generation 0, sorts one list fewer of length 9 at
 // generation 1 and stays general; run 2 becomes general at generation 1;

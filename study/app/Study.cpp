@@ -179,7 +179,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   WorkerCalls calls;
   calls.task = [&settings, suite](unsigned seed) {
     try {
-      RunRecord record = RecordRun(seed, settings.population, settings.generations, suite);
+      RunRecord record = RecordRun(seed, settings.Search(), suite);
       if (settings.simplify) {
         AddSimplifiedProgram(&record, suite);
       }
@@ -235,7 +235,7 @@ std::string WithResumed(std::string header, std::size_t resumed) {
 
 int ReplayRun(const StudyOptions& options) {
   try {
-    RunEvolution(options.replay_seed, options.population, options.generations,
+    RunEvolution(options.replay_seed, options.settings.Search(),
                  [](int generation, int average, const Program& best) {
                    if (generation > 0) {
                      PrintGeneration(average, best);
@@ -267,8 +267,7 @@ int RunStudy(const StudyOptions& options) {
   if (const int status = OpenStudyFiles(options, &files); status != 0) {
     return status;
   }
-  const StudySettings settings{options.population, options.generations, options.generality,
-                               options.simplify};
+  const StudySettings& settings = options.settings;
   const auto total = static_cast<std::size_t>(part.end - part.begin);
   Progress progress{SummaryCounts(settings), nullptr, std::nullopt, std::string()};
   std::string error;

@@ -191,15 +191,15 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
     case kSeeds:
       return SeedList::Parse(value, &options->seeds, error);
     case kPopulation:
-      return ParseInt("population", value, kMaxRunSize, &options->population, error);
+      return ParseInt("population", value, kMaxRunSize, &options->settings.population, error);
     case kGenerations:
-      return ParseInt("generations", value, kMaxRunSize, &options->generations, error);
+      return ParseInt("generations", value, kMaxRunSize, &options->settings.generations, error);
     case kGenerality: {
       long long lists = 0;
       if (!ParseNumber("generality", value, 0, kMaxGeneralityLists, &lists, error)) {
         return false;
       }
-      options->generality = static_cast<int>(lists);
+      options->settings.generality = static_cast<int>(lists);
       return true;
     }
     case kJobs:
@@ -213,7 +213,7 @@ bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* 
     case kTraceList:
       return ParseTraceList(value, &options->trace_list, error);
     case kSimplify:
-      options->simplify = true;
+      options->settings.simplify = true;
       return true;
     case kAlgorithmsCsv:
       return SetFileName("algorithms-csv", value, &options->algorithms_csv, error);
@@ -325,7 +325,7 @@ bool CheckCombination(const StudyOptions& options, const std::set<int>& given, s
     *error = "--compare and --against take no --simplify or --algorithms-csv";
     return false;
   }
-  if (options.merge.empty() && !options.trace && !options.simplify &&
+  if (options.merge.empty() && !options.trace && !options.settings.simplify &&
       !options.algorithms_csv.empty()) {
     *error = "--algorithms-csv needs --simplify";
     return false;

@@ -15,11 +15,9 @@ namespace study {
 // once by `ParseStudyOptions`; every field holds its default until an option
 // sets it, and every value it holds has been checked.
 struct StudyOptions {
-  SeedList seeds;  // "1-100" unless --seeds is given
-  int population = kDefaultPopulation;
-  int generations = kDefaultGenerations;
-  int generality = StudySettings().generality;  // test lists per length; 0: not measured
-  int jobs = 1;  // the processors this process may use unless --jobs is given
+  SeedList seeds;          // "1-100" unless --seeds is given
+  StudySettings settings;  // the search's settings, generality and simplification
+  int jobs = 1;            // the processors this process may use unless --jobs is given
   bool replay = false;
   unsigned replay_seed = 0;        // meaningful when `replay`
   std::vector<std::string> merge;  // per-run files to merge; empty: run a study
@@ -34,7 +32,6 @@ struct StudyOptions {
   std::string summary_csv;     // empty: not written
   std::string plot;            // empty: not drawn
   std::string dot;             // empty: not written
-  bool simplify = false;       // simplify each run's final best program
   std::string algorithms_csv;  // empty: not written
   bool trace = false;
   unsigned trace_seed = 0;           // meaningful when `trace`

@@ -199,13 +199,6 @@ std::string CommandLine(const std::vector<std::string>& words) {
   return Joined(quoted, " ");
 }
 
-std::string SettingsFact(const StudySettings& settings) {
-  return "population " + std::to_string(settings.population) + ", generations " +
-         std::to_string(settings.generations) + ", generality " +
-         (settings.generality > 0 ? std::to_string(settings.generality) + " test lists per length"
-                                  : "not measured");
-}
-
 bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
                  std::string* error) {
   const int fd = ScratchFile();

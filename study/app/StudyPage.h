@@ -64,8 +64,6 @@ bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, st
 // digits and "%+,-./:=@_" in single quotes.
 std::string CommandLine(const std::vector<std::string>& words);
 
-// "population 600, generations 20, generality 1000 test lists per length".
-std::string SettingsFact(const StudySettings& settings);
 // The file names, separated by ", ".
 std::string FilesFact(const std::vector<std::string>& files);
 

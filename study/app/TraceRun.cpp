@@ -28,9 +28,9 @@ std::string KindsText(const std::vector<Nodes>& kinds) {
 int TraceRun(const StudyOptions& options) {
   std::string final_tree;
   int score = 0;
-  RunEvolution(options.trace_seed, options.population, options.generations,
+  RunEvolution(options.trace_seed, options.settings.Search(),
                [&](int generation, int /*average*/, const Program& best) {
-                 if (generation == options.generations) {
+                 if (generation == options.settings.generations) {
                    final_tree = PreorderKinds(best.GetRoot());
                    score = best.Fitness;
                  }
@@ -38,10 +38,11 @@ int TraceRun(const StudyOptions& options) {
   std::vector<Nodes> kinds;
   ParsePreorderKinds(final_tree, &kinds);
   std::string program = "Seed " + std::to_string(options.trace_seed) + ", population " +
-                        std::to_string(options.population) + ", generations " +
-                        std::to_string(options.generations) + ": the final best program, score " +
-                        std::to_string(score) + ", " + std::to_string(kinds.size()) + " nodes";
-  if (options.simplify) {
+                        std::to_string(options.settings.population) + ", generations " +
+                        std::to_string(options.settings.generations) +
+                        ": the final best program, score " + std::to_string(score) + ", " +
+                        std::to_string(kinds.size()) + " nodes";
+  if (options.settings.simplify) {
     kinds = Simplify(kinds);
     program += ", simplified to " + std::to_string(kinds.size()) + " nodes";
   }

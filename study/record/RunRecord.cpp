@@ -124,14 +124,20 @@ void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite) {
 }
 
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite) {
+  SearchSettings settings;
+  settings.population = population;
+  settings.generations = generations;
+  return RecordRun(seed, settings, suite);
+}
+
+RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const GeneralitySuite* suite) {
   RunRecord record;
   record.seed = seed;
-  record.generations.reserve(static_cast<std::size_t>(generations) + 1);
-  Recorder recorder(&record, generations, suite);
-  RunEvolution(seed, population, generations,
-               [&recorder](int generation, int average, const Program& best) {
-                 recorder.Record(generation, average, best);
-               });
+  record.generations.reserve(static_cast<std::size_t>(settings.generations) + 1);
+  Recorder recorder(&record, settings.generations, suite);
+  RunEvolution(seed, settings, [&recorder](int generation, int average, const Program& best) {
+    recorder.Record(generation, average, best);
+  });
   return record;
 }
 
@@ -193,21 +199,6 @@ bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings
   return WholeTree(record->final_tree, &size) &&
          size == static_cast<std::size_t>(record->generations.back().size) &&
          (!settings.simplify || DecodeSimplified(lines[count + 2], totals, record));
-}
-
-std::optional<SettingDifference> FirstDifference(const StudySettings& these,
-                                                 const StudySettings& those) {
-  const SettingDifference settings[] = {
-      {"population", these.population, those.population},
-      {"generations", these.generations, those.generations},
-      {"generality", these.generality, those.generality},
-  };
-  for (const SettingDifference& setting : settings) {
-    if (setting.value != setting.expected) {
-      return setting;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace study

@@ -8,32 +8,9 @@
 #include "Run.h"
 #include "TreeNode.h"
 #include "record/Generality.h"
+#include "record/StudySettings.h"
 
 namespace study {
-
-// The most programs per generation, and the most generations, of a run.
-constexpr int kMaxRunSize = 100000;
-
-// The settings a study's records are made with: all the summary needs
-// besides the records themselves, and what the records of two studies must
-// share to be merged. Each value is checked before anything uses it:
-// population and generations from 1 to kMaxRunSize, generality from 0 to
-// kMaxGeneralityLists.
-struct StudySettings {
-  int population = kDefaultPopulation;
-  int generations = kDefaultGenerations;
-  int generality = 1000;  // test lists per length; 0: generality not measured
-  bool simplify = false;  // whether each run's final best program is simplified
-};
-
-// The first setting, in the order above, in which two studies differ.
-struct SettingDifference {
-  const char* name;  // "population", "generations" or "generality"
-  int value;         // the setting in `these`
-  int expected;      // the setting in `those`
-};
-std::optional<SettingDifference> FirstDifference(const StudySettings& these,
-                                                 const StudySettings& those);
 
 // What one run of a study yields, per generation from 0 (the initial, scored
 // population) to the last. Every statistic of a study is computed from these
@@ -65,6 +42,8 @@ struct RunRecord {
 // An exception from the engine propagates.
 // REQUIRES: population >= 1; generations >= 0.
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite);
+// The same run under `settings`. REQUIRES: `settings` as SearchSettings states.
+RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const GeneralitySuite* suite);
 
 // Simplifies the record's final tree into `simplified_tree` and measures it
 // on `suite` unless that is null. REQUIRES: `final_tree` is one whole tree.

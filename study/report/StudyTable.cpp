@@ -43,12 +43,6 @@ std::string TrainedLengths() {
          std::to_string(kTrainedLastLength);
 }
 
-std::string SettingsText(const StudySettings& settings) {
-  return "population " + std::to_string(settings.population) + ", generations " +
-         std::to_string(settings.generations) + ", generality " +
-         (settings.generality > 0 ? std::to_string(settings.generality) : "off");
-}
-
 std::vector<std::size_t> ColumnWidths(const std::vector<std::vector<std::string>>& lines) {
   std::vector<std::size_t> widths(lines[0].size(), 0);
   for (const std::vector<std::string>& cells : lines) {

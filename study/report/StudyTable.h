@@ -17,9 +17,6 @@ namespace study {
 // "lengths 5 to 9": the lengths that scoring draws its lists from.
 std::string TrainedLengths();
 
-// "population 600, generations 20, generality 1000", or "generality off".
-std::string SettingsText(const StudySettings& settings);
-
 // "Study of 100 runs (seeds 1-100), population 600, generations 20,
 // generality 1000, jobs 8."
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,

@@ -1,0 +1,78 @@
+#ifndef QUORVANE_STUDY_RECORD_STUDYSETTINGS_H_
+#define QUORVANE_STUDY_RECORD_STUDYSETTINGS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SearchSettings.h"
+
+namespace study {
+
+// The most programs per generation, and the most generations, of a run.
+constexpr int kMaxRunSize = 100000;
+
+// The settings a study's records are made with: the engine's, under the
+// names the engine gives them, and the study's own. They are all the
+// summary needs besides the records themselves, and what the records of two
+// studies must share to be merged. A plain value; each value is checked
+// against its row of SettingRows() before anything uses it.
+// Built only by name, never from a list of values, so that a setting added
+// to either record cannot take another's value unnoticed.
+struct StudySettings : SearchSettings {
+  StudySettings() = default;
+  explicit StudySettings(const SearchSettings& search) : SearchSettings(search) {}
+
+  int generality = 1000;  // test lists per length; 0: generality not measured
+  bool simplify = false;  // whether each run's final best program is simplified
+
+  const SearchSettings& Search() const { return *this; }
+};
+
+// One numeric setting: how it is named, stored, bounded and phrased. Every
+// setting a study compares, prints, writes and reads is one row of
+// SettingRows(), so a new setting is a new row and its use in the engine.
+struct SettingRow {
+  const char* name;             // the per-run file's column: "population"
+  int SearchSettings::*search;  // the engine's field, or null
+  int StudySettings::*own;      // the study's own field, when `search` is null
+  int low;                      // the smallest value accepted
+  int high;                     // the largest value accepted
+  // How the tables and the page name it: "tree depth 4". A setting phrased
+  // always is named even at its default; the others only when they differ
+  // from it, so the texts of a study at the defaults stay as they were.
+  const char* phrase;
+  bool phrased_always;
+  const char* off;        // the tables' phrase of 0, or null: "off"
+  const char* off_page;   // the page's phrase of 0, or null: "not measured"
+  const char* page_unit;  // after the value on the page: " test lists per length"
+};
+
+// The rows, in the order the settings are compared, phrased and written.
+const std::vector<SettingRow>& SettingRows();
+
+int SettingValue(const SettingRow& row, const StudySettings& settings);
+void SetSetting(const SettingRow& row, int value, StudySettings* settings);
+// The value of `row` in default-built settings.
+int DefaultSetting(const SettingRow& row);
+
+// The first setting, in the order of the rows, in which two studies differ.
+struct SettingDifference {
+  const char* name;  // the row's name
+  int value;         // the setting in `these`
+  int expected;      // the setting in `those`
+};
+std::optional<SettingDifference> FirstDifference(const StudySettings& these,
+                                                 const StudySettings& those);
+
+// The settings as the tables name them: "population 600, generations 20,
+// generality 1000", or "generality off", then each other setting that is not
+// at its default: ", tournament 7".
+std::string SettingsText(const StudySettings& settings);
+// The same as the page states them: "population 600, generations 20,
+// generality 1000 test lists per length", or "generality not measured".
+std::string SettingsFact(const StudySettings& settings);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_RECORD_STUDYSETTINGS_H_
