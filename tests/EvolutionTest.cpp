@@ -121,6 +121,14 @@ TEST(CalculateFitnessTest, ScoresTheBestStateAfterAPassAndKeepsTheLast) {
   EXPECT_EQ(unsorter.Fitness, 1);
 }
 
+TEST(CalculateFitnessTest, RunsTheGivenNumberOfPasses) {
+  for (const int passes : {1, 2, 7}) {
+    Program mover = ProgramFrom({4});
+    Evolution::CalculateFitness(mover, {3, 0, 4, 1, 2}, passes);
+    EXPECT_EQ(mover.ProgramState.location, passes % 5) << passes << " moves right";
+  }
+}
+
 // The length is the first draw % 5 + 5; then one exchange of two draws, each
 // reduced by the length, per element. The programs only move the cursor, so
 // each scores the list's own disorder.
@@ -324,6 +332,16 @@ TEST(MutateTest, ReplacesOneSubtreeWithDrawsInOrder) {
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     EXPECT_EQ(Listing(program), c.listing);
   }
+}
+
+// With the limit 4 the site at depth 0 gets a subtree drawn against 3, whose
+// own children are drawn against 4: here three inner levels below the root.
+TEST(MutateTest, TheTreeDepthSetsTheNewSubtreesLimits) {
+  Program program = ProgramFrom({2, 6, 4});
+  scripted_rand::Script({0, 2, 2, 3, 9, 9, 9, 9, 1});
+  Evolution::Mutate(program, 4);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(program.GetRoot()), "PROC2(SR,PROC2(PROC2(IAE(SR,SR),SR),SR))");
 }
 
 TEST(MutateTest, ReadsTheStoredDepthWithoutRenumbering) {
@@ -547,6 +565,61 @@ TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
     EXPECT_EQ(population[0].Fitness, 0);
     EXPECT_EQ(population[1].Fitness, 0);
   }
+}
+
+// Tournaments of 3 draws, a mutation chance of 1 in 100 (a remainder of 0
+// only) and a scoring of 2 lists of length 3 or 4: the pair of the test above
+// with every draw that these settings change.
+TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheScoring) {
+  SearchSettings settings;
+  settings.population = 2;
+  settings.tournament = 3;
+  settings.mutation = 1;
+  settings.test_lists = 2;
+  settings.min_length = 3;
+  settings.max_length = 4;
+  scripted_rand::Always(9);
+  Evolution evolution(settings);
+  std::vector<Program>& population = PopulationOf(evolution);
+  population[0] = ProgramFrom({2, 6, 4});
+  population[0].Fitness = 5;
+  population[1] = ProgramFrom({6});
+  population[1].Fitness = 3;
+
+  std::vector<int> draws = {0, 0, 0, 1, 1, 1};  // dad: program 0; mom: program 1
+  Append(draws, {9, 9, 0, 1});                  // the babies' trees; the crossover
+  Append(draws, {100, 0, 4, 0, 1});             // remainder 0 mutates baby1's slot 0; 1 keeps baby2
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    Append(draws, {0, 0, 0, 0, 0, 0, 0});  // length 3, three exchanges in place
+  }
+  scripted_rand::Script(draws);
+  evolution.UpdatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  ASSERT_EQ(population.size(), 2u);
+  EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(MR,SR)");
+  EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
+  EXPECT_EQ(population[0].ProgramState.list.size(), 3u) << "scored on lists of length 3";
+}
+
+// A chance of 0 in 100 accepts no remainder, and still makes the draw.
+TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
+  SearchSettings settings;
+  settings.population = 2;
+  settings.tournament = 1;
+  settings.mutation = 0;
+  settings.test_lists = 1;
+  scripted_rand::Always(9);
+  Evolution evolution(settings);
+  std::vector<Program>& population = PopulationOf(evolution);
+  population[0] = ProgramFrom({2, 6, 4});
+  population[1] = ProgramFrom({6});
+  std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
+  Append(draws, std::vector<int>(11, 0));
+  scripted_rand::Script(draws);
+  evolution.UpdatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(SR,SR)");
+  EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
 }
 
 }  // namespace

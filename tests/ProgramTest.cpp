@@ -43,6 +43,27 @@ void ExpectEqualPrograms(const Program& actual, const Program& expected) {
   EXPECT_EQ(Listing(actual), Listing(expected));
 }
 
+// At the limit a node makes the leaf draw (% 5 + 4); every level above it
+// the full draw (% 10), children against the same limit.
+TEST(ProgramTest, TheTreeDepthLimitsEveryLevelOfTheTree) {
+  const struct {
+    int tree_depth;
+    std::vector<int> draws;
+    const char* shape;
+  } cases[] = {
+      {1, {2, 0, 2}, "PROC2(MR,SR)"},
+      {2, {2, 2, 0, 1, 9}, "PROC2(PROC2(MR,ML),SR)"},
+      {3, {2, 2, 0, 0, 0, 1, 0, 0, 9}, "PROC2(PROC2(IBR(MR,MR),IBL(MR,MR)),SR)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree_depth);
+    scripted_rand::Script(c.draws);
+    const Program program(c.tree_depth);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(Shape(program.GetRoot()), c.shape);
+  }
+}
+
 TEST(ProgramTest, CopyIsDeepAndIndependent) {
   Program source = ProgramFrom({2, 0, 6, 3, 0, 1, 7});
   source.Fitness = 42;
