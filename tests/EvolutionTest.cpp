@@ -567,24 +567,32 @@ TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
   }
 }
 
+// The parents of the pair tests under `settings` with two programs:
+// PROC2(SR, MR), scoring 5, and SR, scoring 3.
+std::unique_ptr<Evolution> ParentsEvolution(SearchSettings settings) {
+  settings.population = 2;
+  scripted_rand::Always(9);
+  auto evolution = std::make_unique<Evolution>(settings);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  population[0] = ProgramFrom({2, 6, 4});
+  population[0].Fitness = 5;
+  population[1] = ProgramFrom({6});
+  population[1].Fitness = 3;
+  return evolution;
+}
+
 // Tournaments of 3 draws, a mutation chance of 1 in 100 (a remainder of 0
 // only) and a scoring of 2 lists of length 3 or 4: the pair of the test above
 // with every draw that these settings change.
 TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheScoring) {
   SearchSettings settings;
-  settings.population = 2;
   settings.tournament = 3;
   settings.mutation = 1;
   settings.test_lists = 2;
   settings.min_length = 3;
   settings.max_length = 4;
-  scripted_rand::Always(9);
-  Evolution evolution(settings);
-  std::vector<Program>& population = PopulationOf(evolution);
-  population[0] = ProgramFrom({2, 6, 4});
-  population[0].Fitness = 5;
-  population[1] = ProgramFrom({6});
-  population[1].Fitness = 3;
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<Program>& population = PopulationOf(*evolution);
 
   std::vector<int> draws = {0, 0, 0, 1, 1, 1};  // dad: program 0; mom: program 1
   Append(draws, {9, 9, 0, 1});                  // the babies' trees; the crossover
@@ -593,7 +601,7 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
     Append(draws, {0, 0, 0, 0, 0, 0, 0});  // length 3, three exchanges in place
   }
   scripted_rand::Script(draws);
-  evolution.UpdatePopulation();
+  evolution->UpdatePopulation();
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   ASSERT_EQ(population.size(), 2u);
   EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(MR,SR)");
@@ -604,19 +612,15 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
 // A chance of 0 in 100 accepts no remainder, and still makes the draw.
 TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
   SearchSettings settings;
-  settings.population = 2;
   settings.tournament = 1;
   settings.mutation = 0;
   settings.test_lists = 1;
-  scripted_rand::Always(9);
-  Evolution evolution(settings);
-  std::vector<Program>& population = PopulationOf(evolution);
-  population[0] = ProgramFrom({2, 6, 4});
-  population[1] = ProgramFrom({6});
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<Program>& population = PopulationOf(*evolution);
   std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
   Append(draws, std::vector<int>(11, 0));
   scripted_rand::Script(draws);
-  evolution.UpdatePopulation();
+  evolution->UpdatePopulation();
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(SR,SR)");
   EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
