@@ -10,6 +10,10 @@
 namespace study {
 namespace {
 
+// The comparison's generality columns, general_a to p_general_holm, which
+// end its row.
+constexpr std::size_t kComparisonGeneralityColumns = 4;
+
 // A study whose summary reaches E = `effort` at generation 1 with the
 // interval `low` to `high`, or never when `effort` is 0; generality is
 // measured when `generality` > 0, with the same E.

@@ -10,6 +10,10 @@
 namespace study {
 namespace {
 
+// The summary's generality columns, general_median to effort_general_high,
+// which end its row.
+constexpr std::size_t kGeneralityColumns = 9;
+
 std::vector<SummaryRow> TwoRows() {
   SummaryRow first;
   first.runs = 100;

@@ -88,6 +88,16 @@ std::string Optional(const std::optional<std::int64_t>& value) {
   return value ? std::to_string(*value) : std::string();
 }
 
+const std::vector<TableColumn>& SummaryTableColumns() {
+  static const std::vector<TableColumn> kColumns =
+      GroupedColumns({"generation", "runs", "average_median", "best_min", "best_q1", "best_median",
+                      "best_q3", "best_max", "solved", "p_solved", "p_low", "p_high", "effort",
+                      "effort_low", "effort_high", "size_median"},
+                     {"general_median", "beyond_median", "general_runs", "p_general", "pg_low",
+                      "pg_high", "effort_general", "effort_general_low", "effort_general_high"});
+  return kColumns;
+}
+
 }  // namespace
 
 std::vector<SummaryRow> Summarize(const std::vector<RunRecord>& runs,
@@ -174,31 +184,7 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 }
 
 const std::vector<std::string>& SummaryColumns() {
-  static const std::vector<std::string> kColumns = {"generation",
-                                                    "runs",
-                                                    "average_median",
-                                                    "best_min",
-                                                    "best_q1",
-                                                    "best_median",
-                                                    "best_q3",
-                                                    "best_max",
-                                                    "solved",
-                                                    "p_solved",
-                                                    "p_low",
-                                                    "p_high",
-                                                    "effort",
-                                                    "effort_low",
-                                                    "effort_high",
-                                                    "size_median",
-                                                    "general_median",
-                                                    "beyond_median",
-                                                    "general_runs",
-                                                    "p_general",
-                                                    "pg_low",
-                                                    "pg_high",
-                                                    "effort_general",
-                                                    "effort_general_low",
-                                                    "effort_general_high"};
+  static const std::vector<std::string> kColumns = ColumnNames(SummaryTableColumns());
   return kColumns;
 }
 
@@ -220,7 +206,7 @@ std::vector<std::string> SummaryCells(const SummaryRow& row) {
                                     Optional(row.effort_high),
                                     FormatFraction(row.size_median)};
   if (!row.generality) {
-    cells.resize(cells.size() + kGeneralityColumns);
+    cells.resize(SummaryTableColumns().size());
     return cells;
   }
   const GeneralityRow& general = *row.generality;
@@ -231,6 +217,16 @@ std::vector<std::string> SummaryCells(const SummaryRow& row) {
                 Optional(general.effort_general), Optional(general.effort_general_low),
                 Optional(general.effort_general_high)});
   return cells;
+}
+
+ResultTable SummaryResult(const std::vector<SummaryRow>& rows) {
+  ResultTable table;
+  table.columns = SummaryTableColumns();
+  for (const SummaryRow& row : rows) {
+    table.rows.push_back(SummaryCells(row));
+  }
+  table.with_generality = !rows.empty() && rows[0].generality.has_value();
+  return table;
 }
 
 std::string FormatFraction(double value) {

@@ -1,0 +1,124 @@
+#include "report/Table.h"
+
+#include <algorithm>
+
+#include "report/StudyCsv.h"
+
+namespace study {
+
+namespace {
+
+// The widest cell of each column, the header's name included.
+std::vector<std::size_t> ColumnWidths(const ResultTable& table) {
+  std::vector<std::size_t> widths;
+  for (const TableColumn& column : table.columns) {
+    widths.push_back(column.name.size());
+  }
+  for (const std::vector<std::string>& cells : table.rows) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      widths[i] = std::max(widths[i], cells[i].size());
+    }
+  }
+  return widths;
+}
+
+std::string AlignedLine(const ResultTable& table, const std::vector<std::string>& cells,
+                        const std::vector<std::size_t>& widths) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    line += std::string(i == 0 ? 0 : 2, ' ');
+    if (table.columns[i].alignment == Alignment::kRight) {
+      line += std::string(widths[i] - cells[i].size(), ' ');
+    }
+    line += cells[i];
+  }
+  return line + '\n';
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const TableColumn& column : columns) {
+    names.push_back(column.name);
+  }
+  return names;
+}
+
+std::vector<TableColumn> GroupedColumns(const std::vector<std::string>& scores,
+                                        const std::vector<std::string>& generality) {
+  std::vector<TableColumn> columns;
+  for (const std::string& name : scores) {
+    columns.push_back({name, ColumnGroup::kScores, Alignment::kRight});
+  }
+  for (const std::string& name : generality) {
+    columns.push_back({name, ColumnGroup::kGenerality, Alignment::kRight});
+  }
+  return columns;
+}
+
+ResultTable GroupPart(const ResultTable& table, ColumnGroup group) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i == 0 || table.columns[i].group == group) {
+      kept.push_back(i);
+    }
+  }
+  ResultTable part;
+  for (const std::size_t i : kept) {
+    part.columns.push_back(table.columns[i]);
+  }
+  for (const std::vector<std::string>& cells : table.rows) {
+    std::vector<std::string>& row = part.rows.emplace_back();
+    for (const std::size_t i : kept) {
+      row.push_back(cells[i]);
+    }
+  }
+  return part;
+}
+
+std::vector<ResultTable> ShownParts(const ResultTable& table) {
+  std::vector<ResultTable> parts = {GroupPart(table, ColumnGroup::kScores)};
+  if (table.with_generality) {
+    parts.push_back(GroupPart(table, ColumnGroup::kGenerality));
+  }
+  return parts;
+}
+
+std::string AlignedTable(const ResultTable& table) {
+  const std::vector<std::size_t> widths = ColumnWidths(table);
+  std::string text = AlignedLine(table, ColumnNames(table.columns), widths);
+  for (const std::vector<std::string>& cells : table.rows) {
+    text += AlignedLine(table, cells, widths);
+  }
+  return text;
+}
+
+std::string TerminalTables(const ResultTable& table) {
+  std::string text;
+  for (const ResultTable& part : ShownParts(table)) {
+    text += (text.empty() ? "" : "\n") + AlignedTable(part);
+  }
+  return text;
+}
+
+std::string CsvTable(const ResultTable& table) {
+  std::string text = CsvLine(ColumnNames(table.columns));
+  for (const std::vector<std::string>& cells : table.rows) {
+    text += CsvLine(cells);
+  }
+  return text;
+}
+
+TextTable PageTable(const ResultTable& table) { return {ColumnNames(table.columns), table.rows}; }
+
+std::string TextLines(const std::vector<std::string>& sentences) {
+  std::string text;
+  for (const std::string& sentence : sentences) {
+    text += sentence + '\n';
+  }
+  return text;
+}
+
+}  // namespace study
