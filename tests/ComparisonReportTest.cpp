@@ -77,6 +77,19 @@ TEST(ComparisonReportTest, HeaderSaysWhatEachSetHolds) {
             "B: 40 runs from 2 files, population 300, generations 2, generality off.\n");
 }
 
+// The page takes the title and each study's fact as they are, the header
+// adds the full stop and the studies' names.
+TEST(ComparisonReportTest, TheTitleAndTheFactsAreTheHeadersParts) {
+  const ComparedStudy a = Study(600, 1000, 0, 0, 0);
+  const ComparedStudy b = Study(300, 0, 0, 0, 0);
+  EXPECT_EQ(ComparisonTitle(a, b),
+            "Comparison of A (--compare) with B (--against) over generations 0 to 2");
+  EXPECT_EQ(ComparedStudyFact(b),
+            "40 runs from 2 files, population 300, generations 2, generality off.");
+  EXPECT_EQ(ComparisonHeader(a, b), ComparisonTitle(a, b) + ".\nA: " + ComparedStudyFact(a) +
+                                        "\nB: " + ComparedStudyFact(b) + "\n");
+}
+
 TEST(ComparisonReportTest, TableHasTheScoresThenTheGeneralityUnderTheGeneration) {
   const std::vector<std::string> plain = LinesOf(ComparisonTable(Rows(false)));
   ASSERT_EQ(plain.size(), 3U) << "without generality, one table";
