@@ -49,6 +49,7 @@ std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns) {
 std::vector<TableColumn> GroupedColumns(const std::vector<std::string>& scores,
                                         const std::vector<std::string>& generality) {
   std::vector<TableColumn> columns;
+  columns.reserve(scores.size() + generality.size());
   for (const std::string& name : scores) {
     columns.push_back({name, ColumnGroup::kScores, Alignment::kRight});
   }
