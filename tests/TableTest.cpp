@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,10 @@ namespace {
 // its columns out of order rather than cut the row at one place.
 ResultTable Mixed() {
   ResultTable table;
-  table.columns = {{"generation", ColumnGroup::kScores, Alignment::kRight},
-                   {"best", ColumnGroup::kScores, Alignment::kRight},
-                   {"general", ColumnGroup::kGenerality, Alignment::kRight},
-                   {"solved_share", ColumnGroup::kScores, Alignment::kRight}};
+  table.columns = {{"generation", CellFormat::kCount, ColumnGroup::kScores},
+                   {"best", CellFormat::kCount, ColumnGroup::kScores},
+                   {"general", CellFormat::kProbability, ColumnGroup::kGenerality},
+                   {"solved_share", CellFormat::kFraction, ColumnGroup::kScores}};
   table.rows = {{"0", "31", "0.5", "0.000000"}, {"12", "0", "1", "0.875000"}};
   table.with_generality = true;
   return table;
@@ -77,8 +78,8 @@ TEST(TableTest, WithoutGeneralityOnlyTheScoresAreShownButTheCsvHasEveryColumn) {
 
 TEST(TableTest, AColumnAsItIsFollowsItsSeparatorUnpadded) {
   ResultTable table;
-  table.columns = {{"rank", ColumnGroup::kScores, Alignment::kRight},
-                   {"program", ColumnGroup::kScores, Alignment::kAsIs}};
+  table.columns = {{"rank", CellFormat::kCount},
+                   {"program", CellFormat::kText, ColumnGroup::kScores, Alignment::kAsIs}};
   table.rows = {{"1", "IAE MR SR"}, {"10", "SR"}};
   EXPECT_EQ(AlignedTable(table),
             "rank  program\n"
@@ -91,6 +92,36 @@ TEST(TableTest, ThePageTableHoldsTheNamesAndTheCells) {
   const TextTable page = PageTable(table);
   EXPECT_EQ(page.columns, ColumnNames(table.columns));
   EXPECT_EQ(page.rows, table.rows);
+}
+
+struct FormatCase {
+  CellFormat format;
+  CellValue value;
+  const char* expected;
+};
+
+// Worked by hand from the printf formats "%.6f" and "%.6g".
+TEST(TableTest, EachFormatWritesItsValueAndNothingAsTheEmptyCell) {
+  const FormatCase cases[] = {
+      {CellFormat::kCount, NumberCell(25200000000.0), "25200000000"},
+      {CellFormat::kCount, OptionalCell(4800), "4800"},
+      {CellFormat::kCount, OptionalCell(std::nullopt), ""},
+      {CellFormat::kFraction, NumberCell(0.5), "0.500000"},
+      {CellFormat::kFraction, NumberCell(1.0 / 3), "0.333333"},
+      {CellFormat::kFraction, CellValue{}, ""},
+      {CellFormat::kProbability, NumberCell(1.06860977e-05), "1.06861e-05"},
+      {CellFormat::kProbability, NumberCell(1), "1"},
+      {CellFormat::kProbability, NumberCell(0.0609395123), "0.0609395"},
+      {CellFormat::kText, TextCell("IAE MR SR"), "IAE MR SR"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(FormatCell(c.format, c.value), c.expected);
+  }
+  const std::vector<TableColumn> columns = Mixed().columns;
+  EXPECT_EQ(FormatCells(columns, {NumberCell(3), NumberCell(17)}),
+            (std::vector<std::string>{"3", "17", "", ""}))
+      << "the cells not given are empty";
 }
 
 TEST(TableTest, SentencesEachTakeALine) {

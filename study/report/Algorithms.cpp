@@ -6,7 +6,6 @@
 
 #include "record/Equivalence.h"
 #include "record/TreeText.h"
-#include "report/StudyCsv.h"
 #include "report/Summary.h"
 #include "report/Table.h"
 
@@ -39,26 +38,29 @@ bool Smaller(const AlgorithmRow& a, const AlgorithmRow& b) {
 }
 
 std::vector<TableColumn> Columns() {
-  std::vector<std::string> names = {"algorithm", "runs", "size"};
+  std::vector<TableColumn> columns = {{"algorithm", CellFormat::kCount},
+                                      {"runs", CellFormat::kCount},
+                                      {"size", CellFormat::kCount}};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    names.push_back("general_" + std::to_string(length));
+    columns.push_back({"general_" + std::to_string(length), CellFormat::kFraction});
   }
-  names.emplace_back("first_solved_median");
-  std::vector<TableColumn> columns = GroupedColumns(names, {});
-  columns.push_back({"program", ColumnGroup::kScores, Alignment::kAsIs});
+  columns.push_back({"first_solved_median", CellFormat::kFraction});
+  columns.push_back({"program", CellFormat::kText, ColumnGroup::kScores, Alignment::kAsIs});
   return columns;
 }
 
-std::vector<std::string> Cells(std::size_t rank, const AlgorithmRow& row,
-                               const StudySettings& settings, const GeneralityCounts& totals) {
-  std::vector<std::string> cells = {std::to_string(rank), std::to_string(row.runs),
-                                    std::to_string(row.size)};
+std::vector<CellValue> Values(std::size_t rank, const AlgorithmRow& row,
+                              const StudySettings& settings, const GeneralityCounts& totals) {
+  std::vector<CellValue> values = {NumberCell(static_cast<double>(rank)), NumberCell(row.runs),
+                                   NumberCell(row.size)};
   for (std::size_t l = 0; l < totals.size(); ++l) {
-    cells.push_back(settings.generality > 0 ? FormatShare(row.sorted[l], totals[l]) : "");
+    values.push_back(settings.generality > 0
+                         ? NumberCell(static_cast<double>(row.sorted[l]) / totals[l])
+                         : CellValue{});
   }
-  cells.push_back(row.solved_median ? FormatFraction(*row.solved_median) : "");
-  cells.push_back(row.program);
-  return cells;
+  values.push_back(row.solved_median ? NumberCell(*row.solved_median) : CellValue{});
+  values.push_back(TextCell(row.program));
+  return values;
 }
 
 }  // namespace
@@ -122,7 +124,7 @@ ResultTable AlgorithmsResult(const std::vector<AlgorithmRow>& rows, const StudyS
   ResultTable table;
   table.columns = Columns();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    table.rows.push_back(Cells(i + 1, rows[i], settings, totals));
+    table.rows.push_back(FormatCells(table.columns, Values(i + 1, rows[i], settings, totals)));
   }
   return table;
 }

@@ -1,7 +1,6 @@
 #include "report/Comparison.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "report/Summary.h"
 
@@ -80,13 +79,29 @@ ComparisonRow CompareGeneration(const ComparedCounts& a, const ComparedCounts& b
   return row;
 }
 
-std::string Count(std::int64_t count) { return std::to_string(count); }
+CellValue Count(std::int64_t count) { return NumberCell(static_cast<double>(count)); }
 
 const std::vector<TableColumn>& ComparisonTableColumns() {
-  static const std::vector<TableColumn> kColumns = GroupedColumns(
-      {"generation", "programs_a", "programs_b", "solved_a", "solved_b", "p_solved",
-       "p_solved_holm", "best_median_a", "best_median_b", "p_best", "p_best_holm", "a12_best"},
-      {"general_a", "general_b", "p_general", "p_general_holm"});
+  constexpr CellFormat kCount = CellFormat::kCount;
+  constexpr CellFormat kFraction = CellFormat::kFraction;
+  constexpr CellFormat kProbability = CellFormat::kProbability;
+  static const std::vector<TableColumn> kColumns =
+      GroupedColumns({{"generation", kCount},
+                      {"programs_a", kCount},
+                      {"programs_b", kCount},
+                      {"solved_a", kCount},
+                      {"solved_b", kCount},
+                      {"p_solved", kProbability},
+                      {"p_solved_holm", kProbability},
+                      {"best_median_a", kFraction},
+                      {"best_median_b", kFraction},
+                      {"p_best", kProbability},
+                      {"p_best_holm", kProbability},
+                      {"a12_best", kFraction}},
+                     {{"general_a", kCount},
+                      {"general_b", kCount},
+                      {"p_general", kProbability},
+                      {"p_general_holm", kProbability}});
   return kColumns;
 }
 
@@ -123,26 +138,16 @@ const std::vector<std::string>& ComparisonColumns() {
 }
 
 std::vector<std::string> ComparisonCells(const ComparisonRow& row) {
-  std::vector<std::string> cells = {std::to_string(row.generation),
-                                    Count(row.programs_a),
-                                    Count(row.programs_b),
-                                    Count(row.solved.successes_a),
-                                    Count(row.solved.successes_b),
-                                    FormatProbability(row.solved.p),
-                                    FormatProbability(row.solved.p_holm),
-                                    FormatFraction(row.best_median_a),
-                                    FormatFraction(row.best_median_b),
-                                    FormatProbability(row.p_best),
-                                    FormatProbability(row.p_best_holm),
-                                    FormatFraction(row.a12_best)};
-  if (!row.general) {
-    cells.resize(ComparisonTableColumns().size());
-    return cells;
+  std::vector<CellValue> values = {
+      Count(row.generation),         Count(row.programs_a),         Count(row.programs_b),
+      Count(row.solved.successes_a), Count(row.solved.successes_b), NumberCell(row.solved.p),
+      NumberCell(row.solved.p_holm), NumberCell(row.best_median_a), NumberCell(row.best_median_b),
+      NumberCell(row.p_best),        NumberCell(row.p_best_holm),   NumberCell(row.a12_best)};
+  if (row.general) {
+    values.insert(values.end(), {Count(row.general->successes_a), Count(row.general->successes_b),
+                                 NumberCell(row.general->p), NumberCell(row.general->p_holm)});
   }
-  cells.insert(cells.end(),
-               {Count(row.general->successes_a), Count(row.general->successes_b),
-                FormatProbability(row.general->p), FormatProbability(row.general->p_holm)});
-  return cells;
+  return FormatCells(ComparisonTableColumns(), values);
 }
 
 ResultTable ComparisonResult(const std::vector<ComparisonRow>& rows) {
@@ -153,12 +158,6 @@ ResultTable ComparisonResult(const std::vector<ComparisonRow>& rows) {
   }
   table.with_generality = !rows.empty() && rows[0].general.has_value();
   return table;
-}
-
-std::string FormatProbability(double p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", p);
-  return text;
 }
 
 }  // namespace study

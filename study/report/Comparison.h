@@ -56,9 +56,9 @@ struct ComparisonRow {
 std::vector<ComparisonRow> Compare(const SummaryCounts& a, const SummaryCounts& b);
 
 // The column names of a comparison row and its values as text in the same
-// order: counts in plain decimal, medians and A12 as FormatFraction prints
-// them, p-values with six significant digits ("%.6g") so that small ones
-// keep their size, and the generality of a row without it as empty cells.
+// order, each written by its column's format: counts in plain decimal,
+// medians and A12 as fractions, p-values as probabilities, and the
+// generality of a row without it as empty cells.
 const std::vector<std::string>& ComparisonColumns();
 std::vector<std::string> ComparisonCells(const ComparisonRow& row);
 
@@ -67,9 +67,6 @@ std::vector<std::string> ComparisonCells(const ComparisonRow& row);
 // generality group, which holds something when generality is compared.
 // The tables, the comparison CSV and the page show this one value.
 ResultTable ComparisonResult(const std::vector<ComparisonRow>& rows);
-
-// A p-value as the comparison prints it: "%.6g".
-std::string FormatProbability(double p);
 
 }  // namespace study
 

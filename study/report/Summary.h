@@ -109,9 +109,9 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 bool BetterFinalRun(const RunRecord& run, const RunRecord& other, const StudySettings& settings);
 
 // The column names of a summary row, and a row's values as text in the same
-// order: integers in plain decimal, fractions with 6 digits after the point,
-// an effort that does not exist and the generality of a row without it as
-// the empty string.
+// order, each written by its column's format: integers as counts, fractions
+// with 6 digits after the point, an effort that does not exist and the
+// generality of a row without it as the empty string.
 const std::vector<std::string>& SummaryColumns();
 std::vector<std::string> SummaryCells(const SummaryRow& row);
 
@@ -120,9 +120,6 @@ std::vector<std::string> SummaryCells(const SummaryRow& row);
 // rest in the generality group, which holds something when generality was
 // measured. The tables, the summary CSV and the page show this one value.
 ResultTable SummaryResult(const std::vector<SummaryRow>& rows);
-
-// A fraction as the study prints it: "%.6f".
-std::string FormatFraction(double value);
 
 }  // namespace study
 

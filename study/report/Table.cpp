@@ -1,6 +1,8 @@
 #include "report/Table.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 #include "report/StudyCsv.h"
 
@@ -46,17 +48,59 @@ std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns) {
   return names;
 }
 
-std::vector<TableColumn> GroupedColumns(const std::vector<std::string>& scores,
-                                        const std::vector<std::string>& generality) {
-  std::vector<TableColumn> columns;
-  columns.reserve(scores.size() + generality.size());
-  for (const std::string& name : scores) {
-    columns.push_back({name, ColumnGroup::kScores, Alignment::kRight});
+std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
+                                        std::vector<TableColumn> generality) {
+  for (TableColumn& column : scores) {
+    column.group = ColumnGroup::kScores;
   }
-  for (const std::string& name : generality) {
-    columns.push_back({name, ColumnGroup::kGenerality, Alignment::kRight});
+  for (TableColumn& column : generality) {
+    column.group = ColumnGroup::kGenerality;
   }
-  return columns;
+  scores.insert(scores.end(), generality.begin(), generality.end());
+  return scores;
+}
+
+CellValue NumberCell(double number) { return {number, {}}; }
+
+CellValue OptionalCell(const std::optional<std::int64_t>& count) {
+  return count ? NumberCell(static_cast<double>(*count)) : CellValue{};
+}
+
+CellValue TextCell(std::string text) { return {std::nullopt, std::move(text)}; }
+
+std::string FormatFraction(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+std::string FormatProbability(double p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", p);
+  return text;
+}
+
+std::string FormatCell(CellFormat format, const CellValue& value) {
+  if (format == CellFormat::kText) {
+    return value.text;
+  }
+  if (!value.number) {
+    return "";
+  }
+  if (format == CellFormat::kCount) {
+    return std::to_string(static_cast<std::int64_t>(*value.number));
+  }
+  return format == CellFormat::kFraction ? FormatFraction(*value.number)
+                                         : FormatProbability(*value.number);
+}
+
+std::vector<std::string> FormatCells(const std::vector<TableColumn>& columns,
+                                     const std::vector<CellValue>& values) {
+  std::vector<std::string> cells(columns.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    cells[i] = FormatCell(columns[i].format, values[i]);
+  }
+  return cells;
 }
 
 ResultTable GroupPart(const ResultTable& table, ColumnGroup group) {

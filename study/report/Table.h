@@ -2,6 +2,8 @@
 #define QUORVANE_STUDY_REPORT_TABLE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +11,11 @@
 
 namespace study {
 
-// A result as data: a table of named columns whose cells are already the
-// text every output shows, and the renderings that the terminal, the CSV
-// files and the report page make of it. Every output of one result is made
-// from the same value, so they agree cell for cell.
+// A result as data: a table of named columns, each with its group and the
+// format its values are written in, whose cells are the text every output
+// shows; sentences; and the renderings that the terminal, the CSV files and
+// the report page make of them. Every output of one result is made from
+// the same value, so they agree cell for cell.
 
 // The two groups a result's columns fall into. The terminal and the page
 // show a table as two: its scores columns, and its first column (the one
@@ -23,11 +26,45 @@ enum class ColumnGroup { kScores, kGenerality };
 // as it is, for a last column of free text.
 enum class Alignment { kRight, kAsIs };
 
+// How a column's values are written, the same in every output.
+enum class CellFormat {
+  kCount,        // a whole number in plain decimal
+  kFraction,     // six digits after the point (FormatFraction)
+  kProbability,  // six significant digits (FormatProbability)
+  kText,         // as it is
+};
+
 struct TableColumn {
   std::string name;
+  CellFormat format = CellFormat::kCount;
   ColumnGroup group = ColumnGroup::kScores;
   Alignment alignment = Alignment::kRight;
 };
+
+// A cell's value before it is written: a number, a text, or neither (an
+// effort that does not exist, the generality of a row without it), which
+// is written as the empty cell.
+struct CellValue {
+  std::optional<double> number;  // a count is exact up to 2^53
+  std::string text;
+};
+
+CellValue NumberCell(double number);
+CellValue OptionalCell(const std::optional<std::int64_t>& count);  // none: the empty cell
+CellValue TextCell(std::string text);
+
+// "%.6f" and "%.6g": a fraction as the study prints it, and a p-value as
+// the comparison does, so that small ones keep their size.
+std::string FormatFraction(double value);
+std::string FormatProbability(double p);
+
+// `value` written by `format`: the empty cell when it has no number (or,
+// for kText, no text).
+std::string FormatCell(CellFormat format, const CellValue& value);
+// Each value written by its column's format; the columns after the last
+// value given get empty cells. REQUIRES: values.size() <= columns.size().
+std::vector<std::string> FormatCells(const std::vector<TableColumn>& columns,
+                                     const std::vector<CellValue>& values);
 
 // A plain value. REQUIRES of whoever fills it: every row holds one cell
 // per column; the first column is in the scores group.
@@ -41,9 +78,9 @@ struct ResultTable {
 
 std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns);
 
-// Right-aligned columns: those named in `scores`, then those in `generality`.
-std::vector<TableColumn> GroupedColumns(const std::vector<std::string>& scores,
-                                        const std::vector<std::string>& generality);
+// The `scores` columns, then the `generality` ones, each put in its group.
+std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
+                                        std::vector<TableColumn> generality);
 
 // The first column and the columns of `group`, in their order, as one
 // table without parts of its own; without generality columns, the scores
