@@ -53,15 +53,8 @@ std::string BestProgramGraph(const SummaryCounts& counts) {
   const StudySettings& settings = counts.Settings();
   const RunRecord& run = counts.BestRun();
   const GenerationRecord& last = run.generations.back();
-  std::string generality = "generality not measured";
-  if (settings.generality > 0) {
-    generality = "generality " +
-                 FormatFraction(MeanGenerality(last.sorted, GeneralityTotals(settings.generality),
-                                               kTrainedFirstLength, kBeyondLastLength)) +
-                 " (mean share of the test lists of lengths " +
-                 std::to_string(kTrainedFirstLength) + " to " + std::to_string(kBeyondLastLength) +
-                 " it sorts)";
-  }
+  const std::string generality = settings.generality > 0 ? ProgramGenerality(last.sorted, settings)
+                                                         : "generality not measured";
   std::vector<Nodes> kinds;
   // Every record's trees were checked whole when they were received or read.
   ParsePreorderKinds(run.final_tree, &kinds);

@@ -61,11 +61,7 @@ std::string GeneralityPhrase(const GeneralityCounts& sorted, const StudySettings
   if (settings.generality == 0) {
     return "";
   }
-  return ", generality " +
-         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality),
-                                       kTrainedFirstLength, kBeyondLastLength)) +
-         " (mean share of the test lists of lengths " + std::to_string(kTrainedFirstLength) +
-         " to " + std::to_string(kBeyondLastLength) + " it sorts)";
+  return ", " + ProgramGenerality(sorted, settings);
 }
 
 std::vector<Nodes> Kinds(const std::string& text) {

@@ -1,7 +1,6 @@
 #ifndef QUORVANE_STUDY_REPORT_COMPARISON_H_
 #define QUORVANE_STUDY_REPORT_COMPARISON_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

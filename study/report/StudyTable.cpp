@@ -38,6 +38,14 @@ std::string TrainedLengths() {
          std::to_string(kTrainedLastLength);
 }
 
+std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings) {
+  return "generality " +
+         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality),
+                                       kTrainedFirstLength, kBeyondLastLength)) +
+         " (mean share of the test lists of lengths " + std::to_string(kTrainedFirstLength) +
+         " to " + std::to_string(kBeyondLastLength) + " it sorts)";
+}
+
 std::string SettingsText(const StudySettings& settings) {
   return "population " + std::to_string(settings.population) + ", generations " +
          std::to_string(settings.generations) + ", generality " +

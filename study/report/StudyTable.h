@@ -17,6 +17,11 @@ namespace study {
 // "lengths 5 to 9": the lengths that scoring draws its lists from.
 std::string TrainedLengths();
 
+// "generality 0.871000 (mean share of the test lists of lengths 5 to 12 it
+// sorts)": how general a best program is that sorts `sorted`.
+// REQUIRES: settings.generality > 0.
+std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings);
+
 // "population 600, generations 20, generality 1000", or "generality off".
 std::string SettingsText(const StudySettings& settings);
 
