@@ -11,6 +11,10 @@
 namespace study {
 namespace {
 
+// The comparison's generality columns, general_a to p_general_holm, which
+// end its row.
+constexpr std::size_t kComparisonGeneralityColumns = 4;
+
 // A study whose summary reaches E = `effort` at generation 1 with the
 // interval `low` to `high`, or never when `effort` is 0; generality is
 // measured when `generality` > 0, with the same E.
@@ -72,6 +76,19 @@ TEST(ComparisonReportTest, HeaderSaysWhatEachSetHolds) {
             "Comparison of A (--compare) with B (--against) over generations 0 to 2.\n"
             "A: 40 runs from 2 files, population 600, generations 2, generality 1000.\n"
             "B: 40 runs from 2 files, population 300, generations 2, generality off.\n");
+}
+
+// The page takes the title and each study's fact as they are, the header
+// adds the full stop and the studies' names.
+TEST(ComparisonReportTest, TheTitleAndTheFactsAreTheHeadersParts) {
+  const ComparedStudy a = Study(600, 1000, 0, 0, 0);
+  const ComparedStudy b = Study(300, 0, 0, 0, 0);
+  EXPECT_EQ(ComparisonTitle(a, b),
+            "Comparison of A (--compare) with B (--against) over generations 0 to 2");
+  EXPECT_EQ(ComparedStudyFact(b),
+            "40 runs from 2 files, population 300, generations 2, generality off.");
+  EXPECT_EQ(ComparisonHeader(a, b), ComparisonTitle(a, b) + ".\nA: " + ComparedStudyFact(a) +
+                                        "\nB: " + ComparedStudyFact(b) + "\n");
 }
 
 TEST(ComparisonReportTest, TableHasTheScoresThenTheGeneralityUnderTheGeneration) {

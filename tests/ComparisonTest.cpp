@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace study {
@@ -25,11 +26,13 @@ RunRecord Run(const std::vector<int>& bests, const std::vector<bool>& general,
   return run;
 }
 
-StudyCounts Counts(const std::vector<std::vector<int>>& bests, const StudySettings& settings,
-                   const std::vector<std::vector<bool>>& general = {}) {
-  StudyCounts counts(settings);
+SummaryCounts Counts(const std::vector<std::vector<int>>& bests, const StudySettings& settings,
+                     const std::vector<std::vector<bool>>& general = {}) {
+  SummaryCounts counts(settings);
   for (std::size_t r = 0; r < bests.size(); ++r) {
-    counts.Add(Run(bests[r], r < general.size() ? general[r] : std::vector<bool>{}, settings));
+    RunRecord run = Run(bests[r], r < general.size() ? general[r] : std::vector<bool>{}, settings);
+    run.seed = static_cast<unsigned>(r + 1);
+    counts.Add(run);
   }
   return counts;
 }
@@ -41,23 +44,28 @@ const std::vector<std::vector<int>> kBestsA = {{5, 0, 0}, {7, 3, 0}, {9, 0, 0}, 
 const std::vector<std::vector<int>> kBestsB = {
     {4, 4, 0, 0}, {8, 3, 3, 1}, {6, 6, 4, 0}, {9, 9, 6, 6}};
 
-TEST(ComparisonTest, CountsHoldEachGenerationsScoresAndTheRunsSucceededByThen) {
+// Worked by hand from kBestsA and the generations each run is general at.
+TEST(ComparisonTest, RowsCountEachGenerationsScoresAndTheRunsSucceededByThen) {
   const StudySettings settings = SettingsOf(10, 2, 3);
-  const StudyCounts counts =
+  const SummaryCounts counts =
       Counts(kBestsA, settings, {{false, true, false}, {}, {true, true, true}, {false, false}});
-  ASSERT_EQ(counts.Generations().size(), 3U);
+  const std::vector<ComparisonRow> rows = Compare(counts, counts);
+  ASSERT_EQ(rows.size(), 3U);
   const std::int64_t solved[] = {0, 2, 3};
   const std::int64_t general[] = {1, 2, 2};  // a run stays general once it was
-  const Histogram best[] = {
+  const std::vector<std::pair<double, std::int64_t>> best[] = {
       {{5, 1}, {6, 1}, {7, 1}, {9, 1}}, {{0, 2}, {3, 1}, {6, 1}}, {{0, 3}, {5, 1}}};
   for (std::size_t g = 0; g < 3; ++g) {
     SCOPED_TRACE(g);
-    EXPECT_EQ(counts.Generations()[g].solved, solved[g]);
-    EXPECT_EQ(counts.Generations()[g].general, general[g]);
-    EXPECT_EQ(counts.Generations()[g].best, best[g]);
+    EXPECT_EQ(rows[g].solved.successes_a, solved[g]);
+    ASSERT_TRUE(rows[g].general.has_value());
+    EXPECT_EQ(rows[g].general->successes_a, general[g]);
+    EXPECT_EQ(counts.Generations()[g].bests.Counts(), best[g]);
   }
-  const StudyCounts unmeasured = Counts(kBestsA, kSettingsA, {{true, true, true}});
-  EXPECT_EQ(unmeasured.Generations()[2].general, 0) << "no generality without the measure";
+  const SummaryCounts unmeasured = Counts(kBestsA, kSettingsA, {{true, true, true}});
+  for (const SummaryCounts::Generation& generation : unmeasured.Generations()) {
+    EXPECT_EQ(generation.first_general, 0) << "no generality without the measure";
+  }
 }
 
 // Reference values: Fisher worked by hand (generation 1: margins 2 and 4
@@ -101,7 +109,7 @@ TEST(ComparisonTest, RowsCoverTheGenerationsOfBothAndTestEachOne) {
 TEST(ComparisonTest, AStudyComparedWithItselfShowsNoDifference) {
   const StudySettings settings = SettingsOf(10, 2, 3);
   const std::vector<std::vector<bool>> general = {{false, true}, {true}, {}, {false, false, true}};
-  const StudyCounts counts = Counts(kBestsA, settings, general);
+  const SummaryCounts counts = Counts(kBestsA, settings, general);
   const std::vector<ComparisonRow> rows = Compare(counts, counts);
   ASSERT_EQ(rows.size(), 3U);
   for (const ComparisonRow& row : rows) {

@@ -3,13 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "report/Statistics.h"
-
 namespace study {
 namespace {
+
+// How many runs had each score, by score, as a case writes it.
+using ScoreCounts = std::map<int, std::int64_t>;
+
+// The scores `scores` counts, each added as many times as its count.
+ValueCounts Counted(const ScoreCounts& scores) {
+  ValueCounts counts;
+  for (const auto& [score, runs] : scores) {
+    for (std::int64_t i = 0; i < runs; ++i) {
+      counts.Add(score);
+    }
+  }
+  return counts;
+}
 
 struct FisherCase {
   std::int64_t successes_a, trials_a, successes_b, trials_b;
@@ -56,8 +69,8 @@ TEST(HypothesisTestsTest, FisherStaysFiniteForTheLargestStudies) {
 }
 
 struct RankCase {
-  Histogram a;
-  Histogram b;
+  ScoreCounts a;
+  ScoreCounts b;
   double p;    // Mann-Whitney, two-sided
   double a12;  // the chance that A scores lower, a tie as half
 };
@@ -65,7 +78,7 @@ struct RankCase {
 // From a side calculation in Python: U from the midranks of the expanded
 // samples with exact fractions, the tie term from the group sizes, then
 // erfc; A12 by comparing every pair. Most best scores are 0, as in a study.
-TEST(HypothesisTestsTest, MannWhitneyAndA12FollowFromTheHistogramsWithHeavyTies) {
+TEST(HypothesisTestsTest, MannWhitneyAndA12FollowFromTheScoreCountsWithHeavyTies) {
   const RankCase cases[] = {
       {{{0, 180}, {2, 10}, {5, 6}, {9, 4}},
        {{0, 150}, {1, 20}, {3, 20}, {7, 10}},
@@ -85,35 +98,19 @@ TEST(HypothesisTestsTest, MannWhitneyAndA12FollowFromTheHistogramsWithHeavyTies)
   };
   for (const RankCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.a) + " against " + testing::PrintToString(c.b));
-    EXPECT_NEAR(MannWhitneyTest(c.a, c.b), c.p, c.p * 1e-9);
-    EXPECT_NEAR(MannWhitneyTest(c.b, c.a), c.p, c.p * 1e-9);
-    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(c.a, c.b), c.a12);
-    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(c.b, c.a), 1 - c.a12);
+    const ValueCounts a = Counted(c.a);
+    const ValueCounts b = Counted(c.b);
+    EXPECT_NEAR(MannWhitneyTest(a, b), c.p, c.p * 1e-9);
+    EXPECT_NEAR(MannWhitneyTest(b, a), c.p, c.p * 1e-9);
+    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(a, b), c.a12);
+    EXPECT_DOUBLE_EQ(VarghaDelaneyLower(b, a), 1 - c.a12);
   }
 }
 
-TEST(HypothesisTestsTest, TwoEqualHistogramsShowNoDifference) {
-  const Histogram same = {{0, 10}, {1, 5}, {7, 2}};
+TEST(HypothesisTestsTest, TwoEqualSamplesShowNoDifference) {
+  const ValueCounts same = Counted({{0, 10}, {1, 5}, {7, 2}});
   EXPECT_EQ(MannWhitneyTest(same, same), 1);
   EXPECT_EQ(VarghaDelaneyLower(same, same), 0.5);
-}
-
-TEST(HypothesisTestsTest, HistogramQuantileIsTheQuantileOfTheExpandedScores) {
-  const Histogram histograms[] = {
-      {{7, 1}},         {{0, 3}, {10, 1}},           {{0, 150}, {1, 20}, {3, 20}, {7, 10}},
-      {{2, 1}, {9, 1}}, {{0, 45}, {4, 5}, {30, 50}},
-  };
-  for (const Histogram& histogram : histograms) {
-    std::vector<double> scores;
-    for (const auto& [score, runs] : histogram) {
-      scores.insert(scores.end(), static_cast<std::size_t>(runs), score);
-    }
-    EXPECT_EQ(RunCount(histogram), static_cast<std::int64_t>(scores.size()));
-    for (const double q : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-      SCOPED_TRACE(testing::PrintToString(histogram) + " q=" + std::to_string(q));
-      EXPECT_DOUBLE_EQ(HistogramQuantile(histogram, q), Quantile(scores, q));
-    }
-  }
 }
 
 struct HolmCase {

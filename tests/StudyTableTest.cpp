@@ -7,9 +7,15 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "record/TextFields.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 namespace {
+
+// The summary's generality columns, general_median to effort_general_high,
+// which end its row.
+constexpr std::size_t kGeneralityColumns = 9;
 
 std::vector<SummaryRow> TwoRows() {
   SummaryRow first;
@@ -75,6 +81,39 @@ TEST(StudyTableTest, GeneralityHasASecondTableUnderTheGeneration) {
   EXPECT_EQ(WordsOf(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
 }
 
+// The cells of `cells` from `first` to `last`, the empty ones left out, as
+// the words of an aligned line show them.
+std::vector<std::string> Shown(const std::vector<std::string>& cells, std::size_t first,
+                               std::size_t last) {
+  std::vector<std::string> shown;
+  for (std::size_t i = first; i < last; ++i) {
+    if (!cells[i].empty()) {
+      shown.push_back(cells[i]);
+    }
+  }
+  return shown;
+}
+
+// Every line of the summary CSV is a line of each table, split between them.
+TEST(StudyTableTest, TheTablesShowTheSummaryCsvsCellsInTheirTwoParts) {
+  const std::vector<SummaryRow> rows = MeasuredRows();
+  const std::vector<std::string> csv = LinesOf(SummaryCsv(rows));
+  const std::vector<std::string> lines = LinesOf(SummaryTable(rows));
+  ASSERT_EQ(csv.size(), 3U);
+  ASSERT_EQ(lines.size(), 7U);
+  for (std::size_t r = 0; r < csv.size(); ++r) {
+    SCOPED_TRACE(csv[r]);
+    const std::vector<std::string> cells = Split(csv[r], ',');
+    ASSERT_EQ(cells.size(), SummaryColumns().size());
+    const std::size_t split = cells.size() - kGeneralityColumns;
+    EXPECT_EQ(WordsOf(lines[r]), Shown(cells, 0, split));
+    std::vector<std::string> generality = {cells[0]};
+    const std::vector<std::string> rest = Shown(cells, split, cells.size());
+    generality.insert(generality.end(), rest.begin(), rest.end());
+    EXPECT_EQ(WordsOf(lines[4 + r]), generality);
+  }
+}
+
 TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
   std::vector<SummaryRow> rows = TwoRows();
   const std::string solved =
@@ -108,6 +147,21 @@ TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
             "Merge of 12 runs from 3 files, population 60, generations 5, generality 100.\n");
   EXPECT_EQ(MergeHeader(1, 1, SettingsOf(60, 5, 0)),
             "Merge of 1 run from 1 file, population 60, generations 5, generality off.\n");
+}
+
+// The page's title is the header's sentence without its full stop; only
+// the terminal's header of a resumed study says what the checkpoint held.
+TEST(StudyTableTest, TitlesAreTheHeadersSentenceAndOnlyTheHeaderNamesTheCheckpoint) {
+  const StudySettings settings = SettingsOf(60, 5, 100);
+  EXPECT_EQ(StudyTitle("1-8", 8, settings, 2),
+            "Study of 8 runs (seeds 1-8), population 60, generations 5, generality 100, jobs 2");
+  EXPECT_EQ(StudyHeader("1-8", 8, settings, 2), StudyTitle("1-8", 8, settings, 2) + ".\n");
+  EXPECT_EQ(ResumedStudyHeader("1-8", 8, settings, 2, 3),
+            "Study of 8 runs (seeds 1-8), population 60, generations 5, generality 100, jobs 2, "
+            "3 from the checkpoint.\n");
+  EXPECT_EQ(MergeTitle(2, 1, settings),
+            "Merge of 1 run from 2 files, population 60, generations 5, generality 100");
+  EXPECT_EQ(MergeHeader(2, 1, settings), MergeTitle(2, 1, settings) + ".\n");
 }
 
 }  // namespace

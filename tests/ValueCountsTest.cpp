@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "report/Statistics.h"
@@ -47,6 +51,62 @@ TEST(ValueCountsTest, HoldsOneCountPerDistinctValue) {
   EXPECT_EQ(counts.Quantile(0.5), 2.5);
   EXPECT_EQ(counts.Quantile(0.25), 1);
   EXPECT_EQ(counts.Quantile(0.75), 4);
+}
+
+struct WorkedQuantile {
+  std::vector<double> sample;
+  double q;
+  double expected;
+};
+
+// Worked by hand from position (n - 1) q, interpolated between its two
+// neighbours, on samples with ties as a study's scores have them.
+TEST(ValueCountsTest, QuantilesFollowTheOneRuleOnWorkedCases) {
+  const WorkedQuantile cases[] = {
+      {{7}, 0, 7},
+      {{7}, 1, 7},
+      {{0, 0, 0, 10}, 0.75, 2.5},      // position 2.25: 0 + 0.25 (10 - 0)
+      {{10, 0, 0, 0}, 1, 10},          // the last value, whatever the order added
+      {{2, 9}, 0.5, 5.5},              // halfway between the only two
+      {{0, 0, 3, 3, 3}, 0.25, 0},      // position 1, an order statistic
+      {{0, 0, 3, 3, 3}, 0.375, 1.5},   // position 1.5, between the groups
+      {{1, 1, 1, 4, 4, 9}, 0.9, 6.5},  // position 4.5: 4 + 0.5 (9 - 4)
+  };
+  for (const WorkedQuantile& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.sample) + " q=" + std::to_string(c.q));
+    ValueCounts counts;
+    for (const double value : c.sample) {
+      counts.Add(value);
+    }
+    EXPECT_DOUBLE_EQ(counts.Quantile(c.q), c.expected);
+    EXPECT_DOUBLE_EQ(Quantile(c.sample, c.q), c.expected);
+  }
+}
+
+// The counts the rank tests read: one pair per distinct value, ascending,
+// however the values were added; and the quantiles of the expanded sample.
+TEST(ValueCountsTest, CountsAreTheDistinctValuesAscendingWithTheirQuantiles) {
+  const std::map<double, std::int64_t> samples[] = {
+      {{7, 1}},         {{0, 3}, {10, 1}},           {{0, 150}, {1, 20}, {3, 20}, {7, 10}},
+      {{2, 1}, {9, 1}}, {{0, 45}, {4, 5}, {30, 50}},
+  };
+  for (const std::map<double, std::int64_t>& sample : samples) {
+    SCOPED_TRACE(testing::PrintToString(sample));
+    std::vector<double> values;
+    for (auto value = sample.rbegin(); value != sample.rend(); ++value) {
+      values.insert(values.end(), static_cast<std::size_t>(value->second), value->first);
+    }
+    ValueCounts counts;
+    for (const double value : values) {
+      counts.Add(value);
+    }
+    EXPECT_EQ(counts.Count(), static_cast<std::int64_t>(values.size()));
+    EXPECT_EQ(counts.Counts(),
+              (std::vector<std::pair<double, std::int64_t>>(sample.begin(), sample.end())));
+    for (const double q : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      EXPECT_DOUBLE_EQ(counts.Quantile(q), Quantile(values, q)) << q;
+    }
+  }
 }
 
 }  // namespace

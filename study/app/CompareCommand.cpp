@@ -13,7 +13,6 @@
 #include "app/StudyPage.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
-#include "record/TextFields.h"
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
 #include "report/MergeFiles.h"
@@ -48,21 +47,18 @@ bool DisjointSets(const StudyOptions& options, std::string* error) {
   return true;
 }
 
-// Reads one set as one study into its summary and its counts, one run at a
-// time, keeping the summary's counts for the report.
+// Reads one set as one study into its counts, one run at a time, and its
+// summary.
 bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
-             std::optional<StudyCounts>* counts, std::optional<SummaryCounts>* kept,
-             std::string* error) {
-  std::optional<SummaryCounts>& summary = *kept;
+             std::optional<SummaryCounts>* counts, std::string* error) {
+  std::optional<SummaryCounts>& summary = *counts;
   const bool read = ReadMergeFiles(
       files,
       [&](const RunRecord& run, const StudySettings& settings) {
         if (!summary) {
           summary.emplace(settings);
-          counts->emplace(settings);
         }
         summary->Add(run);
-        (*counts)->Add(run);
       },
       error);
   if (read && !summary) {
@@ -119,6 +115,23 @@ bool WriteFiles(const std::vector<ComparisonRow>& rows, const PageInputs& page,
   return files.report == nullptr || WriteReport(rows, page, *files.report, error);
 }
 
+// Where the page says the two studies come from.
+PageOrigin Origin(const ComparedStudy& a, const ComparedStudy& b, const StudyOptions& options) {
+  return {ComparisonTitle(a, b),
+          {{"A (--compare)", ComparedStudyFact(a)},
+           {"B (--against)", ComparedStudyFact(b)},
+           {"files of A", FilesFact(options.compare)},
+           {"files of B", FilesFact(options.against)}},
+          options.command,
+          options.trace_list};
+}
+
+// What the comparison prints: the header, the tables and the closing lines.
+std::string Terminal(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
+                     const ComparedStudy& b) {
+  return ComparisonHeader(a, b) + ComparisonTable(rows) + ComparisonLines(rows, a, b);
+}
+
 }  // namespace
 
 int CompareStudies(const StudyOptions& options) {
@@ -136,12 +149,10 @@ int CompareStudies(const StudyOptions& options) {
   }
   ComparedStudy a;
   ComparedStudy b;
-  std::optional<StudyCounts> counts_a;
-  std::optional<StudyCounts> counts_b;
-  std::optional<SummaryCounts> summary_a;
-  std::optional<SummaryCounts> summary_b;
-  if (!ReadSet("--compare", options.compare, &a, &counts_a, &summary_a, &error) ||
-      !ReadSet("--against", options.against, &b, &counts_b, &summary_b, &error)) {
+  std::optional<SummaryCounts> counts_a;
+  std::optional<SummaryCounts> counts_b;
+  if (!ReadSet("--compare", options.compare, &a, &counts_a, &error) ||
+      !ReadSet("--against", options.against, &b, &counts_b, &error)) {
     files.Discard();
     if (CaughtStopSignal() != 0) {
       EndBySignal(CaughtStopSignal());
@@ -150,22 +161,10 @@ int CompareStudies(const StudyOptions& options) {
     return kExitBadInput;
   }
   const std::vector<ComparisonRow> rows = Compare(*counts_a, *counts_b);
-  const std::string header = ComparisonHeader(a, b);
-  // The header's lines: the comparison, then "A: ..." and "B: ...".
-  const std::vector<std::string> lines = Split(header, '\n');
-  const PageInputs page{{&a, &*summary_a},
-                        {&b, &*summary_b},
-                        {lines[0],
-                         {{"A (--compare)", lines[1].substr(3)},
-                          {"B (--against)", lines[2].substr(3)},
-                          {"files of A", FilesFact(options.compare)},
-                          {"files of B", FilesFact(options.against)}},
-                         options.command,
-                         options.trace_list}};
+  const PageInputs page{{&a, &*counts_a}, {&b, &*counts_b}, Origin(a, b, options)};
   const bool written = WriteFiles(rows, page, files, &error);
   HonourStopSignal(files);
-  if (!written ||
-      !files.Deliver(header + ComparisonTable(rows) + ComparisonLines(rows, a, b), &error)) {
+  if (!written || !files.Deliver(Terminal(rows, a, b), &error)) {
     files.Discard();
     Complain(error);
     return kExitFailed;

@@ -53,15 +53,8 @@ std::string BestProgramGraph(const SummaryCounts& counts) {
   const StudySettings& settings = counts.Settings();
   const RunRecord& run = counts.BestRun();
   const GenerationRecord& last = run.generations.back();
-  std::string generality = "generality not measured";
-  if (settings.generality > 0) {
-    generality = "generality " +
-                 FormatFraction(MeanGenerality(last.sorted, GeneralityTotals(settings.generality),
-                                               kTrainedFirstLength, kBeyondLastLength)) +
-                 " (mean share of the test lists of lengths " +
-                 std::to_string(kTrainedFirstLength) + " to " + std::to_string(kBeyondLastLength) +
-                 " it sorts)";
-  }
+  const std::string generality = settings.generality > 0 ? ProgramGenerality(last.sorted, settings)
+                                                         : "generality not measured";
   std::vector<Nodes> kinds;
   // Every record's trees were checked whole when they were received or read.
   ParsePreorderKinds(run.final_tree, &kinds);
@@ -214,21 +207,24 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   return outcome;
 }
 
-// "Study of 1000 runs (seeds 1-1000), ..., jobs 8."
-std::string Header(const StudyOptions& options, std::size_t runs, const StudySettings& settings) {
+// The seeds as written, with the shard when the study is one.
+std::string SeedsText(const StudyOptions& options) {
   std::string seeds = options.seeds.Text();
   if (options.shards > 1) {
     seeds += ", shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards);
   }
-  return StudyHeader(seeds, runs, settings, options.jobs);
+  return seeds;
 }
 
-// The tables' header says how many runs came from the checkpoint: "...,
-// jobs 8, 300 from the checkpoint." Nothing else a study writes does, so
-// its files are the same whether it was resumed or not.
-std::string WithResumed(std::string header, std::size_t resumed) {
-  header.insert(header.size() - 2, ", " + std::to_string(resumed) + " from the checkpoint");
-  return header;
+// The tables' header line. Only it says how many runs came from the
+// checkpoint, so a study's files are the same whether it was resumed or not.
+std::string Header(const StudyOptions& options, std::size_t runs, const StudySettings& settings,
+                   const Checkpoint* checkpoint) {
+  if (checkpoint == nullptr) {
+    return StudyHeader(SeedsText(options), runs, settings, options.jobs);
+  }
+  return ResumedStudyHeader(SeedsText(options), runs, settings, options.jobs,
+                            checkpoint->Resumed());
 }
 
 }  // namespace
@@ -346,16 +342,13 @@ int RunStudy(const StudyOptions& options) {
     files.Discard();
     EndBySignal(signal);
   }
-  const std::size_t resumed =
-      progress.checkpoint != nullptr ? progress.checkpoint->Resumed() : std::size_t{0};
-  const std::string header = Header(options, total, settings);
-  const PageOrigin origin{FirstLine(header),
+  const PageOrigin origin{StudyTitle(SeedsText(options), total, settings, options.jobs),
                           {{"settings", SettingsFact(settings)},
                            {"seeds", options.seeds.Text()},
                            {"runs", std::to_string(total)}},
                           options.command,
                           options.trace_list};
-  return WriteResults(options.checkpoint.empty() ? header : WithResumed(header, resumed), origin,
+  return WriteResults(Header(options, total, settings, progress.checkpoint.get()), origin,
                       progress.counts, files);
 }
 
@@ -397,15 +390,14 @@ int MergeStudies(const StudyOptions& options) {
   }
   const StudySettings& settings = counts->Settings();
   const auto runs = static_cast<std::size_t>(counts->Runs());
-  const std::string header = MergeHeader(options.merge.size(), runs, settings);
-  const PageOrigin origin{FirstLine(header),
+  const PageOrigin origin{MergeTitle(options.merge.size(), runs, settings),
                           {{"settings", SettingsFact(settings)},
                            {"seeds", "those of the runs in the files"},
                            {"files", FilesFact(options.merge)},
                            {"runs", std::to_string(runs)}},
                           options.command,
                           options.trace_list};
-  return WriteResults(header, origin, *counts, files);
+  return WriteResults(MergeHeader(options.merge.size(), runs, settings), origin, *counts, files);
 }
 
 }  // namespace study

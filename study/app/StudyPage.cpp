@@ -10,12 +10,12 @@
 
 #include "posix/Descriptors.h"
 #include "record/Generality.h"
-#include "record/TextFields.h"
 #include "record/Trace.h"
 #include "record/TreeText.h"
 #include "report/GeneralityMap.h"
 #include "report/HtmlReport.h"
 #include "report/StudyTable.h"
+#include "report/Table.h"
 
 namespace study {
 
@@ -38,40 +38,15 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
   return text;
 }
 
-// The tables as the terminal prints them: all but the last `generality`
-// columns in the first, and the first column with the last `generality`
-// ones in the second, which only `with_generality` adds.
-std::vector<ReportTable> Tables(const std::vector<std::string>& columns,
-                                const std::vector<std::vector<std::string>>& rows,
-                                std::size_t generality, bool with_generality,
-                                const std::string& first_caption) {
-  const auto split = static_cast<std::ptrdiff_t>(columns.size() - generality);
-  const auto general_part = [split](const std::vector<std::string>& cells) {
-    std::vector<std::string> part = {cells[0]};
-    part.insert(part.end(), cells.begin() + split, cells.end());
-    return part;
-  };
-  ReportTable first{first_caption, {{columns.begin(), columns.begin() + split}, {}}};
-  ReportTable second{"Generality, per generation", {general_part(columns), {}}};
-  for (const std::vector<std::string>& cells : rows) {
-    first.table.rows.emplace_back(cells.begin(), cells.begin() + split);
-    second.table.rows.push_back(general_part(cells));
-  }
-  std::vector<ReportTable> tables = {std::move(first)};
-  if (with_generality) {
-    tables.push_back(std::move(second));
+// The shown parts of `result` as the terminal prints them, the first
+// captioned `first_caption`.
+std::vector<ReportTable> Tables(const ResultTable& result, const std::string& first_caption) {
+  const std::string captions[] = {first_caption, "Generality, per generation"};
+  std::vector<ReportTable> tables;
+  for (const ResultTable& part : ShownParts(result)) {
+    tables.push_back({captions[tables.size()], PageTable(part)});
   }
   return tables;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       start = end + 1, end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
 }
 
 // The map of one study's runs, or none when generality was off.
@@ -86,11 +61,7 @@ std::string GeneralityPhrase(const GeneralityCounts& sorted, const StudySettings
   if (settings.generality == 0) {
     return "";
   }
-  return ", generality " +
-         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality),
-                                       kTrainedFirstLength, kBeyondLastLength)) +
-         " (mean share of the test lists of lengths " + std::to_string(kTrainedFirstLength) +
-         " to " + std::to_string(kBeyondLastLength) + " it sorts)";
+  return ", " + ProgramGenerality(sorted, settings);
 }
 
 std::vector<Nodes> Kinds(const std::string& text) {
@@ -141,26 +112,19 @@ void SetTrace(const BestProgram& best, const std::string& whose, const std::vect
                           " from the cursor at 0, one pass at a time, as the engine runs it.";
 }
 
-// The algorithms as a table: the rows as the algorithms file has them.
+// The algorithms as a table: the result the algorithms file has.
 ReportSection AlgorithmsSection(const std::vector<AlgorithmRow>& algorithms,
                                 const StudySettings& settings) {
-  ReportSection section{"The algorithms",
-                        "The runs whose simplified programs are equivalent found one algorithm; "
-                        "each row gives its smallest simplified program.",
-                        {}};
-  const std::vector<std::string> lines = Lines(AlgorithmsCsv(algorithms, settings));
-  section.table.columns = Split(lines[0], ',');
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    section.table.rows.push_back(Split(lines[i], ','));
-  }
-  return section;
+  return {"The algorithms",
+          "The runs whose simplified programs are equivalent found one algorithm; "
+          "each row gives its smallest simplified program.",
+          PageTable(AlgorithmsResult(algorithms, settings))};
 }
 
 // The title, the facts, the date and the command.
 ReportInputs Headed(const PageOrigin& origin) {
   ReportInputs inputs;
-  // A heading, without the sentence's full stop.
-  inputs.title = origin.title.substr(0, origin.title.find_last_not_of('.') + 1);
+  inputs.title = origin.title;
   inputs.header = origin.facts;
   inputs.header.emplace_back("date", Now());
   inputs.header.emplace_back("command", CommandLine(origin.command));
@@ -225,15 +189,8 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
   inputs.plot_caption =
       "Per generation: how the runs' best scores spread, the population average, the share of "
       "runs solved and general with their 95% intervals, and the median generality.";
-  std::vector<std::vector<std::string>> cells;
-  cells.reserve(rows.size());
-  for (const SummaryRow& row : rows) {
-    cells.push_back(SummaryCells(row));
-  }
-  inputs.tables = Tables(SummaryColumns(), cells, kGeneralityColumns,
-                         !rows.empty() && rows[0].generality.has_value(),
-                         "Scores and solved runs, per generation");
-  inputs.closing = Lines(EffortLines(rows));
+  inputs.tables = Tables(SummaryResult(rows), "Scores and solved runs, per generation");
+  inputs.closing = EffortSentences(rows);
   const StudySettings& settings = counts.Settings();
   inputs.maps = Map(counts, "All the runs.");
   const BestProgram best = Best(counts, "the study");
@@ -253,15 +210,8 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
   inputs.plot_caption =
       "Both setups per generation: the share of runs that reached a best score of 0 with its 95% "
       "interval, and how the runs' best scores spread.";
-  std::vector<std::vector<std::string>> cells;
-  cells.reserve(rows.size());
-  for (const ComparisonRow& row : rows) {
-    cells.push_back(ComparisonCells(row));
-  }
-  inputs.tables =
-      Tables(ComparisonColumns(), cells, kComparisonGeneralityColumns,
-             !rows.empty() && rows[0].general.has_value(), "A and B side by side, per generation");
-  inputs.closing = Lines(ComparisonLines(rows, *a.study, *b.study));
+  inputs.tables = Tables(ComparisonResult(rows), "A and B side by side, per generation");
+  inputs.closing = ComparisonSentences(rows, *a.study, *b.study);
   inputs.maps = Map(*a.counts, "A (--compare).");
   std::vector<ReportMap> map_b = Map(*b.counts, "B (--against).");
   inputs.maps.insert(inputs.maps.end(), map_b.begin(), map_b.end());

@@ -20,7 +20,7 @@ namespace study {
 
 // What the report's header says about where the records come from.
 struct PageOrigin {
-  std::string title;  // the terminal's header line, without its end of line
+  std::string title;  // the terminal's header sentence, without its full stop
   // Facts that only the command knows, as label and value: the settings,
   // the seeds as written, the files read, the runs.
   std::vector<std::pair<std::string, std::string>> facts;

@@ -6,10 +6,8 @@
 
 #include "record/Equivalence.h"
 #include "record/TreeText.h"
-#include "report/Statistics.h"
-#include "report/StudyCsv.h"
-#include "report/StudyTable.h"
 #include "report/Summary.h"
+#include "report/Table.h"
 
 namespace study {
 
@@ -31,44 +29,38 @@ std::optional<int> FirstSolved(const RunRecord& run) {
   return std::nullopt;
 }
 
-std::optional<double> Median(const std::map<int, int>& counts) {
-  std::vector<double> sample;
-  for (const auto& [generation, runs] : counts) {
-    sample.insert(sample.end(), static_cast<std::size_t>(runs), generation);
-  }
-  return sample.empty() ? std::nullopt : std::optional<double>(Quantile(sample, 0.5));
+std::optional<double> Median(const ValueCounts& counts) {
+  return counts.Count() == 0 ? std::nullopt : std::optional<double>(counts.Quantile(0.5));
 }
 
 bool Smaller(const AlgorithmRow& a, const AlgorithmRow& b) {
   return std::tie(a.size, a.program) < std::tie(b.size, b.program);
 }
 
-std::vector<std::string> Columns() {
-  std::vector<std::string> columns = {"algorithm", "runs", "size"};
+std::vector<TableColumn> Columns() {
+  std::vector<TableColumn> columns = {{"algorithm", CellFormat::kCount},
+                                      {"runs", CellFormat::kCount},
+                                      {"size", CellFormat::kCount}};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    columns.push_back("general_" + std::to_string(length));
+    columns.push_back({"general_" + std::to_string(length), CellFormat::kFraction});
   }
-  columns.emplace_back("first_solved_median");
-  columns.emplace_back("program");
+  columns.push_back({"first_solved_median", CellFormat::kFraction});
+  columns.push_back({"program", CellFormat::kText, ColumnGroup::kScores, Alignment::kAsIs});
   return columns;
 }
 
-std::vector<std::vector<std::string>> Lines(const std::vector<AlgorithmRow>& rows,
-                                            const StudySettings& settings) {
-  const GeneralityCounts totals = GeneralityTotals(settings.generality);
-  std::vector<std::vector<std::string>> lines = {Columns()};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const AlgorithmRow& row = rows[i];
-    std::vector<std::string> cells = {std::to_string(i + 1), std::to_string(row.runs),
-                                      std::to_string(row.size)};
-    for (std::size_t l = 0; l < totals.size(); ++l) {
-      cells.push_back(settings.generality > 0 ? FormatShare(row.sorted[l], totals[l]) : "");
-    }
-    cells.push_back(row.solved_median ? FormatFraction(*row.solved_median) : "");
-    cells.push_back(row.program);
-    lines.push_back(std::move(cells));
+std::vector<CellValue> Values(std::size_t rank, const AlgorithmRow& row,
+                              const StudySettings& settings, const GeneralityCounts& totals) {
+  std::vector<CellValue> values = {NumberCell(static_cast<double>(rank)), NumberCell(row.runs),
+                                   NumberCell(row.size)};
+  for (std::size_t l = 0; l < totals.size(); ++l) {
+    values.push_back(settings.generality > 0
+                         ? NumberCell(static_cast<double>(row.sorted[l]) / totals[l])
+                         : CellValue{});
   }
-  return lines;
+  values.push_back(row.solved_median ? NumberCell(*row.solved_median) : CellValue{});
+  values.push_back(TextCell(row.program));
+  return values;
 }
 
 }  // namespace
@@ -87,7 +79,7 @@ void AlgorithmTally::Add(const RunRecord& run) {
   }
   ++algorithm.row.runs;
   if (const std::optional<int> first = FirstSolved(run)) {
-    ++algorithm.first_solved[*first];
+    algorithm.first_solved.Add(*first);
   }
 }
 
@@ -127,28 +119,22 @@ std::vector<AlgorithmRow> FindAlgorithms(const std::vector<RunRecord>& runs) {
   return tally.Rows();
 }
 
-std::string AlgorithmsTable(const std::vector<AlgorithmRow>& rows, const StudySettings& settings) {
-  const std::vector<std::vector<std::string>> lines = Lines(rows, settings);
-  const std::vector<std::size_t> widths = ColumnWidths(lines);
-  std::string table;
-  for (const std::vector<std::string>& cells : lines) {
-    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
-      table += std::string(widths[i] - cells[i].size() + (i == 0 ? 0 : 2), ' ') + cells[i];
-    }
-    table += "  " + cells.back() + '\n';
+ResultTable AlgorithmsResult(const std::vector<AlgorithmRow>& rows, const StudySettings& settings) {
+  const GeneralityCounts totals = GeneralityTotals(settings.generality);
+  ResultTable table;
+  table.columns = Columns();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    table.rows.push_back(FormatCells(table.columns, Values(i + 1, rows[i], settings, totals)));
   }
   return table;
 }
 
+std::string AlgorithmsTable(const std::vector<AlgorithmRow>& rows, const StudySettings& settings) {
+  return AlignedTable(AlgorithmsResult(rows, settings));
+}
+
 std::string AlgorithmsCsv(const std::vector<AlgorithmRow>& rows, const StudySettings& settings) {
-  std::string text;
-  for (const std::vector<std::string>& cells : Lines(rows, settings)) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      text += (i == 0 ? "" : ",") + cells[i];
-    }
-    text += '\n';
-  }
-  return text;
+  return CsvTable(AlgorithmsResult(rows, settings));
 }
 
 }  // namespace study

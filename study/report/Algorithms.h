@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +10,8 @@
 
 #include "record/Generality.h"
 #include "record/RunRecord.h"
+#include "report/Table.h"
+#include "report/ValueCounts.h"
 
 namespace study {
 
@@ -48,7 +49,7 @@ class AlgorithmTally {
  private:
   struct Algorithm {
     AlgorithmRow row;
-    std::map<int, int> first_solved;  // generation -> runs that first reached 0 then
+    ValueCounts first_solved;  // the generations when runs first reached 0
   };
 
   // The algorithm of a program not seen before, made when it is new.
@@ -62,12 +63,14 @@ class AlgorithmTally {
 // The rows of all `runs`. REQUIRES: every run has a simplified program.
 std::vector<AlgorithmRow> FindAlgorithms(const std::vector<RunRecord>& runs);
 
-// The rows as a table with a header row, each column but the last, the
-// program, right-aligned to its widest cell and separated by two spaces;
-// and as a CSV file with the same columns. The columns: algorithm (its
+// The rows as one result, every column in the scores group: algorithm (its
 // rank from 1), runs, size, general_2 to general_12 (shares, empty when
 // generality was not measured), first_solved_median (empty when no run of
-// the algorithm reached a best score of 0) and program.
+// the algorithm reached a best score of 0) and program, the one column not
+// aligned. The table, the algorithms CSV and the page show this one value.
+ResultTable AlgorithmsResult(const std::vector<AlgorithmRow>& rows, const StudySettings& settings);
+
+// The result as an aligned table (see AlignedTable) and as a CSV file.
 std::string AlgorithmsTable(const std::vector<AlgorithmRow>& rows, const StudySettings& settings);
 std::string AlgorithmsCsv(const std::vector<AlgorithmRow>& rows, const StudySettings& settings);
 

@@ -1,7 +1,6 @@
 #include "report/Comparison.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "report/Summary.h"
 
@@ -9,13 +8,31 @@ namespace study {
 
 namespace {
 
-// For each generation from `first` on, one more success.
-void CountFrom(std::size_t first, std::vector<GenerationCounts>* generations,
-               std::int64_t GenerationCounts::*count) {
-  for (std::size_t g = first; g < generations->size(); ++g) {
-    ++((*generations)[g].*count);
+// Per generation, the runs that had succeeded by then: the sums of those
+// that first succeeded at it and at every generation before.
+std::vector<std::int64_t> SucceededBy(const SummaryCounts& counts,
+                                      std::int64_t SummaryCounts::Generation::*first) {
+  std::vector<std::int64_t> so_far;
+  std::int64_t sum = 0;
+  for (const SummaryCounts::Generation& generation : counts.Generations()) {
+    sum += generation.*first;
+    so_far.push_back(sum);
   }
+  return so_far;
 }
+
+// What the comparison needs of one study: its counts and, per generation,
+// its runs solved and general by then.
+struct ComparedCounts {
+  explicit ComparedCounts(const SummaryCounts& summary)
+      : counts(summary),
+        solved(SucceededBy(summary, &SummaryCounts::Generation::first_solved)),
+        general(SucceededBy(summary, &SummaryCounts::Generation::first_general)) {}
+
+  const SummaryCounts& counts;
+  const std::vector<std::int64_t> solved;
+  const std::vector<std::int64_t> general;
+};
 
 // Holm's adjustment over the rows of one family: `get` gives a row's
 // p-value and where its adjusted value goes.
@@ -40,63 +57,68 @@ RateComparison CompareRates(std::int64_t successes_a, std::int64_t runs_a, std::
   return rate;
 }
 
-ComparisonRow CompareGeneration(const StudyCounts& a, const StudyCounts& b, int generation,
+ComparisonRow CompareGeneration(const ComparedCounts& a, const ComparedCounts& b, int generation,
                                 bool general) {
-  const GenerationCounts& in_a = a.Generations()[static_cast<std::size_t>(generation)];
-  const GenerationCounts& in_b = b.Generations()[static_cast<std::size_t>(generation)];
+  const auto g = static_cast<std::size_t>(generation);
+  const ValueCounts& best_a = a.counts.Generations()[g].bests;
+  const ValueCounts& best_b = b.counts.Generations()[g].bests;
   ComparisonRow row;
   row.generation = generation;
-  row.programs_a = std::int64_t{a.Settings().population} * (generation + 1);
-  row.programs_b = std::int64_t{b.Settings().population} * (generation + 1);
-  row.runs_a = RunCount(in_a.best);
-  row.runs_b = RunCount(in_b.best);
-  row.solved = CompareRates(in_a.solved, row.runs_a, in_b.solved, row.runs_b);
-  row.best_median_a = HistogramQuantile(in_a.best, 0.5);
-  row.best_median_b = HistogramQuantile(in_b.best, 0.5);
-  row.p_best = MannWhitneyTest(in_a.best, in_b.best);
-  row.a12_best = VarghaDelaneyLower(in_a.best, in_b.best);
+  row.programs_a = std::int64_t{a.counts.Settings().population} * (generation + 1);
+  row.programs_b = std::int64_t{b.counts.Settings().population} * (generation + 1);
+  row.runs_a = best_a.Count();
+  row.runs_b = best_b.Count();
+  row.solved = CompareRates(a.solved[g], row.runs_a, b.solved[g], row.runs_b);
+  row.best_median_a = best_a.Quantile(0.5);
+  row.best_median_b = best_b.Quantile(0.5);
+  row.p_best = MannWhitneyTest(best_a, best_b);
+  row.a12_best = VarghaDelaneyLower(best_a, best_b);
   if (general) {
-    row.general = CompareRates(in_a.general, row.runs_a, in_b.general, row.runs_b);
+    row.general = CompareRates(a.general[g], row.runs_a, b.general[g], row.runs_b);
   }
   return row;
 }
 
-std::string Count(std::int64_t count) { return std::to_string(count); }
+CellValue Count(std::int64_t count) { return NumberCell(static_cast<double>(count)); }
+
+const std::vector<TableColumn>& ComparisonTableColumns() {
+  constexpr CellFormat kCount = CellFormat::kCount;
+  constexpr CellFormat kFraction = CellFormat::kFraction;
+  constexpr CellFormat kProbability = CellFormat::kProbability;
+  static const std::vector<TableColumn> kColumns =
+      GroupedColumns({{"generation", kCount},
+                      {"programs_a", kCount},
+                      {"programs_b", kCount},
+                      {"solved_a", kCount},
+                      {"solved_b", kCount},
+                      {"p_solved", kProbability},
+                      {"p_solved_holm", kProbability},
+                      {"best_median_a", kFraction},
+                      {"best_median_b", kFraction},
+                      {"p_best", kProbability},
+                      {"p_best_holm", kProbability},
+                      {"a12_best", kFraction}},
+                     {{"general_a", kCount},
+                      {"general_b", kCount},
+                      {"p_general", kProbability},
+                      {"p_general_holm", kProbability}});
+  return kColumns;
+}
 
 }  // namespace
-
-StudyCounts::StudyCounts(const StudySettings& settings)
-    : settings_(settings),
-      totals_(GeneralityTotals(settings.generality)),
-      generations_(static_cast<std::size_t>(settings.generations) + 1) {}
-
-void StudyCounts::Add(const RunRecord& run) {
-  bool solved = false;
-  bool general = false;
-  for (std::size_t g = 0; g < generations_.size(); ++g) {
-    const GenerationRecord& figures = run.generations[g];
-    ++generations_[g].best[figures.best];
-    if (!solved && figures.best == 0) {
-      solved = true;
-      CountFrom(g, &generations_, &GenerationCounts::solved);
-    }
-    if (!general && settings_.generality > 0 && SortsEveryTrainedList(figures, totals_)) {
-      general = true;
-      CountFrom(g, &generations_, &GenerationCounts::general);
-    }
-  }
-}
 
 bool GeneralityComparable(const StudySettings& a, const StudySettings& b) {
   return a.generality > 0 && a.generality == b.generality;
 }
 
-std::vector<ComparisonRow> Compare(const StudyCounts& a, const StudyCounts& b) {
+std::vector<ComparisonRow> Compare(const SummaryCounts& a, const SummaryCounts& b) {
   const bool general = GeneralityComparable(a.Settings(), b.Settings());
   const int last = std::min(a.Settings().generations, b.Settings().generations);
+  const ComparedCounts in_a(a);
+  const ComparedCounts in_b(b);
   std::vector<ComparisonRow> rows;
   for (int generation = 0; generation <= last; ++generation) {
-    rows.push_back(CompareGeneration(a, b, generation, general));
+    rows.push_back(CompareGeneration(in_a, in_b, generation, general));
   }
   AdjustFamily(&rows,
                [](ComparisonRow& row) { return std::make_pair(row.solved.p, &row.solved.p_holm); });
@@ -111,40 +133,31 @@ std::vector<ComparisonRow> Compare(const StudyCounts& a, const StudyCounts& b) {
 }
 
 const std::vector<std::string>& ComparisonColumns() {
-  static const std::vector<std::string> kColumns = {
-      "generation",    "programs_a",    "programs_b",    "solved_a",      "solved_b",    "p_solved",
-      "p_solved_holm", "best_median_a", "best_median_b", "p_best",        "p_best_holm", "a12_best",
-      "general_a",     "general_b",     "p_general",     "p_general_holm"};
+  static const std::vector<std::string> kColumns = ColumnNames(ComparisonTableColumns());
   return kColumns;
 }
 
 std::vector<std::string> ComparisonCells(const ComparisonRow& row) {
-  std::vector<std::string> cells = {std::to_string(row.generation),
-                                    Count(row.programs_a),
-                                    Count(row.programs_b),
-                                    Count(row.solved.successes_a),
-                                    Count(row.solved.successes_b),
-                                    FormatProbability(row.solved.p),
-                                    FormatProbability(row.solved.p_holm),
-                                    FormatFraction(row.best_median_a),
-                                    FormatFraction(row.best_median_b),
-                                    FormatProbability(row.p_best),
-                                    FormatProbability(row.p_best_holm),
-                                    FormatFraction(row.a12_best)};
-  if (!row.general) {
-    cells.resize(cells.size() + kComparisonGeneralityColumns);
-    return cells;
+  std::vector<CellValue> values = {
+      Count(row.generation),         Count(row.programs_a),         Count(row.programs_b),
+      Count(row.solved.successes_a), Count(row.solved.successes_b), NumberCell(row.solved.p),
+      NumberCell(row.solved.p_holm), NumberCell(row.best_median_a), NumberCell(row.best_median_b),
+      NumberCell(row.p_best),        NumberCell(row.p_best_holm),   NumberCell(row.a12_best)};
+  if (row.general) {
+    values.insert(values.end(), {Count(row.general->successes_a), Count(row.general->successes_b),
+                                 NumberCell(row.general->p), NumberCell(row.general->p_holm)});
   }
-  cells.insert(cells.end(),
-               {Count(row.general->successes_a), Count(row.general->successes_b),
-                FormatProbability(row.general->p), FormatProbability(row.general->p_holm)});
-  return cells;
+  return FormatCells(ComparisonTableColumns(), values);
 }
 
-std::string FormatProbability(double p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", p);
-  return text;
+ResultTable ComparisonResult(const std::vector<ComparisonRow>& rows) {
+  ResultTable table;
+  table.columns = ComparisonTableColumns();
+  for (const ComparisonRow& row : rows) {
+    table.rows.push_back(ComparisonCells(row));
+  }
+  table.with_generality = !rows.empty() && rows[0].general.has_value();
+  return table;
 }
 
 }  // namespace study

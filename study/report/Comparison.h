@@ -1,51 +1,24 @@
 #ifndef QUORVANE_STUDY_REPORT_COMPARISON_H_
 #define QUORVANE_STUDY_REPORT_COMPARISON_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "record/Generality.h"
 #include "record/RunRecord.h"
 #include "report/HypothesisTests.h"
+#include "report/SummaryCounts.h"
+#include "report/Table.h"
 
 namespace study {
 
 // The comparison of two studies, A and B, generation by generation: the
-// counts it needs of each study, gathered one run at a time, and the tests
-// made on them. A run has solved the problem by generation g when its best
-// score was 0 at some generation up to g, and is general by g when its best
-// program sorted every test list of lengths 5 to 9 at some generation up to
-// g, as in the summary.
-
-// What one generation of a study holds for the comparison.
-struct GenerationCounts {
-  std::int64_t solved = 0;
-  std::int64_t general = 0;  // 0 when generality is not measured
-  Histogram best;            // the runs by their best score at this generation
-};
-
-// The per-generation counts of one study. Owns them; `Add` is the only
-// change, so a study's counts depend on its set of runs alone, not on their
-// order.
-class StudyCounts {
- public:
-  explicit StudyCounts(const StudySettings& settings);
-
-  // REQUIRES: `run` holds Settings().generations + 1 generations.
-  void Add(const RunRecord& run);
-
-  const StudySettings& Settings() const { return settings_; }
-  // Generation g at index g.
-  const std::vector<GenerationCounts>& Generations() const { return generations_; }
-
- private:
-  StudySettings settings_;
-  GeneralityCounts totals_;
-  std::vector<GenerationCounts> generations_;
-};
+// tests made on each study's runs as SummaryCounts gathers them. A run has
+// solved the problem by generation g when its best score was 0 at some
+// generation up to g, and is general by g when its best program sorted
+// every test list of lengths 5 to 9 at some generation up to g, as in the
+// summary.
 
 // Whether the generality of two studies can be compared: both measured it
 // on the same number of test lists per length.
@@ -79,19 +52,20 @@ struct ComparisonRow {
 
 // The rows for generations 0 to the smaller of the two last generations.
 // REQUIRES: each study counts at least one run.
-std::vector<ComparisonRow> Compare(const StudyCounts& a, const StudyCounts& b);
+std::vector<ComparisonRow> Compare(const SummaryCounts& a, const SummaryCounts& b);
 
 // The column names of a comparison row and its values as text in the same
-// order: counts in plain decimal, medians and A12 as FormatFraction prints
-// them, p-values with six significant digits ("%.6g") so that small ones
-// keep their size, and the generality of a row without it as empty cells.
-// The last kComparisonGeneralityColumns are the generality ones.
-constexpr std::size_t kComparisonGeneralityColumns = 4;
+// order, each written by its column's format: counts in plain decimal,
+// medians and A12 as fractions, p-values as probabilities, and the
+// generality of a row without it as empty cells.
 const std::vector<std::string>& ComparisonColumns();
 std::vector<std::string> ComparisonCells(const ComparisonRow& row);
 
-// A p-value as the comparison prints it: "%.6g".
-std::string FormatProbability(double p);
+// The rows as one result: the generation, the programs, the solved runs
+// and the best scores in the scores group, the general runs in the
+// generality group, which holds something when generality is compared.
+// The tables, the comparison CSV and the page show this one value.
+ResultTable ComparisonResult(const std::vector<ComparisonRow>& rows);
 
 }  // namespace study
 

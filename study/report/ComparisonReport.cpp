@@ -7,29 +7,11 @@
 
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
+#include "report/Table.h"
 
 namespace study {
 
 namespace {
-
-using Lines = std::vector<std::vector<std::string>>;
-
-std::vector<std::string> ScorePart(std::vector<std::string> cells) {
-  cells.resize(cells.size() - kComparisonGeneralityColumns);
-  return cells;
-}
-
-std::vector<std::string> GeneralityPart(const std::vector<std::string>& cells) {
-  std::vector<std::string> part = {cells[0]};
-  part.insert(part.end(), cells.end() - kComparisonGeneralityColumns, cells.end());
-  return part;
-}
-
-std::string StudyLine(const char* name, const ComparedStudy& study) {
-  return std::string(name) + ": " + std::to_string(study.runs) +
-         (study.runs == 1 ? " run from " : " runs from ") + std::to_string(study.files) +
-         (study.files == 1 ? " file, " : " files, ") + SettingsText(study.settings) + ".\n";
-}
 
 // Whether two effort intervals share a value; a missing upper bound is
 // unbounded.
@@ -39,45 +21,51 @@ bool Overlap(const EffortInterval& a, const EffortInterval& b) {
          b.low.value_or(0) <= a.high.value_or(kUnbounded);
 }
 
-// The two studies' E for one kind of success, each on its line, and whether
-// their intervals overlap. `what` names the success after "for".
-std::string EffortPair(const ComparedStudy& a, const ComparedStudy& b, Success success,
-                       const std::string& what) {
-  const std::optional<MinimumEffort> efforts[] = {FindMinimumEffort(a.summary, success),
-                                                  FindMinimumEffort(b.summary, success)};
-  const char* names[] = {"A", "B"};
-  std::string lines;
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::string prefix = std::string(names[i]) + ", for " + what + ": ";
-    if (efforts[i]) {
-      lines += prefix + "E = " + std::to_string(efforts[i]->effort) + " programs (z = 0.99), " +
-               EffortReached(*efforts[i]) + ".\n";
-    } else {
-      lines += prefix + "no run succeeded, so there is no E.\n";
-    }
+// One study's E for one kind of success, `prefix` naming the study and
+// the success.
+std::string EffortSentence(const std::string& prefix, const std::optional<MinimumEffort>& effort) {
+  if (!effort) {
+    return prefix + "no run succeeded, so there is no E.";
   }
-  if (!efforts[0] || !efforts[1]) {
-    return lines + "Without both, there are no two intervals of E to set side by side.\n";
+  return prefix + "E = " + std::to_string(effort->effort) + " programs (z = 0.99), " +
+         EffortReached(*effort) + ".";
+}
+
+// Whether the two studies' intervals of E overlap, when both have one.
+std::string OverlapSentence(const std::optional<MinimumEffort>& a,
+                            const std::optional<MinimumEffort>& b) {
+  if (!a || !b) {
+    return "Without both, there are no two intervals of E to set side by side.";
   }
-  if (Overlap(efforts[0]->interval, efforts[1]->interval)) {
-    return lines + "The two intervals of E overlap.\n";
+  if (Overlap(a->interval, b->interval)) {
+    return "The two intervals of E overlap.";
   }
-  const bool a_lower = efforts[0]->effort < efforts[1]->effort;
-  return lines + "The two intervals of E do not overlap: " + (a_lower ? "A" : "B") +
-         " needs fewer programs.\n";
+  return std::string("The two intervals of E do not overlap: ") +
+         (a->effort < b->effort ? "A" : "B") + " needs fewer programs.";
+}
+
+// The two studies' E for one kind of success, each in its sentence, and
+// whether their intervals overlap. `what` names the success after "for".
+void AddEffortPair(const ComparedStudy& a, const ComparedStudy& b, Success success,
+                   const std::string& what, std::vector<std::string>* sentences) {
+  const std::optional<MinimumEffort> effort_a = FindMinimumEffort(a.summary, success);
+  const std::optional<MinimumEffort> effort_b = FindMinimumEffort(b.summary, success);
+  sentences->push_back(EffortSentence("A, for " + what + ": ", effort_a));
+  sentences->push_back(EffortSentence("B, for " + what + ": ", effort_b));
+  sentences->push_back(OverlapSentence(effort_a, effort_b));
 }
 
 // Why two studies' generality is not compared. REQUIRES: it is not.
 std::string NotCompared(const StudySettings& a, const StudySettings& b) {
   std::string why = "Generality is not compared: ";
   if (a.generality == 0 && b.generality == 0) {
-    return why + "neither study measured it.\n";
+    return why + "neither study measured it.";
   }
   if (a.generality == 0 || b.generality == 0) {
-    return why + (a.generality == 0 ? "A" : "B") + " did not measure it.\n";
+    return why + (a.generality == 0 ? "A" : "B") + " did not measure it.";
   }
   return why + "A measured it on " + std::to_string(a.generality) +
-         " test lists per length and B on " + std::to_string(b.generality) + ".\n";
+         " test lists per length and B on " + std::to_string(b.generality) + ".";
 }
 
 std::string HolmText(double p_holm, std::size_t family) {
@@ -92,7 +80,7 @@ std::string RateSentence(const ComparisonRow& row, const RateComparison& rate,
          " runs of A and " + std::to_string(rate.successes_b) + " of " +
          std::to_string(row.runs_b) + " of B " + what +
          "; Fisher's exact test gives p = " + FormatProbability(rate.p) + " " +
-         HolmText(rate.p_holm, family) + ".\n";
+         HolmText(rate.p_holm, family) + ".";
 }
 
 std::string ScoreSentence(const ComparisonRow& row, std::size_t family) {
@@ -100,55 +88,60 @@ std::string ScoreSentence(const ComparisonRow& row, std::size_t family) {
          FormatFraction(row.best_median_a) + " (A) and " + FormatFraction(row.best_median_b) +
          " (B); the Mann-Whitney U test gives p = " + FormatProbability(row.p_best) + " " +
          HolmText(row.p_best_holm, family) + ", and a run of A ends it with the lower best " +
-         "score with probability A12 = " + FormatFraction(row.a12_best) +
-         ", a tie counting half.\n";
+         "score with probability A12 = " + FormatFraction(row.a12_best) + ", a tie counting half.";
 }
 
 }  // namespace
 
-std::string ComparisonHeader(const ComparedStudy& a, const ComparedStudy& b) {
+std::string ComparisonTitle(const ComparedStudy& a, const ComparedStudy& b) {
   const int last = std::min(a.settings.generations, b.settings.generations);
   return "Comparison of A (--compare) with B (--against) over generations 0 to " +
-         std::to_string(last) + ".\n" + StudyLine("A", a) + StudyLine("B", b);
+         std::to_string(last);
+}
+
+std::string ComparedStudyFact(const ComparedStudy& study) {
+  return std::to_string(study.runs) + (study.runs == 1 ? " run from " : " runs from ") +
+         std::to_string(study.files) + (study.files == 1 ? " file, " : " files, ") +
+         SettingsText(study.settings) + ".";
+}
+
+std::string ComparisonHeader(const ComparedStudy& a, const ComparedStudy& b) {
+  return TextLines(
+      {ComparisonTitle(a, b) + ".", "A: " + ComparedStudyFact(a), "B: " + ComparedStudyFact(b)});
 }
 
 std::string ComparisonTable(const std::vector<ComparisonRow>& rows) {
-  Lines scores = {ScorePart(ComparisonColumns())};
-  Lines generality = {GeneralityPart(ComparisonColumns())};
-  for (const ComparisonRow& row : rows) {
-    const std::vector<std::string> cells = ComparisonCells(row);
-    scores.push_back(ScorePart(cells));
-    generality.push_back(GeneralityPart(cells));
-  }
-  const bool compared = !rows.empty() && rows[0].general.has_value();
-  return AlignedTable(scores) + (compared ? "\n" + AlignedTable(generality) : "");
+  return TerminalTables(ComparisonResult(rows));
 }
 
 std::string ComparisonCsv(const std::vector<ComparisonRow>& rows) {
-  std::string text = CsvLine(ComparisonColumns());
-  for (const ComparisonRow& row : rows) {
-    text += CsvLine(ComparisonCells(row));
+  return CsvTable(ComparisonResult(rows));
+}
+
+std::vector<std::string> ComparisonSentences(const std::vector<ComparisonRow>& rows,
+                                             const ComparedStudy& a, const ComparedStudy& b) {
+  std::vector<std::string> sentences;
+  AddEffortPair(a, b, Success::kSolved, "a best score of 0", &sentences);
+  const bool compared = rows[0].general.has_value();
+  const std::string general = "a best program that sorts every test list of " + TrainedLengths();
+  if (compared) {
+    AddEffortPair(a, b, Success::kGeneral, general, &sentences);
+  } else {
+    sentences.push_back(NotCompared(a.settings, b.settings));
   }
-  return text;
+  const ComparisonRow& last = rows.back();
+  sentences.push_back(
+      RateSentence(last, last.solved, "have reached a best score of 0", rows.size()));
+  sentences.push_back(ScoreSentence(last, rows.size()));
+  if (compared) {
+    sentences.push_back(RateSentence(last, *last.general, "have had " + general, rows.size()));
+  }
+  return sentences;
 }
 
 std::string ComparisonLines(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
                             const ComparedStudy& b) {
-  std::string lines = EffortPair(a, b, Success::kSolved, "a best score of 0");
-  const bool compared = rows[0].general.has_value();
-  const std::string general = "a best program that sorts every test list of " + TrainedLengths();
-  if (compared) {
-    lines += EffortPair(a, b, Success::kGeneral, general);
-  } else {
-    lines += NotCompared(a.settings, b.settings);
-  }
-  const ComparisonRow& last = rows.back();
-  lines += RateSentence(last, last.solved, "have reached a best score of 0", rows.size());
-  lines += ScoreSentence(last, rows.size());
-  if (compared) {
-    lines += RateSentence(last, *last.general, "have had " + general, rows.size());
-  }
-  return lines;
+  return TextLines(ComparisonSentences(rows, a, b));
 }
 
 std::string ComparisonPlotData(const ComparedStudy& study) {

@@ -26,23 +26,32 @@ struct ComparedStudy {
 };
 
 // "Comparison of A (--compare) with B (--against) over generations 0 to
-// 20." and one line for each study: "A: 200 runs from 1 file, population
-// 600, generations 20, generality 1000."
+// 20": what was compared, as a title without its full stop.
+std::string ComparisonTitle(const ComparedStudy& a, const ComparedStudy& b);
+// "200 runs from 1 file, population 600, generations 20, generality 1000.":
+// where one study's runs come from.
+std::string ComparedStudyFact(const ComparedStudy& study);
+// The title with its full stop, then one line for each study: "A: " and
+// its fact, then "B: " and its fact, each line ending in "\n".
 std::string ComparisonHeader(const ComparedStudy& a, const ComparedStudy& b);
 
-// The comparison columns with a header row, aligned as the summary's are:
-// the solved runs and the best scores in one table, and, when generality
-// is compared, the generation and the generality columns in a second one
-// after an empty line.
+// The comparison's shown parts (see ComparisonResult and ShownParts) as
+// aligned tables, as the summary's are: the solved runs and the best scores
+// in one table, and, when generality is compared, the generation and the
+// generality columns in a second one after an empty line.
 std::string ComparisonTable(const std::vector<ComparisonRow>& rows);
 
-// The comparison columns (see ComparisonColumns), one row per generation.
+// Every comparison column (see ComparisonColumns), one row per generation.
 std::string ComparisonCsv(const std::vector<ComparisonRow>& rows);
 
 // E with its interval for each study, whether the two intervals overlap,
 // the same for general best programs when generality is compared (or why it
-// is not), and one sentence for each test at the last compared generation.
+// is not), and one sentence for each test at the last compared generation;
+// each sentence without an end of line. ComparisonLines puts each on its
+// line.
 // REQUIRES: `rows` is not empty.
+std::vector<std::string> ComparisonSentences(const std::vector<ComparisonRow>& rows,
+                                             const ComparedStudy& a, const ComparedStudy& b);
 std::string ComparisonLines(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
                             const ComparedStudy& b);
 

@@ -114,6 +114,50 @@ std::string Cell(int generation, int length, double share, double x, double widt
          "\n";
 }
 
+// The list lengths down the left of the map, one per row.
+std::string LengthLabels() {
+  std::string svg;
+  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+    svg += Text(kLeft - 8, kTop + kRowHeight * (length - kMinGeneralityLength + 0.7), "end",
+                std::to_string(length));
+  }
+  return svg;
+}
+
+// One column of cells per drawn generation, each `cell` wide, with the
+// generation labels under them at least 24 units apart, and the last one
+// always.
+std::string MapColumns(const std::vector<GeneralityShares>& medians,
+                       const std::vector<int>& columns, double cell, double map_height) {
+  std::string svg;
+  const auto label_every = std::max<std::size_t>(1, static_cast<std::size_t>(24 / cell));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const int g = columns[c];
+    const double x = kLeft + cell * static_cast<double>(c);
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      svg +=
+          Cell(g, length, medians[static_cast<std::size_t>(g)][GeneralityIndex(length)], x, cell);
+    }
+    if (c % label_every == 0 || c + 1 == columns.size()) {
+      svg += Text(x + cell / 2, kTop + map_height + 16, "middle", std::to_string(g));
+    }
+  }
+  return svg;
+}
+
+// "generation" under the map and "list length", turned, beside it.
+std::string AxisTitles(double map_width, double map_height) {
+  const double middle = kTop + map_height / 2;
+  return Text(kLeft + map_width / 2, kTop + map_height + 34, "middle", "generation") +
+         Element("text",
+                 {{"x", "14"},
+                  {"y", SvgNumber(middle)},
+                  {"text-anchor", "middle"},
+                  {"transform", "rotate(-90 14 " + SvgNumber(middle) + ")"}},
+                 "list length") +
+         "\n";
+}
+
 }  // namespace
 
 GeneralityMedians::GeneralityMedians(const StudySettings& settings)
@@ -159,37 +203,11 @@ std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians,
   const double map_height = kRowHeight * kGeneralityLengths;
   const double width = kLeft + map_width + 8;
   const double height = kTop + map_height + 100;
-  std::string svg;
-  svg +=
+  const std::string svg =
       "<title>Generality map: median share of the test lists sorted, per generation and list "
-      "length</title>\n";
-  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    svg += Text(kLeft - 8, kTop + kRowHeight * (length - kMinGeneralityLength + 0.7), "end",
-                std::to_string(length));
-  }
-  // Generation labels at least 24 units apart, and the last one always.
-  const auto label_every = std::max<std::size_t>(1, static_cast<std::size_t>(24 / cell));
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const int g = columns[c];
-    const double x = kLeft + cell * static_cast<double>(c);
-    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-      svg +=
-          Cell(g, length, medians[static_cast<std::size_t>(g)][GeneralityIndex(length)], x, cell);
-    }
-    if (c % label_every == 0 || c + 1 == columns.size()) {
-      svg += Text(x + cell / 2, kTop + map_height + 16, "middle", std::to_string(g));
-    }
-  }
-  svg += Text(kLeft + map_width / 2, kTop + map_height + 34, "middle", "generation");
-  const double middle = kTop + map_height / 2;
-  svg += Element("text",
-                 {{"x", "14"},
-                  {"y", SvgNumber(middle)},
-                  {"text-anchor", "middle"},
-                  {"transform", "rotate(-90 14 " + SvgNumber(middle) + ")"}},
-                 "list length") +
-         "\n";
-  svg += Legend(kTop + map_height + 48, gradient);
+      "length</title>\n" +
+      LengthLabels() + MapColumns(medians, columns, cell, map_height) +
+      AxisTitles(map_width, map_height) + Legend(kTop + map_height + 48, gradient);
   return Element("svg",
                  {{"xmlns", "http://www.w3.org/2000/svg"},
                   {"class", "gmap"},

@@ -141,12 +141,10 @@ std::string ProgramsSection(const ReportInputs& inputs) {
   return html + "</section>\n";
 }
 
-std::string Bars(const TraceStep& step) {
-  const int top = *std::max_element(step.list.begin(), step.list.end()) + 1;
-  const int base = kChartTop + top * kUnit;
-  const int width = static_cast<int>(step.list.size()) * kSlot + 8;
-  const int height = base + kChartBottom;
-  std::string svg = "\n<title>The list, one bar per element, and the cursor</title>\n";
+// One bar per element of the list, rising from `base`, with its value
+// under it; the cursor's bar marked.
+std::string ListBars(const TraceStep& step, int base) {
+  std::string svg;
   for (std::size_t i = 0; i < step.list.size(); ++i) {
     const int x = static_cast<int>(i) * kSlot + 4 + (kSlot - kBarWidth) / 2;
     const int bar = (step.list[i] + 1) * kUnit;
@@ -164,15 +162,29 @@ std::string Bars(const TraceStep& step) {
                    std::to_string(step.list[i])) +
            "\n";
   }
+  return svg;
+}
+
+// The triangle under the cursor's element, which the script moves.
+std::string CursorMark(const TraceStep& step, int base) {
   const int mark = 4 + kSlot / 2;
   const std::string points = std::to_string(mark) + "," + std::to_string(base + 20) + " " +
                              std::to_string(mark - 7) + "," + std::to_string(base + 32) + " " +
                              std::to_string(mark + 7) + "," + std::to_string(base + 32);
-  svg += Element("g",
+  return Element("g",
                  {{"id", "trace-cursor"},
                   {"transform", "translate(" + std::to_string(step.cursor * kSlot) + " 0)"}},
                  Element("polygon", {{"points", points}}, "<title>the cursor</title>")) +
          "\n";
+}
+
+std::string Bars(const TraceStep& step) {
+  const int top = *std::max_element(step.list.begin(), step.list.end()) + 1;
+  const int base = kChartTop + top * kUnit;
+  const int width = static_cast<int>(step.list.size()) * kSlot + 8;
+  const int height = base + kChartBottom;
+  const std::string svg = "\n<title>The list, one bar per element, and the cursor</title>\n" +
+                          ListBars(step, base) + CursorMark(step, base);
   return Element("svg",
                  {{"xmlns", "http://www.w3.org/2000/svg"},
                   {"id", "trace-bars"},

@@ -13,18 +13,6 @@ namespace {
 // as equally likely, so rounding cannot drop a tie from the p-value.
 constexpr double kTieTolerance = 1e-7;
 
-// The score at 0-based position `index` of the sorted scores.
-int ScoreAt(const Histogram& histogram, std::int64_t index) {
-  std::int64_t seen = 0;
-  for (const auto& [score, runs] : histogram) {
-    seen += runs;
-    if (index < seen) {
-      return score;
-    }
-  }
-  return histogram.rbegin()->first;
-}
-
 // Of the n_a n_b pairs of a run of A and a run of B: those where A's score
 // is lower, and those where the two are equal. Exact in integers.
 struct PairCounts {
@@ -32,14 +20,15 @@ struct PairCounts {
   std::int64_t tied = 0;
 };
 
-PairCounts CountPairs(const Histogram& a, const Histogram& b) {
+PairCounts CountPairs(const ValueCounts& a, const ValueCounts& b) {
   PairCounts pairs;
   std::int64_t b_at_or_below = 0;  // runs of B with a score up to the current one of A
-  auto next_b = b.begin();
-  const std::int64_t b_runs = RunCount(b);
-  for (const auto& [score, runs] : a) {
+  const std::vector<std::pair<double, std::int64_t>>& in_b = b.Counts();
+  auto next_b = in_b.begin();
+  const std::int64_t b_runs = b.Count();
+  for (const auto& [score, runs] : a.Counts()) {
     std::int64_t equal = 0;
-    while (next_b != b.end() && next_b->first <= score) {
+    while (next_b != in_b.end() && next_b->first <= score) {
       b_at_or_below += next_b->second;
       if (next_b->first == score) {
         equal = next_b->second;
@@ -53,15 +42,25 @@ PairCounts CountPairs(const Histogram& a, const Histogram& b) {
 }
 
 // Sum of t^3 - t over the groups of equal scores of both samples together.
-double TieTerm(const Histogram& a, const Histogram& b) {
-  Histogram both = a;
-  for (const auto& [score, runs] : b) {
-    both[score] += runs;
-  }
+// The two samples' counts are merged by ascending score.
+double TieTerm(const ValueCounts& a, const ValueCounts& b) {
+  const std::vector<std::pair<double, std::int64_t>>& x = a.Counts();
+  const std::vector<std::pair<double, std::int64_t>>& y = b.Counts();
   double sum = 0;
-  for (const auto& entry : both) {
-    const auto t = static_cast<double>(entry.second);
+  const auto add = [&sum](std::int64_t runs) {
+    const auto t = static_cast<double>(runs);
     sum += t * t * t - t;
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < x.size() || j < y.size()) {
+    if (j == y.size() || (i < x.size() && x[i].first < y[j].first)) {
+      add(x[i++].second);
+    } else if (i == x.size() || y[j].first < x[i].first) {
+      add(y[j++].second);
+    } else {
+      add(x[i++].second + y[j++].second);
+    }
   }
   return sum;
 }
@@ -100,26 +99,6 @@ std::vector<double> TableWeights(std::int64_t successes, std::int64_t trials_a,
 
 }  // namespace
 
-std::int64_t RunCount(const Histogram& histogram) {
-  std::int64_t runs = 0;
-  for (const auto& entry : histogram) {
-    runs += entry.second;
-  }
-  return runs;
-}
-
-double HistogramQuantile(const Histogram& histogram, double q) {
-  const std::int64_t runs = RunCount(histogram);
-  const double position = static_cast<double>(runs - 1) * q;
-  const auto below = static_cast<std::int64_t>(std::floor(position));
-  const double low = ScoreAt(histogram, below);
-  if (below + 1 >= runs) {
-    return low;
-  }
-  const double fraction = position - static_cast<double>(below);
-  return low + fraction * (ScoreAt(histogram, below + 1) - low);
-}
-
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
                        std::int64_t trials_b) {
   const std::vector<double> weight = TableWeights(successes_a + successes_b, trials_a, trials_b);
@@ -134,9 +113,9 @@ double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int
   return std::min(1.0, as_likely / all);
 }
 
-double MannWhitneyTest(const Histogram& a, const Histogram& b) {
-  const auto n_a = static_cast<double>(RunCount(a));
-  const auto n_b = static_cast<double>(RunCount(b));
+double MannWhitneyTest(const ValueCounts& a, const ValueCounts& b) {
+  const auto n_a = static_cast<double>(a.Count());
+  const auto n_b = static_cast<double>(b.Count());
   const double n = n_a + n_b;
   const double variance = n_a * n_b / 12 * ((n + 1) - TieTerm(a, b) / (n * (n - 1)));
   if (!(variance > 0)) {
@@ -145,15 +124,15 @@ double MannWhitneyTest(const Histogram& a, const Histogram& b) {
   // U counts the pairs where A scores higher, a tie as half; |U - n_a n_b /
   // 2| is then |n_a n_b - 2 lower - tied| / 2, exact in integers.
   const PairCounts pairs = CountPairs(a, b);
-  const std::int64_t twice = RunCount(a) * RunCount(b) - 2 * pairs.lower - pairs.tied;
+  const std::int64_t twice = a.Count() * b.Count() - 2 * pairs.lower - pairs.tied;
   const double z = (std::abs(static_cast<double>(twice)) / 2 - 0.5) / std::sqrt(variance);
   // 2 (1 - Phi(z)) = erfc(z / sqrt 2), without cancellation for large z.
   return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
 }
 
-double VarghaDelaneyLower(const Histogram& a, const Histogram& b) {
+double VarghaDelaneyLower(const ValueCounts& a, const ValueCounts& b) {
   const PairCounts pairs = CountPairs(a, b);
-  const auto all = static_cast<double>(RunCount(a)) * static_cast<double>(RunCount(b));
+  const auto all = static_cast<double>(a.Count()) * static_cast<double>(b.Count());
   return (static_cast<double>(pairs.lower) + static_cast<double>(pairs.tied) / 2) / all;
 }
 

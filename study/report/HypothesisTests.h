@@ -2,26 +2,17 @@
 #define QUORVANE_STUDY_REPORT_HYPOTHESISTESTS_H_
 
 #include <cstdint>
-#include <map>
 #include <vector>
+
+#include "report/ValueCounts.h"
 
 namespace study {
 
 // The tests that compare two studies, as plain functions of counts: success
-// counts for Fisher's exact test, and histograms of scores (how many runs
-// ended a generation with each score) for the rank tests, which follow from
-// two histograms exactly, so no run's records need to be kept.
-
-// How many runs had each score, by score; scores with no run are absent.
-using Histogram = std::map<int, std::int64_t>;
-
-// The number of runs a histogram counts.
-std::int64_t RunCount(const Histogram& histogram);
-
-// The q-quantile of the scores the histogram counts, by the rule of
-// Quantile: the same value as Quantile of the expanded sample.
-// REQUIRES: `histogram` counts at least one run; 0 <= q <= 1.
-double HistogramQuantile(const Histogram& histogram, double q);
+// counts for Fisher's exact test, and the counts of each score (how many
+// runs ended a generation with each best score, a ValueCounts) for the rank
+// tests, which follow from two such counts exactly, so no run's records
+// need to be kept.
 
 // Fisher's exact test, two-sided, of successes_a out of trials_a against
 // successes_b out of trials_b: the sum of the hypergeometric probabilities of
@@ -37,14 +28,14 @@ double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int
 // - 0.5) / sigma, sigma^2 = n1 n2 / 12 ((n + 1) - sum(t^3 - t) / (n (n - 1)))
 // over the sizes t of the groups of tied scores, p = 2 (1 - Phi(z)) at most
 // 1, and 1 when sigma is 0 (every score the same).
-// REQUIRES: both histograms count at least one run.
-double MannWhitneyTest(const Histogram& a, const Histogram& b);
+// REQUIRES: both count at least one run.
+double MannWhitneyTest(const ValueCounts& a, const ValueCounts& b);
 
 // The Vargha-Delaney effect size A12 with lower scores as better: the
 // probability that a run of A has a lower score than a run of B, a tie
 // counting half. 0.5 means neither tends to score lower.
-// REQUIRES: both histograms count at least one run.
-double VarghaDelaneyLower(const Histogram& a, const Histogram& b);
+// REQUIRES: both count at least one run.
+double VarghaDelaneyLower(const ValueCounts& a, const ValueCounts& b);
 
 // Holm's step-down adjustment of a family of p-values, in their order: the
 // i-th smallest of m becomes the largest of (m - j + 1) p_(j) over j <= i,

@@ -24,15 +24,21 @@ std::optional<std::int64_t> Programs(int population, int generation,
 
 }  // namespace
 
-double Quantile(std::vector<double> sample, double q) {
-  std::sort(sample.begin(), sample.end());
-  const double position = static_cast<double>(sample.size() - 1) * q;
-  const auto below = static_cast<std::size_t>(std::floor(position));
-  if (below + 1 >= sample.size()) {
-    return sample.back();
+double SortedQuantile(std::int64_t n, double q, const std::function<double(std::int64_t)>& at) {
+  const double position = static_cast<double>(n - 1) * q;
+  const auto below = static_cast<std::int64_t>(std::floor(position));
+  const double low = at(below);
+  if (below + 1 >= n) {
+    return low;
   }
   const double fraction = position - static_cast<double>(below);
-  return sample[below] + fraction * (sample[below + 1] - sample[below]);
+  return low + fraction * (at(below + 1) - low);
+}
+
+double Quantile(std::vector<double> sample, double q) {
+  std::sort(sample.begin(), sample.end());
+  return SortedQuantile(static_cast<std::int64_t>(sample.size()), q,
+                        [&sample](std::int64_t i) { return sample[static_cast<std::size_t>(i)]; });
 }
 
 Interval WilsonInterval(int successes, int trials) {

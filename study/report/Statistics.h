@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_REPORT_STATISTICS_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,15 @@ namespace study {
 
 // The statistics a study reports, as plain functions of counts and samples.
 
-// The q-quantile of `sample`, interpolating linearly between the order
-// statistics: with the n values sorted, position h = (n - 1) q lies between
-// the values at floor(h) and floor(h) + 1 (numpy's and R's default).
+// The study's one quantile rule, over n sorted values of which `at(i)` is
+// the one at position i from 0: interpolating linearly between the order
+// statistics, position h = (n - 1) q lies between the values at floor(h)
+// and floor(h) + 1 (numpy's and R's default). Every quantile the study
+// reports is this one, whatever holds its sample.
+// REQUIRES: n >= 1; 0 <= q <= 1.
+double SortedQuantile(std::int64_t n, double q, const std::function<double(std::int64_t)>& at);
+
+// SortedQuantile of `sample` once sorted.
 // REQUIRES: `sample` is not empty; 0 <= q <= 1.
 double Quantile(std::vector<double> sample, double q);
 

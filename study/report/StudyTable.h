@@ -17,28 +17,34 @@ namespace study {
 // "lengths 5 to 9": the lengths that scoring draws its lists from.
 std::string TrainedLengths();
 
+// "generality 0.871000 (mean share of the test lists of lengths 5 to 12 it
+// sorts)": how general a best program is that sorts `sorted`.
+// REQUIRES: settings.generality > 0.
+std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings);
+
 // "Study of 100 runs (seeds 1-100), population 600, generations 20,
-// generality 1000, jobs 8."
+// generality 1000, jobs 8": what the study made, as a title without its
+// full stop.
+std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings,
+                       int jobs);
+// The title as the tables' header line: "Study of ..., jobs 8.\n".
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,
                         int jobs);
+// The header line of a study resumed from a checkpoint that held `resumed`
+// of its runs: "Study of ..., jobs 8, 300 from the checkpoint.\n".
+std::string ResumedStudyHeader(const std::string& seeds, std::size_t runs,
+                               const StudySettings& settings, int jobs, std::size_t resumed);
 
 // "Merge of 12 runs from 3 files, population 60, generations 5,
-// generality 100."
+// generality 100", without its full stop; and as the header line, with it
+// and an end of line.
+std::string MergeTitle(std::size_t files, std::size_t runs, const StudySettings& settings);
 std::string MergeHeader(std::size_t files, std::size_t runs, const StudySettings& settings);
 
-// The width of each column of the rows of cells: its widest cell.
-// REQUIRES: `lines` is not empty and its rows have the same number of cells.
-std::vector<std::size_t> ColumnWidths(const std::vector<std::vector<std::string>>& lines);
-
-// The rows of cells, the first a header, each column right-aligned to its
-// widest cell and separated by two spaces, each line ending in "\n".
-// REQUIRES: as for ColumnWidths.
-std::string AlignedTable(const std::vector<std::vector<std::string>>& lines);
-
-// The summary columns with a header row, each column right-aligned to its
-// widest cell and separated by two spaces: the scores and solved runs in one
-// table, and, when generality was measured, the generation and the
-// generality columns in a second one after an empty line.
+// The summary's shown parts (see SummaryResult and ShownParts) as aligned
+// tables: the scores and solved runs in one, and, when generality was
+// measured, the generation and the generality columns in a second one after
+// an empty line.
 std::string SummaryTable(const std::vector<SummaryRow>& rows);
 
 // "first reached at generation 1, with a 95% interval of 3000 to 4800
@@ -49,7 +55,9 @@ std::string EffortReached(const MinimumEffort& minimum);
 
 // Koza's minimum effort E, its generation and its interval there, or that
 // no run reached a best score of 0; then, when generality was measured, the
-// same for runs whose best program is general.
+// same for runs whose best program is general. Each sentence without an
+// end of line; EffortLines puts each on its line.
+std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows);
 std::string EffortLines(const std::vector<SummaryRow>& rows);
 
 }  // namespace study

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <tuple>
 
 #include "report/Statistics.h"
@@ -84,8 +83,36 @@ SummaryRow Row(const SummaryCounts& counts, int generation, const SucceededSoFar
   return row;
 }
 
-std::string Optional(const std::optional<std::int64_t>& value) {
-  return value ? std::to_string(*value) : std::string();
+const std::vector<TableColumn>& SummaryTableColumns() {
+  constexpr CellFormat kCount = CellFormat::kCount;
+  constexpr CellFormat kFraction = CellFormat::kFraction;
+  static const std::vector<TableColumn> kColumns =
+      GroupedColumns({{"generation", kCount},
+                      {"runs", kCount},
+                      {"average_median", kFraction},
+                      {"best_min", kCount},
+                      {"best_q1", kFraction},
+                      {"best_median", kFraction},
+                      {"best_q3", kFraction},
+                      {"best_max", kCount},
+                      {"solved", kCount},
+                      {"p_solved", kFraction},
+                      {"p_low", kFraction},
+                      {"p_high", kFraction},
+                      {"effort", kCount},
+                      {"effort_low", kCount},
+                      {"effort_high", kCount},
+                      {"size_median", kFraction}},
+                     {{"general_median", kFraction},
+                      {"beyond_median", kFraction},
+                      {"general_runs", kCount},
+                      {"p_general", kFraction},
+                      {"pg_low", kFraction},
+                      {"pg_high", kFraction},
+                      {"effort_general", kCount},
+                      {"effort_general_low", kCount},
+                      {"effort_general_high", kCount}});
+  return kColumns;
 }
 
 }  // namespace
@@ -174,69 +201,38 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 }
 
 const std::vector<std::string>& SummaryColumns() {
-  static const std::vector<std::string> kColumns = {"generation",
-                                                    "runs",
-                                                    "average_median",
-                                                    "best_min",
-                                                    "best_q1",
-                                                    "best_median",
-                                                    "best_q3",
-                                                    "best_max",
-                                                    "solved",
-                                                    "p_solved",
-                                                    "p_low",
-                                                    "p_high",
-                                                    "effort",
-                                                    "effort_low",
-                                                    "effort_high",
-                                                    "size_median",
-                                                    "general_median",
-                                                    "beyond_median",
-                                                    "general_runs",
-                                                    "p_general",
-                                                    "pg_low",
-                                                    "pg_high",
-                                                    "effort_general",
-                                                    "effort_general_low",
-                                                    "effort_general_high"};
+  static const std::vector<std::string> kColumns = ColumnNames(SummaryTableColumns());
   return kColumns;
 }
 
 std::vector<std::string> SummaryCells(const SummaryRow& row) {
-  std::vector<std::string> cells = {std::to_string(row.generation),
-                                    std::to_string(row.runs),
-                                    FormatFraction(row.average_median),
-                                    std::to_string(row.best_min),
-                                    FormatFraction(row.best_q1),
-                                    FormatFraction(row.best_median),
-                                    FormatFraction(row.best_q3),
-                                    std::to_string(row.best_max),
-                                    std::to_string(row.solved),
-                                    FormatFraction(row.p_solved),
-                                    FormatFraction(row.p_low),
-                                    FormatFraction(row.p_high),
-                                    Optional(row.effort),
-                                    Optional(row.effort_low),
-                                    Optional(row.effort_high),
-                                    FormatFraction(row.size_median)};
-  if (!row.generality) {
-    cells.resize(cells.size() + kGeneralityColumns);
-    return cells;
+  std::vector<CellValue> values = {
+      NumberCell(row.generation), NumberCell(row.runs),         NumberCell(row.average_median),
+      NumberCell(row.best_min),   NumberCell(row.best_q1),      NumberCell(row.best_median),
+      NumberCell(row.best_q3),    NumberCell(row.best_max),     NumberCell(row.solved),
+      NumberCell(row.p_solved),   NumberCell(row.p_low),        NumberCell(row.p_high),
+      OptionalCell(row.effort),   OptionalCell(row.effort_low), OptionalCell(row.effort_high),
+      NumberCell(row.size_median)};
+  if (row.generality) {
+    const GeneralityRow& general = *row.generality;
+    values.insert(values.end(),
+                  {NumberCell(general.general_median), NumberCell(general.beyond_median),
+                   NumberCell(general.general_runs), NumberCell(general.p_general),
+                   NumberCell(general.pg_low), NumberCell(general.pg_high),
+                   OptionalCell(general.effort_general), OptionalCell(general.effort_general_low),
+                   OptionalCell(general.effort_general_high)});
   }
-  const GeneralityRow& general = *row.generality;
-  cells.insert(cells.end(),
-               {FormatFraction(general.general_median), FormatFraction(general.beyond_median),
-                std::to_string(general.general_runs), FormatFraction(general.p_general),
-                FormatFraction(general.pg_low), FormatFraction(general.pg_high),
-                Optional(general.effort_general), Optional(general.effort_general_low),
-                Optional(general.effort_general_high)});
-  return cells;
+  return FormatCells(SummaryTableColumns(), values);
 }
 
-std::string FormatFraction(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
+ResultTable SummaryResult(const std::vector<SummaryRow>& rows) {
+  ResultTable table;
+  table.columns = SummaryTableColumns();
+  for (const SummaryRow& row : rows) {
+    table.rows.push_back(SummaryCells(row));
+  }
+  table.with_generality = !rows.empty() && rows[0].generality.has_value();
+  return table;
 }
 
 }  // namespace study

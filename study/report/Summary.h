@@ -11,6 +11,7 @@
 #include "record/Generality.h"
 #include "record/RunRecord.h"
 #include "report/Statistics.h"
+#include "report/Table.h"
 
 namespace study {
 
@@ -108,16 +109,17 @@ std::size_t ChooseBestRun(const std::vector<RunRecord>& runs, const StudySetting
 bool BetterFinalRun(const RunRecord& run, const RunRecord& other, const StudySettings& settings);
 
 // The column names of a summary row, and a row's values as text in the same
-// order: integers in plain decimal, fractions with 6 digits after the point,
-// an effort that does not exist and the generality of a row without it as
-// the empty string. The table and the CSV file print these same cells; the
-// last kGeneralityColumns are the generality ones.
-constexpr std::size_t kGeneralityColumns = 9;
+// order, each written by its column's format: integers as counts, fractions
+// with 6 digits after the point, an effort that does not exist and the
+// generality of a row without it as the empty string.
 const std::vector<std::string>& SummaryColumns();
 std::vector<std::string> SummaryCells(const SummaryRow& row);
 
-// A fraction as the study prints it: "%.6f".
-std::string FormatFraction(double value);
+// The rows as one result: the summary's columns, the generation and the
+// runs' scores, solved runs, efforts and sizes in the scores group, the
+// rest in the generality group, which holds something when generality was
+// measured. The tables, the summary CSV and the page show this one value.
+ResultTable SummaryResult(const std::vector<SummaryRow>& rows);
 
 }  // namespace study
 

@@ -1,8 +1,9 @@
 #include "report/ValueCounts.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+
+#include "report/Statistics.h"
 
 namespace study {
 
@@ -65,18 +66,14 @@ double ValueCounts::At(std::int64_t rank) const {
   return counts_.back().first;
 }
 
+const std::vector<std::pair<double, std::int64_t>>& ValueCounts::Counts() const {
+  Settle();
+  return counts_;
+}
+
 double ValueCounts::Quantile(double q) const {
   Settle();
-  // The same arithmetic as Quantile over the sorted sample, so the same
-  // double results.
-  const double position = static_cast<double>(count_ - 1) * q;
-  const auto below = static_cast<std::int64_t>(std::floor(position));
-  if (below + 1 >= count_) {
-    return counts_.back().first;
-  }
-  const double fraction = position - static_cast<double>(below);
-  const double low = At(below);
-  return low + fraction * (At(below + 1) - low);
+  return SortedQuantile(count_, q, [this](std::int64_t rank) { return At(rank); });
 }
 
 double ValueCounts::Min() const {

@@ -8,9 +8,10 @@
 namespace study {
 
 // A sample kept as the count of each distinct value, so its quantiles are
-// exactly those of the whole sample (Quantile in Statistics.h) while its
-// memory grows with the distinct values only. A study's scores, averages
-// and sizes are small integers that repeat over the runs. Values added are
+// exactly those of the whole sample (SortedQuantile in Statistics.h) while
+// its memory grows with the distinct values only. A study's scores,
+// averages and sizes are small integers that repeat over the runs; the
+// comparison's rank tests read the counts whole. Values added are
 // gathered unsorted and merged into the sorted counts in batches, so adding
 // costs about a logarithm of the distinct values.
 //
@@ -23,6 +24,8 @@ class ValueCounts {
   std::int64_t Count() const { return count_; }
   // The distinct values held.
   std::size_t Distinct() const;
+  // The distinct values with their counts, by ascending value.
+  const std::vector<std::pair<double, std::int64_t>>& Counts() const;
   // As Quantile(sample, q) over every value added. REQUIRES: Count() > 0;
   // 0 <= q <= 1.
   double Quantile(double q) const;

@@ -1,0 +1,169 @@
+#include "report/Table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "report/StudyCsv.h"
+
+namespace study {
+
+namespace {
+
+// The widest cell of each column, the header's name included.
+std::vector<std::size_t> ColumnWidths(const ResultTable& table) {
+  std::vector<std::size_t> widths;
+  for (const TableColumn& column : table.columns) {
+    widths.push_back(column.name.size());
+  }
+  for (const std::vector<std::string>& cells : table.rows) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      widths[i] = std::max(widths[i], cells[i].size());
+    }
+  }
+  return widths;
+}
+
+std::string AlignedLine(const ResultTable& table, const std::vector<std::string>& cells,
+                        const std::vector<std::size_t>& widths) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    line += std::string(i == 0 ? 0 : 2, ' ');
+    if (table.columns[i].alignment == Alignment::kRight) {
+      line += std::string(widths[i] - cells[i].size(), ' ');
+    }
+    line += cells[i];
+  }
+  return line + '\n';
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns) {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const TableColumn& column : columns) {
+    names.push_back(column.name);
+  }
+  return names;
+}
+
+std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
+                                        std::vector<TableColumn> generality) {
+  for (TableColumn& column : scores) {
+    column.group = ColumnGroup::kScores;
+  }
+  for (TableColumn& column : generality) {
+    column.group = ColumnGroup::kGenerality;
+  }
+  scores.insert(scores.end(), generality.begin(), generality.end());
+  return scores;
+}
+
+CellValue NumberCell(double number) { return {number, {}}; }
+
+CellValue OptionalCell(const std::optional<std::int64_t>& count) {
+  return count ? NumberCell(static_cast<double>(*count)) : CellValue{};
+}
+
+CellValue TextCell(std::string text) { return {std::nullopt, std::move(text)}; }
+
+std::string FormatFraction(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+std::string FormatProbability(double p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", p);
+  return text;
+}
+
+std::string FormatCell(CellFormat format, const CellValue& value) {
+  if (format == CellFormat::kText) {
+    return value.text;
+  }
+  if (!value.number) {
+    return "";
+  }
+  if (format == CellFormat::kCount) {
+    return std::to_string(static_cast<std::int64_t>(*value.number));
+  }
+  return format == CellFormat::kFraction ? FormatFraction(*value.number)
+                                         : FormatProbability(*value.number);
+}
+
+std::vector<std::string> FormatCells(const std::vector<TableColumn>& columns,
+                                     const std::vector<CellValue>& values) {
+  std::vector<std::string> cells(columns.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    cells[i] = FormatCell(columns[i].format, values[i]);
+  }
+  return cells;
+}
+
+ResultTable GroupPart(const ResultTable& table, ColumnGroup group) {
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i == 0 || table.columns[i].group == group) {
+      kept.push_back(i);
+    }
+  }
+  ResultTable part;
+  for (const std::size_t i : kept) {
+    part.columns.push_back(table.columns[i]);
+  }
+  for (const std::vector<std::string>& cells : table.rows) {
+    std::vector<std::string>& row = part.rows.emplace_back();
+    for (const std::size_t i : kept) {
+      row.push_back(cells[i]);
+    }
+  }
+  return part;
+}
+
+std::vector<ResultTable> ShownParts(const ResultTable& table) {
+  std::vector<ResultTable> parts = {GroupPart(table, ColumnGroup::kScores)};
+  if (table.with_generality) {
+    parts.push_back(GroupPart(table, ColumnGroup::kGenerality));
+  }
+  return parts;
+}
+
+std::string AlignedTable(const ResultTable& table) {
+  const std::vector<std::size_t> widths = ColumnWidths(table);
+  std::string text = AlignedLine(table, ColumnNames(table.columns), widths);
+  for (const std::vector<std::string>& cells : table.rows) {
+    text += AlignedLine(table, cells, widths);
+  }
+  return text;
+}
+
+std::string TerminalTables(const ResultTable& table) {
+  std::string text;
+  for (const ResultTable& part : ShownParts(table)) {
+    text += (text.empty() ? "" : "\n") + AlignedTable(part);
+  }
+  return text;
+}
+
+std::string CsvTable(const ResultTable& table) {
+  std::string text = CsvLine(ColumnNames(table.columns));
+  for (const std::vector<std::string>& cells : table.rows) {
+    text += CsvLine(cells);
+  }
+  return text;
+}
+
+TextTable PageTable(const ResultTable& table) { return {ColumnNames(table.columns), table.rows}; }
+
+std::string TextLines(const std::vector<std::string>& sentences) {
+  std::string text;
+  for (const std::string& sentence : sentences) {
+    text += sentence + '\n';
+  }
+  return text;
+}
+
+}  // namespace study
