@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -153,6 +154,36 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
   return true;
 }
 
+using Bounds = std::pair<long long, long long>;
+
+constexpr auto kLargestSeed = static_cast<long long>(SeedList::kMaxSeed);
+
+// The lowest and highest value the option takes, when it takes a number or
+// numbers.
+std::optional<Bounds> RangeOf(const OptionValue& value) {
+  using Range = std::optional<Bounds>;
+  return std::visit(Overloaded{
+                        [](const NumberValue& number) -> Range {
+                          return Bounds{number.low, number.high};
+                        },
+                        [](const SeedValue&) -> Range {
+                          return Bounds{0, kLargestSeed};
+                        },
+                        [](const SeedListValue&) -> Range {
+                          return Bounds{0, kLargestSeed};
+                        },
+                        [](const TraceListValue&) -> Range {
+                          return Bounds{kMinTraceLength, kMaxTraceLength};
+                        },
+                        [](const SettingRowValue& setting) -> Range {
+                          const SettingRow& row = FindSettingRow(setting.row);
+                          return Bounds{row.low, row.high};
+                        },
+                        [](const auto&) -> Range { return std::nullopt; },
+                    },
+                    value);
+}
+
 bool EmptyName(const OptionRow& row, std::string* error) {
   *error = std::string("--") + row.name + " was given an empty file name";
   return false;
@@ -165,9 +196,15 @@ bool Apply(const FlagValue& value, const OptionRow&, const char*, Reading& readi
   return true;
 }
 
+// A number in the option's range.
+bool ParseNumber(const OptionRow& row, const char* text, long long* value, std::string* error) {
+  const Bounds range = *RangeOf(row.value);
+  return ParseNumber(row.name, text, range.first, range.second, value, error);
+}
+
 bool Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long number = 0;
-  if (!ParseNumber(row.name, text, value.low, value.high, &number, reading.error)) {
+  if (!ParseNumber(row, text, &number, reading.error)) {
     return false;
   }
   reading.options->*value.field = static_cast<int>(number);
@@ -176,7 +213,7 @@ bool Apply(const NumberValue& value, const OptionRow& row, const char* text, Rea
 
 bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long seed = 0;
-  if (!ParseNumber(row.name, text, 0, SeedList::kMaxSeed, &seed, reading.error)) {
+  if (!ParseNumber(row, text, &seed, reading.error)) {
     return false;
   }
   reading.options->*value.field = static_cast<unsigned>(seed);
@@ -198,7 +235,7 @@ bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& r
 bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
   const SettingRow& setting = FindSettingRow(value.row);
   long long number = 0;
-  if (!ParseNumber(row.name, text, setting.low, setting.high, &number, reading.error)) {
+  if (!ParseNumber(row, text, &number, reading.error)) {
     return false;
   }
   SetSetting(setting, static_cast<int>(number), &reading.options->settings);
@@ -389,36 +426,6 @@ bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* opti
   return true;
 }
 
-using Bounds = std::pair<long long, long long>;
-
-constexpr auto kLargestSeed = static_cast<long long>(SeedList::kMaxSeed);
-
-// The lowest and highest value the option takes, when it takes a number or
-// numbers.
-std::optional<Bounds> RangeOf(const OptionValue& value) {
-  using Range = std::optional<Bounds>;
-  return std::visit(Overloaded{
-                        [](const NumberValue& number) -> Range {
-                          return Bounds{number.low, number.high};
-                        },
-                        [](const SeedValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const SeedListValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const TraceListValue&) -> Range {
-                          return Bounds{kMinTraceLength, kMaxTraceLength};
-                        },
-                        [](const SettingRowValue& setting) -> Range {
-                          const SettingRow& row = FindSettingRow(setting.row);
-                          return Bounds{row.low, row.high};
-                        },
-                        [](const auto&) -> Range { return std::nullopt; },
-                    },
-                    value);
-}
-
 std::string DefaultOf(const OptionValue& value) {
   return std::visit(
       Overloaded{
@@ -488,93 +495,96 @@ std::string OptionLines(const OptionRow& row) {
   return lines;
 }
 
+using O = StudyOptions;
+using F = StudyFiles;
+constexpr FileRole kIn = FileRole::kInput;
+constexpr FileRole kOut = FileRole::kOutput;
+constexpr FileRole kNoFile = FileRole::kNone;
+constexpr Command kNone = Command::kStudy;  // as the command an option asks for
+
+const OptionRow kOptionRows[] = {
+    {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
+     "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
+     "{low} to {high}, none twice, at most {max_runs} runs\n"
+     "(default {default})"},
+    {"population", 0, SettingRowValue{"population"}, "P", kStudy | kReplay | kTrace, kNone, kNoFile,
+     nullptr, "programs per generation, {low} to {high} (default {default})"},
+    {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
+     kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
+    {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
+     "test lists of each length {generality_lengths} that every\n"
+     "generation's best program is measured on: all the\n"
+     "permutations when there are at most N, else N drawn\n"
+     "from a fixed sample; {low} to {high} (9!), 0 for none\n"
+     "(default {default})"},
+    {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
+     "runs at once (default: the processors available)"},
+    {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
+     "run only the K-th, from 0, of N contiguous parts of the\n"
+     "seed list, as equal as whole runs allow"},
+    {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
+     nullptr,
+     "append each finished run to FILE, and run only the\n"
+     "seeds FILE does not hold yet"},
+    {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false}, "FILE", kStudy, kNone, kOut,
+     nullptr, "write one row per run and generation"},
+    {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true}, "FILE",
+     kStudy | kMerge | kCompare, kNone, kOut, nullptr,
+     "write one row per generation, as in the tables"},
+    {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
+     kNone, kOut, nullptr, "draw the summary as an SVG picture"},
+    {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
+     nullptr,
+     "write the best final program as a Graphviz graph, with\n"
+     "its simplified program beside it under --simplify"},
+    {"simplify", 0, FlagValue{&StudySettings::simplify}, nullptr, kStudy | kTrace, kNone, kNoFile,
+     nullptr,
+     "simplify each run's final best program to a smallest\n"
+     "equivalent one (the same pass from every state of\n"
+     "lengths {equivalence_lengths}), and end the tables with one row per\n"
+     "algorithm: the runs whose simplified programs are\n"
+     "equivalent"},
+    {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true}, "FILE",
+     kStudy | kMerge, kNone, kOut, "simplify", "write the algorithms' rows"},
+    {"report", 0, FileValue{&O::report, &F::report, true, true}, "FILE", kStudy | kMerge | kCompare,
+     kNone, kOut, nullptr,
+     "write the whole study as one self-contained HTML page:\n"
+     "the settings, the plot, the tables, the generality\n"
+     "map, the best program and its trace"},
+    {"merge", 0, FilesValue{&O::merge, false}, "FILE...", kMerge, Command::kMerge, kIn, nullptr,
+     "read the --runs-csv files of earlier studies, up to the\n"
+     "next option, and report on all their runs as one\n"
+     "study, running nothing"},
+    {"compare", 0, FilesValue{&O::compare, true}, "FILE...", kCompare, Command::kCompare, kIn,
+     nullptr,
+     "read the --runs-csv files of one study (A), as --merge\n"
+     "does, and compare it with the study of --against"},
+    {"against", 0, FilesValue{&O::against, true}, "FILE...", kCompare, Command::kCompare, kIn,
+     nullptr,
+     "the --runs-csv files of the other study (B); the\n"
+     "comparison tests, per generation, the solved runs and\n"
+     "the general ones (Fisher's exact test) and the best\n"
+     "scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
+     "generations, runs nothing, and writes its table to\n"
+     "--summary-csv and both setups to --plot"},
+    {"replay", 0, SeedValue{&O::replay_seed}, "SEED", kReplay, Command::kReplay, kNoFile, nullptr,
+     "write the report of that one run as Quorvane writes it\n"
+     "for that clock second, without the prompt, and exit"},
+    {"trace", 0, SeedValue{&O::trace_seed}, "SEED", kTrace, Command::kTrace, kNoFile, nullptr,
+     "print the final best program of that one run (the\n"
+     "simplified one under --simplify) sorting a list, pass\n"
+     "by pass, and exit"},
+    {"trace-list", 0, TraceListValue{}, "LIST", kTrace, kNone, kNoFile, nullptr,
+     "the list to trace: 0 to L-1 in some order, L from {low} to {high}\n"
+     "(default {default})"},
+    {"help", 'h', NoValue{}, nullptr, kAny, Command::kHelp, kNoFile, nullptr,
+     "show this text and exit"},
+};
+
 }  // namespace
 
 const std::vector<OptionRow>& OptionRows() {
-  using O = StudyOptions;
-  using F = StudyFiles;
-  constexpr FileRole kIn = FileRole::kInput;
-  constexpr FileRole kOut = FileRole::kOutput;
-  constexpr FileRole kNoFile = FileRole::kNone;
-  constexpr Command kNone = Command::kStudy;
-  static const std::vector<OptionRow> kRows = {
-      {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
-       "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
-       "{low} to {high}, none twice, at most {max_runs} runs\n"
-       "(default {default})"},
-      {"population", 0, SettingRowValue{"population"}, "P", kStudy | kReplay | kTrace, kNone,
-       kNoFile, nullptr, "programs per generation, {low} to {high} (default {default})"},
-      {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
-       kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
-      {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
-       "test lists of each length {generality_lengths} that every\n"
-       "generation's best program is measured on: all the\n"
-       "permutations when there are at most N, else N drawn\n"
-       "from a fixed sample; {low} to {high} (9!), 0 for none\n"
-       "(default {default})"},
-      {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
-       "runs at once (default: the processors available)"},
-      {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
-       "run only the K-th, from 0, of N contiguous parts of the\n"
-       "seed list, as equal as whole runs allow"},
-      {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone,
-       kIn, nullptr,
-       "append each finished run to FILE, and run only the\n"
-       "seeds FILE does not hold yet"},
-      {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false}, "FILE", kStudy, kNone, kOut,
-       nullptr, "write one row per run and generation"},
-      {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true}, "FILE",
-       kStudy | kMerge | kCompare, kNone, kOut, nullptr,
-       "write one row per generation, as in the tables"},
-      {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
-       kNone, kOut, nullptr, "draw the summary as an SVG picture"},
-      {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
-       nullptr,
-       "write the best final program as a Graphviz graph, with\n"
-       "its simplified program beside it under --simplify"},
-      {"simplify", 0, FlagValue{&StudySettings::simplify}, nullptr, kStudy | kTrace, kNone, kNoFile,
-       nullptr,
-       "simplify each run's final best program to a smallest\n"
-       "equivalent one (the same pass from every state of\n"
-       "lengths {equivalence_lengths}), and end the tables with one row per\n"
-       "algorithm: the runs whose simplified programs are\n"
-       "equivalent"},
-      {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true}, "FILE",
-       kStudy | kMerge, kNone, kOut, "simplify", "write the algorithms' rows"},
-      {"report", 0, FileValue{&O::report, &F::report, true, true}, "FILE",
-       kStudy | kMerge | kCompare, kNone, kOut, nullptr,
-       "write the whole study as one self-contained HTML page:\n"
-       "the settings, the plot, the tables, the generality\n"
-       "map, the best program and its trace"},
-      {"merge", 0, FilesValue{&O::merge, false}, "FILE...", kMerge, Command::kMerge, kIn, nullptr,
-       "read the --runs-csv files of earlier studies, up to the\n"
-       "next option, and report on all their runs as one\n"
-       "study, running nothing"},
-      {"compare", 0, FilesValue{&O::compare, true}, "FILE...", kCompare, Command::kCompare, kIn,
-       nullptr,
-       "read the --runs-csv files of one study (A), as --merge\n"
-       "does, and compare it with the study of --against"},
-      {"against", 0, FilesValue{&O::against, true}, "FILE...", kCompare, Command::kCompare, kIn,
-       nullptr,
-       "the --runs-csv files of the other study (B); the\n"
-       "comparison tests, per generation, the solved runs and\n"
-       "the general ones (Fisher's exact test) and the best\n"
-       "scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
-       "generations, runs nothing, and writes its table to\n"
-       "--summary-csv and both setups to --plot"},
-      {"replay", 0, SeedValue{&O::replay_seed}, "SEED", kReplay, Command::kReplay, kNoFile, nullptr,
-       "write the report of that one run as Quorvane writes it\n"
-       "for that clock second, without the prompt, and exit"},
-      {"trace", 0, SeedValue{&O::trace_seed}, "SEED", kTrace, Command::kTrace, kNoFile, nullptr,
-       "print the final best program of that one run (the\n"
-       "simplified one under --simplify) sorting a list, pass\n"
-       "by pass, and exit"},
-      {"trace-list", 0, TraceListValue{}, "LIST", kTrace, kNone, kNoFile, nullptr,
-       "the list to trace: 0 to L-1 in some order, L from {low} to {high}\n"
-       "(default {default})"},
-      {"help", 'h', NoValue{}, nullptr, kAny, Command::kHelp, kNoFile, nullptr,
-       "show this text and exit"},
-  };
+  static const std::vector<OptionRow> kRows(std::begin(kOptionRows), std::end(kOptionRows));
   return kRows;
 }
 
