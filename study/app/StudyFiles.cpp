@@ -146,17 +146,21 @@ bool OutputsNeedRuns(const StudyOptions& options) {
 }
 
 std::string FilesWithoutRuns() {
-  std::vector<std::string> names[2];  // the outputs, then the inputs
+  std::vector<const OptionRow*> rows;
   for (const OptionRow& row : OptionRows()) {
     const auto* file = std::get_if<FileValue>(&row.value);
     if (file != nullptr && !file->from_runs && (row.commands & CommandBit(Command::kStudy)) != 0) {
-      names[row.file == FileRole::kOutput ? 0 : 1].push_back(std::string("--") + row.name);
+      rows.push_back(&row);
     }
   }
-  names[0].insert(names[0].end(), names[1].begin(), names[1].end());
+  std::stable_partition(rows.begin(), rows.end(),
+                        [](const OptionRow* row) { return row->file == FileRole::kOutput; });
   std::string text;
-  for (std::size_t i = 0; i < names[0].size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == names[0].size() ? " and " : ", ") + names[0][i];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += (i == 0                 ? ""
+             : i + 1 == rows.size() ? " and "
+                                    : ", ") +
+            std::string("--") + rows[i]->name;
   }
   return text;
 }

@@ -50,7 +50,8 @@ std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOpt
 
 // Whether an output given is made from runs, which a shard without seeds has none of.
 bool OutputsNeedRuns(const StudyOptions& options);
-// The file options a study without runs may still be given: "--runs-csv and --checkpoint".
+// The file options a study without runs may still be given, its outputs
+// first: "--runs-csv and --checkpoint".
 std::string FilesWithoutRuns();
 
 // Refuses, setting `*error`, two outputs that name one file, and an output

@@ -48,33 +48,44 @@ struct StudyOptions {
 };
 
 // The kinds of value an option takes, each naming the field it sets.
-struct NoValue {};  // sets nothing but the command
-struct FlagValue {  // no value: sets `field`
+
+// No value; the option only asks for its command (--help).
+struct NoValue {};
+// No value: sets `field`.
+struct FlagValue {
   bool StudySettings::*field;
 };
-struct NumberValue {  // a whole number from `low` to `high`
+// A whole number from `low` to `high`.
+struct NumberValue {
   int StudyOptions::*field;
   int low;
   int high;
 };
-struct SeedValue {  // one seed, 0 to SeedList::kMaxSeed
+// One seed, 0 to SeedList::kMaxSeed.
+struct SeedValue {
   unsigned StudyOptions::*field;
 };
-struct SeedListValue {};   // sets `seeds`
-struct ShardValue {};      // "K/N": sets `shard` and `shards`
-struct TraceListValue {};  // sets `trace_list`
-struct SettingRowValue {   // a number in the range of its settings row
-  const char* row;         // the row's name (see SettingRows())
+// A seed list: sets `seeds`.
+struct SeedListValue {};
+// "K/N": sets `shard` and `shards`.
+struct ShardValue {};
+// A permutation: sets `trace_list`.
+struct TraceListValue {};
+// A setting: its field, range and default are those of its row of SettingRows().
+struct SettingRowValue {
+  const char* row;  // the row's name
 };
-struct FileValue {  // one file name, never empty
+// One file name, never empty.
+struct FileValue {
   std::string StudyOptions::*field;
   std::unique_ptr<PendingFile> StudyFiles::*pending;  // an output's pending file; null: an input
-  bool drawn;                                         // drawn by gnuplot, so it needs gnuplot
-  bool from_runs;                                     // made from runs, which an empty shard lacks
+  bool drawn;                                         // gnuplot draws it
+  bool from_runs;  // made from runs, so a shard without seeds cannot write it
 };
-struct FilesValue {  // the words up to the next option, none empty
+// The file names up to the next option, none empty.
+struct FilesValue {
   std::vector<std::string> StudyOptions::*field;
-  bool may_be_empty;  // the option may stand without a file
+  bool may_be_empty;  // the option may stand without a file, to be refused by the command
 };
 using OptionValue =
     std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
@@ -98,7 +109,8 @@ struct OptionRow {
   FileRole file;           // whether it names files, and which way they go
   const char* needs;       // another option it needs in a study, or null
   // Its description in the usage, lines split by '\n'. "{low}", "{high}" and
-  // "{default}" stand for its range and default; see StudyUsage() for the others.
+  // "{default}" stand for its range and default, a few other names for the
+  // constants the texts quote (see StudyOptions.cpp).
   const char* help;
 };
 
