@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -66,6 +68,8 @@ TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
       {{"--merge", "m.csv", "--report", "soft-m.csv"}, "--report names a file that --merge reads"},
       {{"--report", "hard-a.csv", "--compare", "m.csv", "--against", "a.csv"},
        "--report names a file that --against reads"},
+      {{"--checkpoint", "a.csv", "--runs-csv", "soft-a.csv"},
+       "--runs-csv names a file that --checkpoint reads"},
   };
   for (const Alias& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -74,6 +78,52 @@ TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
     std::string error;
     EXPECT_EQ(CheckAliases(options, &error), c.message.empty());
     EXPECT_EQ(error, c.message);
+  }
+}
+
+// Each output row given alone, then all of them at once, in the rows' order.
+TEST(StudyFilesTest, EveryOutputOptionIsRequestedUnderItsName) {
+  std::vector<std::string> all = {"--simplify"};
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.file != FileRole::kOutput) {
+      continue;
+    }
+    const std::string option = std::string("--") + row.name;
+    const std::string file = std::string(row.name) + ".out";
+    SCOPED_TRACE(option);
+    EXPECT_NE(std::get<FileValue>(row.value).pending, nullptr);
+    StudyOptions options;
+    ASSERT_TRUE(Parse({"--simplify", option, file}, &options));
+    EXPECT_EQ(RequestedOutputs(options),
+              (std::vector<std::pair<std::string, std::string>>{{option, file}}));
+    all.insert(all.end(), {option, file});
+    expected.emplace_back(option, file);
+  }
+  StudyOptions options;
+  ASSERT_TRUE(Parse(all, &options));
+  EXPECT_EQ(RequestedOutputs(options), expected);
+  EXPECT_EQ(expected.size(), 6U) << "runs, summary, plot, dot, algorithms and report";
+}
+
+// Of the files a study may be given, the per-run file and the checkpoint
+// are the ones that do not need a single run.
+TEST(StudyFilesTest, OnlyOutputsMadeFromRunsNeedRuns) {
+  EXPECT_EQ(FilesWithoutRuns(), "--runs-csv and --checkpoint");
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{}, false},
+      {{"--runs-csv", "r.csv", "--checkpoint", "c.csv"}, false},
+      {{"--runs-csv", "r.csv", "--summary-csv", "s.csv"}, true},
+      {{"--dot", "d.dot"}, true},
+      {{"--simplify", "--algorithms-csv", "a.csv"}, true},
+      {{"--report", "r.html"}, true},
+      {{"--plot", "p.svg"}, true},
+  };
+  for (const auto& [args, needs] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    StudyOptions options;
+    ASSERT_TRUE(Parse(args, &options));
+    EXPECT_EQ(OutputsNeedRuns(options), needs);
   }
 }
 

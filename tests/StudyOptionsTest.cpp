@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "record/StudySettings.h"
 
 namespace study {
 namespace {
@@ -20,6 +26,44 @@ bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* er
   return ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, error);
 }
 
+// The words that give `row` a value it accepts: the low end of a range, one
+// seed, a file name of its own.
+std::vector<std::string> Words(const OptionRow& row) {
+  std::vector<std::string> words = {std::string("--") + row.name};
+  if (const auto* setting = std::get_if<SettingRowValue>(&row.value)) {
+    for (const SettingRow& settings_row : SettingRows()) {
+      if (std::strcmp(settings_row.name, setting->row) == 0) {
+        words.push_back(std::to_string(settings_row.low));
+      }
+    }
+  } else if (const auto* number = std::get_if<NumberValue>(&row.value)) {
+    words.push_back(std::to_string(number->low));
+  } else if (std::holds_alternative<ShardValue>(row.value)) {
+    words.emplace_back("0/1");
+  } else if (std::holds_alternative<TraceListValue>(row.value)) {
+    words.emplace_back("1,0");
+  } else if (std::holds_alternative<SeedValue>(row.value) ||
+             std::holds_alternative<SeedListValue>(row.value)) {
+    words.emplace_back("1");
+  } else if (row.value_name != nullptr) {
+    words.push_back(std::string(row.name) + ".file");
+  }
+  return words;
+}
+
+struct CommandLine {
+  Command command;
+  std::vector<std::string> args;  // the least that asks for it
+};
+
+const CommandLine kCommands[] = {
+    {Command::kStudy, {}},
+    {Command::kMerge, {"--merge", "m.csv"}},
+    {Command::kCompare, {"--compare", "a.csv", "--against", "b.csv"}},
+    {Command::kReplay, {"--replay", "1"}},
+    {Command::kTrace, {"--trace", "1"}},
+};
+
 TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   StudyOptions options;
   std::string error;
@@ -29,8 +73,7 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_EQ(options.settings.population, 600);
   EXPECT_EQ(options.settings.generations, 20);
   EXPECT_GE(options.jobs, 1);
-  EXPECT_FALSE(options.replay);
-  EXPECT_FALSE(options.help);
+  EXPECT_EQ(options.action, Command::kStudy);
   EXPECT_EQ(options.settings.generality, 1000);
   EXPECT_TRUE(options.merge.empty());
   EXPECT_TRUE(options.compare.empty());
@@ -41,7 +84,6 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_TRUE(options.dot.empty());
   EXPECT_FALSE(options.settings.simplify);
   EXPECT_TRUE(options.algorithms_csv.empty());
-  EXPECT_FALSE(options.trace);
   EXPECT_EQ(options.trace_list, (std::vector<int>{3, 7, 0, 5, 8, 2, 6, 1, 4}));
   EXPECT_TRUE(options.report.empty());
   EXPECT_EQ(options.command, std::vector<std::string>{"QuorvaneStudy"});
@@ -81,7 +123,7 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
       Parse({"--trace", "4294967295", "--trace-list=1,0", "--simplify", "--generations", "3"},
             &options, &error))
       << error;
-  EXPECT_TRUE(options.trace);
+  EXPECT_EQ(options.action, Command::kTrace);
   EXPECT_EQ(options.trace_seed, 4294967295U);
   EXPECT_EQ(options.trace_list, (std::vector<int>{1, 0}));
   EXPECT_TRUE(options.settings.simplify);
@@ -93,7 +135,7 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
 
   ASSERT_TRUE(Parse({"--replay", "4294967295", "--population", "100000"}, &options, &error))
       << error;
-  EXPECT_TRUE(options.replay);
+  EXPECT_EQ(options.action, Command::kReplay);
   EXPECT_EQ(options.replay_seed, 4294967295U);
   EXPECT_EQ(options.settings.population, 100000);
   EXPECT_EQ(options.settings.generations, 20) << "each parse starts from the defaults";
@@ -104,6 +146,7 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
       << error;
   EXPECT_EQ(options.merge, (std::vector<std::string>{"a.csv", "b.csv", "-c.csv", "d.csv"}));
   EXPECT_EQ(options.summary_csv, "s.csv");
+  EXPECT_EQ(options.action, Command::kMerge);
 
   ASSERT_TRUE(Parse({"--compare", "a.csv", "b.csv", "--against=-c.csv", "d.csv", "--plot", "p.svg",
                      "--compare", "e.csv"},
@@ -113,10 +156,11 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.against, (std::vector<std::string>{"-c.csv", "d.csv"}));
   EXPECT_EQ(options.plot, "p.svg");
   EXPECT_TRUE(options.merge.empty());
+  EXPECT_EQ(options.action, Command::kCompare);
 
   for (const char* help : {"--help", "-h"}) {
     ASSERT_TRUE(Parse({help}, &options, &error)) << error;
-    EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.action, Command::kHelp);
   }
 }
 
@@ -149,23 +193,22 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--jobs", "0"}, "--jobs wants a whole number from 1"},
       {{"--jobs", ""}, "--jobs wants"},
       {{"--replay", "4294967296"}, "--replay wants a whole number from 0 to 4294967295"},
-      {{"--replay", "1", "--seeds", "2"},
-       "--replay takes no other options than --population and --generations"},
-      {{"--replay", "1", "--runs-csv", "a.csv"}, "--replay takes no"},
-      {{"--jobs", "2", "--replay", "1"}, "--replay takes no"},
+      {{"--replay", "1", "--seeds", "2"}, "--seeds does not go with --replay"},
+      {{"--replay", "1", "--runs-csv", "a.csv"}, "--runs-csv does not go with --replay"},
+      {{"--jobs", "2", "--replay", "1"}, "--jobs does not go with --replay"},
       {{"--generality", "362881"}, "--generality wants a whole number from 0 to 362880"},
       {{"--generality", "-1"}, "--generality wants"},
       {{"--plot"}, "option '--plot' needs a value"},
-      {{"--replay", "1", "--generality", "10"}, "--replay takes no other options"},
-      {{"--replay", "1", "--dot", "a.dot"}, "--replay takes no other options"},
-      {{"--replay", "1", "--report", "a.html"}, "--replay takes no other options"},
-      {{"--trace", "1", "--report", "a.html"}, "--trace takes no other options"},
-      {{"--merge", "a.csv", "--replay", "1"}, "--replay takes no other options"},
-      {{"--merge", "a.csv", "--seeds", "1"}, "--merge takes its settings from its files"},
-      {{"--population", "60", "--merge", "a.csv"}, "--merge takes its settings"},
-      {{"--merge", "a.csv", "--generality", "0"}, "--merge takes its settings"},
-      {{"--merge", "a.csv", "--jobs", "2"}, "--merge takes its settings"},
-      {{"--merge", "a.csv", "--runs-csv", "r.csv"}, "--merge takes its settings"},
+      {{"--replay", "1", "--generality", "10"}, "--generality does not go with --replay"},
+      {{"--replay", "1", "--dot", "a.dot"}, "--dot does not go with --replay"},
+      {{"--replay", "1", "--report", "a.html"}, "--report does not go with --replay"},
+      {{"--trace", "1", "--report", "a.html"}, "--report does not go with --trace"},
+      {{"--merge", "a.csv", "--replay", "1"}, "--replay does not go with --merge"},
+      {{"--merge", "a.csv", "--seeds", "1"}, "--seeds does not go with --merge"},
+      {{"--population", "60", "--merge", "a.csv"}, "--population does not go with --merge"},
+      {{"--merge", "a.csv", "--generality", "0"}, "--generality does not go with --merge"},
+      {{"--merge", "a.csv", "--jobs", "2"}, "--jobs does not go with --merge"},
+      {{"--merge", "a.csv", "--runs-csv", "r.csv"}, "--runs-csv does not go with --merge"},
       {{"--merge"}, "option '--merge' needs a value"},
       {{"--merge", "a.csv", "--plot", "p.svg", "c.csv"}, "unexpected argument 'c.csv'"},
       {{"--compare", "a.csv"}, "--against wants the per-run files of a study, and has none"},
@@ -174,31 +217,38 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
        "--compare wants the per-run files of a study, and has none"},
       {{"--compare", "a.csv", "--against"}, "--against wants the per-run files"},
       {{"--compare", "a.csv", "--against", "b.csv", "--seeds", "1"},
-       "--compare and --against take their settings from their files"},
+       "--seeds does not go with --compare"},
       {{"--generality", "0", "--compare", "a.csv", "--against", "b.csv"},
-       "--compare and --against take their settings"},
+       "--generality does not go with --compare"},
       {{"--compare", "a.csv", "--against", "b.csv", "--merge", "c.csv"},
-       "--compare and --against take their settings"},
+       "--merge does not go with --compare"},
       {{"--compare", "a.csv", "--against", "b.csv", "--dot", "best.dot"},
-       "--compare and --against take their settings"},
+       "--dot does not go with --compare"},
       {{"--compare", "a.csv", "--against", "b.csv", "--runs-csv", "r.csv"},
-       "--compare and --against take their settings"},
-      {{"--replay", "1", "--compare", "a.csv"}, "--replay takes no other options"},
+       "--runs-csv does not go with --compare"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--shard", "0/2"},
+       "--shard does not go with --compare"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--checkpoint", "c.csv"},
+       "--checkpoint does not go with --compare"},
+      {{"--against", "b.csv", "--seeds", "1"}, "--seeds does not go with --against"},
+      {{"--replay", "1", "--compare", "a.csv"}, "--compare does not go with --replay"},
       {{"--algorithms-csv", "a.csv"}, "--algorithms-csv needs --simplify"},
-      {{"--merge", "a.csv", "--simplify"}, "--merge takes its settings"},
-      {{"--replay", "1", "--simplify"}, "--replay takes no other options"},
-      {{"--replay", "1", "--trace", "1"}, "--replay takes no other options"},
+      {{"--merge", "a.csv", "--simplify"}, "--simplify does not go with --merge"},
+      {{"--replay", "1", "--simplify"}, "--simplify does not go with --replay"},
+      {{"--replay", "1", "--trace", "1"}, "--trace does not go with --replay"},
       {{"--trace", "x"}, "--trace wants a whole number from 0 to 4294967295, not 'x'"},
-      {{"--trace", "1", "--seeds", "2"},
-       "--trace takes no other options than --population, --generations, --simplify and "
-       "--trace-list"},
-      {{"--trace", "1", "--runs-csv", "r.csv"}, "--trace takes no other options"},
-      {{"--trace", "1", "--jobs", "2"}, "--trace takes no other options"},
-      {{"--merge", "a.csv", "--trace", "1"}, "--trace takes no other options"},
+      {{"--trace", "1", "--seeds", "2"}, "--seeds does not go with --trace"},
+      {{"--trace", "1", "--runs-csv", "r.csv"}, "--runs-csv does not go with --trace"},
+      {{"--trace", "1", "--jobs", "2"}, "--jobs does not go with --trace"},
+      {{"--merge", "a.csv", "--trace", "1"}, "--trace does not go with --merge"},
       {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
       {{"--compare", "a.csv", "--against", "b.csv", "--simplify"},
-       "--compare and --against take no --simplify or --algorithms-csv"},
-      {{"--compare", "a.csv", "--against", "b.csv", "--trace", "1"}, "--trace takes no other"},
+       "--simplify does not go with --compare"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--trace", "1"},
+       "--trace does not go with --compare"},
+      {{"--help", "--replay", "1", "--seeds", "2"}, "--seeds does not go with --replay"},
+      {{"--help", "--algorithms-csv", "a.csv"}, "--algorithms-csv needs --simplify"},
+      {{"-h", "--compare", "a.csv"}, "--against wants the per-run files"},
       {{"--summary-csv", ""}, "--summary-csv was given an empty file name"},
       {{"--runs-csv="}, "--runs-csv was given an empty file name"},
       {{"--plot", ""}, "--plot was given an empty file name"},
@@ -231,6 +281,123 @@ TEST(StudyOptionsTest, ATraceListMustBeAPermutationOfZeroToLMinusOneOfLengthTwoT
     EXPECT_EQ(error, std::string("--trace-list wants the numbers 0 to L-1 in some order, L from 2 "
                                  "to 12, with commas between them, not '") +
                          list + "'");
+  }
+}
+
+// Each option added to the least command line of each command: refused,
+// naming itself and the option that asked for the command, unless its row
+// says it goes with that command; then accepted, with the command kept.
+TEST(StudyOptionsTest, EveryOptionIsRefusedByTheCommandsItDoesNotGoWithByName) {
+  for (const OptionRow& row : OptionRows()) {
+    for (const CommandLine& line : kCommands) {
+      if (line.command == Command::kStudy && row.selects != Command::kStudy) {
+        continue;  // the option asks for a command of its own
+      }
+      std::vector<std::string> args = line.args;
+      const std::vector<std::string> words = Words(row);
+      args.insert(args.end(), words.begin(), words.end());
+      const bool goes = (row.commands & CommandBit(line.command)) != 0;
+      if (goes && line.command == Command::kStudy && row.needs != nullptr) {
+        args.push_back(std::string("--") + row.needs);
+      }
+      SCOPED_TRACE(testing::PrintToString(args));
+      StudyOptions options;
+      std::string error;
+      ASSERT_EQ(Parse(args, &options, &error), goes) << error;
+      const std::string option = std::string("--") + row.name;
+      if (!goes && line.command == Command::kStudy) {
+        EXPECT_EQ(error.rfind(option + " goes with --", 0), 0U) << error;
+      } else if (!goes) {
+        EXPECT_EQ(error, option + " does not go with " + line.args.front());
+      } else {
+        EXPECT_EQ(options.action, row.selects == Command::kHelp ? Command::kHelp : line.command);
+      }
+    }
+  }
+}
+
+TEST(StudyOptionsTest, TheFirstCommandOptionDecidesTheCommandAndHelpTakesOver) {
+  const struct {
+    std::vector<std::string> args;
+    Command command;
+  } cases[] = {
+      {{"--seeds", "3", "--simplify"}, Command::kStudy},
+      {{"--summary-csv", "s.csv", "--merge", "a.csv"}, Command::kMerge},
+      {{"--against", "b.csv", "--compare", "a.csv"}, Command::kCompare},
+      {{"--generations", "3", "--replay", "1"}, Command::kReplay},
+      {{"--trace-list", "1,0", "--trace", "1"}, Command::kTrace},
+      {{"--help"}, Command::kHelp},
+      {{"--replay", "1", "-h"}, Command::kHelp},
+      {{"--help", "--merge", "a.csv", "--plot", "p.svg"}, Command::kHelp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    StudyOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, &options, &error)) << error;
+    EXPECT_EQ(options.action, c.command);
+  }
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--merge", "a.csv", "--replay", "1"}, "--replay does not go with --merge"},
+           {{"--replay", "1", "--merge", "a.csv"}, "--merge does not go with --replay"},
+           {{"--trace", "1", "--against", "b.csv"}, "--against does not go with --trace"},
+       }) {
+    StudyOptions options;
+    std::string refusal;
+    EXPECT_FALSE(Parse(args, &options, &refusal));
+    EXPECT_EQ(refusal, error);
+  }
+}
+
+// An option's line: "  --name VALUE", or "  -h, --name", and then a space or nothing.
+bool IsOptionLine(const std::string& line, const OptionRow& row) {
+  std::string head = "  ";
+  if (row.letter != 0) {
+    head += std::string("-") + row.letter + ", ";
+  }
+  head += std::string("--") + row.name;
+  return line.rfind(head, 0) == 0 && (line.size() == head.size() || line[head.size()] == ' ');
+}
+
+TEST(StudyOptionsTest, UsageListsEveryOptionOnceInTheOrderOfTheTable) {
+  std::istringstream usage(StudyUsage());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(usage, line);) {
+    lines.push_back(line);
+  }
+  std::size_t last = 0;
+  for (const OptionRow& row : OptionRows()) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (IsOptionLine(lines[i], row)) {
+        at.push_back(i);
+      }
+    }
+    ASSERT_EQ(at.size(), 1U);
+    EXPECT_GT(at.front(), last);
+    last = at.front();
+  }
+}
+
+// The lines as the constants make them: the settings rows' ranges (1 to
+// kMaxRunSize, 0 to kMaxGeneralityLists) and defaults, the trace's lengths
+// (kMinTraceLength to kMaxTraceLength) and default list, and each output's needs.
+TEST(StudyOptionsTest, UsageLinesTakeTheirNumbersFromTheRowsRanges) {
+  const std::string& usage = StudyUsage();
+  for (const char* line : {
+           "\n  --population P       programs per generation, 1 to 100000 (default 600)\n",
+           "\n  --generations G      generations bred after the first, 1 to 100000\n"
+           "                       (default 20)\n",
+           "\n                       from a fixed sample; 0 to 362880 (9!), 0 for none\n"
+           "                       (default 1000)\n",
+           "\n  --trace-list LIST    the list to trace: 0 to L-1 in some order, L from 2 to 12\n"
+           "                       (default 3,7,0,5,8,2,6,1,4)\n",
+           "\n  --algorithms-csv FILE  write the algorithms' rows (needs --simplify)\n",
+           "\n  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n",
+           "\n  -h, --help           show this text and exit\n",
+       }) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
   }
 }
 

@@ -216,9 +216,7 @@ TEST(StudyTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
       {{"stray"}, "unexpected argument 'stray'"},
       {{"--generality", "362881"},
        "--generality wants a whole number from 0 to 362880, not '362881'"},
-      {{"--merge", "earlier.csv"},
-       "--merge takes its settings from its files, and no --seeds, --population, --generations, "
-       "--generality, --jobs, --runs-csv, --simplify, --shard or --checkpoint"},
+      {{"--merge", "earlier.csv"}, "--runs-csv does not go with --merge"},
       {{"--shard", "4/4"},
        "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to 1000000, not '4/4'"},
       {{"--shard", "1/0"},
@@ -1019,12 +1017,8 @@ TEST(StudyTest, TraceRefusesWhatItCannotTraceWithOneLineAndStatusTwo) {
        "between them, not '2,0,2'"},
       {{"--trace", "-1"}, "--trace wants a whole number from 0 to 4294967295, not '-1'"},
       {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
-      {{"--trace", "1", "--seeds", "1-2"},
-       "--trace takes no other options than --population, --generations, --simplify and "
-       "--trace-list"},
-      {{"--trace", "1", "--dot", "best.dot"},
-       "--trace takes no other options than --population, --generations, --simplify and "
-       "--trace-list"},
+      {{"--trace", "1", "--seeds", "1-2"}, "--seeds does not go with --trace"},
+      {{"--trace", "1", "--dot", "best.dot"}, "--dot does not go with --trace"},
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));

@@ -252,11 +252,9 @@ int RunStudy(const StudyOptions& options) {
     return kExitFailed;
   }
   const SeedPart part = PartOf(options.seeds.Count(), options.shard, options.shards);
-  if (part.begin == part.end &&
-      (!options.summary_csv.empty() || !options.plot.empty() || !options.dot.empty() ||
-       !options.algorithms_csv.empty() || !options.report.empty())) {
+  if (part.begin == part.end && OutputsNeedRuns(options)) {
     Complain("shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards) +
-             " holds no seeds, so it writes only --runs-csv and --checkpoint (see --help)");
+             " holds no seeds, so it writes only " + FilesWithoutRuns() + " (see --help)");
     return kExitBadInput;
   }
   StudyFiles files;

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 #include "app/Messages.h"
 #include "posix/Descriptors.h"
@@ -19,6 +21,40 @@ namespace study {
 
 namespace {
 
+// The output options, in the order of the rows: the order the files are
+// opened, finished and committed in.
+std::vector<const FileValue*> Outputs() {
+  std::vector<const FileValue*> outputs;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.file == FileRole::kOutput) {
+      outputs.push_back(&std::get<FileValue>(row.value));
+    }
+  }
+  return outputs;
+}
+
+// Each file given to an option of `role`, with the option: ("--plot", "p.svg").
+std::vector<std::pair<std::string, std::string>> FilesOf(FileRole role,
+                                                         const StudyOptions& options) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const OptionRow& row : OptionRows()) {
+    const std::string option = std::string("--") + row.name;
+    if (row.file != role) {
+      continue;
+    }
+    if (const auto* file = std::get_if<FileValue>(&row.value);
+        file != nullptr && !(options.*file->field).empty()) {
+      files.emplace_back(option, options.*file->field);
+    }
+    if (const auto* set = std::get_if<FilesValue>(&row.value)) {
+      for (const std::string& name : options.*set->field) {
+        files.emplace_back(option, name);
+      }
+    }
+  }
+  return files;
+}
+
 bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::string* error) {
   if (target.empty()) {
     return true;
@@ -27,14 +63,22 @@ bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::st
   return *file != nullptr;
 }
 
+bool OpenAll(const StudyOptions& options, StudyFiles* files, std::string* error) {
+  for (const FileValue* output : Outputs()) {
+    if (!Open(options.*output->field, &(files->*output->pending), error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<PendingFile*> StudyFiles::All() const {
   std::vector<PendingFile*> all;
-  for (const std::unique_ptr<PendingFile>* file :
-       {&runs, &summary, &plot, &dot, &algorithms, &report}) {
-    if (*file != nullptr) {
-      all.push_back(file->get());
+  for (const FileValue* output : Outputs()) {
+    if (this->*output->pending != nullptr) {
+      all.push_back((this->*output->pending).get());
     }
   }
   return all;
@@ -85,40 +129,47 @@ bool StudyFiles::Deliver(const std::string& tables, std::string* error) {
 }
 
 void StudyFiles::Discard() {
-  runs.reset();
-  summary.reset();
-  plot.reset();
-  dot.reset();
-  algorithms.reset();
-  report.reset();
+  for (const FileValue* output : Outputs()) {
+    (this->*output->pending).reset();
+  }
 }
 
 std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options) {
-  std::vector<std::pair<std::string, std::string>> outputs;
-  for (const auto& [name, file] :
-       {std::pair{"--runs-csv", &options.runs_csv},
-        std::pair{"--summary-csv", &options.summary_csv}, std::pair{"--plot", &options.plot},
-        std::pair{"--dot", &options.dot}, std::pair{"--algorithms-csv", &options.algorithms_csv},
-        std::pair{"--report", &options.report}}) {
-    if (!file->empty()) {
-      outputs.emplace_back(name, *file);
+  return FilesOf(FileRole::kOutput, options);
+}
+
+bool OutputsNeedRuns(const StudyOptions& options) {
+  const std::vector<const FileValue*> outputs = Outputs();
+  return std::any_of(outputs.begin(), outputs.end(), [&options](const FileValue* output) {
+    return output->from_runs && !(options.*output->field).empty();
+  });
+}
+
+std::string FilesWithoutRuns() {
+  std::vector<const OptionRow*> rows;
+  for (const OptionRow& row : OptionRows()) {
+    const auto* file = std::get_if<FileValue>(&row.value);
+    if (file != nullptr && !file->from_runs && (row.commands & CommandBit(Command::kStudy)) != 0) {
+      rows.push_back(&row);
     }
   }
-  return outputs;
+  std::stable_partition(rows.begin(), rows.end(),
+                        [](const OptionRow* row) { return row->file == FileRole::kOutput; });
+  std::string text;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += (i == 0                 ? ""
+             : i + 1 == rows.size() ? " and "
+                                    : ", ") +
+            std::string("--") + rows[i]->name;
+  }
+  return text;
 }
 
 bool CheckAliases(const StudyOptions& options, std::string* error) {
   const std::vector<std::pair<std::string, std::string>> outputs = RequestedOutputs(options);
   std::vector<std::pair<std::string, std::string>> inputs;  // option, identity
-  for (const auto& [option, files] :
-       {std::pair{"--merge", &options.merge}, std::pair{"--compare", &options.compare},
-        std::pair{"--against", &options.against}}) {
-    for (const std::string& file : *files) {
-      inputs.emplace_back(option, FileIdentity(file));
-    }
-  }
-  if (!options.checkpoint.empty()) {
-    inputs.emplace_back("--checkpoint", FileIdentity(options.checkpoint));
+  for (const auto& [option, file] : FilesOf(FileRole::kInput, options)) {
+    inputs.emplace_back(option, FileIdentity(file));
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string identity = FileIdentity(outputs[i].second);
@@ -138,13 +189,26 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
   return true;
 }
 
-int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  for (const auto& [name, file] :
-       {std::pair{"--plot", &options.plot}, std::pair{"--report", &options.report}}) {
-    if (!file->empty() && !GnuplotAvailable()) {
-      Complain(std::string(name) + " needs gnuplot, and there is none in PATH (see --help)");
-      return kExitBadInput;
+namespace {
+
+// Refuses, saying why, a picture that gnuplot is to draw when there is no gnuplot.
+bool CheckGnuplot(const StudyOptions& options) {
+  for (const OptionRow& row : OptionRows()) {
+    const auto* file = std::get_if<FileValue>(&row.value);
+    if (file != nullptr && file->drawn && !(options.*file->field).empty() && !GnuplotAvailable()) {
+      Complain(std::string("--") + row.name +
+               " needs gnuplot, and there is none in PATH (see --help)");
+      return false;
     }
+  }
+  return true;
+}
+
+}  // namespace
+
+int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
+  if (!CheckGnuplot(options)) {
+    return kExitBadInput;
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {
     Complain("cannot write the tables to standard output: " + std::string(std::strerror(EBADF)));
@@ -155,11 +219,7 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain(error + " (see --help)");
     return kExitBadInput;
   }
-  if (!Open(options.runs_csv, &files->runs, &error) ||
-      !Open(options.summary_csv, &files->summary, &error) ||
-      !Open(options.plot, &files->plot, &error) || !Open(options.dot, &files->dot, &error) ||
-      !Open(options.algorithms_csv, &files->algorithms, &error) ||
-      !Open(options.report, &files->report, &error)) {
+  if (!OpenAll(options, files, &error)) {
     const int cause = errno;
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();

@@ -13,7 +13,8 @@ namespace study {
 // The output files a study, merge or comparison was asked for, each pending
 // until the end (see PendingFile.h), and what they need before any work
 // starts. The caller fills them and then delivers them with its tables all
-// at once; a member is null when its option was not given.
+// at once; a member is null when its option was not given. Each member is
+// the pending file of one output row of OptionRows(), which lists them.
 struct StudyFiles {
   std::unique_ptr<PendingFile> runs;
   std::unique_ptr<PendingFile> summary;
@@ -43,13 +44,19 @@ struct StudyFiles {
   std::vector<PendingFile*> All() const;
 };
 
-// The output options given, each with its file: --runs-csv, --summary-csv,
-// --plot, --dot, --algorithms-csv and --report, in that order.
+// The output options given, each with its file ("--plot", "p.svg"), in the
+// order of OptionRows().
 std::vector<std::pair<std::string, std::string>> RequestedOutputs(const StudyOptions& options);
 
+// Whether an output given is made from runs, which a shard without seeds has none of.
+bool OutputsNeedRuns(const StudyOptions& options);
+// The file options a study without runs may still be given, its outputs
+// first: "--runs-csv and --checkpoint".
+std::string FilesWithoutRuns();
+
 // Refuses, setting `*error`, two outputs that name one file, and an output
-// that names a file that --merge, --compare, --against or --checkpoint
-// reads, under any spelling: through links, hard links, relative and
+// that names a file that an input option (--merge, --compare, --against,
+// --checkpoint) reads, under any spelling: through links, hard links, relative and
 // absolute names.
 bool CheckAliases(const StudyOptions& options, std::string* error);
 

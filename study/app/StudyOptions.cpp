@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <initializer_list>
-#include <set>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "Evolution.h"
 #include "Run.h"
+#include "app/StudyFiles.h"
 #include "record/Equivalence.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
@@ -21,59 +24,33 @@ namespace study {
 
 namespace {
 
-constexpr long long kMaxJobs = 1000000;
+constexpr int kMaxJobs = 1000000;
 
-enum OptionId {
-  kSeeds = 1000,
-  kPopulation,
-  kGenerations,
-  kGenerality,
-  kJobs,
-  kReplay,
-  kMerge,
-  kCompare,
-  kAgainst,
-  kRunsCsv,
-  kSummaryCsv,
-  kPlot,
-  kDot,
-  kSimplify,
-  kAlgorithmsCsv,
-  kTrace,
-  kTraceList,
-  kReport,
-  kShard,
-  kCheckpoint,
-};
+// getopt's value for row i is kFirstId + i, clear of any short option's character.
+constexpr int kFirstId = 1000;
 
 // The list a trace sorts unless --trace-list is given: of length 9, the
 // longest that scoring draws, and far from sorted (19 of its 36 pairs out of order).
 const std::vector<int> kDefaultTraceList = {3, 7, 0, 5, 8, 2, 6, 1, 4};
 
-const option kLongOptions[] = {
-    {"seeds", required_argument, nullptr, kSeeds},
-    {"population", required_argument, nullptr, kPopulation},
-    {"generations", required_argument, nullptr, kGenerations},
-    {"generality", required_argument, nullptr, kGenerality},
-    {"jobs", required_argument, nullptr, kJobs},
-    {"replay", required_argument, nullptr, kReplay},
-    {"merge", required_argument, nullptr, kMerge},
-    {"compare", optional_argument, nullptr, kCompare},
-    {"against", optional_argument, nullptr, kAgainst},
-    {"runs-csv", required_argument, nullptr, kRunsCsv},
-    {"summary-csv", required_argument, nullptr, kSummaryCsv},
-    {"plot", required_argument, nullptr, kPlot},
-    {"dot", required_argument, nullptr, kDot},
-    {"simplify", no_argument, nullptr, kSimplify},
-    {"algorithms-csv", required_argument, nullptr, kAlgorithmsCsv},
-    {"trace", required_argument, nullptr, kTrace},
-    {"trace-list", required_argument, nullptr, kTraceList},
-    {"report", required_argument, nullptr, kReport},
-    {"shard", required_argument, nullptr, kShard},
-    {"checkpoint", required_argument, nullptr, kCheckpoint},
-    {"help", no_argument, nullptr, 'h'},
-    {nullptr, 0, nullptr, 0},
+const char kDefaultSeeds[] = "1-100";
+
+// The usage's column of descriptions.
+constexpr std::size_t kHelpColumn = 23;
+
+constexpr Commands kStudy = CommandBit(Command::kStudy);
+constexpr Commands kMerge = CommandBit(Command::kMerge);
+constexpr Commands kCompare = CommandBit(Command::kCompare);
+constexpr Commands kReplay = CommandBit(Command::kReplay);
+constexpr Commands kTrace = CommandBit(Command::kTrace);
+constexpr Commands kAny = kStudy | kMerge | kCompare | kReplay | kTrace;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 int AvailableProcessors() {
   cpu_set_t set;
@@ -84,6 +61,41 @@ int AvailableProcessors() {
   return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
 }
 
+StudyOptions Defaults() {
+  StudyOptions defaults;
+  std::string unused;
+  SeedList::Parse(kDefaultSeeds, &defaults.seeds, &unused);
+  defaults.jobs = AvailableProcessors();
+  defaults.trace_list = kDefaultTraceList;
+  return defaults;
+}
+
+// REQUIRES: SettingRows() has a row of that name.
+const SettingRow& FindSettingRow(const char* name) {
+  for (const SettingRow& row : SettingRows()) {
+    if (std::strcmp(row.name, name) == 0) {
+      return row;
+    }
+  }
+  std::abort();
+}
+
+std::string TraceListText(const std::vector<int>& list) {
+  std::string text;
+  for (const int value : list) {
+    text += (text.empty() ? "" : ",") + std::to_string(value);
+  }
+  return text;
+}
+
+// Everything the command line is read into, and where it is read from.
+struct Reading {
+  int argc;
+  char** argv;
+  StudyOptions* options;
+  std::string* error;
+};
+
 bool ParseNumber(const char* name, const char* text, long long low, long long high,
                  long long* value, std::string* error) {
   if (ParseDecimal(text, value) && *value >= low && *value <= high) {
@@ -92,15 +104,6 @@ bool ParseNumber(const char* name, const char* text, long long low, long long hi
   *error = std::string("--") + name + " wants a whole number from " + std::to_string(low) + " to " +
            std::to_string(high) + ", not '" + text + "'";
   return false;
-}
-
-bool ParseInt(const char* name, const char* text, long long high, int* value, std::string* error) {
-  long long parsed = 0;
-  if (!ParseNumber(name, text, 1, high, &parsed, error)) {
-    return false;
-  }
-  *value = static_cast<int>(parsed);
-  return true;
 }
 
 // "K/N": part K, from 0, of N.
@@ -119,21 +122,14 @@ bool ParseShard(const std::string& text, StudyOptions* options, std::string* err
   return true;
 }
 
-bool ParseSeed(const char* name, const char* text, unsigned* seed, std::string* error) {
-  long long value = 0;
-  if (!ParseNumber(name, text, 0, SeedList::kMaxSeed, &value, error)) {
-    return false;
+bool IsPermutation(std::vector<int> values) {
+  std::sort(values.begin(), values.end());
+  const auto length = static_cast<int>(values.size());
+  bool permutation = length >= kMinTraceLength && length <= kMaxTraceLength;
+  for (int i = 0; permutation && i < length; ++i) {
+    permutation = values[static_cast<std::size_t>(i)] == i;
   }
-  *seed = static_cast<unsigned>(value);
-  return true;
-}
-
-std::string TraceListText(const std::vector<int>& list) {
-  std::string text;
-  for (const int value : list) {
-    text += (text.empty() ? "" : ",") + std::to_string(value);
-  }
-  return text;
+  return permutation;
 }
 
 // A permutation of 0 to L - 1, L from kMinTraceLength to kMaxTraceLength,
@@ -148,14 +144,7 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
     }
     values.push_back(value);
   }
-  std::vector<int> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  const auto length = static_cast<int>(sorted.size());
-  bool permutation = length >= kMinTraceLength && length <= kMaxTraceLength;
-  for (int i = 0; permutation && i < length; ++i) {
-    permutation = sorted[static_cast<std::size_t>(i)] == i;
-  }
-  if (!permutation) {
+  if (!IsPermutation(values)) {
     *error = "--trace-list wants the numbers 0 to L-1 in some order, L from " +
              std::to_string(kMinTraceLength) + " to " + std::to_string(kMaxTraceLength) +
              ", with commas between them, not '" + text + "'";
@@ -165,211 +154,446 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
   return true;
 }
 
-// An empty name would name no file at all.
-bool SetFileName(const char* name, const char* value, std::string* file, std::string* error) {
-  if (*value == '\0') {
-    *error = std::string("--") + name + " was given an empty file name";
+using Bounds = std::pair<long long, long long>;
+
+constexpr auto kLargestSeed = static_cast<long long>(SeedList::kMaxSeed);
+
+// The lowest and highest value the option takes, when it takes a number or
+// numbers.
+std::optional<Bounds> RangeOf(const OptionValue& value) {
+  using Range = std::optional<Bounds>;
+  return std::visit(Overloaded{
+                        [](const NumberValue& number) -> Range {
+                          return Bounds{number.low, number.high};
+                        },
+                        [](const SeedValue&) -> Range {
+                          return Bounds{0, kLargestSeed};
+                        },
+                        [](const SeedListValue&) -> Range {
+                          return Bounds{0, kLargestSeed};
+                        },
+                        [](const TraceListValue&) -> Range {
+                          return Bounds{kMinTraceLength, kMaxTraceLength};
+                        },
+                        [](const SettingRowValue& setting) -> Range {
+                          const SettingRow& row = FindSettingRow(setting.row);
+                          return Bounds{row.low, row.high};
+                        },
+                        [](const auto&) -> Range { return std::nullopt; },
+                    },
+                    value);
+}
+
+bool EmptyName(const OptionRow& row, std::string* error) {
+  *error = std::string("--") + row.name + " was given an empty file name";
+  return false;
+}
+
+bool Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return true; }
+
+bool Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
+  reading.options->settings.*value.field = true;
+  return true;
+}
+
+// A number in the option's range.
+bool ParseNumber(const OptionRow& row, const char* text, long long* value, std::string* error) {
+  const Bounds range = *RangeOf(row.value);
+  return ParseNumber(row.name, text, range.first, range.second, value, error);
+}
+
+bool Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  long long number = 0;
+  if (!ParseNumber(row, text, &number, reading.error)) {
     return false;
   }
-  *file = value;
+  reading.options->*value.field = static_cast<int>(number);
   return true;
 }
 
-// --merge, --compare and --against take the words up to the next option
-// as (more of) their files; `first` is a file given as "--option=FILE".
-void TakeFiles(int argc, char* argv[], const char* first, std::vector<std::string>* files) {
-  if (first != nullptr) {
-    files->emplace_back(first);
+bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  long long seed = 0;
+  if (!ParseNumber(row, text, &seed, reading.error)) {
+    return false;
   }
-  for (; optind < argc && argv[optind][0] != '-'; ++optind) {
-    files->emplace_back(argv[optind]);
-  }
+  reading.options->*value.field = static_cast<unsigned>(seed);
+  return true;
 }
 
-bool ApplyOption(int id, const char* value, StudyOptions* options, std::string* error) {
-  switch (id) {
-    case kSeeds:
-      return SeedList::Parse(value, &options->seeds, error);
-    case kPopulation:
-      return ParseInt("population", value, kMaxRunSize, &options->settings.population, error);
-    case kGenerations:
-      return ParseInt("generations", value, kMaxRunSize, &options->settings.generations, error);
-    case kGenerality: {
-      long long lists = 0;
-      if (!ParseNumber("generality", value, 0, kMaxGeneralityLists, &lists, error)) {
-        return false;
-      }
-      options->settings.generality = static_cast<int>(lists);
-      return true;
+bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
+  return SeedList::Parse(text, &reading.options->seeds, reading.error);
+}
+
+bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseShard(text, reading.options, reading.error);
+}
+
+bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseTraceList(text, &reading.options->trace_list, reading.error);
+}
+
+bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  const SettingRow& setting = FindSettingRow(value.row);
+  long long number = 0;
+  if (!ParseNumber(row, text, &number, reading.error)) {
+    return false;
+  }
+  SetSetting(setting, static_cast<int>(number), &reading.options->settings);
+  return true;
+}
+
+bool Apply(const FileValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  if (*text == '\0') {
+    return EmptyName(row, reading.error);
+  }
+  reading.options->*value.field = text;
+  return true;
+}
+
+// The files are the words up to the next option; `text` is one given as
+// "--option=FILE", or null.
+bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  std::vector<std::string>& files = reading.options->*value.field;
+  if (text != nullptr) {
+    files.emplace_back(text);
+  }
+  for (; optind < reading.argc && reading.argv[optind][0] != '-'; ++optind) {
+    files.emplace_back(reading.argv[optind]);
+  }
+  if (std::find(files.begin(), files.end(), "") != files.end()) {
+    return EmptyName(row, reading.error);
+  }
+  return true;
+}
+
+int ArgumentOf(const OptionRow& row) {
+  if (row.value_name == nullptr) {
+    return no_argument;
+  }
+  const auto* files = std::get_if<FilesValue>(&row.value);
+  return files != nullptr && files->may_be_empty ? optional_argument : required_argument;
+}
+
+const std::vector<option>& LongOptions() {
+  static const std::vector<option> kOptions = [] {
+    std::vector<option> options;
+    const std::vector<OptionRow>& rows = OptionRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      options.push_back(
+          {rows[i].name, ArgumentOf(rows[i]), nullptr, kFirstId + static_cast<int>(i)});
     }
-    case kJobs:
-      return ParseInt("jobs", value, kMaxJobs, &options->jobs, error);
-    case kReplay:
-      options->replay = true;
-      return ParseSeed("replay", value, &options->replay_seed, error);
-    case kTrace:
-      options->trace = true;
-      return ParseSeed("trace", value, &options->trace_seed, error);
-    case kTraceList:
-      return ParseTraceList(value, &options->trace_list, error);
-    case kSimplify:
-      options->settings.simplify = true;
-      return true;
-    case kAlgorithmsCsv:
-      return SetFileName("algorithms-csv", value, &options->algorithms_csv, error);
-    case kRunsCsv:
-      return SetFileName("runs-csv", value, &options->runs_csv, error);
-    case kSummaryCsv:
-      return SetFileName("summary-csv", value, &options->summary_csv, error);
-    case kPlot:
-      return SetFileName("plot", value, &options->plot, error);
-    case kDot:
-      return SetFileName("dot", value, &options->dot, error);
-    case kReport:
-      return SetFileName("report", value, &options->report, error);
-    case kShard:
-      return ParseShard(value, options, error);
-    case kCheckpoint:
-      return SetFileName("checkpoint", value, &options->checkpoint, error);
-    case 'h':
-      options->help = true;
-      return true;
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+  }();
+  return kOptions;
+}
+
+// "+" stops at the first word that is no option, ":" tells a missing value
+// from an unknown option.
+const std::string& ShortOptions() {
+  static const std::string kShort = [] {
+    std::string letters = "+:";
+    for (const OptionRow& row : OptionRows()) {
+      if (row.letter != 0) {
+        letters += row.letter + std::string(row.value_name != nullptr ? ":" : "");
+      }
+    }
+    return letters;
+  }();
+  return kShort;
+}
+
+// The row of getopt's value `id`: a long option's number or a short one's letter.
+const OptionRow& RowOf(int id) {
+  const std::vector<OptionRow>& rows = OptionRows();
+  if (id >= kFirstId) {
+    return rows[static_cast<std::size_t>(id - kFirstId)];
   }
-  return true;
+  return *std::find_if(rows.begin(), rows.end(),
+                       [id](const OptionRow& row) { return row.letter == static_cast<char>(id); });
 }
 
 // What getopt stopped at: a long option as the whole word, a short one as
 // itself (it may stand in a group of several).
 std::string Offending(int argc, char* argv[]) {
   std::string word = optind - 1 < argc ? argv[optind - 1] : "";
-  if (word.rfind("--", 0) != 0 && optopt > 0 && optopt < kSeeds) {
+  if (word.rfind("--", 0) != 0 && optopt > 0 && optopt < kFirstId) {
     return std::string("-") + static_cast<char>(optopt);
   }
   return word;
 }
 
-bool AnyGiven(const std::set<int>& given, std::initializer_list<int> ids) {
-  return std::any_of(ids.begin(), ids.end(), [&given](int id) { return given.count(id) > 0; });
-}
-
-// An empty name would name no file at all.
-bool CheckInputNames(const StudyOptions& options, std::string* error) {
-  const std::pair<const char*, const std::vector<std::string>*> inputs[] = {
-      {"--merge", &options.merge},
-      {"--compare", &options.compare},
-      {"--against", &options.against},
-  };
-  for (const auto& [option, files] : inputs) {
-    if (std::find(files->begin(), files->end(), "") != files->end()) {
-      *error = std::string(option) + " was given an empty file name";
-      return false;
-    }
-  }
-  return true;
-}
-
-// A comparison reads two non-empty sets of files and writes only the
-// comparison, its plot and its report.
-bool CheckComparison(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  if (!AnyGiven(given, {kCompare, kAgainst})) {
-    return true;
-  }
-  if (AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kMerge, kRunsCsv,
-                       kDot, kShard, kCheckpoint})) {
-    *error =
-        "--compare and --against take their settings from their files, and no --seeds, "
-        "--population, --generations, --generality, --jobs, --merge, --runs-csv or --dot";
-    return false;
-  }
-  const std::pair<const char*, const std::vector<std::string>*> sets[] = {
-      {"--compare", &options.compare},
-      {"--against", &options.against},
-  };
-  for (const auto& [option, files] : sets) {
-    if (files->empty()) {
-      *error = std::string(option) + " wants the per-run files of a study, and has none";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool CheckCombination(const StudyOptions& options, const std::set<int>& given, std::string* error) {
-  const std::initializer_list<int> study_only = {
-      kSeeds,      kGenerality, kJobs, kMerge,  kCompare,       kAgainst, kRunsCsv,
-      kSummaryCsv, kPlot,       kDot,  kReport, kAlgorithmsCsv, kShard,   kCheckpoint};
-  if (options.replay &&
-      (AnyGiven(given, study_only) || AnyGiven(given, {kSimplify, kTrace, kTraceList}))) {
-    *error = "--replay takes no other options than --population and --generations";
-    return false;
-  }
-  if (options.trace && AnyGiven(given, study_only)) {
-    *error =
-        "--trace takes no other options than --population, --generations, --simplify and "
-        "--trace-list";
-    return false;
-  }
-  if (!options.trace && given.count(kTraceList) > 0) {
-    *error = "--trace-list goes with --trace";
-    return false;
-  }
-  if (!options.merge.empty() &&
-      AnyGiven(given, {kSeeds, kPopulation, kGenerations, kGenerality, kJobs, kRunsCsv, kSimplify,
-                       kShard, kCheckpoint})) {
-    *error =
-        "--merge takes its settings from its files, and no --seeds, --population, "
-        "--generations, --generality, --jobs, --runs-csv, --simplify, --shard or --checkpoint";
-    return false;
-  }
-  if (AnyGiven(given, {kCompare, kAgainst}) && AnyGiven(given, {kSimplify, kAlgorithmsCsv})) {
-    *error = "--compare and --against take no --simplify or --algorithms-csv";
-    return false;
-  }
-  if (options.merge.empty() && !options.trace && !options.settings.simplify &&
-      !options.algorithms_csv.empty()) {
-    *error = "--algorithms-csv needs --simplify";
-    return false;
-  }
-  return CheckComparison(options, given, error) && CheckInputNames(options, error);
-}
-
-}  // namespace
-
-bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
-  StudyOptions parsed;
-  parsed.command.assign(argv, argv + argc);
-  std::string unused;
-  SeedList::Parse("1-100", &parsed.seeds, &unused);
-  parsed.jobs = AvailableProcessors();
-  parsed.trace_list = kDefaultTraceList;
-  std::set<int> given;
+// Reads every option's value into `*reading.options` and lists the rows
+// given, each once, in the order they first appear.
+bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
   optind = 0;  // glibc: a full reset, also of the scan inside a word
   opterr = 0;
   int id = 0;
-  while ((id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr)) != -1) {
-    if (id == '?') {
-      *error = "unknown option '" + Offending(argc, argv) + "'";
+  while ((id = getopt_long(reading.argc, reading.argv, ShortOptions().c_str(), LongOptions().data(),
+                           nullptr)) != -1) {
+    if (id == '?' || id == ':') {
+      const std::string word = Offending(reading.argc, reading.argv);
+      *reading.error =
+          id == '?' ? "unknown option '" + word + "'" : "option '" + word + "' needs a value";
       return false;
     }
-    if (id == ':') {
-      *error = "option '" + Offending(argc, argv) + "' needs a value";
-      return false;
+    const OptionRow& row = RowOf(id);
+    if (std::find(given->begin(), given->end(), &row) == given->end()) {
+      given->push_back(&row);
     }
-    given.insert(id);
-    if (id == kMerge || id == kCompare || id == kAgainst) {
-      TakeFiles(argc, argv, optarg,
-                id == kMerge     ? &parsed.merge
-                : id == kCompare ? &parsed.compare
-                                 : &parsed.against);
-    } else if (!ApplyOption(id, optarg, &parsed, error)) {
+    const auto apply = [&](const auto& value) { return Apply(value, row, optarg, reading); };
+    if (!std::visit(apply, row.value)) {
       return false;
     }
   }
-  if (optind < argc) {
-    *error = std::string("unexpected argument '") + argv[optind] + "'";
+  if (optind < reading.argc) {
+    *reading.error = std::string("unexpected argument '") + reading.argv[optind] + "'";
     return false;
   }
-  if (!CheckCombination(parsed, given, error)) {
+  return true;
+}
+
+// "--trace": the options that ask for the commands in `commands`, the first
+// of each command's.
+std::string CommandNames(Commands commands) {
+  std::string names;
+  for (const Command command :
+       {Command::kMerge, Command::kCompare, Command::kReplay, Command::kTrace}) {
+    const std::vector<OptionRow>& rows = OptionRows();
+    const auto chooser = std::find_if(rows.begin(), rows.end(), [command](const OptionRow& row) {
+      return row.selects == command;
+    });
+    if ((commands & CommandBit(command)) != 0 && chooser != rows.end()) {
+      names += (names.empty() ? "--" : " or --") + std::string(chooser->name);
+    }
+  }
+  return names;
+}
+
+// `chooser` is the option that asked for the command, or null for a study.
+std::string Refusal(const OptionRow& row, const OptionRow* chooser) {
+  const std::string option = std::string("--") + row.name;
+  if (chooser == nullptr) {
+    return option + " goes with " + CommandNames(row.commands);
+  }
+  return option + " does not go with --" + chooser->name;
+}
+
+bool Given(const std::vector<const OptionRow*>& given, const char* name) {
+  return std::any_of(given.begin(), given.end(),
+                     [name](const OptionRow* row) { return std::strcmp(row->name, name) == 0; });
+}
+
+// The sets of files that the command reads and that may have been left without any.
+bool CheckFilesGiven(Command command, const StudyOptions& options, std::string* error) {
+  for (const OptionRow& row : OptionRows()) {
+    const auto* files = std::get_if<FilesValue>(&row.value);
+    if (files != nullptr && files->may_be_empty && (row.commands & CommandBit(command)) != 0 &&
+        (options.*files->field).empty()) {
+      *error = std::string("--") + row.name + " wants the per-run files of a study, and has none";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Decides the command and refuses what does not go with it.
+bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* options,
+                  std::string* error) {
+  const auto chooses = [](const OptionRow* row) {
+    return row->selects != Command::kStudy && row->selects != Command::kHelp;
+  };
+  const auto chooser = std::find_if(given.begin(), given.end(), chooses);
+  const OptionRow* asked = chooser == given.end() ? nullptr : *chooser;
+  const Command command = asked == nullptr ? Command::kStudy : asked->selects;
+  for (const OptionRow* row : given) {
+    if ((row->commands & CommandBit(command)) == 0) {
+      *error = Refusal(*row, asked);
+      return false;
+    }
+    if (command == Command::kStudy && row->needs != nullptr && !Given(given, row->needs)) {
+      *error = std::string("--") + row->name + " needs --" + row->needs;
+      return false;
+    }
+  }
+  if (!CheckFilesGiven(command, *options, error)) {
+    return false;
+  }
+  const bool help = std::any_of(given.begin(), given.end(), [](const OptionRow* row) {
+    return row->selects == Command::kHelp;
+  });
+  options->action = help ? Command::kHelp : command;
+  return true;
+}
+
+std::string DefaultOf(const OptionValue& value) {
+  return std::visit(
+      Overloaded{
+          [](const NumberValue& number) { return std::to_string(Defaults().*number.field); },
+          [](const SeedListValue&) { return Defaults().seeds.Text(); },
+          [](const TraceListValue&) { return TraceListText(Defaults().trace_list); },
+          [](const SettingRowValue& setting) {
+            return std::to_string(DefaultSetting(FindSettingRow(setting.row)));
+          },
+          [](const auto&) { return std::string(); },
+      },
+      value);
+}
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// `text` with each "{name}" of `fields` replaced by its value.
+std::string Fill(std::string text, const Fields& fields) {
+  for (const auto& [name, value] : fields) {
+    const std::string mark = "{" + name + "}";
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, mark.size(), value);
+    }
+  }
+  return text;
+}
+
+// The numbers the descriptions quote besides each option's own.
+const Fields& QuotedFields() {
+  using std::to_string;
+  static const Fields kFields = {
+      {"max_runs", to_string(SeedList::kMaxRuns)},
+      {"generality_lengths",
+       to_string(kMinGeneralityLength) + " to " + to_string(kMaxGeneralityLength)},
+      {"equivalence_lengths",
+       to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
+  };
+  return kFields;
+}
+
+std::string Description(const OptionRow& row) {
+  Fields fields = QuotedFields();
+  if (const auto range = RangeOf(row.value)) {
+    fields.emplace_back("low", std::to_string(range->first));
+    fields.emplace_back("high", std::to_string(range->second));
+  }
+  fields.emplace_back("default", DefaultOf(row.value));
+  std::string text = Fill(row.help, fields);
+  if (row.needs != nullptr) {
+    text += std::string(" (needs --") + row.needs + ")";
+  }
+  const auto* file = std::get_if<FileValue>(&row.value);
+  return file != nullptr && file->drawn ? text + " (needs gnuplot)" : text;
+}
+
+// "  --seeds LIST         seeds and ...", its further lines in the same column.
+std::string OptionLines(const OptionRow& row) {
+  std::string head =
+      std::string("  ") + (row.letter != 0 ? std::string("-") + row.letter + ", " : "") + "--" +
+      row.name + (row.value_name != nullptr ? std::string(" ") + row.value_name : "");
+  head.append(std::max<std::size_t>(2, kHelpColumn - std::min(head.size(), kHelpColumn)), ' ');
+  std::string lines;
+  for (const std::string& line : Split(Description(row), '\n')) {
+    lines += (lines.empty() ? head : std::string(kHelpColumn, ' ')) + line + "\n";
+  }
+  return lines;
+}
+
+using O = StudyOptions;
+using F = StudyFiles;
+constexpr FileRole kIn = FileRole::kInput;
+constexpr FileRole kOut = FileRole::kOutput;
+constexpr FileRole kNoFile = FileRole::kNone;
+constexpr Command kNone = Command::kStudy;  // as the command an option asks for
+
+const OptionRow kOptionRows[] = {
+    {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
+     "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
+     "{low} to {high}, none twice, at most {max_runs} runs\n"
+     "(default {default})"},
+    {"population", 0, SettingRowValue{"population"}, "P", kStudy | kReplay | kTrace, kNone, kNoFile,
+     nullptr, "programs per generation, {low} to {high} (default {default})"},
+    {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
+     kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
+    {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
+     "test lists of each length {generality_lengths} that every\n"
+     "generation's best program is measured on: all the\n"
+     "permutations when there are at most N, else N drawn\n"
+     "from a fixed sample; {low} to {high} (9!), 0 for none\n"
+     "(default {default})"},
+    {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
+     "runs at once (default: the processors available)"},
+    {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
+     "run only the K-th, from 0, of N contiguous parts of the\n"
+     "seed list, as equal as whole runs allow"},
+    {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
+     nullptr,
+     "append each finished run to FILE, and run only the\n"
+     "seeds FILE does not hold yet"},
+    {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false}, "FILE", kStudy, kNone, kOut,
+     nullptr, "write one row per run and generation"},
+    {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true}, "FILE",
+     kStudy | kMerge | kCompare, kNone, kOut, nullptr,
+     "write one row per generation, as in the tables"},
+    {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
+     kNone, kOut, nullptr, "draw the summary as an SVG picture"},
+    {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
+     nullptr,
+     "write the best final program as a Graphviz graph, with\n"
+     "its simplified program beside it under --simplify"},
+    {"simplify", 0, FlagValue{&StudySettings::simplify}, nullptr, kStudy | kTrace, kNone, kNoFile,
+     nullptr,
+     "simplify each run's final best program to a smallest\n"
+     "equivalent one (the same pass from every state of\n"
+     "lengths {equivalence_lengths}), and end the tables with one row per\n"
+     "algorithm: the runs whose simplified programs are\n"
+     "equivalent"},
+    {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true}, "FILE",
+     kStudy | kMerge, kNone, kOut, "simplify", "write the algorithms' rows"},
+    {"report", 0, FileValue{&O::report, &F::report, true, true}, "FILE", kStudy | kMerge | kCompare,
+     kNone, kOut, nullptr,
+     "write the whole study as one self-contained HTML page:\n"
+     "the settings, the plot, the tables, the generality\n"
+     "map, the best program and its trace"},
+    {"merge", 0, FilesValue{&O::merge, false}, "FILE...", kMerge, Command::kMerge, kIn, nullptr,
+     "read the --runs-csv files of earlier studies, up to the\n"
+     "next option, and report on all their runs as one\n"
+     "study, running nothing"},
+    {"compare", 0, FilesValue{&O::compare, true}, "FILE...", kCompare, Command::kCompare, kIn,
+     nullptr,
+     "read the --runs-csv files of one study (A), as --merge\n"
+     "does, and compare it with the study of --against"},
+    {"against", 0, FilesValue{&O::against, true}, "FILE...", kCompare, Command::kCompare, kIn,
+     nullptr,
+     "the --runs-csv files of the other study (B); the\n"
+     "comparison tests, per generation, the solved runs and\n"
+     "the general ones (Fisher's exact test) and the best\n"
+     "scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
+     "generations, runs nothing, and writes its table to\n"
+     "--summary-csv and both setups to --plot"},
+    {"replay", 0, SeedValue{&O::replay_seed}, "SEED", kReplay, Command::kReplay, kNoFile, nullptr,
+     "write the report of that one run as Quorvane writes it\n"
+     "for that clock second, without the prompt, and exit"},
+    {"trace", 0, SeedValue{&O::trace_seed}, "SEED", kTrace, Command::kTrace, kNoFile, nullptr,
+     "print the final best program of that one run (the\n"
+     "simplified one under --simplify) sorting a list, pass\n"
+     "by pass, and exit"},
+    {"trace-list", 0, TraceListValue{}, "LIST", kTrace, kNone, kNoFile, nullptr,
+     "the list to trace: 0 to L-1 in some order, L from {low} to {high}\n"
+     "(default {default})"},
+    {"help", 'h', NoValue{}, nullptr, kAny, Command::kHelp, kNoFile, nullptr,
+     "show this text and exit"},
+};
+
+}  // namespace
+
+const std::vector<OptionRow>& OptionRows() {
+  static const std::vector<OptionRow> kRows(std::begin(kOptionRows), std::end(kOptionRows));
+  return kRows;
+}
+
+bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
+  StudyOptions parsed = Defaults();
+  parsed.command.assign(argv, argv + argc);
+  Reading reading{argc, argv, &parsed, error};
+  std::vector<const OptionRow*> given;
+  if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error)) {
     return false;
   }
   *options = std::move(parsed);
@@ -378,95 +602,32 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 
 const std::string& StudyUsage() {
   using std::to_string;
-  static const std::string kUsage =
-      "Usage: QuorvaneStudy [OPTION]...\n"
-      "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
-      "                     [--algorithms-csv FILE] [--report FILE]\n"
-      "       QuorvaneStudy --compare FILE... --against FILE... [--summary-csv FILE]\n"
-      "                     [--plot FILE] [--report FILE]\n"
-      "       QuorvaneStudy --trace SEED [--trace-list LIST] [--simplify]\n"
-      "Runs the search once for each seed, several runs at a time, and reports\n"
-      "per generation how the best scores spread, how often and how early runs\n"
-      "reach a best score of 0 and a best program that sorts every test list of\n"
-      "lengths " +
-      to_string(kMinListLength) + " to " + to_string(kMaxListLength) +
-      ", with Koza's computational effort for both.\n"
-      "\n"
-      "  --seeds LIST         seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
-      "                       0 to " +
-      to_string(SeedList::kMaxSeed) + ", none twice, at most " + to_string(SeedList::kMaxRuns) +
-      " runs\n"
-      "                       (default 1-100)\n"
-      "  --population P       programs per generation, 1 to " +
-      to_string(kMaxRunSize) + " (default " + to_string(kDefaultPopulation) +
-      ")\n"
-      "  --generations G      generations bred after the first, 1 to " +
-      to_string(kMaxRunSize) +
-      "\n"
-      "                       (default " +
-      to_string(kDefaultGenerations) +
-      ")\n"
-      "  --generality N       test lists of each length " +
-      to_string(kMinGeneralityLength) + " to " + to_string(kMaxGeneralityLength) +
-      " that every\n"
-      "                       generation's best program is measured on: all the\n"
-      "                       permutations when there are at most N, else N drawn\n"
-      "                       from a fixed sample; 0 to " +
-      to_string(kMaxGeneralityLists) +
-      " (9!), 0 for none\n"
-      "                       (default " +
-      to_string(StudySettings().generality) +
-      ")\n"
-      "  --jobs J             runs at once (default: the processors available)\n"
-      "  --shard K/N          run only the K-th, from 0, of N contiguous parts of the\n"
-      "                       seed list, as equal as whole runs allow\n"
-      "  --checkpoint FILE    append each finished run to FILE, and run only the\n"
-      "                       seeds FILE does not hold yet\n"
-      "  --runs-csv FILE      write one row per run and generation\n"
-      "  --summary-csv FILE   write one row per generation, as in the tables\n"
-      "  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n"
-      "  --dot FILE           write the best final program as a Graphviz graph, with\n"
-      "                       its simplified program beside it under --simplify\n"
-      "  --simplify           simplify each run's final best program to a smallest\n"
-      "                       equivalent one (the same pass from every state of\n"
-      "                       lengths " +
-      to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength) +
-      "), and end the tables with one row per\n"
-      "                       algorithm: the runs whose simplified programs are\n"
-      "                       equivalent\n"
-      "  --algorithms-csv FILE  write the algorithms' rows (needs --simplify)\n"
-      "  --report FILE        write the whole study as one self-contained HTML page:\n"
-      "                       the settings, the plot, the tables, the generality\n"
-      "                       map, the best program and its trace (needs gnuplot)\n"
-      "  --merge FILE...      read the --runs-csv files of earlier studies, up to the\n"
-      "                       next option, and report on all their runs as one\n"
-      "                       study, running nothing\n"
-      "  --compare FILE...    read the --runs-csv files of one study (A), as --merge\n"
-      "                       does, and compare it with the study of --against\n"
-      "  --against FILE...    the --runs-csv files of the other study (B); the\n"
-      "                       comparison tests, per generation, the solved runs and\n"
-      "                       the general ones (Fisher's exact test) and the best\n"
-      "                       scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
-      "                       generations, runs nothing, and writes its table to\n"
-      "                       --summary-csv and both setups to --plot\n"
-      "  --replay SEED        write the report of that one run as Quorvane writes it\n"
-      "                       for that clock second, without the prompt, and exit\n"
-      "  --trace SEED         print the final best program of that one run (the\n"
-      "                       simplified one under --simplify) sorting a list, pass\n"
-      "                       by pass, and exit\n"
-      "  --trace-list LIST    the list to trace: 0 to L-1 in some order, L from " +
-      to_string(kMinTraceLength) + " to " + to_string(kMaxTraceLength) +
-      "\n"
-      "                       (default " +
-      TraceListText(kDefaultTraceList) +
-      ")\n"
-      "  -h, --help           show this text and exit\n"
-      "\n"
-      "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
-      "given population and generations. Files appear only when the study has\n"
-      "finished, but for the checkpoint, which keeps every finished run through\n"
-      "any interruption. Exit status: 0 done, 1 a run or an output failed, 2 bad\n"
-      "input.\n";
+  static const std::string kUsage = [] {
+    std::string usage =
+        "Usage: QuorvaneStudy [OPTION]...\n"
+        "       QuorvaneStudy --merge FILE... [--summary-csv FILE] [--plot FILE] [--dot FILE]\n"
+        "                     [--algorithms-csv FILE] [--report FILE]\n"
+        "       QuorvaneStudy --compare FILE... --against FILE... [--summary-csv FILE]\n"
+        "                     [--plot FILE] [--report FILE]\n"
+        "       QuorvaneStudy --trace SEED [--trace-list LIST] [--simplify]\n"
+        "Runs the search once for each seed, several runs at a time, and reports\n"
+        "per generation how the best scores spread, how often and how early runs\n"
+        "reach a best score of 0 and a best program that sorts every test list of\n"
+        "lengths " +
+        to_string(kMinListLength) + " to " + to_string(kMaxListLength) +
+        ", with Koza's computational effort for both.\n"
+        "\n";
+    for (const OptionRow& row : OptionRows()) {
+      usage += OptionLines(row);
+    }
+    return usage +
+           "\n"
+           "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
+           "given population and generations. Files appear only when the study has\n"
+           "finished, but for the checkpoint, which keeps every finished run through\n"
+           "any interruption. Exit status: 0 done, 1 a run or an output failed, 2 bad\n"
+           "input.\n";
+  }();
   return kUsage;
 }
 

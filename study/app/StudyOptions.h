@@ -2,7 +2,9 @@
 #define QUORVANE_STUDY_APP_STUDYOPTIONS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Run.h"
@@ -11,40 +13,116 @@
 
 namespace study {
 
+class PendingFile;
+struct StudyFiles;
+
+// What `QuorvaneStudy` does, decided once from the options given.
+enum class Command { kStudy, kMerge, kCompare, kReplay, kTrace, kHelp };
+
 // What the command line asks of `QuorvaneStudy`. A plain value, filled in
 // once by `ParseStudyOptions`; every field holds its default until an option
 // sets it, and every value it holds has been checked.
 struct StudyOptions {
-  SeedList seeds;          // "1-100" unless --seeds is given
-  StudySettings settings;  // the search's settings, generality and simplification
-  int jobs = 1;            // the processors this process may use unless --jobs is given
-  bool replay = false;
-  unsigned replay_seed = 0;        // meaningful when `replay`
-  std::vector<std::string> merge;  // per-run files to merge; empty: run a study
+  Command action = Command::kStudy;
+  SeedList seeds;                  // "1-100" unless --seeds is given
+  StudySettings settings;          // the search's settings, generality and simplification
+  int jobs = 1;                    // the processors this process may use unless --jobs is given
+  unsigned replay_seed = 0;        // meaningful for kReplay
+  std::vector<std::string> merge;  // per-run files to merge; empty unless kMerge
   // The per-run files of the two studies to compare, A and B; both empty
-  // unless comparing, and then neither is.
+  // unless kCompare, and then neither is.
   std::vector<std::string> compare;
   std::vector<std::string> against;
-  std::uint64_t shard = 0;     // the part of the seed list to run, from 0
-  std::uint64_t shards = 1;    // the parts the list is cut into; 1: the whole list
-  std::string checkpoint;      // empty: none kept
-  std::string runs_csv;        // empty: not written
-  std::string summary_csv;     // empty: not written
-  std::string plot;            // empty: not drawn
-  std::string dot;             // empty: not written
-  std::string algorithms_csv;  // empty: not written
-  bool trace = false;
-  unsigned trace_seed = 0;           // meaningful when `trace`
+  std::uint64_t shard = 0;           // the part of the seed list to run, from 0
+  std::uint64_t shards = 1;          // the parts the list is cut into; 1: the whole list
+  std::string checkpoint;            // empty: none kept
+  std::string runs_csv;              // empty: not written
+  std::string summary_csv;           // empty: not written
+  std::string plot;                  // empty: not drawn
+  std::string dot;                   // empty: not written
+  std::string algorithms_csv;        // empty: not written
+  unsigned trace_seed = 0;           // meaningful for kTrace
   std::vector<int> trace_list;       // the list a trace sorts: a permutation of 0 to L - 1
   std::string report;                // empty: not written
   std::vector<std::string> command;  // the words of the command line, for the report
-  bool help = false;
 };
+
+// The kinds of value an option takes, each naming the field it sets.
+
+// No value; the option only asks for its command (--help).
+struct NoValue {};
+// No value: sets `field`.
+struct FlagValue {
+  bool StudySettings::*field;
+};
+// A whole number from `low` to `high`.
+struct NumberValue {
+  int StudyOptions::*field;
+  int low;
+  int high;
+};
+// One seed, 0 to SeedList::kMaxSeed.
+struct SeedValue {
+  unsigned StudyOptions::*field;
+};
+// A seed list: sets `seeds`.
+struct SeedListValue {};
+// "K/N": sets `shard` and `shards`.
+struct ShardValue {};
+// A permutation: sets `trace_list`.
+struct TraceListValue {};
+// A setting: its field, range and default are those of its row of SettingRows().
+struct SettingRowValue {
+  const char* row;  // the row's name
+};
+// One file name, never empty.
+struct FileValue {
+  std::string StudyOptions::*field;
+  std::unique_ptr<PendingFile> StudyFiles::*pending;  // an output's pending file; null: an input
+  bool drawn;                                         // gnuplot draws it
+  bool from_runs;  // made from runs, so a shard without seeds cannot write it
+};
+// The file names up to the next option, none empty.
+struct FilesValue {
+  std::vector<std::string> StudyOptions::*field;
+  bool may_be_empty;  // the option may stand without a file, to be refused by the command
+};
+using OptionValue =
+    std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
+                 TraceListValue, SettingRowValue, FileValue, FilesValue>;
+
+// The commands an option goes with, one bit per Command.
+using Commands = unsigned;
+constexpr Commands CommandBit(Command command) { return 1U << static_cast<unsigned>(command); }
+
+enum class FileRole { kNone, kInput, kOutput };
+
+// One option of the command line: everything that reads it, checks it,
+// lists it and explains it. The rows are fixed; nothing changes them.
+struct OptionRow {
+  const char* name;        // without its dashes: "runs-csv"
+  char letter;             // its short form, or 0
+  OptionValue value;       // what it takes, and where that goes
+  const char* value_name;  // its value in the usage: "FILE"; null: no value
+  Commands commands;       // the commands it goes with; --help goes with any
+  Command selects;         // the command it asks for; kStudy: none
+  FileRole file;           // whether it names files, and which way they go
+  const char* needs;       // another option it needs in a study, or null
+  // Its description in the usage, lines split by '\n'. "{low}", "{high}" and
+  // "{default}" stand for its range and default, a few other names for the
+  // constants the texts quote (see StudyOptions.cpp).
+  const char* help;
+};
+
+// The rows, in the order the usage lists them.
+const std::vector<OptionRow>& OptionRows();
 
 // Reads the command line into `*options`. Returns false and sets `*error` to
 // one phrase saying what is wrong when an option is unknown, lacks its value
 // or has a value out of range, when an argument stands outside any option,
-// or when options that exclude each other are combined.
+// or when an option does not go with the command asked for. The first of
+// --merge, --compare, --against, --replay and --trace given decides the
+// command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
 

@@ -19,20 +19,22 @@ int Dispatch(int argc, char* argv[]) {
     study::Complain(error + " (see --help)");
     return study::kExitBadInput;
   }
-  if (options.help) {
-    std::cout << study::StudyUsage();
-    return 0;
+  switch (options.action) {
+    case study::Command::kHelp:
+      std::cout << study::StudyUsage();
+      return 0;
+    case study::Command::kReplay:
+      return study::ReplayRun(options);
+    case study::Command::kTrace:
+      return study::TraceRun(options);
+    case study::Command::kCompare:
+      return study::CompareStudies(options);
+    case study::Command::kMerge:
+      return study::MergeStudies(options);
+    case study::Command::kStudy:
+      break;
   }
-  if (options.replay) {
-    return study::ReplayRun(options);
-  }
-  if (options.trace) {
-    return study::TraceRun(options);
-  }
-  if (!options.compare.empty()) {
-    return study::CompareStudies(options);
-  }
-  return options.merge.empty() ? study::RunStudy(options) : study::MergeStudies(options);
+  return study::RunStudy(options);
 }
 
 }  // namespace
