@@ -1285,7 +1285,13 @@ TEST(StudyTest, AnotherUsersFileInAStickyDirectoryIsRefusedBeforeAnyRun) {
   ScratchDirectory dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   dir.Write("summary.csv", "root's\n");
-  ChildOptions options = Options(With({QUORVANE_STUDY_BINARY}, kEndlessStudy));
+  // The build may lie in a directory that only root can enter, such as a
+  // private home, so the other user runs a copy.
+  ScratchDirectory bin;
+  const std::string study_copy = bin.Write("QuorvaneStudy", ReadFile(QUORVANE_STUDY_BINARY));
+  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(study_copy.c_str(), 0755), 0);
+  ChildOptions options = Options(With({study_copy}, kEndlessStudy));
   options.argv = With(options.argv, {"--summary-csv", dir.File("summary.csv")});
   options.user = kNobody;
   const ProcessResult study = RunProcess(options);
