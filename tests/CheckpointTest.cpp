@@ -260,7 +260,7 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
        rows + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4] + "\n" + lines[5] +
            "\n" + lines[6] + "\n",
        {"--seeds", "1-3"},
-       ":20: seed 1 again"},
+       ":20: seed 1 again, first at FILE:2"},
       {"not a per-run file",
        "generation,runs\n0,3\n",
        {"--seeds", "1-3"},
@@ -273,7 +273,11 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
     const ProcessResult result = Study(With(
         With(kSmallStudy, bad.args), With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
     EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
-    EXPECT_EQ(result.err, "QuorvaneStudy: " + checkpoint + bad.message + "\n");
+    std::string message = bad.message;
+    if (const std::size_t file = message.find("FILE"); file != std::string::npos) {
+      message.replace(file, 4, checkpoint);
+    }
+    EXPECT_EQ(result.err, "QuorvaneStudy: " + checkpoint + message + "\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(checkpoint), bad.contents);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"bad.checkpoint"});

@@ -9,9 +9,6 @@
 #include <optional>
 
 #include "posix/Descriptors.h"
-#include "posix/LineReader.h"
-#include "report/MergeFiles.h"
-#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -43,132 +40,29 @@ void SyncDirectoryOf(const std::string& path) {
   }
 }
 
-// Reads a checkpoint's lines, checking each run against the study and
-// noting where its rows lie, and tells at the end how much of the file's
-// tail is a last run cut short.
-class Scan {
- public:
-  Scan(const std::string& path, const StudySettings& settings, const SeedList& seeds,
-       const SeedPart& part, std::vector<std::uint64_t>* offsets,
-       std::vector<std::uint32_t>* lengths, const Checkpoint::Found& found)
-      : path_(path),
-        settings_(settings),
-        seeds_(seeds),
-        part_(part),
-        offsets_(offsets),
-        lengths_(lengths),
-        found_(found),
-        reader_([this](const RunRecord& run, std::size_t line) { return Take(run, line); },
-                &fault_) {}
-
-  Checkpoint::Opened Read(int fd, std::string* error);
-  // Where the whole runs end: all after it is a cut run, to be dropped.
-  std::uint64_t KeptEnd() const { return kept_end_; }
-  // Whether the file needs its header written, being empty or a cut header.
-  bool Headless() const { return headless_; }
-  std::size_t Runs() const { return runs_; }
-
- private:
-  bool Take(const RunRecord& run, std::size_t line);
-  Checkpoint::Opened Refuse(const std::string& what, std::string* error) const {
-    *error = what;
+// Opens or creates the file for reading and appending, refusing anything
+// but a regular file that no other study holds. A descriptor is left in
+// `*fd` whenever one was opened.
+Checkpoint::Opened OpenLocked(const std::string& path, int* fd, std::string* error) {
+  *fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (*fd < 0) {
+    *error = Reason("open", path);
+    return Checkpoint::Opened::kFailed;
+  }
+  struct stat status = {};
+  if (fstat(*fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *error = "the checkpoint " + path + " is not a regular file";
     return Checkpoint::Opened::kRefused;
   }
-
-  const std::string& path_;
-  const StudySettings& settings_;
-  const SeedList& seeds_;
-  const SeedPart& part_;
-  std::vector<std::uint64_t>* const offsets_;
-  std::vector<std::uint32_t>* const lengths_;
-  const Checkpoint::Found& found_;
-  CsvFault fault_;
-  RunsCsvReader reader_;
-  std::string refusal_;         // set when Take refuses a run
-  std::uint64_t kept_end_ = 0;  // the end of the last whole run, or of the header
-  std::uint64_t line_end_ = 0;  // the end of the line being read
-  bool headless_ = false;
-  std::size_t runs_ = 0;
-};
-
-Checkpoint::Opened Scan::Read(int fd, std::string* error) {
-  LineReader lines(fd);
-  const std::string header = RunsCsvHeader();
-  std::string line;
-  while (true) {
-    const std::size_t limit = reader_.Lines() == 0 ? header.size() - 1 : kMergeLineLimit;
-    switch (lines.Next(limit, &line)) {
-      case LineReader::Result::kLine:
-        line_end_ += line.size() + 1;
-        if (!reader_.Line(line)) {
-          return Refuse(refusal_.empty()
-                            ? path_ + ":" + std::to_string(fault_.line) + ": " + fault_.what
-                            : refusal_,
-                        error);
-        }
-        if (reader_.Lines() == 1) {
-          kept_end_ = line_end_;
-        }
-        continue;
-      case LineReader::Result::kCut:
-      case LineReader::Result::kEnd:
-        if (reader_.Lines() == 0) {
-          headless_ = header.compare(0, line.size(), line) == 0;
-          if (!headless_) {
-            return Refuse(path_ +
-                              ":1: not a per-run file: its first line is not the header a "
-                              "study writes",
-                          error);
-          }
-        }
-        return Checkpoint::Opened::kOpened;
-      case LineReader::Result::kTooLong:
-        return Refuse(
-            path_ + ":" + std::to_string(reader_.Lines() + 1) +
-                (reader_.Lines() == 0
-                     ? ": not a per-run file: its first line is not the header a "
-                       "study writes"
-                     : ": a line longer than " + std::to_string(kMergeLineLimit) + " bytes"),
-            error);
-      case LineReader::Result::kFailed:
-        *error = Reason("read", path_);
-        return Checkpoint::Opened::kFailed;
-      case LineReader::Result::kStopped:
-        return Checkpoint::Opened::kStopped;
+  if (!LockWhole(*fd)) {
+    if (errno != EACCES && errno != EAGAIN) {
+      *error = Reason("lock", path);
+      return Checkpoint::Opened::kFailed;
     }
+    *error = "the checkpoint " + path + " is in use by another study";
+    return Checkpoint::Opened::kRefused;
   }
-}
-
-bool Scan::Take(const RunRecord& run, std::size_t line) {
-  const std::string here = path_ + ":" + std::to_string(line) + ": ";
-  if (runs_ == 0) {
-    if (const auto difference = FirstDifference(reader_.Settings(), settings_)) {
-      refusal_ = here + difference->name + " " + std::to_string(difference->value) + ", not " +
-                 std::to_string(difference->expected) + " as in this study";
-      return false;
-    }
-    if (reader_.Settings().simplify != settings_.simplify) {
-      refusal_ = here + (settings_.simplify ? "no simplified programs" : "simplified programs") +
-                 ", not " + (settings_.simplify ? "some" : "none") + " as in this study";
-      return false;
-    }
-  }
-  const std::optional<std::size_t> place = seeds_.IndexOf(run.seed);
-  if (!place || *place < part_.begin || *place >= part_.end) {
-    refusal_ = here + "seed " + std::to_string(run.seed) + " is not among this study's seeds";
-    return false;
-  }
-  const std::size_t index = *place - part_.begin;
-  if ((*lengths_)[index] > 0) {
-    refusal_ = here + "seed " + std::to_string(run.seed) + " again";
-    return false;
-  }
-  (*offsets_)[index] = kept_end_;
-  (*lengths_)[index] = static_cast<std::uint32_t>(line_end_ - kept_end_);
-  kept_end_ = line_end_;
-  ++runs_;
-  found_(index, run);
-  return true;
+  return Checkpoint::Opened::kOpened;
 }
 
 }  // namespace
@@ -177,54 +71,76 @@ Checkpoint::Opened Checkpoint::Open(const std::string& path, const StudySettings
                                     const SeedList& seeds, const SeedPart& part, const Found& found,
                                     std::unique_ptr<Checkpoint>* checkpoint, std::string* error) {
   const bool existed = access(path.c_str(), F_OK) == 0;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = -1;
+  const Opened locked = OpenLocked(path, &fd, error);
   if (fd < 0) {
-    *error = Reason("open", path);
-    return Opened::kFailed;
+    return locked;
   }
   std::unique_ptr<Checkpoint> opened(
-      new Checkpoint(path, fd, static_cast<std::size_t>(part.end - part.begin)));
-  struct stat status = {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    *error = "the checkpoint " + path + " is not a regular file";
-    return Opened::kRefused;
+      new Checkpoint(path, fd, settings, static_cast<std::size_t>(part.end - part.begin)));
+  if (locked != Opened::kOpened) {
+    return locked;
   }
-  if (!LockWhole(fd)) {
-    if (errno != EACCES && errno != EAGAIN) {
-      *error = Reason("lock", path);
-      return Opened::kFailed;
-    }
-    *error = "the checkpoint " + path + " is in use by another study";
-    return Opened::kRefused;
-  }
-  Scan scan(path, settings, seeds, part, &opened->offsets_, &opened->lengths_, found);
-  const Opened read = scan.Read(fd, error);
+  const Opened read = opened->Scan(seeds, part, found, error);
   if (read != Opened::kOpened) {
     return read;
-  }
-  opened->end_ = scan.Headless() ? 0 : scan.KeptEnd();
-  if (ftruncate(fd, static_cast<off_t>(opened->end_)) != 0) {
-    *error = Reason("cut the last run of", path);
-    return Opened::kFailed;
-  }
-  if (scan.Headless() && !WriteAll(fd, RunsCsvHeader())) {
-    *error = Reason("write", path);
-    return Opened::kFailed;
-  }
-  opened->end_ += scan.Headless() ? RunsCsvHeader().size() : 0;
-  if (!opened->Sync(error)) {
-    return Opened::kFailed;
   }
   if (!existed) {
     SyncDirectoryOf(path);
   }
-  opened->resumed_ = scan.Runs();
   *checkpoint = std::move(opened);
   return Opened::kOpened;
 }
 
-Checkpoint::Checkpoint(std::string path, int fd, std::size_t runs)
-    : path_(std::move(path)), fd_(fd), offsets_(runs, 0), lengths_(runs, 0) {}
+Checkpoint::Opened Checkpoint::Scan(const SeedList& seeds, const SeedPart& part, const Found& found,
+                                    std::string* error) {
+  const RunsFiles::Take take = [&](const RunRecord& run, const StudySettings&,
+                                   const RunPlace& place, std::string* refusal) {
+    const std::optional<std::size_t> at = seeds.IndexOf(run.seed);
+    if (!at || *at < part.begin || *at >= part.end) {
+      *refusal = path_ + ":" + std::to_string(place.line) + ": seed " + std::to_string(run.seed) +
+                 " is not among this study's seeds";
+      return false;
+    }
+    const std::size_t index = *at - part.begin;
+    offsets_[index] = place.begin;
+    lengths_[index] = static_cast<std::uint32_t>(place.end - place.begin);
+    ++resumed_;
+    found(index, run);
+    return true;
+  };
+  RunsFiles scan(settings_, "this study");
+  switch (scan.Read(path_, fd_, RunsFiles::Tail::kCutTail, take, error)) {
+    case RunsFiles::Outcome::kRead:
+      return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
+    case RunsFiles::Outcome::kRefused:
+      return Opened::kRefused;
+    case RunsFiles::Outcome::kFailed:
+      *error = Reason("read", path_);
+      return Opened::kFailed;
+    case RunsFiles::Outcome::kStopped:
+      break;
+  }
+  return Opened::kStopped;
+}
+
+bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
+  end_ = scan.Headless() ? 0 : scan.KeptEnd();
+  layout_ = scan.Headless() ? CurrentRunsLayout() : scan.Layout();
+  if (ftruncate(fd_, static_cast<off_t>(end_)) != 0) {
+    return Fail("cut the last run of", error);
+  }
+  if (scan.Headless()) {
+    if (!WriteAll(fd_, RunsCsvHeader())) {
+      return Fail("write", error);
+    }
+    end_ = RunsCsvHeader().size();
+  }
+  return Sync(error);
+}
+
+Checkpoint::Checkpoint(std::string path, int fd, const StudySettings& settings, std::size_t runs)
+    : path_(std::move(path)), fd_(fd), settings_(settings), offsets_(runs, 0), lengths_(runs, 0) {}
 
 Checkpoint::~Checkpoint() { close(fd_); }
 
@@ -233,7 +149,8 @@ bool Checkpoint::Fail(const std::string& what, std::string* error) const {
   return false;
 }
 
-bool Checkpoint::Append(std::size_t index, const std::string& rows, std::string* error) {
+bool Checkpoint::Append(std::size_t index, const RunRecord& run, std::string* error) {
+  const std::string rows = RunsCsvRows(run, settings_, layout_);
   if (!WriteAll(fd_, rows)) {
     const int write_error = errno;
     // A run written in part would be damage in the middle once another
@@ -270,6 +187,24 @@ bool Checkpoint::Sync(std::string* error) {
 }
 
 bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) const {
+  if (!ReadRows(index, rows, error)) {
+    return false;
+  }
+  if (layout_ == CurrentRunsLayout()) {
+    return true;
+  }
+  std::vector<RunRecord> runs;
+  StudySettings read;
+  CsvFault fault;
+  if (!ReadRunsCsv(RunsCsvHeader(layout_) + *rows, &runs, &read, &fault) || runs.size() != 1) {
+    errno = EIO;
+    return Fail("read", error);
+  }
+  *rows = RunsCsvRows(runs[0], settings_);
+  return true;
+}
+
+bool Checkpoint::ReadRows(std::size_t index, std::string* rows, std::string* error) const {
   rows->assign(lengths_[index], '\0');
   std::size_t got = 0;
   while (got < rows->size()) {

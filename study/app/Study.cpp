@@ -144,8 +144,8 @@ int WriteResults(const std::string& header, const PageOrigin& origin, const Summ
   return 0;
 }
 
-// What a worker that ran out of memory sends instead of its record: short
-// enough to need no allocation, and never a record's text.
+// What a worker that ran out of memory sends instead of its run's rows:
+// short enough to need no allocation, and never a row of a per-run file.
 const char kWorkerOutOfMemory[] = "out of memory";
 
 // The part of the study that the parent keeps while the runs finish: the
@@ -159,12 +159,11 @@ struct Progress {
 
   // Takes in the run at `index` of the part.
   bool Take(std::size_t index, const RunRecord& run) {
-    const std::string rows = RunsCsvRows(run, counts.Settings());
     counts.Add(run);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, rows, &error) && (!runs || runs->Flush(&error));
+      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
     }
-    return !runs || runs->Add(index, rows, &error);
+    return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
   }
 };
 
@@ -183,7 +182,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
       if (settings.simplify) {
         AddSimplifiedProgram(&record, suite);
       }
-      return EncodeRunRecord(record);
+      return RunsCsvRows(record, settings);
     } catch (const std::bad_alloc&) {
       return std::string(kWorkerOutOfMemory);
     }
@@ -197,7 +196,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     }
     RunRecord run;
     progress->error.clear();
-    return DecodeRunRecord(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
+    return ReadRunRows(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {
