@@ -692,6 +692,8 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
   inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
   inputs.Write("broken-tree.csv", Replaced(a, "," + tree + ",", "," + tree + " SR,"));
   inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
+  inputs.Write("unknown-column.csv", Replaced(a, ",tree,", ",foo,"));
+  inputs.Write("tree-twice.csv", Replaced(a, "\n", ",tree\n"));
   const std::string at = inputs.path() + "/";
   const BadMerge cases[] = {
       {"another population",
@@ -713,6 +715,10 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
        {"summary.csv"},
        at + "summary.csv:1: not a per-run file: its first line is not the header a study writes"},
       {"a malformed number", {"malformed.csv"}, at + "malformed.csv:2: malformed population '6x'"},
+      {"an unknown column",
+       {"unknown-column.csv"},
+       at + "unknown-column.csv:1: unknown column 'foo'"},
+      {"a column twice", {"tree-twice.csv"}, at + "tree-twice.csv:1: twice the column 'tree'"},
       {"a missing file",
        {"missing.csv"},
        "cannot read " + at + "missing.csv: No such file or directory"},
