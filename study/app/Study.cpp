@@ -167,6 +167,20 @@ struct Progress {
   }
 };
 
+// What a worker sends its parent: the rows of its run in the per-run file,
+// which the parent reads back with the per-run file's reader.
+std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite) {
+  try {
+    RunRecord record = RecordRun(seed, settings.Search(), suite);
+    if (settings.simplify) {
+      AddSimplifiedProgram(&record, suite);
+    }
+    return RunsCsvRows(record, settings);
+  } catch (const std::bad_alloc&) {
+    return std::string(kWorkerOutOfMemory);
+  }
+}
+
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
 PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::size_t>& indices,
                    const StudyOptions& options, const GeneralitySuite* suite, Progress* progress,
@@ -176,17 +190,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   ProgressLine line(STDERR_FILENO, total, resumed);
   line.Update(resumed);
   WorkerCalls calls;
-  calls.task = [&settings, suite](unsigned seed) {
-    try {
-      RunRecord record = RecordRun(seed, settings.Search(), suite);
-      if (settings.simplify) {
-        AddSimplifiedProgram(&record, suite);
-      }
-      return RunsCsvRows(record, settings);
-    } catch (const std::bad_alloc&) {
-      return std::string(kWorkerOutOfMemory);
-    }
-  };
+  calls.task = [&settings, suite](unsigned seed) { return WorkerRows(seed, settings, suite); };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
   calls.accept = [&](std::size_t i, const std::string& text) {
@@ -228,6 +232,26 @@ std::string Header(const StudyOptions& options, std::size_t runs, const StudySet
 std::string WithResumed(std::string header, std::size_t resumed) {
   header.insert(header.size() - 2, ", " + std::to_string(resumed) + " from the checkpoint");
   return header;
+}
+
+// Reads the merge's files into the counts of their runs. Returns false,
+// with `*error` set, when they cannot be read, are refused or hold no runs,
+// or when a stop signal is caught.
+bool ReadMerge(const std::vector<std::string>& merge, std::optional<SummaryCounts>* counts,
+               std::string* error) {
+  const bool read = ReadMergeFiles(
+      merge,
+      [counts](const RunRecord& run, const StudySettings& settings) {
+        if (!*counts) {
+          counts->emplace(settings);
+        }
+        (*counts)->Add(run);
+      },
+      error);
+  if (read && !*counts) {
+    *error = "the files hold no runs";
+  }
+  return read && *counts;
 }
 
 }  // namespace
@@ -368,24 +392,11 @@ int MergeStudies(const StudyOptions& options) {
   }
   std::optional<SummaryCounts> counts;
   std::string error;
-  const bool read = ReadMergeFiles(
-      options.merge,
-      [&counts](const RunRecord& run, const StudySettings& settings) {
-        if (!counts) {
-          counts.emplace(settings);
-        }
-        counts->Add(run);
-      },
-      &error);
-  if (!read && CaughtStopSignal() != 0) {
+  if (!ReadMerge(options.merge, &counts, &error)) {
     files.Discard();
-    EndBySignal(CaughtStopSignal());
-  }
-  if (read && !counts) {
-    error = "the files hold no runs";
-  }
-  if (!read || !counts) {
-    files.Discard();
+    if (CaughtStopSignal() != 0) {
+      EndBySignal(CaughtStopSignal());
+    }
     Complain(error);
     return kExitBadInput;
   }
