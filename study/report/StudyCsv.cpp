@@ -137,7 +137,10 @@ std::string RunsCsvHeader(const RunsLayout& layout) {
   return CsvLine(cells);
 }
 
-std::string RunsCsvHeader() { return RunsCsvHeader(CurrentRunsLayout()); }
+std::string RunsCsvHeader() {
+  static const std::string kHeader = RunsCsvHeader(CurrentRunsLayout());
+  return kHeader;
+}
 
 bool RunsCsvReader::Number(const Cells& cells, std::size_t column, long long low, long long high,
                            int* value) {

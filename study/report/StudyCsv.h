@@ -23,9 +23,10 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // and generations ascending within each. Its columns, as RunsCsvHeader
 // names them:
 //   seed,generation,average,best,size,general_2,...,general_12,
-//   population,generations,generality,tournament,mutation,tree_depth,
-//   test_lists,passes,min_length,max_length,tree,simplified,simplified_size,
-//   simplified_general_9,...,simplified_general_12
+//   one column per row of SettingRows(), under the row's name
+//   (population,generations,generality,...),
+//   tree,simplified,simplified_size,simplified_general_9,...,
+//   simplified_general_12
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
