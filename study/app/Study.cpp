@@ -251,7 +251,7 @@ bool ReadMerge(const std::vector<std::string>& merge, std::optional<SummaryCount
   if (read && !*counts) {
     *error = "the files hold no runs";
   }
-  return read && *counts;
+  return read && counts->has_value();
 }
 
 }  // namespace
