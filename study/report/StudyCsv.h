@@ -155,9 +155,9 @@ bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySet
                  CsvFault* fault);
 
 // Reads the rows RunsCsvRows wrote for one run, as a worker sends them, into
-// `*run`. Returns false, leaving `*run` unspecified, for anything else: rows
-// a per-run file would not hold, another seed, or more than one run, or
-// other settings than `settings` (simplified programs or not among them).
+// `*run`. Returns false, leaving `*run` in no particular state, for anything
+// else: rows a per-run file would not hold, another seed, more than one run,
+// or other settings than `settings` (simplified programs or not among them).
 bool ReadRunRows(const std::string& rows, unsigned seed, const StudySettings& settings,
                  RunRecord* run);
 
