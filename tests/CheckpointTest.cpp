@@ -260,7 +260,7 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
        rows + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" + lines[4] + "\n" + lines[5] +
            "\n" + lines[6] + "\n",
        {"--seeds", "1-3"},
-       ":20: seed 1 again"},
+       ":20: seed 1 again, first at FILE:2"},
       {"not a per-run file",
        "generation,runs\n0,3\n",
        {"--seeds", "1-3"},
@@ -273,7 +273,11 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
     const ProcessResult result = Study(With(
         With(kSmallStudy, bad.args), With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
     EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
-    EXPECT_EQ(result.err, "QuorvaneStudy: " + checkpoint + bad.message + "\n");
+    std::string message = bad.message;
+    if (const std::size_t file = message.find("FILE"); file != std::string::npos) {
+      message.replace(file, 4, checkpoint);
+    }
+    EXPECT_EQ(result.err, "QuorvaneStudy: " + checkpoint + message + "\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(checkpoint), bad.contents);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"bad.checkpoint"});
@@ -395,6 +399,61 @@ TEST(StreamedMergeTest, AMergeWaitingOnASlowReadEndsOnAStopSignal) {
   close(writer);
   EXPECT_TRUE(KilledBy(result, SIGINT)) << result.status << result.err;
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"slow.fifo"});
+}
+
+// The files of tests/data named "old-" were written by the program before
+// the per-run file had a column for every search setting: seeds 1-4 (and a
+// checkpoint of seeds 1-3) at population 30, generations 3, generality 20,
+// simplified, and seeds 1-3 without generality. The ".txt" beside them are
+// that program's tables of their merge, their comparison, and the study of
+// seeds 1-4 resumed from the checkpoint.
+const std::vector<std::string> kOldStudy = {
+    "--population", "30", "--generations", "3",  "--generality", "20", "--simplify",
+    "--jobs",       "1",  "--seeds",       "1-4"};
+
+std::string Golden(const std::string& name) { return ReadFile(GOLDEN_DIR "/" + name); }
+
+TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsMergeAsTheyDid) {
+  for (const std::string name : {"old-runs-simplified", "old-runs-no-generality"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult result = Study({"--merge", GOLDEN_DIR "/" + name + ".csv"});
+    ASSERT_TRUE(ExitedWith(result, 0)) << result.err;
+    EXPECT_EQ(result.out, Golden(name + ".merge.txt"));
+  }
+}
+
+TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsTheyDid) {
+  const ProcessResult result = Study({"--compare", GOLDEN_DIR "/old-runs-simplified.csv",
+                                      "--against", GOLDEN_DIR "/old-runs-no-generality.csv"});
+  ASSERT_TRUE(ExitedWith(result, 0)) << result.err;
+  EXPECT_EQ(result.out, Golden("old-runs.compare.txt"));
+}
+
+// The resumed study runs seed 4 alone, keeps the older file's columns for
+// its rows, and writes the per-run file of today: that of the study made
+// whole now.
+TEST(OlderFilesTest, ACheckpointOfTheProgramBeforeTheSettingsColumnsResumes) {
+  ScratchDirectory dir;
+  const std::string old = Golden("old-checkpoint.csv");
+  const std::string checkpoint = dir.Write("old.checkpoint", old);
+  const ProcessResult resumed = Study(
+      With(kOldStudy, {"--checkpoint", checkpoint, "--runs-csv", dir.File("resumed-runs.csv")}));
+  ASSERT_TRUE(ExitedWith(resumed, 0)) << resumed.err;
+  EXPECT_EQ(resumed.out, Golden("old-checkpoint.resume.txt"));
+  const std::string grown = ReadFile(checkpoint);
+  ASSERT_EQ(grown.compare(0, old.size(), old), 0) << "the older rows stay as they were";
+  EXPECT_EQ(FirstLine(grown.substr(old.size())).rfind("4,0,", 0), 0U);
+
+  const ProcessResult whole = Study(With(kOldStudy, {"--runs-csv", dir.File("whole-runs.csv")}));
+  ASSERT_TRUE(ExitedWith(whole, 0)) << whole.err;
+  EXPECT_EQ(ReadFile(dir.File("resumed-runs.csv")), ReadFile(dir.File("whole-runs.csv")));
+  const ProcessResult merged = Study({"--merge", checkpoint});
+  ASSERT_TRUE(ExitedWith(merged, 0)) << merged.err;
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(whole.out));
+
+  const ProcessResult again = Study(With(kOldStudy, {"--checkpoint", checkpoint}));
+  ASSERT_TRUE(ExitedWith(again, 0)) << again.err;
+  EXPECT_NE(FirstLine(again.out).find(", 4 from the checkpoint."), std::string::npos) << again.out;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "StudySupport.h"
+#include "record/TextFields.h"
 #include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,7 +15,8 @@ namespace {
 const std::string kRunsHeader =
     "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
     "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
-    "generality,tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
+    "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,tree,"
+    "simplified,simplified_size,simplified_general_9,simplified_general_10,"
     "simplified_general_11,simplified_general_12\n";
 
 // The cells a row without a simplified program ends in.
@@ -39,19 +42,20 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
   EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
             kRunsHeader +
                 "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,,,,,,,\n"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n"
                 "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-                "1.000000,0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR,,,,,,\n"
+                "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,,,,,,\n"
                 "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,,,,,,,\n"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n"
                 "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,SR,,,,,,\n");
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n");
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
-            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0," + kNoSimplified + "\n" +
-                "3,1,64,12,1,,,,,,,,,,,,60,1,0,SR" + kNoSimplified + "\n");
+            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9," + kNoSimplified +
+                "\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,SR" + kNoSimplified +
+                "\n");
 }
 
 void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRecord>& written) {
@@ -86,18 +90,21 @@ const StudySettings kThreeListsSimplified = SettingsOf(60, 1, 3, true);
 TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromLengthNine) {
   const std::vector<std::string> lines = {
       "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-      "0.000000,0.000000,0.000000,60,1,3," +
+      "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9," +
           kNoSimplified,
       "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-      "0.666667,0.333333,0.000000,60,1,3,PROC2 SR MR,SR,1,0.333333,0.666667,1.000000,0.000000",
+      "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR "
+      "MR,SR,1,0.333333,0.666667,1.000000,0.000000",
   };
   const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
   EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
             kRunsHeader + lines[0] + "\n" + lines[1] + "\n");
-  EXPECT_NE(csv.find("\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                     "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,SR,SR,1,0.000000,"
-                     "0.000000,0.000000,0.000000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find(
+          "\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+          "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,"
+          "0.000000,0.000000,0.000000\n"),
+      std::string::npos)
       << csv;
 
   std::vector<RunRecord> read;
@@ -165,7 +172,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "not a per-run file: its first line is not the header a study writes"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "27 fields, not 26"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "34 fields, not 33"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -181,18 +188,23 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "malformed general_11 '0.3': not a share of 3 test lists"},
       {Replaced(good, "0.500000", "1.500000"), 4,
        "malformed general_2 '1.500000': not a share of 2 test lists"},
-      {Replaced(good, "60,1,3,SR", "61,1,3,SR"), 5, "population 61 differs from the 60 of line 2"},
-      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,0,,,,,,,\n3"), 4,
-       "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,362881,,,,,,,\n3"), 4,
-       "generality 362881 is outside 0 to 362880"},
-      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,PROC2 SR,"), 3,
-       "the tree 'PROC2 SR' is not one whole tree"},
-      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,,"), 3, "no tree on its run's last row"},
-      {Replaced(good, "60,1,3,PROC2 SR MR,", "60,1,3,SR,"), 3,
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR", "61,1,3,50,10,3,10,100,5,9,SR"), 5,
+       "population 61 differs from the 60 of line 2"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3", "60,1,0,50,10,3,10,100,5,9,,,,,,,\n3"),
+       4, "generality 0 differs from the 3 of line 2"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3",
+                "60,1,362881,50,10,3,10,100,5,9,,,,,,,\n3"),
+       4, "generality 362881 is outside 0 to 362880"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,",
+                "60,1,3,50,10,3,10,100,5,9,PROC2 SR,"),
+       3, "the tree 'PROC2 SR' is not one whole tree"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,", "60,1,3,50,10,3,10,100,5,9,,"), 3,
+       "no tree on its run's last row"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,", "60,1,3,50,10,3,10,100,5,9,SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,,,,,,,\n3", "60,1,3,SR,,,,,,\n3"), 4,
-       "a tree on a row that is not its run's last"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3",
+                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n3"),
+       4, "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
                 "2J,0,60"),
@@ -213,13 +225,16 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "simplified_size 5 is outside 1 to 3"},
       {Replaced(simplified, first_last, "PROC2 SR MR,SR,1,0.3,"), 3,
        "malformed simplified_general_9 '0.3': not a share of 3 test lists"},
-      {Replaced(simplified, "60,1,3,SR,SR,1,0.000000,0.000000,0.000000,0.000000\n",
-                "60,1,3,SR,,,,,,\n"),
+      {Replaced(simplified,
+                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,0.000000,0.000000,0.000000\n",
+                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n"),
        5, "no simplified program, where the first run has one"},
-      {Replaced(good, "60,1,3,SR,,,,,,\n", "60,1,3,SR,SR,1,,,,\n"), 5,
-       "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000,60,1,3,,,,,,,\n", "0.000000,60,1,3,,SR,1,,,,\n"), 2,
-       "a simplified program on a row that is not its run's last"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n",
+                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,,,,\n"),
+       5, "a simplified program, where the first run has none"},
+      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n",
+                "0.000000,60,1,3,50,10,3,10,100,5,9,,SR,1,,,,\n"),
+       2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,\n", "PROC2 SR MR,,1,,,,\n"), 3,
        "simplified figures without a simplified program"},
   };
@@ -245,6 +260,234 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
   EXPECT_FALSE(ReadRunsCsv(Replaced(unmeasured, "1,,,", "1,0.000000,,"), &runs, &settings, &fault));
   EXPECT_EQ(fault.line, 2U);
   EXPECT_EQ(fault.what, "general_2 '0.000000' where generality was not measured");
+}
+
+// The header names the columns, so they are read by name: in any order, and
+// a file written before a setting had its column reads that setting as its
+// default.
+TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
+  const std::string good = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : Split(good.substr(0, good.size() - 1), '\n')) {
+    rows.push_back(Split(line, ','));
+  }
+  std::string reversed;
+  for (const std::vector<std::string>& row : rows) {
+    reversed += CsvLine(std::vector<std::string>(row.rbegin(), row.rend()));
+  }
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(reversed, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  EXPECT_FALSE(CompareSettings(settings, kThreeListsSimplified));
+  ExpectSameRuns(read, TwoSimplifiedRuns());
+  for (std::size_t r = 0; r < read.size(); ++r) {
+    EXPECT_EQ(read[r].simplified_tree, TwoSimplifiedRuns()[r].simplified_tree);
+    EXPECT_EQ(read[r].simplified_sorted, TwoSimplifiedRuns()[r].simplified_sorted) << r;
+  }
+}
+
+// Drops the named column from every line of a per-run file.
+std::string WithoutColumn(const std::string& text, const std::string& name) {
+  std::string kept;
+  std::size_t column = 0;
+  for (const std::string& line : Split(text.substr(0, text.size() - 1), '\n')) {
+    std::vector<std::string> cells = Split(line, ',');
+    if (kept.empty()) {
+      column =
+          static_cast<std::size_t>(std::find(cells.begin(), cells.end(), name) - cells.begin());
+    }
+    EXPECT_LT(column, cells.size()) << name;
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(column));
+    kept += CsvLine(cells);
+  }
+  return kept;
+}
+
+// The runs' generations and shares depend on two of the settings, so a file
+// lacking those columns holds runs of the defaults; every other setting is
+// dropped here from a file where the others are not at their defaults.
+TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
+  StudySettings other = kThreeLists;
+  other.tournament = 7;
+  other.passes = 30;
+  for (const SettingRow& row : SettingRows()) {
+    const std::string name = row.name;
+    if (name == "generations" || name == "generality") {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    std::vector<RunRecord> read;
+    StudySettings settings;
+    CsvFault fault;
+    ASSERT_TRUE(
+        ReadRunsCsv(WithoutColumn(RunsCsv(TwoRuns(), other), name), &read, &settings, &fault))
+        << fault.line << ": " << fault.what;
+    StudySettings expected = other;
+    SetSetting(row, DefaultSetting(row), &expected);
+    EXPECT_FALSE(CompareSettings(settings, expected)) << SettingsText(settings);
+    ExpectSameRuns(read, TwoRuns());
+  }
+}
+
+// The rows added to an older file follow its columns, and read back as the
+// rows of today's file do.
+TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
+  const std::string older = WithoutColumn(RunsCsv({}, kThreeLists), "passes");
+  RunsLayout layout;
+  std::string what;
+  ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
+  EXPECT_EQ(RunsCsvHeader(layout), older);
+  const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
+  EXPECT_EQ(rows,
+            WithoutColumn(RunsCsv({TwoRuns()[0]}, kThreeLists), "passes").substr(older.size()));
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(older + rows, &read, &settings, &fault)) << fault.what;
+  ExpectSameRuns(read, {TwoRuns()[0]});
+}
+
+TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  const std::string header = good.substr(0, good.find('\n'));
+  const BadRuns cases[] = {
+      {"foo," + good, 1, "unknown column 'foo'"},
+      {Replaced(good, "tree,", "foo,"), 1, "unknown column 'foo'"},
+      {"foo," + Replaced(good, ",tree,", ",bar,"), 1, "unknown columns 'foo', 'bar'"},
+      {Replaced(good, ",best,", ",average,"), 1, "twice the column 'average'"},
+      {WithoutColumn(good, "tree"), 1, "no column 'tree'"},
+      {WithoutColumn(WithoutColumn(good, "general_2"), "simplified"), 1,
+       "no columns 'general_2', 'simplified'"},
+      {WithoutColumn(good, "seed"), 1,
+       "not a per-run file: its first line is not the header a study writes"},
+      {header, 1, "the line is cut short: it has no end of line"},
+      {"foo", 1, "not a per-run file: its first line is not the header a study writes"},
+  };
+  for (const BadRuns& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault));
+    EXPECT_EQ(fault.line, bad.line);
+    EXPECT_EQ(fault.what, bad.what);
+  }
+}
+
+// A population of 10, 2 generations bred, 1000 lists of each length.
+const StudySettings kSampleSettings = SettingsOf(10, 2, 1000);
+
+RunRecord SampleRecord() {
+  RunRecord record;
+  record.seed = 4294967295U;
+  record.generations.resize(3);
+  record.generations[0] = {60, 20, 17, {}};
+  record.generations[1] = {54, 4, 9, {}};
+  record.generations[2] = {41, 0, 3, {}};
+  record.generations[2].sorted[10] = 1000;
+  record.final_tree = "PROC2 SR MR";
+  return record;
+}
+
+// A worker sends its run as the rows of the per-run file.
+TEST(StudyCsvTest, AWorkersRowsReadBackAsItsRecord) {
+  const RunRecord sent = SampleRecord();
+  const std::string text = RunsCsvRows(sent, kSampleSettings);
+  RunRecord received;
+  ASSERT_TRUE(ReadRunRows(text, sent.seed, kSampleSettings, &received)) << text;
+  ExpectSameRuns({received}, {sent});
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  EXPECT_NE(text.find(from), std::string::npos) << from;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+TEST(StudyCsvTest, AWorkersRowsAreRefusedUnlessTheyAreOneWholeRunOfTheStudy) {
+  const std::string good = RunsCsvRows(SampleRecord(), kSampleSettings);
+  const std::string second =
+      good.substr(good.find('\n') + 1, good.find("\n4294967295,2,") - good.find('\n'));
+  StudySettings tournament = kSampleSettings;
+  tournament.tournament = 7;
+  const struct {
+    const char* what;
+    std::string text;
+    unsigned seed;
+    StudySettings settings;
+  } cases[] = {
+      {"empty", "", 4294967295U, kSampleSettings},
+      {"truncated", good.substr(0, good.size() / 2), 4294967295U, kSampleSettings},
+      {"without its last end of line", good.substr(0, good.size() - 1), 4294967295U,
+       kSampleSettings},
+      {"something after the end", good + "x", 4294967295U, kSampleSettings},
+      {"another seed", good, 1, kSampleSettings},
+      {"another generation count", ReplacedAll(good, ",10,2,1000,", ",10,3,1000,"), 4294967295U,
+       kSampleSettings},
+      {"a generation missing", Replaced(good, second, ""), 4294967295U, kSampleSettings},
+      {"a negative score", Replaced(good, ",54,4,9,", ",54,-4,9,"), 4294967295U, kSampleSettings},
+      {"a number with a sign", Replaced(good, ",54,4,9,", ",54,+4,9,"), 4294967295U,
+       kSampleSettings},
+      {"a number too large", Replaced(good, ",54,4,9,", ",54,4294967296,9,"), 4294967295U,
+       kSampleSettings},
+      {"a letter", Replaced(good, ",54,4,9,", ",54,4x,9,"), 4294967295U, kSampleSettings},
+      {"a leading zero", Replaced(good, ",54,4,9,", ",54,04,9,"), 4294967295U, kSampleSettings},
+      {"a field missing", Replaced(good, ",54,4,9,", ",54,4,"), 4294967295U, kSampleSettings},
+      {"a field too many", Replaced(good, ",54,4,9,", ",54,4,9,0,"), 4294967295U, kSampleSettings},
+      {"more lists of length 2 sorted than there are",
+       Replaced(good, ",41,0,3,0.000000,", ",41,0,3,1.500000,"), 4294967295U, kSampleSettings},
+      {"a broken tree", Replaced(good, ",PROC2 SR MR,", ",PROC2 SR,"), 4294967295U,
+       kSampleSettings},
+      {"a tree of another size", Replaced(good, ",PROC2 SR MR,", ",SR,"), 4294967295U,
+       kSampleSettings},
+      {"no tree", Replaced(good, ",PROC2 SR MR,", ",,"), 4294967295U, kSampleSettings},
+      {"a second run", good + ReplacedAll(good, "4294967295,", "7,"), 4294967295U, kSampleSettings},
+      {"another study's setting", good, 4294967295U, tournament},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunRecord record;
+    EXPECT_FALSE(ReadRunRows(c.text, c.seed, c.settings, &record)) << c.text;
+  }
+}
+
+const StudySettings kSimplifiedSettings = SettingsOf(10, 2, 1000, true);
+
+RunRecord SimplifiedSample() {
+  RunRecord record = SampleRecord();
+  record.simplified_tree = "SR";
+  record.simplified_sorted = record.generations.back().sorted;
+  record.simplified_sorted[8] = 7;  // length 10, beyond the equivalence
+  return record;
+}
+
+TEST(StudyCsvTest, ASimplifiedProgramTravelsWithItsRunsRows) {
+  const RunRecord sent = SimplifiedSample();
+  const std::string text = RunsCsvRows(sent, kSimplifiedSettings);
+  const std::string cells = ",PROC2 SR MR,SR,1,0.000000,0.007000,0.000000,1.000000\n";
+  EXPECT_NE(text.find(cells), std::string::npos) << text;
+  RunRecord received;
+  ASSERT_TRUE(ReadRunRows(text, sent.seed, kSimplifiedSettings, &received)) << text;
+  EXPECT_EQ(received.simplified_tree, "SR");
+  EXPECT_EQ(received.simplified_sorted, sent.simplified_sorted);
+  EXPECT_FALSE(ReadRunRows(text, sent.seed, kSampleSettings, &received))
+      << "a simplified program where the study simplifies none";
+  EXPECT_FALSE(ReadRunRows(RunsCsvRows(SampleRecord(), kSampleSettings), sent.seed,
+                           kSimplifiedSettings, &received))
+      << "no simplified program where the study simplifies";
+  for (const std::string& bad :
+       {std::string(",PROC2 SR MR,PROC2 SR,2,0.000000,0.007000,0.000000,1.000000\n"),
+        std::string(",PROC2 SR MR,PROC2 SR PROC2 SR MR,5,0.000000,0.007000,0.000000,1.000000\n"),
+        std::string(",PROC2 SR MR,SR,1,0.000000,1.001000,0.000000,1.000000\n"),
+        std::string(",PROC2 SR MR,SR,1,,,,\n"), std::string(",PROC2 SR MR,SR,,,,,\n")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(
+        ReadRunRows(Replaced(text, cells, bad), sent.seed, kSimplifiedSettings, &received));
+  }
 }
 
 // At the largest suite every list of length 9 is a test list, and lengths 9

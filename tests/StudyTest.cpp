@@ -100,7 +100,8 @@ TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
   EXPECT_EQ(runs[0],
             "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
             "general_7,general_8,general_9,general_10,general_11,general_12,population,"
-            "generations,generality,tree,simplified,simplified_size,simplified_general_9,"
+            "generations,generality,tournament,mutation,tree_depth,test_lists,passes,min_length,"
+            "max_length,tree,simplified,simplified_size,simplified_general_9,"
             "simplified_general_10,simplified_general_11,simplified_general_12");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
@@ -689,6 +690,8 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
   inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
   inputs.Write("broken-tree.csv", Replaced(a, "," + tree + ",", "," + tree + " SR,"));
   inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
+  inputs.Write("unknown-column.csv", Replaced(a, ",tree,", ",foo,"));
+  inputs.Write("tree-twice.csv", Replaced(a, "\n", ",tree\n"));
   const std::string at = inputs.path() + "/";
   const BadMerge cases[] = {
       {"another population",
@@ -710,6 +713,10 @@ TEST(StudyTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
        {"summary.csv"},
        at + "summary.csv:1: not a per-run file: its first line is not the header a study writes"},
       {"a malformed number", {"malformed.csv"}, at + "malformed.csv:2: malformed population '6x'"},
+      {"an unknown column",
+       {"unknown-column.csv"},
+       at + "unknown-column.csv:1: unknown column 'foo'"},
+      {"a column twice", {"tree-twice.csv"}, at + "tree-twice.csv:1: twice the column 'tree'"},
       {"a missing file",
        {"missing.csv"},
        "cannot read " + at + "missing.csv: No such file or directory"},

@@ -1,17 +1,8 @@
 #include "app/Checkpoint.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
-
-#include "posix/Descriptors.h"
-#include "posix/LineReader.h"
-#include "report/MergeFiles.h"
-#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -21,154 +12,26 @@ std::string Reason(const std::string& what, const std::string& path) {
   return "cannot " + what + " the checkpoint " + path + ": " + std::strerror(errno);
 }
 
-// A record lock on the whole file: it belongs to this process alone, so the
-// workers it forks do not hold it, and it ends with the process however
-// that ends.
-bool LockWhole(int fd) {
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(fd, F_SETLK, &lock) == 0;
-}
-
-// A new file's name lasts through a power cut only once its directory is
-// flushed too.
-void SyncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
+// The checkpoint's file opened and locked, or why not.
+Checkpoint::Opened OpenFile(const std::string& path, std::unique_ptr<AppendFile>* file,
+                            std::string* error) {
+  switch (AppendFile::Open(path, file)) {
+    case AppendFile::Opened::kOpened:
+      return Checkpoint::Opened::kOpened;
+    case AppendFile::Opened::kNotRegular:
+      *error = "the checkpoint " + path + " is not a regular file";
+      return Checkpoint::Opened::kRefused;
+    case AppendFile::Opened::kInUse:
+      *error = "the checkpoint " + path + " is in use by another study";
+      return Checkpoint::Opened::kRefused;
+    case AppendFile::Opened::kOpenFailed:
+      *error = Reason("open", path);
+      break;
+    case AppendFile::Opened::kLockFailed:
+      *error = Reason("lock", path);
+      break;
   }
-}
-
-// Reads a checkpoint's lines, checking each run against the study and
-// noting where its rows lie, and tells at the end how much of the file's
-// tail is a last run cut short.
-class Scan {
- public:
-  Scan(const std::string& path, const StudySettings& settings, const SeedList& seeds,
-       const SeedPart& part, std::vector<std::uint64_t>* offsets,
-       std::vector<std::uint32_t>* lengths, const Checkpoint::Found& found)
-      : path_(path),
-        settings_(settings),
-        seeds_(seeds),
-        part_(part),
-        offsets_(offsets),
-        lengths_(lengths),
-        found_(found),
-        reader_([this](const RunRecord& run, std::size_t line) { return Take(run, line); },
-                &fault_) {}
-
-  Checkpoint::Opened Read(int fd, std::string* error);
-  // Where the whole runs end: all after it is a cut run, to be dropped.
-  std::uint64_t KeptEnd() const { return kept_end_; }
-  // Whether the file needs its header written, being empty or a cut header.
-  bool Headless() const { return headless_; }
-  std::size_t Runs() const { return runs_; }
-
- private:
-  bool Take(const RunRecord& run, std::size_t line);
-  Checkpoint::Opened Refuse(const std::string& what, std::string* error) const {
-    *error = what;
-    return Checkpoint::Opened::kRefused;
-  }
-
-  const std::string& path_;
-  const StudySettings& settings_;
-  const SeedList& seeds_;
-  const SeedPart& part_;
-  std::vector<std::uint64_t>* const offsets_;
-  std::vector<std::uint32_t>* const lengths_;
-  const Checkpoint::Found& found_;
-  CsvFault fault_;
-  RunsCsvReader reader_;
-  std::string refusal_;         // set when Take refuses a run
-  std::uint64_t kept_end_ = 0;  // the end of the last whole run, or of the header
-  std::uint64_t line_end_ = 0;  // the end of the line being read
-  bool headless_ = false;
-  std::size_t runs_ = 0;
-};
-
-Checkpoint::Opened Scan::Read(int fd, std::string* error) {
-  LineReader lines(fd);
-  const std::string header = RunsCsvHeader();
-  std::string line;
-  while (true) {
-    const std::size_t limit = reader_.Lines() == 0 ? header.size() - 1 : kMergeLineLimit;
-    switch (lines.Next(limit, &line)) {
-      case LineReader::Result::kLine:
-        line_end_ += line.size() + 1;
-        if (!reader_.Line(line)) {
-          return Refuse(refusal_.empty()
-                            ? path_ + ":" + std::to_string(fault_.line) + ": " + fault_.what
-                            : refusal_,
-                        error);
-        }
-        if (reader_.Lines() == 1) {
-          kept_end_ = line_end_;
-        }
-        continue;
-      case LineReader::Result::kCut:
-      case LineReader::Result::kEnd:
-        if (reader_.Lines() == 0) {
-          headless_ = header.compare(0, line.size(), line) == 0;
-          if (!headless_) {
-            return Refuse(path_ +
-                              ":1: not a per-run file: its first line is not the header a "
-                              "study writes",
-                          error);
-          }
-        }
-        return Checkpoint::Opened::kOpened;
-      case LineReader::Result::kTooLong:
-        return Refuse(
-            path_ + ":" + std::to_string(reader_.Lines() + 1) +
-                (reader_.Lines() == 0
-                     ? ": not a per-run file: its first line is not the header a "
-                       "study writes"
-                     : ": a line longer than " + std::to_string(kMergeLineLimit) + " bytes"),
-            error);
-      case LineReader::Result::kFailed:
-        *error = Reason("read", path_);
-        return Checkpoint::Opened::kFailed;
-      case LineReader::Result::kStopped:
-        return Checkpoint::Opened::kStopped;
-    }
-  }
-}
-
-bool Scan::Take(const RunRecord& run, std::size_t line) {
-  const std::string here = path_ + ":" + std::to_string(line) + ": ";
-  if (runs_ == 0) {
-    if (const auto difference = FirstDifference(reader_.Settings(), settings_)) {
-      refusal_ = here + difference->name + " " + std::to_string(difference->value) + ", not " +
-                 std::to_string(difference->expected) + " as in this study";
-      return false;
-    }
-    if (reader_.Settings().simplify != settings_.simplify) {
-      refusal_ = here + (settings_.simplify ? "no simplified programs" : "simplified programs") +
-                 ", not " + (settings_.simplify ? "some" : "none") + " as in this study";
-      return false;
-    }
-  }
-  const std::optional<std::size_t> place = seeds_.IndexOf(run.seed);
-  if (!place || *place < part_.begin || *place >= part_.end) {
-    refusal_ = here + "seed " + std::to_string(run.seed) + " is not among this study's seeds";
-    return false;
-  }
-  const std::size_t index = *place - part_.begin;
-  if ((*lengths_)[index] > 0) {
-    refusal_ = here + "seed " + std::to_string(run.seed) + " again";
-    return false;
-  }
-  (*offsets_)[index] = kept_end_;
-  (*lengths_)[index] = static_cast<std::uint32_t>(line_end_ - kept_end_);
-  kept_end_ = line_end_;
-  ++runs_;
-  found_(index, run);
-  return true;
+  return Checkpoint::Opened::kFailed;
 }
 
 }  // namespace
@@ -176,75 +39,88 @@ bool Scan::Take(const RunRecord& run, std::size_t line) {
 Checkpoint::Opened Checkpoint::Open(const std::string& path, const StudySettings& settings,
                                     const SeedList& seeds, const SeedPart& part, const Found& found,
                                     std::unique_ptr<Checkpoint>* checkpoint, std::string* error) {
-  const bool existed = access(path.c_str(), F_OK) == 0;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = Reason("open", path);
-    return Opened::kFailed;
+  std::unique_ptr<AppendFile> file;
+  const Opened locked = OpenFile(path, &file, error);
+  if (locked != Opened::kOpened) {
+    return locked;
   }
-  std::unique_ptr<Checkpoint> opened(
-      new Checkpoint(path, fd, static_cast<std::size_t>(part.end - part.begin)));
-  struct stat status = {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    *error = "the checkpoint " + path + " is not a regular file";
-    return Opened::kRefused;
+  std::unique_ptr<Checkpoint> opened(new Checkpoint(
+      path, std::move(file), settings, static_cast<std::size_t>(part.end - part.begin)));
+  const Opened read = opened->Scan(seeds, part, found, error);
+  if (read == Opened::kOpened) {
+    *checkpoint = std::move(opened);
   }
-  if (!LockWhole(fd)) {
-    if (errno != EACCES && errno != EAGAIN) {
-      *error = Reason("lock", path);
-      return Opened::kFailed;
-    }
-    *error = "the checkpoint " + path + " is in use by another study";
-    return Opened::kRefused;
-  }
-  Scan scan(path, settings, seeds, part, &opened->offsets_, &opened->lengths_, found);
-  const Opened read = scan.Read(fd, error);
-  if (read != Opened::kOpened) {
-    return read;
-  }
-  opened->end_ = scan.Headless() ? 0 : scan.KeptEnd();
-  if (ftruncate(fd, static_cast<off_t>(opened->end_)) != 0) {
-    *error = Reason("cut the last run of", path);
-    return Opened::kFailed;
-  }
-  if (scan.Headless() && !WriteAll(fd, RunsCsvHeader())) {
-    *error = Reason("write", path);
-    return Opened::kFailed;
-  }
-  opened->end_ += scan.Headless() ? RunsCsvHeader().size() : 0;
-  if (!opened->Sync(error)) {
-    return Opened::kFailed;
-  }
-  if (!existed) {
-    SyncDirectoryOf(path);
-  }
-  opened->resumed_ = scan.Runs();
-  *checkpoint = std::move(opened);
-  return Opened::kOpened;
+  return read;
 }
 
-Checkpoint::Checkpoint(std::string path, int fd, std::size_t runs)
-    : path_(std::move(path)), fd_(fd), offsets_(runs, 0), lengths_(runs, 0) {}
+Checkpoint::Opened Checkpoint::Scan(const SeedList& seeds, const SeedPart& part, const Found& found,
+                                    std::string* error) {
+  const RunsFiles::Take take = [&](const RunRecord& run, const StudySettings&,
+                                   const RunPlace& place, std::string* refusal) {
+    const std::optional<std::size_t> at = seeds.IndexOf(run.seed);
+    if (!at || *at < part.begin || *at >= part.end) {
+      *refusal = path_ + ":" + std::to_string(place.line) + ": seed " + std::to_string(run.seed) +
+                 " is not among this study's seeds";
+      return false;
+    }
+    const std::size_t index = *at - part.begin;
+    offsets_[index] = place.begin;
+    lengths_[index] = static_cast<std::uint32_t>(place.end - place.begin);
+    ++resumed_;
+    found(index, run);
+    return true;
+  };
+  RunsFiles scan(settings_, "this study");
+  switch (scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take, error)) {
+    case RunsFiles::Outcome::kRead:
+      return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
+    case RunsFiles::Outcome::kRefused:
+      return Opened::kRefused;
+    case RunsFiles::Outcome::kFailed:
+      *error = Reason("read", path_);
+      return Opened::kFailed;
+    case RunsFiles::Outcome::kStopped:
+      break;
+  }
+  return Opened::kStopped;
+}
 
-Checkpoint::~Checkpoint() { close(fd_); }
+bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
+  layout_ = scan.Headless() ? CurrentRunsLayout() : scan.Layout();
+  if (!file_->Truncate(scan.Headless() ? 0 : scan.KeptEnd())) {
+    return Fail("cut the last run of", error);
+  }
+  if (scan.Headless() && !file_->Append(RunsCsvHeader())) {
+    return Fail("write", error);
+  }
+  return Sync(error);
+}
+
+Checkpoint::Checkpoint(std::string path, std::unique_ptr<AppendFile> file,
+                       const StudySettings& settings, std::size_t runs)
+    : path_(std::move(path)),
+      file_(std::move(file)),
+      settings_(settings),
+      offsets_(runs, 0),
+      lengths_(runs, 0) {}
+
+Checkpoint::~Checkpoint() = default;
 
 bool Checkpoint::Fail(const std::string& what, std::string* error) const {
   *error = Reason(what, path_);
   return false;
 }
 
-bool Checkpoint::Append(std::size_t index, const std::string& rows, std::string* error) {
-  if (!WriteAll(fd_, rows)) {
-    const int write_error = errno;
-    // A run written in part would be damage in the middle once another
-    // follows it; the study stops here, and the file ends in whole runs.
-    [[maybe_unused]] const int cut = ftruncate(fd_, static_cast<off_t>(end_));
-    errno = write_error;
+bool Checkpoint::Append(std::size_t index, const RunRecord& run, std::string* error) {
+  const std::string rows = RunsCsvRows(run, settings_, layout_);
+  // A run written in part would be damage in the middle once another
+  // follows it; the file cuts it off, and the study stops here.
+  const std::uint64_t begin = file_->Size();
+  if (!file_->Append(rows)) {
     return Fail("write", error);
   }
-  offsets_[index] = end_;
+  offsets_[index] = begin;
   lengths_[index] = static_cast<std::uint32_t>(rows.size());
-  end_ += rows.size();
   unsynced_ = true;
   return SyncIfDue(error);
 }
@@ -257,12 +133,8 @@ bool Checkpoint::SyncIfDue(std::string* error) {
 }
 
 bool Checkpoint::Sync(std::string* error) {
-  if (sync_failure_.empty() && fdatasync(fd_) != 0) {
-    Fail("flush", &sync_failure_);
-  }
-  if (!sync_failure_.empty()) {
-    *error = sync_failure_;
-    return false;
+  if (!file_->Sync()) {
+    return Fail("flush", error);
   }
   synced_ = std::chrono::steady_clock::now();
   unsynced_ = false;
@@ -270,23 +142,25 @@ bool Checkpoint::Sync(std::string* error) {
 }
 
 bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) const {
-  rows->assign(lengths_[index], '\0');
-  std::size_t got = 0;
-  while (got < rows->size()) {
-    const ssize_t n =
-        pread(fd_, &(*rows)[got], rows->size() - got, static_cast<off_t>(offsets_[index] + got));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      if (n == 0) {
-        errno = EIO;
-      }
-      return Fail("read", error);
-    }
-    got += static_cast<std::size_t>(n);
+  if (!ReadRows(index, rows, error)) {
+    return false;
   }
+  if (layout_ == CurrentRunsLayout()) {
+    return true;
+  }
+  std::vector<RunRecord> runs;
+  StudySettings read;
+  CsvFault fault;
+  if (!ReadRunsCsv(RunsCsvHeader(layout_) + *rows, &runs, &read, &fault) || runs.size() != 1) {
+    errno = EIO;
+    return Fail("read", error);
+  }
+  *rows = RunsCsvRows(runs[0], settings_);
   return true;
+}
+
+bool Checkpoint::ReadRows(std::size_t index, std::string* rows, std::string* error) const {
+  return file_->ReadAt(offsets_[index], lengths_[index], rows) || Fail("read", error);
 }
 
 }  // namespace study

@@ -10,24 +10,25 @@
 #include <vector>
 
 #include "app/SeedList.h"
+#include "posix/AppendFile.h"
 #include "record/RunRecord.h"
+#include "report/MergeFiles.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
 // The file a study appends each finished run's rows to as soon as it has
 // them, in the per-run file's format, so that the same study run again
 // makes only the runs it lacks, and `--merge` reads the file like any
-// per-run file. The rows are in the order the runs finished; each run is
-// appended with one write, and the file is flushed to the disk at least
-// every kSyncInterval, so a power cut loses at most the runs of that long.
+// per-run file. A file written before a setting had its column keeps its
+// columns: the rows appended to it follow its header. The rows are in the order the runs finished;
+// each run is appended with one write, and the file is flushed to the disk at least every
+// kSyncInterval, so a power cut loses at most the runs of that long.
 //
-// The checkpoint owns its descriptor and an exclusive lock on the file for
-// as long as it lives, so a second study cannot write the same file; the
-// lock is a record lock, which the workers do not inherit. Nothing else in
-// the process may open the file: closing any descriptor of it would drop
-// the lock. It
-// knows where each run's rows lie, by the run's place in the study's seed
-// list, and nothing else of them.
+// The checkpoint owns the file, open and locked (posix/AppendFile.h), for
+// as long as it lives, so a second study cannot write the same file. It
+// knows where each run's rows lie, by the run's place in the
+// study's seed list, and nothing else of them.
 class Checkpoint {
  public:
   static constexpr std::chrono::seconds kSyncInterval{2};
@@ -59,9 +60,10 @@ class Checkpoint {
   std::size_t Resumed() const { return resumed_; }
   bool Holds(std::size_t index) const { return lengths_[index] > 0; }
 
-  // Appends the rows of the run at `index`, then flushes the file to the
-  // disk if the last flush is kSyncInterval old. REQUIRES: !Holds(index).
-  bool Append(std::size_t index, const std::string& rows, std::string* error);
+  // Appends the rows of the run at `index`, in the file's own columns, then
+  // flushes the file to the disk if the last flush is kSyncInterval old.
+  // REQUIRES: !Holds(index); `run` made with the study's settings.
+  bool Append(std::size_t index, const RunRecord& run, std::string* error);
   // Flushes the file to the disk if runs were appended since the last flush
   // and it is kSyncInterval old; to be called about once a second.
   bool SyncIfDue(std::string* error);
@@ -69,24 +71,32 @@ class Checkpoint {
   // later call too: the system reports a lost write only once, so a later
   // flush could succeed without the runs having reached the disk.
   bool Sync(std::string* error);
-  // The rows of the run at `index`, byte for byte as a per-run file holds
-  // them. REQUIRES: Holds(index).
+  // The rows of the run at `index`, byte for byte as a per-run file of this
+  // program holds them: a file written before a setting had its column is
+  // read into the columns of today. REQUIRES: Holds(index).
   bool Rows(std::size_t index, std::string* rows, std::string* error) const;
 
  private:
-  Checkpoint(std::string path, int fd, std::size_t runs);
+  Checkpoint(std::string path, std::unique_ptr<AppendFile> file, const StudySettings& settings,
+             std::size_t runs);
 
   bool Fail(const std::string& what, std::string* error) const;
+  // The run's rows as the file holds them.
+  bool ReadRows(std::size_t index, std::string* rows, std::string* error) const;
+  // Reads the runs the file holds, noting where each lies.
+  Opened Scan(const SeedList& seeds, const SeedPart& part, const Found& found, std::string* error);
+  // Drops a run cut short and writes the header a file without one lacks.
+  bool Settle(const RunsFiles& scan, std::string* error);
 
   const std::string path_;
-  const int fd_;
+  const std::unique_ptr<AppendFile> file_;
+  const StudySettings settings_;
+  RunsLayout layout_;                   // the file's columns, which appended rows follow
   std::vector<std::uint64_t> offsets_;  // by index: where the run's rows begin
   std::vector<std::uint32_t> lengths_;  // by index: their length; 0 while not held
-  std::uint64_t end_ = 0;               // the file's length
   std::size_t resumed_ = 0;
   std::chrono::steady_clock::time_point synced_;
-  bool unsynced_ = false;     // whether runs were appended since the last flush
-  std::string sync_failure_;  // why a flush failed; empty while none has
+  bool unsynced_ = false;  // whether runs were appended since the last flush
 };
 
 }  // namespace study

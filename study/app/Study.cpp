@@ -137,8 +137,8 @@ int WriteResults(const std::string& header, const PageOrigin& origin, const Summ
   return 0;
 }
 
-// What a worker that ran out of memory sends instead of its record: short
-// enough to need no allocation, and never a record's text.
+// What a worker that ran out of memory sends instead of its run's rows:
+// short enough to need no allocation, and never a row of a per-run file.
 const char kWorkerOutOfMemory[] = "out of memory";
 
 // The part of the study that the parent keeps while the runs finish: the
@@ -152,14 +152,27 @@ struct Progress {
 
   // Takes in the run at `index` of the part.
   bool Take(std::size_t index, const RunRecord& run) {
-    const std::string rows = RunsCsvRows(run, counts.Settings());
     counts.Add(run);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, rows, &error) && (!runs || runs->Flush(&error));
+      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
     }
-    return !runs || runs->Add(index, rows, &error);
+    return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
   }
 };
+
+// What a worker sends its parent: the rows of its run in the per-run file,
+// which the parent reads back with the per-run file's reader.
+std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite) {
+  try {
+    RunRecord record = RecordRun(seed, settings.Search(), suite);
+    if (settings.simplify) {
+      AddSimplifiedProgram(&record, suite);
+    }
+    return RunsCsvRows(record, settings);
+  } catch (const std::bad_alloc&) {
+    return std::string(kWorkerOutOfMemory);
+  }
+}
 
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
 PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::size_t>& indices,
@@ -170,17 +183,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   ProgressLine line(STDERR_FILENO, total, resumed);
   line.Update(resumed);
   WorkerCalls calls;
-  calls.task = [&settings, suite](unsigned seed) {
-    try {
-      RunRecord record = RecordRun(seed, settings.Search(), suite);
-      if (settings.simplify) {
-        AddSimplifiedProgram(&record, suite);
-      }
-      return EncodeRunRecord(record);
-    } catch (const std::bad_alloc&) {
-      return std::string(kWorkerOutOfMemory);
-    }
-  };
+  calls.task = [&settings, suite](unsigned seed) { return WorkerRows(seed, settings, suite); };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
   calls.accept = [&](std::size_t i, const std::string& text) {
@@ -190,7 +193,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     }
     RunRecord run;
     progress->error.clear();
-    return DecodeRunRecord(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
+    return ReadRunRows(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {
@@ -225,6 +228,26 @@ std::string Header(const StudyOptions& options, std::size_t runs, const StudySet
   }
   return ResumedStudyHeader(SeedsText(options), runs, settings, options.jobs,
                             checkpoint->Resumed());
+}
+
+// Reads the merge's files into the counts of their runs. Returns false,
+// with `*error` set, when they cannot be read, are refused or hold no runs,
+// or when a stop signal is caught.
+bool ReadMerge(const std::vector<std::string>& merge, std::optional<SummaryCounts>* counts,
+               std::string* error) {
+  const bool read = ReadMergeFiles(
+      merge,
+      [counts](const RunRecord& run, const StudySettings& settings) {
+        if (!*counts) {
+          counts->emplace(settings);
+        }
+        (*counts)->Add(run);
+      },
+      error);
+  if (read && !*counts) {
+    *error = "the files hold no runs";
+  }
+  return read && counts->has_value();
 }
 
 }  // namespace
@@ -360,24 +383,11 @@ int MergeStudies(const StudyOptions& options) {
   }
   std::optional<SummaryCounts> counts;
   std::string error;
-  const bool read = ReadMergeFiles(
-      options.merge,
-      [&counts](const RunRecord& run, const StudySettings& settings) {
-        if (!counts) {
-          counts.emplace(settings);
-        }
-        counts->Add(run);
-      },
-      &error);
-  if (!read && CaughtStopSignal() != 0) {
+  if (!ReadMerge(options.merge, &counts, &error)) {
     files.Discard();
-    EndBySignal(CaughtStopSignal());
-  }
-  if (read && !counts) {
-    error = "the files hold no runs";
-  }
-  if (!read || !counts) {
-    files.Discard();
+    if (CaughtStopSignal() != 0) {
+      EndBySignal(CaughtStopSignal());
+    }
     Complain(error);
     return kExitBadInput;
   }

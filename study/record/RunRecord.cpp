@@ -2,39 +2,16 @@
 
 #include <cstddef>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "Program.h"
 #include "Run.h"
-#include "record/Equivalence.h"
 #include "record/Simplify.h"
-#include "record/TextFields.h"
 #include "record/TreeText.h"
 
 namespace study {
 
 namespace {
-
-bool DecodeGeneration(const std::string& line, const GeneralityCounts& totals,
-                      GenerationRecord* generation) {
-  const std::vector<std::string> fields = Split(line, ' ');
-  if (fields.size() != 3 + generation->sorted.size()) {
-    return false;
-  }
-  if (!ParseWrittenDecimal(fields[0], &generation->average) ||
-      !ParseWrittenDecimal(fields[1], &generation->best) ||
-      !ParseWrittenDecimal(fields[2], &generation->size)) {
-    return false;
-  }
-  for (std::size_t i = 0; i < generation->sorted.size(); ++i) {
-    if (!ParseWrittenDecimal(fields[3 + i], &generation->sorted[i]) ||
-        generation->sorted[i] > totals[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Appends each generation a run reports to its record. The best tree is
 // listed by its kinds only where they are needed: as the key of its
@@ -71,43 +48,6 @@ class Recorder {
   const int last_;
   std::optional<GeneralityCache> cache_;
 };
-
-bool WholeTree(const std::string& text, std::size_t* size) {
-  std::vector<Nodes> kinds;
-  if (!ParsePreorderKinds(text, &kinds)) {
-    return false;
-  }
-  *size = kinds.size();
-  return true;
-}
-
-// Reads "simplified COUNTS KINDS" into the record, whose generations are
-// read already.
-bool DecodeSimplified(const std::string& line, const GeneralityCounts& totals, RunRecord* record) {
-  const std::vector<std::string> fields = Split(line, ' ');
-  const std::size_t counts = record->simplified_sorted.size();
-  if (fields.size() < 2 + counts || fields[0] != "simplified") {
-    return false;
-  }
-  const GeneralityCounts& final_sorted = record->generations.back().sorted;
-  for (std::size_t i = 0; i < counts; ++i) {
-    int& count = record->simplified_sorted[i];
-    const bool equivalent_length =
-        static_cast<int>(i) + kMinGeneralityLength <= kMaxEquivalenceLength;
-    if (!ParseWrittenDecimal(fields[1 + i], &count) || count > totals[i] ||
-        (equivalent_length && count != final_sorted[i])) {
-      return false;
-    }
-  }
-  std::size_t prefix = 0;
-  for (std::size_t i = 0; i <= counts; ++i) {
-    prefix += fields[i].size() + 1;
-  }
-  record->simplified_tree = line.substr(prefix);
-  std::size_t size = 0;
-  return WholeTree(record->simplified_tree, &size) &&
-         size <= static_cast<std::size_t>(record->generations.back().size);
-}
 
 }  // namespace
 
@@ -147,58 +87,6 @@ int CountNodes(const TreeNode* node) {
     count += CountNodes(child);
   }
   return count;
-}
-
-std::string EncodeRunRecord(const RunRecord& record) {
-  std::ostringstream text;
-  text << "run " << record.seed << ' ' << record.generations.size() << '\n';
-  for (const GenerationRecord& generation : record.generations) {
-    text << generation.average << ' ' << generation.best << ' ' << generation.size;
-    for (const int sorted : generation.sorted) {
-      text << ' ' << sorted;
-    }
-    text << '\n';
-  }
-  text << "tree " << record.final_tree << '\n';
-  if (!record.simplified_tree.empty()) {
-    text << "simplified";
-    for (const int sorted : record.simplified_sorted) {
-      text << ' ' << sorted;
-    }
-    text << ' ' << record.simplified_tree << '\n';
-  }
-  text << "end\n";
-  return text.str();
-}
-
-bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
-                     RunRecord* record) {
-  const std::size_t count = static_cast<std::size_t>(settings.generations) + 1;
-  const GeneralityCounts totals = GeneralityTotals(settings.generality);
-  const std::vector<std::string> lines = Split(text, '\n');
-  // The header, the generations, the tree, the simplified program if any,
-  // "end" and the empty rest after it.
-  const std::size_t end = count + (settings.simplify ? 3 : 2);
-  if (lines.size() != end + 2 ||
-      lines[0] != "run " + std::to_string(seed) + ' ' + std::to_string(count) ||
-      lines[end] != "end" || !lines[end + 1].empty() ||
-      lines[count + 1].compare(0, 5, "tree ") != 0) {
-    return false;
-  }
-  record->seed = seed;
-  record->generations.assign(count, GenerationRecord());
-  for (std::size_t g = 0; g < count; ++g) {
-    if (!DecodeGeneration(lines[g + 1], totals, &record->generations[g])) {
-      return false;
-    }
-  }
-  record->final_tree = lines[count + 1].substr(5);
-  record->simplified_tree.clear();
-  record->simplified_sorted = {};
-  std::size_t size = 0;
-  return WholeTree(record->final_tree, &size) &&
-         size == static_cast<std::size_t>(record->generations.back().size) &&
-         (!settings.simplify || DecodeSimplified(lines[count + 2], totals, record));
 }
 
 }  // namespace study

@@ -51,20 +51,6 @@ void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite);
 
 // The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
 int CountNodes(const TreeNode* node);
-// The record as the text a worker sends its parent: one line "run SEED
-// COUNT", one line per generation with its figures, one line "tree KINDS",
-// when simplified one line "simplified COUNTS KINDS", and "end".
-std::string EncodeRunRecord(const RunRecord& record);
-// Reads a record that `EncodeRunRecord` wrote for `seed` under `settings`.
-// Returns false, leaving `*record` unspecified, for any other text: another
-// seed or generation count, a malformed or negative number, a count of
-// sorted lists above the lists of that length, a tree that is not whole or
-// whose size is not the last generation's, a simplified program where
-// `settings` have none or none where they have one, one that is not whole,
-// larger than the final tree or not sorting the same lists of the
-// equivalence's lengths, anything missing or left over.
-bool DecodeRunRecord(const std::string& text, unsigned seed, const StudySettings& settings,
-                     RunRecord* record);
 
 }  // namespace study
 

@@ -4,157 +4,128 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <optional>
-#include <unordered_map>
+#include <utility>
 
 #include "posix/Descriptors.h"
 #include "posix/LineReader.h"
-#include "report/StudyCsv.h"
 
 namespace study {
 
-namespace {
+RunsFiles::RunsFiles(std::optional<StudySettings> settings, std::string source)
+    : settings_(std::move(settings)), source_(std::move(source)) {}
 
-std::string Where(const std::string& file, std::size_t line) {
-  return file + ":" + std::to_string(line) + ": ";
+std::string RunsFiles::Where(std::size_t file, std::size_t line) const {
+  return names_[file] + ":" + std::to_string(line);
 }
+
+RunsFiles::Outcome RunsFiles::Read(const std::string& name, int fd, Tail tail, const Take& take,
+                                   std::string* error) {
+  names_.push_back(name);
+  settled_ = false;
+  headless_ = false;
+  layout_.clear();
+  kept_end_ = 0;
+  line_end_ = 0;
+  refusal_.clear();
+  CsvFault fault;
+  RunsCsvReader reader(
+      [&](const RunRecord& run, std::size_t line) { return Accept(reader, run, line, take); },
+      &fault);
+  const Outcome outcome = Lines(fd, tail, &reader);
+  const int read_error = errno;
+  if (outcome == Outcome::kRefused) {
+    *error = refusal_.empty() ? Where(names_.size() - 1, fault.line) + ": " + fault.what : refusal_;
+  } else if (outcome == Outcome::kRead && !headless_) {
+    layout_ = reader.Layout();
+  }
+  errno = read_error;
+  return outcome;
+}
+
+RunsFiles::Outcome RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
+  LineReader lines(fd);
+  std::string line;
+  while (true) {
+    const bool header = reader->Lines() == 0;
+    switch (lines.Next(header ? kRunsHeaderLimit : kMergeLineLimit, &line)) {
+      case LineReader::Result::kLine:
+        line_end_ += line.size() + 1;
+        if (!reader->Line(line)) {
+          return Outcome::kRefused;
+        }
+        if (header) {
+          kept_end_ = line_end_;
+        }
+        continue;
+      case LineReader::Result::kEnd:
+        return Finish(false, tail, line, reader);
+      case LineReader::Result::kCut:
+        return Finish(true, tail, line, reader);
+      case LineReader::Result::kTooLong:
+        return TooLong(reader);
+      case LineReader::Result::kFailed:
+        return Outcome::kFailed;
+      case LineReader::Result::kStopped:
+        return Outcome::kStopped;
+    }
+  }
+}
+
+RunsFiles::Outcome RunsFiles::Finish(bool cut, Tail tail, const std::string& line,
+                                     RunsCsvReader* reader) {
+  if (tail == Tail::kWhole) {
+    return (cut ? reader->CutLine(line) : reader->End()) ? Outcome::kRead : Outcome::kRefused;
+  }
+  if (reader->Lines() > 0) {
+    return Outcome::kRead;
+  }
+  const std::string header = RunsCsvHeader();
+  headless_ = !cut || header.compare(0, line.size(), line) == 0;
+  return headless_ || reader->CutLine(line) ? Outcome::kRead : Outcome::kRefused;
+}
+
+RunsFiles::Outcome RunsFiles::TooLong(RunsCsvReader* reader) {
+  if (reader->Lines() == 0) {
+    // Longer than any header, so not a header.
+    reader->Line("");
+    return Outcome::kRefused;
+  }
+  refusal_ = Where(names_.size() - 1, reader->Lines() + 1) + ": a line longer than " +
+             std::to_string(kMergeLineLimit) + " bytes";
+  return Outcome::kRefused;
+}
+
+bool RunsFiles::Accept(const RunsCsvReader& reader, const RunRecord& run, std::size_t line,
+                       const Take& take) {
+  const std::size_t file = names_.size() - 1;
+  if (!settings_) {
+    settings_ = reader.Settings();
+    source_ = names_[file];
+  }
+  if (!settled_) {
+    settled_ = true;
+    if (const auto mismatch = CompareSettings(reader.Settings(), *settings_)) {
+      refusal_ = Where(file, line) + ": " + MismatchText(*mismatch, source_);
+      return false;
+    }
+  }
+  const std::uint64_t here = (std::uint64_t{file} << 32) | line;
+  const auto [first, added] = seen_.emplace(run.seed, here);
+  if (!added) {
+    refusal_ = Where(file, line) + ": seed " + std::to_string(run.seed) + " again, first at " +
+               Where(first->second >> 32, first->second & 0xffffffffU);
+    return false;
+  }
+  const RunPlace place{line, kept_end_, line_end_};
+  kept_end_ = line_end_;
+  return take(run, *settings_, place, &refusal_);
+}
+
+namespace {
 
 std::string CannotRead(const std::string& file, int error_number) {
   return "cannot read " + file + ": " + std::strerror(error_number);
-}
-
-// Reads the files in turn, remembering where each seed was first seen: the
-// file's index and the line, packed in one number to keep a merge of a
-// million runs small.
-class Merge {
- public:
-  Merge(const std::vector<std::string>& files, const MergeTaker& take, std::string* error)
-      : files_(files), take_(take), error_(error) {}
-
-  bool ReadAll();
-
- private:
-  bool ReadFile(std::size_t file);
-  // Feeds the file's lines to `reader`; the first line may be no longer
-  // than the header.
-  bool ReadLines(std::size_t file, int fd, RunsCsvReader* reader, const CsvFault& fault);
-  bool Take(std::size_t file, const RunsCsvReader& reader, const RunRecord& run,
-            std::size_t first_line);
-  std::string Place(std::uint64_t packed) const {
-    return files_[packed >> 32] + ":" + std::to_string(packed & 0xffffffffU);
-  }
-
-  const std::vector<std::string>& files_;
-  const MergeTaker& take_;
-  std::string* const error_;
-  std::unordered_map<unsigned, std::uint64_t> seen_;
-  std::optional<StudySettings> settings_;
-  std::size_t settings_file_ = 0;  // the first file with runs
-  bool file_settled_ = false;      // whether the current file's settings were checked
-};
-
-bool Merge::ReadAll() {
-  for (std::size_t f = 0; f < files_.size(); ++f) {
-    if (!ReadFile(f)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Merge::ReadFile(std::size_t file) {
-  const std::string& name = files_[file];
-  const Descriptor open_file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (open_file.Get() < 0) {
-    *error_ = CannotRead(name, errno);
-    return false;
-  }
-  file_settled_ = false;
-  CsvFault fault;
-  RunsCsvReader reader([&](const RunRecord& run,
-                           std::size_t first_line) { return Take(file, reader, run, first_line); },
-                       &fault);
-  return ReadLines(file, open_file.Get(), &reader, fault);
-}
-
-bool Merge::ReadLines(std::size_t file, int fd, RunsCsvReader* reader, const CsvFault& fault) {
-  const std::string& name = files_[file];
-  LineReader lines(fd);
-  const std::size_t header = RunsCsvHeader().size() - 1;
-  std::string line;
-  bool read = true;
-  while (read) {
-    const std::size_t limit = reader->Lines() == 0 ? header : kMergeLineLimit;
-    switch (lines.Next(limit, &line)) {
-      case LineReader::Result::kLine:
-        read = reader->Line(line);
-        continue;
-      case LineReader::Result::kEnd:
-        read = reader->End();
-        break;
-      case LineReader::Result::kCut:
-        read = reader->Lines() == 0 && line + '\n' != RunsCsvHeader() ? reader->Line(line)
-                                                                      : reader->CutLine();
-        break;
-      case LineReader::Result::kTooLong:
-        if (reader->Lines() > 0) {
-          *error_ = Where(name, reader->Lines() + 1) + "a line longer than " +
-                    std::to_string(kMergeLineLimit) + " bytes";
-          return false;
-        }
-        // Longer than the header, so not the header.
-        read = reader->Line("");
-        break;
-      case LineReader::Result::kFailed:
-        *error_ = CannotRead(name, errno);
-        return false;
-      case LineReader::Result::kStopped:
-        error_->clear();
-        return false;
-    }
-    break;
-  }
-  if (!read && error_->empty()) {
-    *error_ = Where(name, fault.line) + fault.what;
-  }
-  return read;
-}
-
-bool Merge::Take(std::size_t file, const RunsCsvReader& reader, const RunRecord& run,
-                 std::size_t first_line) {
-  const std::string& name = files_[file];
-  if (!settings_) {
-    settings_ = reader.Settings();
-    settings_file_ = file;
-  }
-  if (!file_settled_) {
-    file_settled_ = true;
-    if (const auto difference = FirstDifference(reader.Settings(), *settings_)) {
-      *error_ = Where(name, 2) + difference->name + " " + std::to_string(difference->value) +
-                ", not " + std::to_string(difference->expected) + " as in " +
-                files_[settings_file_];
-      return false;
-    }
-    if (reader.Settings().simplify != settings_->simplify) {
-      *error_ = Where(name, 2) +
-                (reader.Settings().simplify ? "simplified programs, not none"
-                                            : "no simplified programs, not some") +
-                " as in " + files_[settings_file_];
-      return false;
-    }
-  }
-  const std::uint64_t here = (std::uint64_t{file} << 32) | first_line;
-  const auto [first, added] = seen_.emplace(run.seed, here);
-  if (!added) {
-    *error_ = Place(here) + ": seed " + std::to_string(run.seed) + " again, first at " +
-              Place(first->second);
-    return false;
-  }
-  take_(run, *settings_);
-  return true;
 }
 
 }  // namespace
@@ -162,7 +133,32 @@ bool Merge::Take(std::size_t file, const RunsCsvReader& reader, const RunRecord&
 bool ReadMergeFiles(const std::vector<std::string>& files, const MergeTaker& take,
                     std::string* error) {
   error->clear();
-  return Merge(files, take, error).ReadAll();
+  RunsFiles read(std::nullopt, std::string());
+  const RunsFiles::Take hand_on = [&take](const RunRecord& run, const StudySettings& settings,
+                                          const RunPlace&, std::string*) {
+    take(run, settings);
+    return true;
+  };
+  for (const std::string& name : files) {
+    const Descriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+      *error = CannotRead(name, errno);
+      return false;
+    }
+    switch (read.Read(name, file.Get(), RunsFiles::Tail::kWhole, hand_on, error)) {
+      case RunsFiles::Outcome::kRead:
+        continue;
+      case RunsFiles::Outcome::kFailed:
+        *error = CannotRead(name, errno);
+        return false;
+      case RunsFiles::Outcome::kStopped:
+        error->clear();
+        return false;
+      case RunsFiles::Outcome::kRefused:
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace study

@@ -1,35 +1,107 @@
 #ifndef QUORVANE_STUDY_REPORT_MERGEFILES_H_
 #define QUORVANE_STUDY_REPORT_MERGEFILES_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "record/RunRecord.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
+// The longest row a reader of per-run files takes: a final tree of about
+// 700,000 nodes.
+constexpr std::size_t kMergeLineLimit = std::size_t{4} << 20;
+
+// Where a run's rows lie in the file it was read from.
+struct RunPlace {
+  std::size_t line = 0;     // its first row's
+  std::uint64_t begin = 0;  // the offset of its first row
+  std::uint64_t end = 0;    // the offset after its last row
+};
+
+// Reads per-run files as the runs of one study, each file as a stream, line
+// by line (see kMergeLineLimit and kRunsHeaderLimit), with a RunsCsvReader,
+// so memory does not grow with the files and garbage is refused at once.
+// Across the files it reads, every run must have the same settings
+// (simplified programs or not among them) and every seed must stand once.
+// It owns what it remembers of the runs read: where each seed was first
+// seen, the file's index and the line packed in one number to keep a read
+// of a million runs small.
+class RunsFiles {
+ public:
+  enum class Outcome {
+    kRead,
+    kRefused,  // `*error` is one phrase: "FILE:LINE: ..."
+    kFailed,   // a read failed, with errno set
+    kStopped,  // a stop signal was caught while a read waited
+  };
+  // How a file may end. kCutTail is a checkpoint's: a last run left
+  // incomplete, its last line cut or not, is no part of the file, and an
+  // empty file or a cut header holds no runs.
+  enum class Tail { kWhole, kCutTail };
+  // Takes a whole run of the file being read, with the settings every run
+  // has; false refuses it, with `*refusal` one phrase "FILE:LINE: ...".
+  using Take = std::function<bool(const RunRecord& run, const StudySettings& settings,
+                                  const RunPlace& place, std::string* refusal)>;
+
+  // Every run must have `settings`, which the refusals call `source`
+  // ("this study"); without them the first run read decides, and its
+  // file's name is the source.
+  RunsFiles(std::optional<StudySettings> settings, std::string source);
+
+  // Reads the per-run file `name` from `fd`, which it does not own, handing
+  // each run to `take` as soon as it is read. Runs handed on before a
+  // refusal stay handed on.
+  Outcome Read(const std::string& name, int fd, Tail tail, const Take& take, std::string* error);
+
+  // Of the last file read: whether it held no header (see kCutTail), its
+  // columns when it did, and the offset after its header or its last whole
+  // run, all after which is a run cut short.
+  bool Headless() const { return headless_; }
+  const RunsLayout& Layout() const { return layout_; }
+  std::uint64_t KeptEnd() const { return kept_end_; }
+
+ private:
+  Outcome Lines(int fd, Tail tail, RunsCsvReader* reader);
+  // At the end of the file, after a last line without its end when `cut`.
+  Outcome Finish(bool cut, Tail tail, const std::string& line, RunsCsvReader* reader);
+  Outcome TooLong(RunsCsvReader* reader);
+  bool Accept(const RunsCsvReader& reader, const RunRecord& run, std::size_t line,
+              const Take& take);
+  std::string Where(std::size_t file, std::size_t line) const;
+
+  std::optional<StudySettings> settings_;
+  std::string source_;
+  std::vector<std::string> names_;  // the files read, the last one being read
+  std::unordered_map<unsigned, std::uint64_t> seen_;
+  // Of the file being read:
+  bool settled_ = false;  // whether its settings were checked
+  bool headless_ = false;
+  RunsLayout layout_;
+  std::uint64_t kept_end_ = 0;
+  std::uint64_t line_end_ = 0;  // the offset after the line being read
+  std::string refusal_;
+};
+
 // Reads the per-run files of several studies as the runs of one: the runs
 // of the first file in its order, then those of the next, and so on, each
-// handed to `take` with the files' settings as soon as it is read. Files
-// are read as streams, line by line (see MergeLineLimit), and the first
-// line of each is checked before anything else is read, so memory does not
-// grow with the files and garbage is refused at once. A file of the header
-// line alone holds no runs and is accepted.
+// handed to `take` with the files' settings as soon as it is read. A file of
+// the header line alone holds no runs and is accepted.
 //
 // Returns false, with `*error` one phrase that begins "FILE:LINE: " or, for
 // a file that cannot be read, "cannot read FILE", when a file cannot be
-// read, is not a per-run file as RunsCsvReader takes it, has settings other
-// than the first file with runs (simplified programs or not among them), or
-// holds a seed that an earlier row already held; and with `*error` empty when a stop signal is
-// caught while a read waits. Runs handed on before then stay handed on. REQUIRES: `files` is not
-// empty.
+// read or RunsFiles refuses it; and with `*error` empty when a stop signal
+// is caught while a read waits. Runs handed on before then stay handed on.
+// REQUIRES: `files` is not empty.
 using MergeTaker = std::function<void(const RunRecord& run, const StudySettings& settings)>;
 bool ReadMergeFiles(const std::vector<std::string>& files, const MergeTaker& take,
                     std::string* error);
-
-// The longest row a merge reads: a final tree of about 700,000 nodes.
-constexpr std::size_t kMergeLineLimit = std::size_t{4} << 20;
 
 }  // namespace study
 

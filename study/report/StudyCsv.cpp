@@ -14,23 +14,16 @@ namespace study {
 
 namespace {
 
-// The per-run file's columns, by position.
-enum RunsColumn : std::size_t {
-  kSeed,
-  kGeneration,
-  kAverage,
-  kBest,
-  kSize,
-  kFirstGeneral,
-  kPopulation = kFirstGeneral + kGeneralityLengths,
-  kGenerations,
-  kGenerality,
-  kTree,
-  kSimplified,
-  kSimplifiedSize,
-  kFirstSimplifiedGeneral,
-  kRunsColumns = kFirstSimplifiedGeneral + kMaxGeneralityLength - kMaxEquivalenceLength,
-};
+// The per-run file's columns, by their place in the header a study writes.
+// The settings' columns follow the shares, one per row of SettingRows(), so
+// the columns after them are placed at run time.
+constexpr std::size_t kSeed = 0;
+constexpr std::size_t kGeneration = 1;
+constexpr std::size_t kAverage = 2;
+constexpr std::size_t kBest = 3;
+constexpr std::size_t kSize = 4;
+constexpr std::size_t kFirstGeneral = 5;
+constexpr std::size_t kFirstSetting = kFirstGeneral + kGeneralityLengths;
 
 // The simplified program sorts the same lists as the final tree up to the
 // equivalence's longest length, so the file gives its shares beyond that.
@@ -38,30 +31,119 @@ constexpr int kFirstSimplifiedLength = kMaxEquivalenceLength + 1;
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
 
+const char kNotRunsFile[] = "not a per-run file: its first line is not the header a study writes";
+
+std::size_t SettingColumns() { return SettingRows().size(); }
+std::size_t TreeColumn() { return kFirstSetting + SettingColumns(); }
+std::size_t SimplifiedColumn() { return TreeColumn() + 1; }
+std::size_t SimplifiedSizeColumn() { return TreeColumn() + 2; }
+std::size_t FirstSimplifiedGeneralColumn() { return TreeColumn() + 3; }
+
+bool IsSettingColumn(std::size_t column) {
+  return column >= kFirstSetting && column < TreeColumn();
+}
+
+// Every column's name, in the order of the header a study writes.
+const std::vector<std::string>& ColumnNames() {
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names = {"seed", "generation", "average", "best", "size"};
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      names.push_back("general_" + std::to_string(length));
+    }
+    for (const SettingRow& row : SettingRows()) {
+      names.push_back(row.name);
+    }
+    names.insert(names.end(), {"tree", "simplified", "simplified_size"});
+    for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
+      names.push_back("simplified_general_" + std::to_string(length));
+    }
+    return names;
+  }();
+  return kNames;
+}
+
+const std::string& ColumnName(std::size_t column) { return ColumnNames()[column]; }
+
+// "unknown column 'foo'", or "unknown columns 'foo', 'bar'".
+std::string Listed(const std::string& what, const std::vector<std::string>& quoted) {
+  std::string text = what + (quoted.size() > 1 ? "s " : " ");
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + quoted[i];
+  }
+  return text;
+}
+
+// The columns a file's header lacks, which only settings' may be.
+std::vector<std::string> MissingColumns(const std::vector<bool>& named) {
+  std::vector<std::string> missing;
+  for (std::size_t column = 0; column < named.size(); ++column) {
+    if (!named[column] && !IsSettingColumn(column)) {
+      missing.push_back(QuotedCell(ColumnName(column)));
+    }
+  }
+  return missing;
+}
+
 }  // namespace
+
+const RunsLayout& CurrentRunsLayout() {
+  static const RunsLayout kLayout = [] {
+    RunsLayout layout(ColumnNames().size());
+    for (std::size_t column = 0; column < layout.size(); ++column) {
+      layout[column] = column;
+    }
+    return layout;
+  }();
+  return kLayout;
+}
+
+bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault) {
+  const std::vector<std::string>& names = ColumnNames();
+  std::vector<bool> named(names.size(), false);
+  std::vector<std::string> unknown;
+  std::vector<std::string> twice;
+  layout->clear();
+  for (const std::string& cell : Split(line, ',')) {
+    const auto at = std::find(names.begin(), names.end(), cell);
+    if (at == names.end()) {
+      unknown.push_back(QuotedCell(cell));
+      continue;
+    }
+    const auto column = static_cast<std::size_t>(at - names.begin());
+    if (named[column]) {
+      twice.push_back(QuotedCell(cell));
+    }
+    named[column] = true;
+    layout->push_back(column);
+  }
+  const std::vector<std::string> missing = MissingColumns(named);
+  if (!named[kSeed]) {
+    *fault = kNotRunsFile;
+  } else if (!unknown.empty()) {
+    *fault = Listed("unknown column", unknown);
+  } else if (!twice.empty()) {
+    *fault = Listed("twice the column", twice);
+  } else if (!missing.empty()) {
+    *fault = Listed("no column", missing);
+  }
+  return unknown.empty() && twice.empty() && missing.empty() && named[kSeed];
+}
+
+std::string RunsCsvHeader(const RunsLayout& layout) {
+  std::vector<std::string> cells;
+  for (const std::size_t column : layout) {
+    cells.push_back(ColumnName(column));
+  }
+  return CsvLine(cells);
+}
 
 std::string RunsCsvHeader() {
-  std::string header = "seed,generation,average,best,size";
-  for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    header += ",general_" + std::to_string(length);
-  }
-  header += ",population,generations,generality,tree,simplified,simplified_size";
-  for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
-    header += ",simplified_general_" + std::to_string(length);
-  }
-  return header + "\n";
+  static const std::string kHeader = RunsCsvHeader(CurrentRunsLayout());
+  return kHeader;
 }
 
-namespace {
-
-std::string ColumnName(std::size_t column) {
-  return Split(RunsCsvHeader().substr(0, RunsCsvHeader().size() - 1), ',')[column];
-}
-
-}  // namespace
-
-bool RunsCsvReader::Number(const std::vector<std::string>& cells, std::size_t column, long long low,
-                           long long high, int* value) {
+bool RunsCsvReader::Number(const Cells& cells, std::size_t column, long long low, long long high,
+                           int* value) {
   long long parsed = 0;
   if (!ParseWrittenDecimal(cells[column], &parsed)) {
     return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]));
@@ -74,12 +156,15 @@ bool RunsCsvReader::Number(const std::vector<std::string>& cells, std::size_t co
   return true;
 }
 
-bool RunsCsvReader::ReadSettings(const std::vector<std::string>& cells) {
+bool RunsCsvReader::ReadSettings(const Cells& cells) {
   StudySettings row;
-  if (!Number(cells, kPopulation, 1, kMaxRunSize, &row.population) ||
-      !Number(cells, kGenerations, 1, kMaxRunSize, &row.generations) ||
-      !Number(cells, kGenerality, 0, kMaxGeneralityLists, &row.generality)) {
-    return false;
+  for (std::size_t r = 0; r < SettingColumns(); ++r) {
+    const SettingRow& setting = SettingRows()[r];
+    int value = 0;
+    if (!Number(cells, kFirstSetting + r, setting.low, setting.high, &value)) {
+      return false;
+    }
+    SetSetting(setting, value, &row);
   }
   if (!settled_) {
     settled_ = true;
@@ -94,7 +179,7 @@ bool RunsCsvReader::ReadSettings(const std::vector<std::string>& cells) {
   return true;
 }
 
-bool RunsCsvReader::Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted) {
+bool RunsCsvReader::Shares(const Cells& cells, GeneralityCounts* sorted) {
   for (std::size_t i = 0; i < sorted->size(); ++i) {
     if (!ShareCell(cells, kFirstGeneral + i, totals_[i], &(*sorted)[i])) {
       return false;
@@ -103,8 +188,7 @@ bool RunsCsvReader::Shares(const std::vector<std::string>& cells, GeneralityCoun
   return true;
 }
 
-bool RunsCsvReader::ShareCell(const std::vector<std::string>& cells, std::size_t column, int total,
-                              int* count) {
+bool RunsCsvReader::ShareCell(const Cells& cells, std::size_t column, int total, int* count) {
   const std::string& cell = cells[column];
   if (settings_.generality == 0) {
     return cell.empty() ||
@@ -115,8 +199,8 @@ bool RunsCsvReader::ShareCell(const std::vector<std::string>& cells, std::size_t
               std::to_string(total) + " test lists");
 }
 
-bool RunsCsvReader::Tree(const std::vector<std::string>& cells, int generation, int size) {
-  const std::string& tree = cells[kTree];
+bool RunsCsvReader::Tree(const Cells& cells, int generation, int size) {
+  const std::string& tree = cells[TreeColumn()];
   if (generation < settings_.generations) {
     return tree.empty() || Fail("a tree on a row that is not its run's last");
   }
@@ -135,15 +219,15 @@ bool RunsCsvReader::Tree(const std::vector<std::string>& cells, int generation, 
 
 // The first run's last row says whether the runs were simplified; every
 // other run must say the same.
-bool RunsCsvReader::Simplified(const std::vector<std::string>& cells, int generation, int size) {
+bool RunsCsvReader::Simplified(const Cells& cells, int generation, int size) {
   const auto all_empty = [&cells] {
-    return std::all_of(cells.begin() + kSimplified, cells.end(),
+    return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(SimplifiedColumn()), cells.end(),
                        [](const std::string& cell) { return cell.empty(); });
   };
   if (generation < settings_.generations) {
     return all_empty() || Fail("a simplified program on a row that is not its run's last");
   }
-  const bool present = !cells[kSimplified].empty();
+  const bool present = !cells[SimplifiedColumn()].empty();
   if (runs_ == 0) {
     settings_.simplify = present;
   } else if (present != settings_.simplify) {
@@ -153,41 +237,54 @@ bool RunsCsvReader::Simplified(const std::vector<std::string>& cells, int genera
   if (!present) {
     return all_empty() || Fail("simplified figures without a simplified program");
   }
-  RunRecord& run = current_;
+  return SimplifiedProgram(cells, size);
+}
+
+// The simplified program of the run's last row, whose tree has `size` nodes.
+bool RunsCsvReader::SimplifiedProgram(const Cells& cells, int size) {
+  const std::string& program = cells[SimplifiedColumn()];
   std::vector<Nodes> kinds;
-  if (!ParsePreorderKinds(cells[kSimplified], &kinds)) {
-    return Fail("the simplified program " + QuotedCell(cells[kSimplified]) +
-                " is not one whole tree");
+  if (!ParsePreorderKinds(program, &kinds)) {
+    return Fail("the simplified program " + QuotedCell(program) + " is not one whole tree");
   }
   int simplified_size = 0;
-  if (!Number(cells, kSimplifiedSize, 1, size, &simplified_size)) {
+  if (!Number(cells, SimplifiedSizeColumn(), 1, size, &simplified_size)) {
     return false;
   }
   if (kinds.size() != static_cast<std::size_t>(simplified_size)) {
     return Fail("the simplified program has " + std::to_string(kinds.size()) +
-                " nodes, not its simplified_size " + cells[kSimplifiedSize]);
+                " nodes, not its simplified_size " + cells[SimplifiedSizeColumn()]);
   }
-  run.simplified_tree = cells[kSimplified];
-  run.simplified_sorted = run.generations.back().sorted;
+  current_.simplified_tree = program;
+  current_.simplified_sorted = current_.generations.back().sorted;
   for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
     const auto i = static_cast<std::size_t>(length - kMinGeneralityLength);
-    if (!ShareCell(cells, kFirstSimplifiedGeneral + length - kFirstSimplifiedLength, totals_[i],
-                   &run.simplified_sorted[i])) {
+    const std::size_t column =
+        FirstSimplifiedGeneralColumn() + static_cast<std::size_t>(length - kFirstSimplifiedLength);
+    if (!ShareCell(cells, column, totals_[i], &current_.simplified_sorted[i])) {
       return false;
     }
   }
   return true;
 }
 
-bool RunsCsvReader::Row(const std::string& text) {
-  const std::vector<std::string> cells = Split(text, ',');
-  if (cells.size() != kRunsColumns) {
-    return Fail(std::to_string(cells.size()) + " fields, not " +
-                std::to_string(static_cast<std::size_t>(kRunsColumns)));
+// Puts the row's cells in the order of the header a study writes, the
+// columns the file lacks holding their defaults.
+bool RunsCsvReader::Arrange(const std::string& text, Cells* cells) {
+  std::vector<std::string> read = Split(text, ',');
+  if (read.size() != layout_.size()) {
+    return Fail(std::to_string(read.size()) + " fields, not " + std::to_string(layout_.size()));
   }
-  if (!ReadSettings(cells)) {
-    return false;
+  *cells = defaults_;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    (*cells)[layout_[i]] = std::move(read[i]);
   }
+  return true;
+}
+
+// Reads the row's seed and generation, which must continue the run being
+// read or start the next.
+bool RunsCsvReader::Place(const Cells& cells, int* generation) {
   unsigned seed = 0;
   if (!ParseWrittenDecimal(cells[kSeed], &seed)) {
     return Fail("malformed seed " + QuotedCell(cells[kSeed]));
@@ -199,29 +296,52 @@ bool RunsCsvReader::Row(const std::string& text) {
     return Fail("seed " + cells[kSeed] + " starts before seed " + std::to_string(current_.seed) +
                 " has all its generations");
   }
-  const int expected = static_cast<int>(current_.generations.size());
-  if (cells[kGeneration] != std::to_string(expected)) {
+  *generation = static_cast<int>(current_.generations.size());
+  if (cells[kGeneration] != std::to_string(*generation)) {
     return Fail("generation " + QuotedCell(cells[kGeneration]) + " where seed " + cells[kSeed] +
-                " has generation " + std::to_string(expected) + " next");
+                " has generation " + std::to_string(*generation) + " next");
   }
+  return true;
+}
+
+bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
+  return Number(cells, kAverage, 0, kLargest, &figures->average) &&
+         Number(cells, kBest, 0, kLargest, &figures->best) &&
+         Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted);
+}
+
+bool RunsCsvReader::Row(const std::string& text) {
+  Cells cells;
+  int generation = 0;
   GenerationRecord figures;
-  if (!Number(cells, kAverage, 0, kLargest, &figures.average) ||
-      !Number(cells, kBest, 0, kLargest, &figures.best) ||
-      !Number(cells, kSize, 1, kLargest, &figures.size) || !Shares(cells, &figures.sorted)) {
+  if (!Arrange(text, &cells) || !ReadSettings(cells) || !Place(cells, &generation) ||
+      !Figures(cells, &figures)) {
     return false;
   }
-  const int generation = expected;
   current_.generations.push_back(figures);
   if (!Tree(cells, generation, figures.size) || !Simplified(cells, generation, figures.size)) {
     return false;
   }
-  if (generation < settings_.generations) {
-    return true;
-  }
+  return generation < settings_.generations || EndRun();
+}
+
+bool RunsCsvReader::EndRun() {
   ++runs_;
   const bool taken = run_(current_, first_line_);
   current_ = RunRecord();
   return taken;
+}
+
+bool RunsCsvReader::Header(const std::string& text) {
+  std::string what;
+  if (!ReadRunsHeader(text, &layout_, &what)) {
+    return Fail(what);
+  }
+  defaults_.assign(ColumnNames().size(), std::string());
+  for (std::size_t r = 0; r < SettingColumns(); ++r) {
+    defaults_[kFirstSetting + r] = std::to_string(DefaultSetting(SettingRows()[r]));
+  }
+  return true;
 }
 
 namespace {
@@ -230,7 +350,7 @@ namespace {
 void AppendSimplified(const RunRecord* run, const StudySettings& settings,
                       const GeneralityCounts& totals, std::vector<std::string>* cells) {
   if (run == nullptr) {
-    cells->resize(cells->size() + kRunsColumns - kSimplified);
+    cells->resize(ColumnNames().size());
     return;
   }
   std::vector<Nodes> kinds;
@@ -242,6 +362,26 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
     cells->push_back(settings.generality > 0 ? FormatShare(run->simplified_sorted[i], totals[i])
                                              : "");
   }
+}
+
+// Every cell of the run's row of generation `g`, in the order of the header
+// a study writes.
+std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
+                                  const StudySettings& settings, const GeneralityCounts& totals) {
+  const GenerationRecord& figures = run.generations[g];
+  std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
+                                    std::to_string(figures.average), std::to_string(figures.best),
+                                    std::to_string(figures.size)};
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
+  }
+  for (const SettingRow& row : SettingRows()) {
+    cells.push_back(std::to_string(SettingValue(row, settings)));
+  }
+  const bool last = g + 1 == run.generations.size();
+  cells.push_back(last ? run.final_tree : "");
+  AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
+  return cells;
 }
 
 }  // namespace
@@ -282,24 +422,20 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 }
 
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
+  return RunsCsvRows(run, settings, CurrentRunsLayout());
+}
+
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
-  const std::string settings_cells = std::to_string(settings.population) + "," +
-                                     std::to_string(settings.generations) + "," +
-                                     std::to_string(settings.generality);
   std::string text;
+  std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    const GenerationRecord& figures = run.generations[g];
-    std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
-                                      std::to_string(figures.average), std::to_string(figures.best),
-                                      std::to_string(figures.size)};
-    for (std::size_t i = 0; i < totals.size(); ++i) {
-      cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
+    const std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      arranged[i] = cells[layout[i]];
     }
-    cells.push_back(settings_cells);
-    const bool last = g + 1 == run.generations.size();
-    cells.push_back(last ? run.final_tree : "");
-    AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
-    text += CsvLine(cells);
+    text += CsvLine(arranged);
   }
   return text;
 }
@@ -314,22 +450,21 @@ bool RunsCsvReader::Fail(const std::string& what) {
 
 bool RunsCsvReader::Line(const std::string& text) {
   ++line_;
-  if (line_ == 1) {
-    return text + '\n' == RunsCsvHeader() ||
-           Fail("not a per-run file: its first line is not the header a study writes");
-  }
-  return Row(text);
+  return line_ == 1 ? Header(text) : Row(text);
 }
 
-bool RunsCsvReader::CutLine() {
+bool RunsCsvReader::CutLine(const std::string& text) {
   ++line_;
+  if (line_ == 1 && !Header(text)) {
+    return false;
+  }
   return Fail("the line is cut short: it has no end of line");
 }
 
 bool RunsCsvReader::End() {
   if (line_ == 0) {
     line_ = 1;
-    return Fail("not a per-run file: its first line is not the header a study writes");
+    return Fail(kNotRunsFile);
   }
   if (current_.generations.empty()) {
     return true;
@@ -352,7 +487,7 @@ bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySet
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string::npos) {
-      return reader.CutLine();
+      return reader.CutLine(text.substr(start));
     }
     if (!reader.Line(text.substr(start, end - start))) {
       return false;
@@ -366,6 +501,40 @@ bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySet
     *settings = reader.Settings();
   }
   return true;
+}
+
+bool ReadRunRows(const std::string& rows, unsigned seed, const StudySettings& settings,
+                 RunRecord* run) {
+  std::vector<RunRecord> runs;
+  StudySettings read;
+  CsvFault fault;
+  if (!ReadRunsCsv(RunsCsvHeader() + rows, &runs, &read, &fault) || runs.size() != 1 ||
+      runs[0].seed != seed || CompareSettings(read, settings)) {
+    return false;
+  }
+  *run = std::move(runs[0]);
+  return true;
+}
+
+std::optional<SettingsMismatch> CompareSettings(const StudySettings& these,
+                                                const StudySettings& those) {
+  if (const auto difference = FirstDifference(these, those)) {
+    return SettingsMismatch{difference, these.simplify};
+  }
+  if (these.simplify != those.simplify) {
+    return SettingsMismatch{std::nullopt, these.simplify};
+  }
+  return std::nullopt;
+}
+
+std::string MismatchText(const SettingsMismatch& mismatch, const std::string& source) {
+  if (const auto& difference = mismatch.setting) {
+    return std::string(difference->name) + " " + std::to_string(difference->value) + ", not " +
+           std::to_string(difference->expected) + " as in " + source;
+  }
+  return std::string(mismatch.simplify ? "simplified programs, not none"
+                                       : "no simplified programs, not some") +
+         " as in " + source;
 }
 
 std::string SummaryCsv(const std::vector<SummaryRow>& rows) {

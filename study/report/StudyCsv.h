@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,24 +20,52 @@ namespace study {
 std::string CsvLine(const std::vector<std::string>& cells);
 
 // The per-run file: one row per run and generation, runs in the order given
-// and generations ascending within each. Its columns:
+// and generations ascending within each. Its columns, as RunsCsvHeader
+// names them:
 //   seed,generation,average,best,size,general_2,...,general_12,
-//   population,generations,generality,tree,simplified,simplified_size,
-//   simplified_general_9,...,simplified_general_12
+//   one column per row of SettingRows(), under the row's name
+//   (population,generations,generality,...),
+//   tree,simplified,simplified_size,simplified_general_9,...,
+//   simplified_general_12
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
-// measured; population, generations and generality repeat the settings on
-// every row; tree holds the final best tree's pre-order kinds on the run's
-// last row and is empty on the others; so are, when the runs were
+// measured; the settings, one column per row of SettingRows() in its order,
+// repeat on every row; tree holds the final best tree's pre-order kinds on
+// the run's last row and is empty on the others; so are, when the runs were
 // simplified, the simplified program's kinds, its node count and its shares
 // of the lengths beyond the equivalence's (below those it sorts what the
 // tree sorts).
 // REQUIRES: every record holds `settings.generations` + 1 generations.
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings);
+
+// The columns of one per-run file in the order it has them, each the place
+// of its name in the header a study writes now. A file written before a
+// setting had its column lacks it; its rows hold that setting's default.
+using RunsLayout = std::vector<std::size_t>;
+// The layout a study writes: every column, in the order of RunsCsvHeader.
+const RunsLayout& CurrentRunsLayout();
+
 // The per-run file's header line, and the rows of one run: RunsCsv is the
-// header followed by each run's rows.
+// header followed by each run's rows. The layout, when given, is that of an
+// existing file the rows are added to.
+// REQUIRES: `layout` holds no column the settings' default values would
+// not fill in (see ReadRunsHeader) unless `settings` are at those defaults.
 std::string RunsCsvHeader();
+std::string RunsCsvHeader(const RunsLayout& layout);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings);
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout);
+
+// The longest header line a reader takes: room for every column of today
+// and as many again, so that garbage is refused after a few kilobytes.
+constexpr std::size_t kRunsHeaderLimit = 4096;
+
+// Reads a header line (without its end of line) into the file's layout.
+// Returns false, with `*fault` one phrase, for a line that names no seed
+// column ("not a per-run file: ..."), names a column this program does not
+// know ("unknown column 'foo'"), names one twice, or lacks a column other
+// than a setting's.
+bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault);
 
 // Where a per-run file is not what RunsCsv writes: the line, 1 being the
 // header, and what is wrong there, as a phrase.
@@ -46,18 +75,19 @@ struct CsvFault {
 };
 
 // Reads a per-run file line by line, as a stream, and hands each run on as
-// soon as its last row is read, so a reader holds one run at a time. A
+// soon as its last row is read, so a reader holds one run at a time. The
+// columns are read by the names the header gives them, in any order. A
 // share reads back as the count it was printed from, which is exact for
 // every suite size. A file of its header line alone holds no runs and is
 // valid. Each call returns false, with the fault set, for any text RunsCsv
-// would not write: another first line, a line without its end, a field
-// missing or left over, a malformed or out-of-range value, settings that
-// change from row to row, a run whose generations are out of order or
-// incomplete, a tree that is missing, misplaced, not whole, or not of its
-// row's size, a simplified program that is misplaced, not whole, not of its
-// stated size, larger than its tree, or present in some runs only (the
-// first run decides `Settings().simplify`); and when the taker refuses a
-// run. Once a call has returned false the reader is not to be used again.
+// would not write: a first line ReadRunsHeader refuses, a line without its
+// end, a field missing or left over, a malformed or out-of-range value,
+// settings that change from row to row, a run whose generations are out of
+// order or incomplete, a tree that is missing, misplaced, not whole, or not
+// of its row's size, a simplified program that is misplaced, not whole, not
+// of its stated size, larger than its tree, or present in some runs only
+// (the first run decides `Settings().simplify`); and when the taker refuses
+// a run. Once a call has returned false the reader is not to be used again.
 class RunsCsvReader {
  public:
   // Takes a whole run and the line of its first row; false refuses it, and
@@ -69,14 +99,17 @@ class RunsCsvReader {
 
   // The next line, without its end of line.
   bool Line(const std::string& text);
-  // A last line that has no end of line: always a fault.
-  bool CutLine();
+  // A last line that has no end of line: always a fault, and the header's
+  // own fault first when it is the first line.
+  bool CutLine(const std::string& text);
   // After the last line: a fault for no lines at all or a run left
   // incomplete.
   bool End();
 
   // The lines read so far.
   std::size_t Lines() const { return line_; }
+  // The file's columns. REQUIRES: Lines() >= 1.
+  const RunsLayout& Layout() const { return layout_; }
   // Whether a row has been read, and so the settings are known.
   bool Settled() const { return settled_; }
   // The settings of the rows read, `simplify` once a run is whole.
@@ -84,20 +117,29 @@ class RunsCsvReader {
   const StudySettings& Settings() const { return settings_; }
 
  private:
+  using Cells = std::vector<std::string>;  // a row's cells, in the order of RunsCsvHeader
+
   // Records the fault on the line being read.
   bool Fail(const std::string& what);
+  bool Header(const std::string& text);
   bool Row(const std::string& text);
-  bool Number(const std::vector<std::string>& cells, std::size_t column, long long low,
-              long long high, int* value);
-  bool ReadSettings(const std::vector<std::string>& cells);
-  bool Shares(const std::vector<std::string>& cells, GeneralityCounts* sorted);
-  bool ShareCell(const std::vector<std::string>& cells, std::size_t column, int total, int* count);
-  bool Tree(const std::vector<std::string>& cells, int generation, int size);
-  bool Simplified(const std::vector<std::string>& cells, int generation, int size);
+  bool Arrange(const std::string& text, Cells* cells);
+  bool Place(const Cells& cells, int* generation);
+  bool Figures(const Cells& cells, GenerationRecord* figures);
+  bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
+  bool ReadSettings(const Cells& cells);
+  bool Shares(const Cells& cells, GeneralityCounts* sorted);
+  bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
+  bool Tree(const Cells& cells, int generation, int size);
+  bool Simplified(const Cells& cells, int generation, int size);
+  bool SimplifiedProgram(const Cells& cells, int size);
+  bool EndRun();
 
   const RunTaker run_;
   CsvFault* const fault_;
   std::size_t line_ = 0;
+  RunsLayout layout_;
+  Cells defaults_;        // the cells of the columns the file lacks
   bool settled_ = false;  // whether `settings_` holds the first row's settings
   StudySettings settings_;
   GeneralityCounts totals_{};
@@ -111,6 +153,25 @@ class RunsCsvReader {
 // file without runs. Returns false and sets `*fault` as the reader does.
 bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings,
                  CsvFault* fault);
+
+// Reads the rows RunsCsvRows wrote for one run, as a worker sends them, into
+// `*run`. Returns false, leaving `*run` in no particular state, for anything
+// else: rows a per-run file would not hold, another seed, more than one run,
+// or other settings than `settings` (simplified programs or not among them).
+bool ReadRunRows(const std::string& rows, unsigned seed, const StudySettings& settings,
+                 RunRecord* run);
+
+// Where two studies' settings first differ: a setting's row, or the
+// simplification when every row agrees.
+struct SettingsMismatch {
+  std::optional<SettingDifference> setting;  // none: only `simplify` differs
+  bool simplify = false;                     // `simplify` of the settings checked
+};
+std::optional<SettingsMismatch> CompareSettings(const StudySettings& these,
+                                                const StudySettings& those);
+// The mismatch as the merge and the checkpoint name it: "population 60, not
+// 50 as in SOURCE", "simplified programs, not none as in SOURCE".
+std::string MismatchText(const SettingsMismatch& mismatch, const std::string& source);
 
 // A share of `total` test lists as the per-run file prints it: "%.6f". Six
 // digits tell every count apart up to a million lists.
