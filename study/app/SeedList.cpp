@@ -67,37 +67,44 @@ bool FindRepeat(std::vector<SeedList::Range> ranges, std::uint32_t* repeated) {
   return false;
 }
 
-}  // namespace
-
-bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error) {
+// The comma-separated items of `text`, in the order written, holding at most
+// kMaxRuns seeds in all.
+bool ParseRanges(const std::string& text, std::vector<SeedList::Range>* ranges,
+                 std::string* error) {
   if (text.empty()) {
     *error = "the seed list is empty";
     return false;
   }
-  std::vector<Range> ranges;
   std::uint64_t count = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = text.find(',', start);
+    const std::size_t end = comma == std::string::npos ? text.size() : comma;
     const std::string item = text.substr(start, end - start);
     if (item.empty()) {
       *error = "the seed list '" + text + "' has an empty item";
       return false;
     }
-    Range range{};
+    SeedList::Range range{};
     if (!ParseRange(item, &range, error)) {
       return false;
     }
     count += Size(range);
-    if (count > kMaxRuns) {
-      *error = "the seed list holds more than " + std::to_string(kMaxRuns) + " runs";
+    if (count > SeedList::kMaxRuns) {
+      *error = "the seed list holds more than " + std::to_string(SeedList::kMaxRuns) + " runs";
       return false;
     }
-    ranges.push_back(range);
+    ranges->push_back(range);
     start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error) {
+  std::vector<Range> ranges;
+  if (!ParseRanges(text, &ranges, error)) {
+    return false;
   }
   std::uint32_t repeated = 0;
   if (FindRepeat(ranges, &repeated)) {

@@ -112,6 +112,29 @@ bool WaitUnlessStopped(pid_t pid, int* wait_status, bool* stopped) {
   }
 }
 
+// Waits for the child `pid` that runs `path` and fills `*result` with how it
+// ended and what it wrote to the memory files `out` and `err`.
+bool AwaitChild(pid_t pid, const std::string& path, int out, int err, ChildResult* result,
+                std::string* error) {
+  int status = 0;
+  bool stopped = false;
+  if (!WaitUnlessStopped(pid, &status, &stopped)) {
+    *error = Reason("cannot wait for " + path);
+    return false;
+  }
+  *result = ChildResult();
+  result->stopped = stopped;
+  result->wait_status = status;
+  result->exited = WIFEXITED(status);
+  result->status = result->exited ? WEXITSTATUS(status) : 0;
+  result->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!ReadFromStart(out, &result->out) || !ReadFromStart(err, &result->err)) {
+    *error = Reason("cannot read the output of " + path);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FindInPath(const std::string& name) {
@@ -161,23 +184,7 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
   if (pid == 0) {
     ExecChild(path.c_str(), pointers.data(), in.Get(), out.Get(), err.Get(), inherited, parent);
   }
-  int status = 0;
-  bool stopped = false;
-  if (!WaitUnlessStopped(pid, &status, &stopped)) {
-    *error = Reason("cannot wait for " + path);
-    return false;
-  }
-  *result = ChildResult();
-  result->stopped = stopped;
-  result->wait_status = status;
-  result->exited = WIFEXITED(status);
-  result->status = result->exited ? WEXITSTATUS(status) : 0;
-  result->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (!ReadFromStart(out.Get(), &result->out) || !ReadFromStart(err.Get(), &result->err)) {
-    *error = Reason("cannot read the output of " + path);
-    return false;
-  }
-  return true;
+  return AwaitChild(pid, path, out.Get(), err.Get(), result, error);
 }
 
 bool WaitForChild(pid_t pid, int* wait_status) {

@@ -91,6 +91,12 @@ class Pool {
   // Reaps a worker whose channel is at its end; false, with `*failure`
   // set, when it ended in the middle of a task.
   bool Bury(std::size_t slot, std::string* failure);
+  // One entry for the stop signals' descriptor, then one per worker in slot
+  // order.
+  std::vector<pollfd> Events() const;
+  // Takes in what the ready workers of `events` sent, replacing those that
+  // ended between tasks; the pool's outcome once it has one.
+  std::optional<PoolOutcome> Serve(const std::vector<pollfd>& events);
   void Report() const;
   void StopAll();
   void CloseAll();
@@ -121,11 +127,7 @@ PoolOutcome Pool::Run() {
       return Stopped();
     }
     HandOut();
-    std::vector<pollfd> events;
-    events.push_back({StopSignalDescriptor(), POLLIN, 0});  // a negative descriptor is skipped
-    for (const Worker& worker : workers_) {
-      events.push_back({worker.fd, POLLIN, 0});
-    }
+    std::vector<pollfd> events = Events();
     const int ready =
         poll(events.data(), events.size(), calls_.progress ? kProgressIntervalMs : -1);
     // Checked before any worker's end is looked at: a worker killed by the
@@ -137,29 +139,46 @@ PoolOutcome Pool::Run() {
       Report();
       continue;
     }
-    for (std::size_t slot = workers_.size(); slot-- > 0;) {
-      if (events[slot + 1].revents == 0) {
-        continue;
-      }
-      bool ended = false;
-      const std::size_t index = workers_[slot].index.value_or(next_);
-      if (Receive(workers_[slot], &ended, &failure)) {
-        continue;
-      }
-      if (!ended) {
-        return Failed(index, failure);
-      }
-      if (!Bury(slot, &failure)) {
-        return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
-      }
-      // Once every seed is handed out, the workers left finish the rest.
-      if (next_ < seeds_.size() && !Replenish(&failure)) {
-        return Failed(next_, failure);
-      }
+    if (std::optional<PoolOutcome> end = Serve(events)) {
+      return *end;
     }
   }
   CloseAll();
   return {};
+}
+
+std::vector<pollfd> Pool::Events() const {
+  std::vector<pollfd> events;
+  events.push_back({StopSignalDescriptor(), POLLIN, 0});  // a negative descriptor is skipped
+  for (const Worker& worker : workers_) {
+    events.push_back({worker.fd, POLLIN, 0});
+  }
+  return events;
+}
+
+std::optional<PoolOutcome> Pool::Serve(const std::vector<pollfd>& events) {
+  std::string failure;
+  for (std::size_t slot = workers_.size(); slot-- > 0;) {
+    if (events[slot + 1].revents == 0) {
+      continue;
+    }
+    bool ended = false;
+    const std::size_t index = workers_[slot].index.value_or(next_);
+    if (Receive(workers_[slot], &ended, &failure)) {
+      continue;
+    }
+    if (!ended) {
+      return Failed(index, failure);
+    }
+    if (!Bury(slot, &failure)) {
+      return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
+    }
+    // Once every seed is handed out, the workers left finish the rest.
+    if (next_ < seeds_.size() && !Replenish(&failure)) {
+      return Failed(next_, failure);
+    }
+  }
+  return std::nullopt;
 }
 
 bool Pool::Start(std::string* failure) {
