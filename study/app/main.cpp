@@ -12,16 +12,15 @@
 
 namespace {
 
-int Dispatch(int argc, char* argv[]) {
+study::Status Dispatch(int argc, char* argv[]) {
   study::StudyOptions options;
   std::string error;
   if (!study::ParseStudyOptions(argc, argv, &options, &error)) {
-    study::Complain(error + " (see --help)");
-    return study::kExitBadInput;
+    return study::Status::BadInput(error + " (see --help)");
   }
   if (options.help) {
     std::cout << study::StudyUsage();
-    return 0;
+    return study::Status::Ok();
   }
   if (options.replay) {
     return study::ReplayRun(options);
@@ -44,7 +43,7 @@ int main(int argc, char* argv[]) {
     return study::kExitFailed;
   }
   try {
-    return Dispatch(argc, argv);
+    return study::Conclude(Dispatch(argc, argv));
   } catch (const std::bad_alloc&) {
     // Written without building a string, for want of memory.
     std::fputs("QuorvaneStudy: out of memory\n", stderr);
