@@ -28,7 +28,7 @@ TEST(StatusTest, EachKindHasItsExitStatusAndKeepsItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.status.ok(), c.ok);
-    EXPECT_FALSE(c.status.stopped());
+    EXPECT_FALSE(c.status.IsStopped());
     EXPECT_EQ(c.status.Signal(), 0);
     EXPECT_EQ(c.status.ExitStatus(), c.exit_status);
     EXPECT_EQ(c.status.Message(), c.message);
@@ -38,7 +38,7 @@ TEST(StatusTest, EachKindHasItsExitStatusAndKeepsItsMessage) {
 TEST(StatusTest, StoppedCarriesItsSignalAndNoMessage) {
   const Status status = Status::Stopped(SIGINT);
   EXPECT_FALSE(status.ok());
-  EXPECT_TRUE(status.stopped());
+  EXPECT_TRUE(status.IsStopped());
   EXPECT_EQ(status.Signal(), SIGINT);
   EXPECT_EQ(status.Message(), "");
 }

@@ -13,7 +13,7 @@ void Complain(const std::string& what) {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 int Conclude(const Status& status) {
-  if (status.stopped()) {
+  if (status.IsStopped()) {
     EndBySignal(status.Signal());
   }
   if (!status.Message().empty()) {

@@ -22,19 +22,18 @@ constexpr int kExitBadInput = 2;
 //   if (Status status = Step(); !status.ok()) return status;
 class Status {
  public:
-  static Status Ok() { return Status(Code::kOk, std::string(), 0); }
-  static Status Failed(std::string message) { return Status(Code::kFailed, std::move(message), 0); }
-  static Status BadInput(std::string message) {
-    return Status(Code::kBadInput, std::move(message), 0);
-  }
+  static Status Ok() { return {Code::kOk, std::string(), 0}; }
+  static Status Failed(std::string message) { return {Code::kFailed, std::move(message), 0}; }
+  static Status BadInput(std::string message) { return {Code::kBadInput, std::move(message), 0}; }
   // REQUIRES: `signal` is the stop signal caught.
-  static Status Stopped(int signal) { return Status(Code::kStopped, std::string(), signal); }
+  static Status Stopped(int signal) { return {Code::kStopped, std::string(), signal}; }
 
-  bool ok() const { return code_ == Code::kOk; }
-  bool stopped() const { return code_ == Code::kStopped; }
-  // The stop signal; 0 unless stopped().
+  // A status's usual test, spelt as such so `if (!status.ok())` reads as one.
+  bool ok() const { return code_ == Code::kOk; }  // NOLINT(readability-identifier-naming)
+  bool IsStopped() const { return code_ == Code::kStopped; }
+  // The stop signal; 0 unless IsStopped().
   int Signal() const { return signal_; }
-  // 0, 1 or 2. REQUIRES: !stopped(), since a stopped process ends by its
+  // 0, 1 or 2. REQUIRES: !IsStopped(), since a stopped process ends by its
   // signal instead.
   int ExitStatus() const;
   const std::string& Message() const { return message_; }
