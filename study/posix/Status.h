@@ -16,11 +16,11 @@ constexpr int kExitBadInput = 2;
 // process then ends by. A failure carries its one-line message, composed
 // where the context is known; an empty message says nothing is left to say
 // (the step has said it already, or a stop needs no words). A value type:
-// whoever holds one may copy or overwrite it.
+// whoever holds one may copy or overwrite it; none may be dropped unseen.
 //
 // Propagation, where a step's failure ends its caller:
 //   if (Status status = Step(); !status.ok()) return status;
-class Status {
+class [[nodiscard]] Status {
  public:
   static Status Ok() { return {Code::kOk, std::string(), 0}; }
   static Status Failed(std::string message) { return {Code::kFailed, std::move(message), 0}; }
