@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +9,10 @@
 #include "app/Messages.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
-#include "posix/PendingFile.h"
-#include "posix/StopSignals.h"
+#include "app/StudyResults.h"
+#include "app/StudySignals.h"
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
-#include "report/MergeFiles.h"
 #include "report/Plot.h"
 #include "report/Summary.h"
 #include "report/SummaryCounts.h"
@@ -34,85 +31,38 @@ bool SameFile(const std::string& first, const std::string& second) {
 }
 
 // A file in both sets would compare a study with part of itself.
-bool DisjointSets(const StudyOptions& options, std::string* error) {
+Status DisjointSets(const StudyOptions& options) {
   for (const std::string& a : options.compare) {
     for (const std::string& b : options.against) {
       if (a == b || SameFile(a, b)) {
-        *error = "the file " + a + (a == b ? "" : " (as " + b + ")") +
-                 " is in both --compare and --against";
-        return false;
+        return Status::BadInput("the file " + a + (a == b ? "" : " (as " + b + ")") +
+                                " is in both --compare and --against");
       }
     }
   }
-  return true;
+  return Status::Ok();
 }
 
-// Reads one set as one study into its counts, one run at a time, and its
-// summary.
-bool ReadSet(const char* option, const std::vector<std::string>& files, ComparedStudy* study,
-             std::optional<SummaryCounts>* counts, std::string* error) {
-  std::optional<SummaryCounts>& summary = *counts;
-  const bool read = ReadMergeFiles(
-      files,
-      [&](const RunRecord& run, const StudySettings& settings) {
-        if (!summary) {
-          summary.emplace(settings);
-        }
-        summary->Add(run);
-      },
-      error);
-  if (read && !summary) {
-    *error = "the files hold no runs";
-  }
-  if (!read || !summary) {
-    if (!error->empty()) {
-      *error = std::string(option) + ": " + *error;
-    }
-    return false;
-  }
-  study->files = files.size();
-  study->runs = static_cast<std::size_t>(summary->Runs());
-  study->settings = summary->Settings();
-  study->summary = Summarize(*summary);
-  return true;
-}
-
-// The two studies as the report takes them, and where they come from.
-struct PageInputs {
-  PageStudy a;
-  PageStudy b;
-  PageOrigin origin;
+// One set of per-run files read as one study: its counts, and its summary
+// as the comparison takes it.
+struct StudySet {
+  ComparedStudy study;
+  std::optional<SummaryCounts> counts;
 };
 
-// Writes the report, with a plot drawn for it alone.
-bool WriteReport(const std::vector<ComparisonRow>& rows, const PageInputs& page,
-                 PendingFile& report, std::string* error) {
-  const auto draw = [&page](int fd, std::string* why) {
-    return DrawComparisonPlot(ComparisonPlotData(*page.a.study), ComparisonPlotData(*page.b.study),
-                              fd, why);
-  };
-  std::string svg;
-  std::string failure;
-  if (!DrawForPage(draw, &svg, &failure)) {
-    *error = "cannot draw the plot of " + report.Target() + ": " + FirstLine(failure);
-    return false;
+// Reads the set that `option` names; its failures say which set it was.
+Status ReadSet(const char* option, const std::vector<std::string>& files, StudySet* set) {
+  if (Status status = ReadRunFiles(files, &set->counts); !status.ok()) {
+    if (Status stop = StopSignalStatus(); !stop.ok()) {
+      return stop;
+    }
+    return Status::BadInput(std::string(option) + ": " + status.Message());
   }
-  return report.Write(ComparisonPage(page.a, page.b, rows, page.origin, svg), error);
-}
-
-bool WriteFiles(const std::vector<ComparisonRow>& rows, const PageInputs& page,
-                const StudyFiles& files, std::string* error) {
-  if (files.summary != nullptr && !files.summary->Write(ComparisonCsv(rows), error)) {
-    return false;
-  }
-  std::string failure;
-  if (files.plot != nullptr &&
-      !DrawComparisonPlot(ComparisonPlotData(*page.a.study), ComparisonPlotData(*page.b.study),
-                          files.plot->Descriptor(), &failure)) {
-    *error = "cannot draw " + files.plot->Target() + ": " + FirstLine(failure);
-    return false;
-  }
-  return files.report == nullptr || WriteReport(rows, page, *files.report, error);
+  set->study.files = files.size();
+  set->study.runs = static_cast<std::size_t>(set->counts->Runs());
+  set->study.settings = set->counts->Settings();
+  set->study.summary = Summarize(*set->counts);
+  return Status::Ok();
 }
 
 // Where the page says the two studies come from.
@@ -126,50 +76,48 @@ PageOrigin Origin(const ComparedStudy& a, const ComparedStudy& b, const StudyOpt
           options.trace_list};
 }
 
-// What the comparison prints: the header, the tables and the closing lines.
-std::string Terminal(const std::vector<ComparisonRow>& rows, const ComparedStudy& a,
-                     const ComparedStudy& b) {
-  return ComparisonHeader(a, b) + ComparisonTable(rows) + ComparisonLines(rows, a, b);
+// Builds the comparison of the two sets and delivers it.
+Status DeliverComparison(const StudySet& a, const StudySet& b, const StudyOptions& options,
+                         StudyFiles& files) {
+  const std::vector<ComparisonRow> rows = Compare(*a.counts, *b.counts);
+  const PageStudy page_a{&a.study, &*a.counts};
+  const PageStudy page_b{&b.study, &*b.counts};
+  const PageOrigin origin = Origin(a.study, b.study, options);
+  StudyResults results;
+  results.tables = ComparisonHeader(a.study, b.study) + ComparisonTable(rows) +
+                   ComparisonLines(rows, a.study, b.study);
+  results.summary = [&rows] { return ComparisonCsv(rows); };
+  results.plot = [&a, &b](int fd, std::string* why) {
+    return DrawComparisonPlot(ComparisonPlotData(a.study), ComparisonPlotData(b.study), fd, why);
+  };
+  results.page = [&](const std::string& svg) {
+    return ComparisonPage(page_a, page_b, rows, origin, svg);
+  };
+  return Deliver(results, files);
 }
 
 }  // namespace
 
-int CompareStudies(const StudyOptions& options) {
-  if (!CatchStudySignals()) {
-    return kExitFailed;
-  }
-  std::string error;
-  if (!DisjointSets(options, &error)) {
-    Complain(error);
-    return kExitBadInput;
-  }
-  StudyFiles files;
-  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+Status CompareStudies(const StudyOptions& options) {
+  if (Status status = CatchStudySignals(); !status.ok()) {
     return status;
   }
-  ComparedStudy a;
-  ComparedStudy b;
-  std::optional<SummaryCounts> counts_a;
-  std::optional<SummaryCounts> counts_b;
-  if (!ReadSet("--compare", options.compare, &a, &counts_a, &error) ||
-      !ReadSet("--against", options.against, &b, &counts_b, &error)) {
-    files.Discard();
-    if (CaughtStopSignal() != 0) {
-      EndBySignal(CaughtStopSignal());
-    }
-    Complain(error);
-    return kExitBadInput;
+  if (Status status = DisjointSets(options); !status.ok()) {
+    return status;
   }
-  const std::vector<ComparisonRow> rows = Compare(*counts_a, *counts_b);
-  const PageInputs page{{&a, &*counts_a}, {&b, &*counts_b}, Origin(a, b, options)};
-  const bool written = WriteFiles(rows, page, files, &error);
-  HonourStopSignal(files);
-  if (!written || !files.Deliver(Terminal(rows, a, b), &error)) {
-    files.Discard();
-    Complain(error);
-    return kExitFailed;
+  StudyFiles files;
+  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+    return status;
   }
-  return 0;
+  StudySet a;
+  StudySet b;
+  if (Status status = ReadSet("--compare", options.compare, &a); !status.ok()) {
+    return status;
+  }
+  if (Status status = ReadSet("--against", options.against, &b); !status.ok()) {
+    return status;
+  }
+  return DeliverComparison(a, b, options, files);
 }
 
 }  // namespace study

@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_APP_COMPARECOMMAND_H_
 
 #include "app/StudyOptions.h"
+#include "posix/Status.h"
 
 namespace study {
 
@@ -9,11 +10,11 @@ namespace study {
 // `options.against` (B), each set as one study the way a merge reads it,
 // and prints their comparison, writing it to the summary file and drawing
 // both setups into the plot when those are asked for; runs nothing.
-// Returns 2, writing nothing and one line on standard error, when a set is
-// not one study, a file is in both sets, or the plot needs a gnuplot there
-// is not; 1 when an output fails, with no output file written; otherwise 0.
-// A stop signal ends the process by that signal without the files.
-int CompareStudies(const StudyOptions& options);
+// Returns bad input, writing nothing, when a set is not one study, a file is
+// in both sets, or the plot needs a gnuplot there is not; failed when an
+// output fails, with no output file written; otherwise ok. A stop signal
+// returns stopped by that signal, without the files.
+Status CompareStudies(const StudyOptions& options);
 
 }  // namespace study
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "posix/StopSignals.h"
+
 namespace study {
 
 void Complain(const std::string& what) {
@@ -9,5 +11,15 @@ void Complain(const std::string& what) {
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int Conclude(const Status& status) {
+  if (status.IsStopped()) {
+    EndBySignal(status.Signal());
+  }
+  if (!status.Message().empty()) {
+    Complain(status.Message());
+  }
+  return status.ExitStatus();
+}
 
 }  // namespace study

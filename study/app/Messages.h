@@ -3,14 +3,11 @@
 
 #include <string>
 
+#include "posix/Status.h"
+
 namespace study {
 
 // What the study's commands say when they fail, and how they end then.
-
-// The exit statuses beside 0: a run, an output or the system failed; the
-// command line or an input file was not usable.
-constexpr int kExitFailed = 1;
-constexpr int kExitBadInput = 2;
 
 // Writes "QuorvaneStudy: WHAT" as one line on standard error.
 void Complain(const std::string& what);
@@ -18,6 +15,11 @@ void Complain(const std::string& what);
 // The first line of `text`: a child such as gnuplot may explain a failure
 // over several.
 std::string FirstLine(const std::string& text);
+
+// Says what `status` has to say on standard error and ends as it tells:
+// returns its exit status, or ends the process by its signal. The one place
+// where a command's status becomes the end of the process.
+int Conclude(const Status& status);
 
 }  // namespace study
 

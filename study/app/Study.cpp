@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -18,7 +16,8 @@
 #include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
-#include "posix/PendingFile.h"
+#include "app/StudyResults.h"
+#include "app/StudySignals.h"
 #include "posix/ProgressLine.h"
 #include "posix/StopSignals.h"
 #include "posix/WorkerPool.h"
@@ -26,7 +25,6 @@
 #include "record/RunRecord.h"
 #include "record/TreeText.h"
 #include "report/Algorithms.h"
-#include "report/MergeFiles.h"
 #include "report/Plot.h"
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
@@ -40,12 +38,6 @@ namespace {
 // Thrown by the replay's observer to end a run whose report cannot be
 // written.
 struct OutputFailed {};
-
-// Writes what `make` gives to `file`, made only when the file is asked for.
-bool Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make,
-           std::string* error) {
-  return file == nullptr || file->Write(make(), error);
-}
 
 // The graph of the program that stands for the study, with a comment that
 // says where it comes from.
@@ -70,71 +62,31 @@ std::string BestProgramGraph(const SummaryCounts& counts) {
                   comment + ", simplified to " + std::to_string(simplified.size()) + " nodes");
 }
 
-// Writes the report, with a plot drawn for it alone.
-bool WriteReport(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
-                 const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
-                 PendingFile& report, std::string* error) {
-  std::string svg;
-  std::string failure;
-  const auto draw = [&rows](int fd, std::string* why) {
-    return DrawPlot(SummaryCsv(rows), fd, why);
+// Builds the results of a finished study or merge from its runs and
+// delivers them. A study without runs (an empty shard) has only its per-run
+// file and its header line.
+Status DeliverSummary(const std::string& header, const PageOrigin& origin,
+                      const SummaryCounts& counts, StudyFiles& files) {
+  StudyResults results;
+  results.tables = header;
+  if (counts.Runs() == 0) {
+    return Deliver(results, files);
+  }
+  const StudySettings& settings = counts.Settings();
+  const std::vector<SummaryRow> rows = Summarize(counts);
+  const std::vector<AlgorithmRow> algorithms =
+      settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
+  results.tables += SummaryTable(rows) +
+                    (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
+                    EffortLines(rows);
+  results.summary = [&rows] { return SummaryCsv(rows); };
+  results.graph = [&counts] { return BestProgramGraph(counts); };
+  results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
+  results.plot = [&rows](int fd, std::string* why) { return DrawPlot(SummaryCsv(rows), fd, why); };
+  results.page = [&](const std::string& svg) {
+    return StudyPage(counts, rows, algorithms, origin, svg);
   };
-  if (!DrawForPage(draw, &svg, &failure)) {
-    *error = "cannot draw the plot of " + report.Target() + ": " + FirstLine(failure);
-    return false;
-  }
-  return report.Write(StudyPage(counts, rows, algorithms, origin, svg), error);
-}
-
-// Fills every pending file but the per-run file, which is streamed as the
-// runs finish, drawing the plot from the summary. Only the committed files
-// appear under their names.
-bool WriteFiles(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
-                const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
-                const StudyFiles& files, std::string* error) {
-  const auto summary = [&rows] { return SummaryCsv(rows); };
-  const auto graph = [&counts] { return BestProgramGraph(counts); };
-  const auto algorithm_rows = [&] { return AlgorithmsCsv(algorithms, counts.Settings()); };
-  if (!Write(files.summary, summary, error) || !Write(files.dot, graph, error) ||
-      !Write(files.algorithms, algorithm_rows, error)) {
-    return false;
-  }
-  if (files.plot != nullptr) {
-    std::string failure;
-    if (!DrawPlot(SummaryCsv(rows), files.plot->Descriptor(), &failure)) {
-      *error = "cannot draw " + files.plot->Target() + ": " + FirstLine(failure);
-      return false;
-    }
-  }
-  return files.report == nullptr ||
-         WriteReport(counts, rows, algorithms, origin, *files.report, error);
-}
-
-// Writes the files and the tables of a finished study or merge, and
-// delivers them together (see StudyFiles::Deliver). A study without runs
-// (an empty shard) has only its per-run file and its header line.
-int WriteResults(const std::string& header, const PageOrigin& origin, const SummaryCounts& counts,
-                 StudyFiles& files) {
-  std::string tables = header;
-  std::string error;
-  bool written = true;
-  if (counts.Runs() > 0) {
-    const StudySettings& settings = counts.Settings();
-    const std::vector<SummaryRow> rows = Summarize(counts);
-    const std::vector<AlgorithmRow> algorithms =
-        settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
-    written = WriteFiles(counts, rows, algorithms, origin, files, &error);
-    tables += SummaryTable(rows) +
-              (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
-              EffortLines(rows);
-  }
-  HonourStopSignal(files);
-  if (!written || !files.Deliver(tables, &error)) {
-    files.Discard();
-    Complain(error);
-    return kExitFailed;
-  }
-  return 0;
+  return Deliver(results, files);
 }
 
 // What a worker that ran out of memory sends instead of its run's rows:
@@ -230,29 +182,147 @@ std::string Header(const StudyOptions& options, std::size_t runs, const StudySet
                             checkpoint->Resumed());
 }
 
-// Reads the merge's files into the counts of their runs. Returns false,
-// with `*error` set, when they cannot be read, are refused or hold no runs,
-// or when a stop signal is caught.
-bool ReadMerge(const std::vector<std::string>& merge, std::optional<SummaryCounts>* counts,
-               std::string* error) {
-  const bool read = ReadMergeFiles(
-      merge,
-      [counts](const RunRecord& run, const StudySettings& settings) {
-        if (!*counts) {
-          counts->emplace(settings);
-        }
-        (*counts)->Add(run);
-      },
-      error);
-  if (read && !*counts) {
-    *error = "the files hold no runs";
+// A shard without seeds has no summary to make.
+Status CheckShardOutputs(const StudyOptions& options, const SeedPart& part) {
+  if (part.begin == part.end && OutputsNeedRuns(options)) {
+    return Status::BadInput("shard " + std::to_string(options.shard) + "/" +
+                            std::to_string(options.shards) + " holds no seeds, so it writes only " +
+                            FilesWithoutRuns() + " (see --help)");
   }
-  return read && counts->has_value();
+  return Status::Ok();
+}
+
+// Opens the checkpoint, when asked for, taking in the runs it holds.
+Status OpenCheckpoint(const StudyOptions& options, const SeedPart& part, Progress* progress) {
+  if (options.checkpoint.empty()) {
+    return Status::Ok();
+  }
+  std::string error;
+  const Checkpoint::Opened opened = Checkpoint::Open(
+      options.checkpoint, options.settings, options.seeds, part,
+      [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); },
+      &progress->checkpoint, &error);
+  switch (opened) {
+    case Checkpoint::Opened::kOpened:
+      return Status::Ok();
+    case Checkpoint::Opened::kStopped:
+      return Status::Stopped(CaughtStopSignal());
+    case Checkpoint::Opened::kRefused:
+      return Status::BadInput(error);
+    case Checkpoint::Opened::kFailed:
+      break;
+  }
+  return Status::Failed(error);
+}
+
+// Starts the per-run file, when asked for, with its header and the rows of
+// the runs that the checkpoint holds ahead of the first to run.
+Status StartRunsFile(const StudyFiles& files, std::size_t total, Progress* progress) {
+  if (files.runs == nullptr) {
+    return Status::Ok();
+  }
+  std::string error;
+  if (!files.runs->Write(RunsCsvHeader(), &error)) {
+    return Status::Failed(error);
+  }
+  Checkpoint* checkpoint = progress->checkpoint.get();
+  progress->runs.emplace(files.runs.get(), total,
+                         [checkpoint](std::size_t index, std::string* rows, std::string* why) {
+                           rows->clear();
+                           return checkpoint != nullptr && checkpoint->Holds(index) &&
+                                  checkpoint->Rows(index, rows, why);
+                         });
+  return progress->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+}
+
+// The seeds of the part still to run, none that the checkpoint holds.
+struct PendingSeeds {
+  std::vector<unsigned> seeds;
+  std::vector<std::size_t> indices;  // of each seed in the part
+};
+
+PendingSeeds SeedsToRun(const StudyOptions& options, const SeedPart& part,
+                        const Checkpoint* checkpoint) {
+  PendingSeeds pending;
+  const std::vector<unsigned> all = options.seeds.Expand();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(part.end - part.begin); ++i) {
+    if (checkpoint == nullptr || !checkpoint->Holds(i)) {
+      pending.seeds.push_back(all[part.begin + i]);
+      pending.indices.push_back(i);
+    }
+  }
+  return pending;
+}
+
+// How the pool ended, as a status; done is ok unless a stop signal came late.
+Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds) {
+  switch (outcome.kind) {
+    case PoolOutcome::kDone:
+      return StopSignalStatus();
+    case PoolOutcome::kStopped:
+      return Status::Stopped(outcome.signal);
+    case PoolOutcome::kFailed:
+      break;
+  }
+  return Status::Failed(outcome.failed_index < seeds.size()
+                            ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
+                                  " failed: " + outcome.failure
+                            : "a worker failed: " + outcome.failure);
+}
+
+// Runs the seeds the checkpoint does not hold, taking every run into
+// `progress`, its per-run file and its checkpoint.
+Status GatherRuns(const StudyOptions& options, const SeedPart& part, const StudyFiles& files,
+                  Progress* progress) {
+  const auto total = static_cast<std::size_t>(part.end - part.begin);
+  if (Status status = StartRunsFile(files, total, progress); !status.ok()) {
+    return status;
+  }
+  // Built once, before the workers are forked, so that they share it.
+  std::optional<GeneralitySuite> suite;
+  if (options.settings.generality > 0) {
+    suite.emplace(options.settings.generality);
+  }
+  const PendingSeeds pending = SeedsToRun(options, part, progress->checkpoint.get());
+  bool out_of_memory = false;
+  const PoolOutcome outcome = RunAll(pending.seeds, pending.indices, options,
+                                     suite ? &*suite : nullptr, progress, total, &out_of_memory);
+  if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
+    throw std::bad_alloc();
+  }
+  // Whatever the outcome, the checkpoint keeps every run taken in.
+  std::string error;
+  if (progress->checkpoint != nullptr && !progress->checkpoint->Sync(&error) &&
+      outcome.kind == PoolOutcome::kDone) {
+    return Status::Failed(error);
+  }
+  return PoolStatus(outcome, pending.seeds);
+}
+
+PageOrigin StudyOrigin(const StudyOptions& options, std::size_t total) {
+  const StudySettings& settings = options.settings;
+  return {StudyTitle(SeedsText(options), total, settings, options.jobs),
+          {{"settings", SettingsFact(settings)},
+           {"seeds", options.seeds.Text()},
+           {"runs", std::to_string(total)}},
+          options.command,
+          options.trace_list};
+}
+
+PageOrigin MergeOrigin(const StudyOptions& options, const SummaryCounts& counts) {
+  const auto runs = static_cast<std::size_t>(counts.Runs());
+  return {MergeTitle(options.merge.size(), runs, counts.Settings()),
+          {{"settings", SettingsFact(counts.Settings())},
+           {"seeds", "those of the runs in the files"},
+           {"files", FilesFact(options.merge)},
+           {"runs", std::to_string(runs)}},
+          options.command,
+          options.trace_list};
 }
 
 }  // namespace
 
-int ReplayRun(const StudyOptions& options) {
+Status ReplayRun(const StudyOptions& options) {
   try {
     RunEvolution(options.replay_seed, options.settings.Search(),
                  [](int generation, int average, const Program& best) {
@@ -264,148 +334,55 @@ int ReplayRun(const StudyOptions& options) {
                    }
                  });
   } catch (const OutputFailed&) {
-    Complain("cannot write the report to standard output");
-    return kExitFailed;
+    return Status::Failed("cannot write the report to standard output");
   }
-  return 0;
+  return Status::Ok();
 }
 
-int RunStudy(const StudyOptions& options) {
-  if (!CatchStudySignals()) {
-    return kExitFailed;
-  }
-  const SeedPart part = PartOf(options.seeds.Count(), options.shard, options.shards);
-  if (part.begin == part.end && OutputsNeedRuns(options)) {
-    Complain("shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards) +
-             " holds no seeds, so it writes only " + FilesWithoutRuns() + " (see --help)");
-    return kExitBadInput;
-  }
-  StudyFiles files;
-  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+// Every early return drops the files opened: a PendingFile discards itself
+// when destroyed.
+Status RunStudy(const StudyOptions& options) {
+  if (Status status = CatchStudySignals(); !status.ok()) {
     return status;
   }
-  const StudySettings& settings = options.settings;
-  const auto total = static_cast<std::size_t>(part.end - part.begin);
-  Progress progress{SummaryCounts(settings), nullptr, std::nullopt, std::string()};
-  std::string error;
-  if (!options.checkpoint.empty()) {
-    const Checkpoint::Opened opened = Checkpoint::Open(
-        options.checkpoint, settings, options.seeds, part,
-        [&progress](std::size_t, const RunRecord& run) { progress.counts.Add(run); },
-        &progress.checkpoint, &error);
-    if (opened != Checkpoint::Opened::kOpened) {
-      files.Discard();
-      if (opened == Checkpoint::Opened::kStopped) {
-        EndBySignal(CaughtStopSignal());
-      }
-      Complain(error);
-      return opened == Checkpoint::Opened::kRefused ? kExitBadInput : kExitFailed;
-    }
-  }
-  if (files.runs != nullptr) {
-    if (!files.runs->Write(RunsCsvHeader(), &error)) {
-      files.Discard();
-      Complain(error);
-      return kExitFailed;
-    }
-    Checkpoint* checkpoint = progress.checkpoint.get();
-    progress.runs.emplace(files.runs.get(), total,
-                          [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                            rows->clear();
-                            return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                   checkpoint->Rows(index, rows, why);
-                          });
-    if (!progress.runs->Flush(&error)) {
-      files.Discard();
-      Complain(error);
-      return kExitFailed;
-    }
-  }
-  // Built once, before the workers are forked, so that they share it.
-  std::optional<GeneralitySuite> suite;
-  if (settings.generality > 0) {
-    suite.emplace(settings.generality);
-  }
-  std::vector<unsigned> seeds;
-  std::vector<std::size_t> indices;
-  {
-    const std::vector<unsigned> all = options.seeds.Expand();
-    for (std::size_t i = 0; i < total; ++i) {
-      if (progress.checkpoint == nullptr || !progress.checkpoint->Holds(i)) {
-        seeds.push_back(all[part.begin + i]);
-        indices.push_back(i);
-      }
-    }
-  }
-  bool out_of_memory = false;
-  const PoolOutcome outcome =
-      RunAll(seeds, indices, options, suite ? &*suite : nullptr, &progress, total, &out_of_memory);
-  if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
-    throw std::bad_alloc();
-  }
-  // Whatever the outcome, the checkpoint keeps every run taken in.
-  if (progress.checkpoint != nullptr && !progress.checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    files.Discard();
-    Complain(error);
-    return kExitFailed;
-  }
-  if (outcome.kind == PoolOutcome::kFailed) {
-    files.Discard();
-    Complain(outcome.failed_index < seeds.size()
-                 ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
-                       " failed: " + outcome.failure
-                 : "a worker failed: " + outcome.failure);
-    return kExitFailed;
-  }
-  const int signal = outcome.kind == PoolOutcome::kStopped ? outcome.signal : CaughtStopSignal();
-  if (signal != 0) {
-    files.Discard();
-    EndBySignal(signal);
-  }
-  const PageOrigin origin{StudyTitle(SeedsText(options), total, settings, options.jobs),
-                          {{"settings", SettingsFact(settings)},
-                           {"seeds", options.seeds.Text()},
-                           {"runs", std::to_string(total)}},
-                          options.command,
-                          options.trace_list};
-  return WriteResults(Header(options, total, settings, progress.checkpoint.get()), origin,
-                      progress.counts, files);
-}
-
-int MergeStudies(const StudyOptions& options) {
-  if (!CatchStudySignals()) {
-    return kExitFailed;
+  const SeedPart part = PartOf(options.seeds.Count(), options.shard, options.shards);
+  if (Status status = CheckShardOutputs(options, part); !status.ok()) {
+    return status;
   }
   StudyFiles files;
-  if (const int status = OpenStudyFiles(options, &files); status != 0) {
+  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+    return status;
+  }
+  Progress progress{SummaryCounts(options.settings), nullptr, std::nullopt, std::string()};
+  if (Status status = OpenCheckpoint(options, part, &progress); !status.ok()) {
+    return status;
+  }
+  if (Status status = GatherRuns(options, part, files, &progress); !status.ok()) {
+    return status;
+  }
+  const auto total = static_cast<std::size_t>(part.end - part.begin);
+  return DeliverSummary(Header(options, total, options.settings, progress.checkpoint.get()),
+                        StudyOrigin(options, total), progress.counts, files);
+}
+
+Status MergeStudies(const StudyOptions& options) {
+  if (Status status = CatchStudySignals(); !status.ok()) {
+    return status;
+  }
+  StudyFiles files;
+  if (Status status = OpenOutputs(options, &files); !status.ok()) {
     return status;
   }
   std::optional<SummaryCounts> counts;
-  std::string error;
-  if (!ReadMerge(options.merge, &counts, &error)) {
-    files.Discard();
-    if (CaughtStopSignal() != 0) {
-      EndBySignal(CaughtStopSignal());
-    }
-    Complain(error);
-    return kExitBadInput;
+  if (Status status = ReadRunFiles(options.merge, &counts); !status.ok()) {
+    return status;
   }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
-    files.Discard();
-    Complain("--algorithms-csv needs simplified programs, and the files hold none");
-    return kExitBadInput;
+    return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");
   }
-  const StudySettings& settings = counts->Settings();
-  const auto runs = static_cast<std::size_t>(counts->Runs());
-  const PageOrigin origin{MergeTitle(options.merge.size(), runs, settings),
-                          {{"settings", SettingsFact(settings)},
-                           {"seeds", "those of the runs in the files"},
-                           {"files", FilesFact(options.merge)},
-                           {"runs", std::to_string(runs)}},
-                          options.command,
-                          options.trace_list};
-  return WriteResults(MergeHeader(options.merge.size(), runs, settings), origin, *counts, files);
+  const std::string header = MergeHeader(
+      options.merge.size(), static_cast<std::size_t>(counts->Runs()), counts->Settings());
+  return DeliverSummary(header, MergeOrigin(options, *counts), *counts, files);
 }
 
 }  // namespace study

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "app/Messages.h"
+#include "app/StudySignals.h"
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
 #include "posix/StopSignals.h"
@@ -228,22 +229,6 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     return refused ? kExitFailed : kExitBadInput;
   }
   return 0;
-}
-
-bool CatchStudySignals() {
-  std::signal(SIGCHLD, SIG_DFL);
-  if (!CatchStopSignals()) {
-    Complain("cannot set up the handling of the stop signals");
-    return false;
-  }
-  return true;
-}
-
-void HonourStopSignal(StudyFiles& files) {
-  if (CaughtStopSignal() != 0) {
-    files.Discard();
-    EndBySignal(CaughtStopSignal());
-  }
 }
 
 }  // namespace study

@@ -70,17 +70,6 @@ bool CheckAliases(const StudyOptions& options, std::string* error);
 // its reader) ends the process by that signal.
 int OpenStudyFiles(const StudyOptions& options, StudyFiles* files);
 
-// Ends the process by the stop signal caught, if any, with `files` dropped.
-void HonourStopSignal(StudyFiles& files);
-
-// Sets up the signals a study, a merge or a comparison depends on: the stop
-// signals are caught, and SIGCHLD gets its default action back, since an
-// ignored SIGCHLD inherited from whoever started the command would let the
-// system reap the workers and gnuplot unseen, so how they ended could not be
-// told. Returns false, having said why in one line on standard error, when
-// the stop signals cannot be caught.
-bool CatchStudySignals();
-
 }  // namespace study
 
 #endif  // QUORVANE_STUDY_APP_STUDYFILES_H_

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Run.h"
-#include "app/Messages.h"
 #include "record/Simplify.h"
 #include "record/Trace.h"
 #include "record/TreeText.h"
@@ -25,7 +24,7 @@ std::string KindsText(const std::vector<Nodes>& kinds) {
 
 }  // namespace
 
-int TraceRun(const StudyOptions& options) {
+Status TraceRun(const StudyOptions& options) {
   std::string final_tree;
   int score = 0;
   RunEvolution(options.trace_seed, options.settings.Search(),
@@ -50,10 +49,9 @@ int TraceRun(const StudyOptions& options) {
             << KindsText(kinds) << "\n\n"
             << TraceText(TraceSorting(kinds, options.trace_list)) << std::flush;
   if (!std::cout) {
-    Complain("cannot write the trace to standard output");
-    return kExitFailed;
+    return Status::Failed("cannot write the trace to standard output");
   }
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace study

@@ -12,17 +12,16 @@
 
 namespace {
 
-int Dispatch(int argc, char* argv[]) {
+study::Status Dispatch(int argc, char* argv[]) {
   study::StudyOptions options;
   std::string error;
   if (!study::ParseStudyOptions(argc, argv, &options, &error)) {
-    study::Complain(error + " (see --help)");
-    return study::kExitBadInput;
+    return study::Status::BadInput(error + " (see --help)");
   }
   switch (options.action) {
     case study::Command::kHelp:
       std::cout << study::StudyUsage();
-      return 0;
+      return study::Status::Ok();
     case study::Command::kReplay:
       return study::ReplayRun(options);
     case study::Command::kTrace:
@@ -46,7 +45,7 @@ int main(int argc, char* argv[]) {
     return study::kExitFailed;
   }
   try {
-    return Dispatch(argc, argv);
+    return study::Conclude(Dispatch(argc, argv));
   } catch (const std::bad_alloc&) {
     // Written without building a string, for want of memory.
     std::fputs("QuorvaneStudy: out of memory\n", stderr);

@@ -1,0 +1,110 @@
+#include "app/StudyResults.h"
+
+#include <memory>
+
+#include "app/Messages.h"
+#include "app/StudyPage.h"
+#include "app/StudySignals.h"
+#include "posix/PendingFile.h"
+#include "posix/StopSignals.h"
+#include "report/MergeFiles.h"
+
+namespace study {
+
+namespace {
+
+// Writes what `make` gives to `file`, made only when the file is asked for.
+Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make) {
+  std::string error;
+  if (file != nullptr && make && !file->Write(make(), &error)) {
+    return Status::Failed(error);
+  }
+  return Status::Ok();
+}
+
+Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
+  std::string failure;
+  if (!results.plot(plot.Descriptor(), &failure)) {
+    return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(failure));
+  }
+  return Status::Ok();
+}
+
+// Writes the report, with a plot drawn for it alone.
+Status WriteReport(const StudyResults& results, PendingFile& report) {
+  std::string svg;
+  std::string error;
+  if (!DrawForPage(results.plot, &svg, &error)) {
+    return Status::Failed("cannot draw the plot of " + report.Target() + ": " + FirstLine(error));
+  }
+  if (!report.Write(results.page(svg), &error)) {
+    return Status::Failed(error);
+  }
+  return Status::Ok();
+}
+
+// Fills every pending file but the per-run file. Only the committed files
+// appear under their names.
+Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
+  if (Status status = Write(files.summary, results.summary); !status.ok()) {
+    return status;
+  }
+  if (Status status = Write(files.dot, results.graph); !status.ok()) {
+    return status;
+  }
+  if (Status status = Write(files.algorithms, results.algorithms); !status.ok()) {
+    return status;
+  }
+  if (files.plot != nullptr) {
+    if (Status status = DrawPlotFile(results, *files.plot); !status.ok()) {
+      return status;
+    }
+  }
+  return files.report == nullptr ? Status::Ok() : WriteReport(results, *files.report);
+}
+
+}  // namespace
+
+Status Deliver(const StudyResults& results, StudyFiles& files) {
+  Status status = WriteFiles(results, files);
+  // A stop outranks a failure: the process ends by the signal either way.
+  if (Status stop = StopSignalStatus(); !stop.ok()) {
+    status = stop;
+  }
+  std::string error;
+  if (status.ok() && !files.Deliver(results.tables, &error)) {
+    status = Status::Failed(error);
+  }
+  if (!status.ok()) {
+    files.Discard();
+  }
+  return status;
+}
+
+Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
+  const int exit_status = OpenStudyFiles(options, files);
+  if (exit_status == 0) {
+    return Status::Ok();
+  }
+  return exit_status == kExitBadInput ? Status::BadInput(std::string())
+                                      : Status::Failed(std::string());
+}
+
+Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {
+  std::string error;
+  const bool read = ReadMergeFiles(
+      paths,
+      [counts](const RunRecord& run, const StudySettings& settings) {
+        if (!*counts) {
+          counts->emplace(settings);
+        }
+        (*counts)->Add(run);
+      },
+      &error);
+  if (!read) {
+    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+  }
+  return *counts ? Status::Ok() : Status::BadInput("the files hold no runs");
+}
+
+}  // namespace study
