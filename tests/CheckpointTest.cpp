@@ -17,25 +17,13 @@
 #include <vector>
 
 #include "ProcessSupport.h"
+#include "StudySupport.h"
+#include "TestSupport.h"
 
 namespace {
 
-const std::vector<std::string> kSmallStudy = {"--population", "60", "--generations", "5",
-                                              "--generality", "100"};
 constexpr std::size_t kRowsPerRun = 6;
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-ProcessResult Study(const std::vector<std::string>& args) {
-  ChildOptions options;
-  options.argv = With({QUORVANE_STUDY_BINARY}, args);
-  return RunProcess(options);
-}
-
-std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // What a study wrote: its three files and its standard output.
@@ -213,12 +201,6 @@ TEST_F(CheckpointTest, AStudyStoppedOrKilledMidwayResumesIntoTheUninterruptedStu
     ASSERT_TRUE(ExitedWith(resumed, 0)) << resumed.err;
     ExpectSame(Read(dir, "resumed", resumed), *whole_);
   }
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 // Every refusal is one line naming the file, with status 2; it changes

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "posix/ChildProcess.h"
 
 namespace study {
@@ -32,14 +33,6 @@ ReportInputs Inputs() {
   inputs.trace.end = TraceEnd::kSorted;
   inputs.sections = {{"algorithms " + kHostile, "text " + kHostile, {{"name"}, {{kHostile}}}}};
   return inputs;
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 bool Has(const std::string& text, const std::string& what) {

@@ -73,6 +73,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings);
 // `*device` to the name of its terminal, or returns -1.
 int OpenTerminal(std::string* device);
 
+// The arguments `args` with `more` after them.
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more);
+
 // The environment entries that make Quorvane's clock read `seconds`.
 std::vector<std::string> FixedClockEnvironment(long seconds);
 

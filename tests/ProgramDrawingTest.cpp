@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "record/TreeText.h"
 
 namespace study {
@@ -28,14 +29,6 @@ std::vector<DrawnNode> DrawnNodes(const std::string& svg) {
     nodes.push_back({(*it)[5], std::stod((*it)[4]), std::stod((*it)[3])});
   }
   return nodes;
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // PROC2 ( IBR ( MR, SR ), IAE ( ML, SR ) ), nodes 0 to 6 in pre-order.

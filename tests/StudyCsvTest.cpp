@@ -1,4 +1,5 @@
 #include "StudySupport.h"
+#include "TestSupport.h"
 #include "record/TextFields.h"
 #include "report/StudyCsv.h"
 
@@ -150,12 +151,6 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
     EXPECT_EQ(read_settings.generality, written.generality);
     ExpectSameRuns(read, runs);
   }
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 struct BadRuns {

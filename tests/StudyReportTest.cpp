@@ -18,6 +18,7 @@
 #include "ProcessSupport.h"
 #include "Program.h"
 #include "ScriptedRand.h"
+#include "StudySupport.h"
 #include "TestSupport.h"
 #include "posix/ChildProcess.h"
 #include "record/Generality.h"
@@ -28,30 +29,7 @@
 namespace study {
 namespace {
 
-const std::vector<std::string> kSmallStudy = {"--seeds",       "1-8", "--population", "60",
-                                              "--generations", "5",   "--generality", "100"};
-constexpr int kSmallGenerality = 100;
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-ProcessResult Study(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment = {}) {
-  ChildOptions options;
-  options.argv = With({QUORVANE_STUDY_BINARY}, args);
-  options.environment = environment;
-  return RunProcess(options);
-}
-
-std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : LinesOf(csv)) {
-    rows.push_back(Split(line, ','));
-  }
-  return rows;
-}
+const std::vector<std::string> kEightSeedStudy = With({"--seeds", "1-8"}, kSmallStudy);
 
 std::vector<std::string> Matches(const std::string& text, const std::string& pattern,
                                  int group = 1) {
@@ -129,8 +107,8 @@ class SmallReport : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = new ScratchDirectory;
     result_ = new ProcessResult(Study(
-        With(kSmallStudy, {"--runs-csv", dir_->File("runs.csv"), "--summary-csv",
-                           dir_->File("summary.csv"), "--report", dir_->File("study.html")})));
+        With(kEightSeedStudy, {"--runs-csv", dir_->File("runs.csv"), "--summary-csv",
+                               dir_->File("summary.csv"), "--report", dir_->File("study.html")})));
   }
   static void TearDownTestSuite() {
     delete result_;
@@ -140,8 +118,8 @@ class SmallReport : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ExitedWith(*result_, 0)) << result_->err;
     page_ = ReadFile(dir_->File("study.html"));
-    runs_ = CsvRows(ReadFile(dir_->File("runs.csv")));
-    summary_ = CsvRows(ReadFile(dir_->File("summary.csv")));
+    runs_ = Cells(ReadFile(dir_->File("runs.csv")));
+    summary_ = Cells(ReadFile(dir_->File("summary.csv")));
     ASSERT_FALSE(page_.empty());
     const std::vector<std::string> seed =
         Matches(page_, R"(The best program of the study \(seed (\d+)\))");
@@ -279,12 +257,12 @@ std::size_t ColumnOf(const std::vector<std::string>& header, const std::string& 
 
 TEST(StudyReportTest, ASimplifiedStudysReportShowsBothFormsTracesTheSimplerAndListsTheAlgorithms) {
   ScratchDirectory dir;
-  const ProcessResult study =
-      Study(With(kSmallStudy, {"--simplify", "--runs-csv", dir.File("runs.csv"), "--algorithms-csv",
-                               dir.File("algorithms.csv"), "--report", dir.File("study.html")}));
+  const ProcessResult study = Study(
+      With(kEightSeedStudy, {"--simplify", "--runs-csv", dir.File("runs.csv"), "--algorithms-csv",
+                             dir.File("algorithms.csv"), "--report", dir.File("study.html")}));
   ASSERT_TRUE(ExitedWith(study, 0)) << study.err;
   const std::string page = ReadFile(dir.File("study.html"));
-  const std::vector<std::vector<std::string>> runs = CsvRows(ReadFile(dir.File("runs.csv")));
+  const std::vector<std::vector<std::string>> runs = Cells(ReadFile(dir.File("runs.csv")));
   const std::vector<std::string> seed =
       Matches(page, R"(The best program of the study \(seed (\d+), simplified\))");
   ASSERT_EQ(seed.size(), 1U);
@@ -310,7 +288,7 @@ TEST(StudyReportTest, ASimplifiedStudysReportShowsBothFormsTracesTheSimplerAndLi
     EXPECT_EQ(embedded[i].cursor, engine[i].cursor) << "pass " << i;
   }
   const std::vector<std::vector<std::string>> algorithms =
-      CsvRows(ReadFile(dir.File("algorithms.csv")));
+      Cells(ReadFile(dir.File("algorithms.csv")));
   const std::vector<std::vector<std::string>> shown = TableRows(page, "The algorithms");
   ASSERT_EQ(shown.size(), algorithms.size() - 1);
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -339,7 +317,7 @@ TEST(StudyReportTest, AMergesReportNamesItsFilesAsText) {
 
 TEST(StudyReportTest, AComparisonsReportHoldsItsTablesAndBothSetupsSideBySide) {
   ScratchDirectory dir;
-  ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--runs-csv", dir.File("a.csv")})), 0));
+  ASSERT_TRUE(ExitedWith(Study(With(kEightSeedStudy, {"--runs-csv", dir.File("a.csv")})), 0));
   ASSERT_TRUE(ExitedWith(Study({"--seeds", "9-12", "--population", "40", "--generations", "3",
                                 "--generality", "100", "--runs-csv", dir.File("b.csv")}),
                          0));
@@ -348,7 +326,7 @@ TEST(StudyReportTest, AComparisonsReportHoldsItsTablesAndBothSetupsSideBySide) {
              dir.File("comparison.csv"), "--report", dir.File("comparison.html")});
   ASSERT_TRUE(ExitedWith(compare, 0)) << compare.err;
   const std::string page = ReadFile(dir.File("comparison.html"));
-  const std::vector<std::vector<std::string>> csv = CsvRows(ReadFile(dir.File("comparison.csv")));
+  const std::vector<std::vector<std::string>> csv = Cells(ReadFile(dir.File("comparison.csv")));
   const std::vector<std::vector<std::string>> sides =
       TableRows(page, "A and B side by side, per generation");
   const std::vector<std::vector<std::string>> generality =

@@ -47,4 +47,10 @@ std::multiset<int> KindsOf(const TreeNode* node);
 std::string CaptureStdout(const std::function<void()>& print,
                           std::vector<std::string>* flushed_prefixes = nullptr);
 
+// The text with the first `from` in it replaced by `to`; a test fails if
+// there is no `from`, and the text comes back as it was.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
+// How many times `what` stands in the text, overlapping ones included.
+int Count(const std::string& text, const std::string& what);
+
 #endif  // QUORVANE_TESTS_TESTSUPPORT_H_

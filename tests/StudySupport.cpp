@@ -1,0 +1,62 @@
+#include "StudySupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "posix/ChildProcess.h"
+#include "record/TextFields.h"
+
+namespace {
+
+bool NamedForTheirSeeds(const std::vector<pid_t>& workers) {
+  return std::all_of(workers.begin(), workers.end(),
+                     [](pid_t worker) { return ProcessName(worker).rfind("seed ", 0) == 0; });
+}
+
+}  // namespace
+
+ProcessResult Study(const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment) {
+  ChildOptions options = Options(With({QUORVANE_STUDY_BINARY}, args));
+  options.environment = environment;
+  return RunProcess(options);
+}
+
+ChildOptions Options(std::vector<std::string> argv) {
+  ChildOptions options;
+  options.argv = std::move(argv);
+  return options;
+}
+
+std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+std::vector<std::vector<std::string>> Cells(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : LinesOf(csv)) {
+    rows.push_back(study::Split(line, ','));
+  }
+  return rows;
+}
+
+std::size_t Column(const std::vector<std::string>& header, const std::string& name) {
+  const auto at = std::find(header.begin(), header.end(), name);
+  EXPECT_NE(at, header.end()) << name;
+  return static_cast<std::size_t>(at - header.begin());
+}
+
+bool PlotsAvailable() { return !study::FindInPath("gnuplot").empty(); }
+
+std::vector<pid_t> StartedWorkers(const Child& study) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::vector<pid_t> workers = WaitForChildren(study.pid(), 2);
+  while (!NamedForTheirSeeds(workers) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    workers = WaitForChildren(study.pid(), 2);
+  }
+  EXPECT_EQ(workers.size(), 2U);
+  return workers;
+}

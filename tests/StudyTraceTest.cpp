@@ -1,0 +1,81 @@
+// End-to-end tests of QuorvaneStudy --trace: a run's final best program
+// sorting one list, pass by pass.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+#include "StudySupport.h"
+
+namespace study {
+namespace {
+
+// The trace follows the run's final best program, simplified or not, as the
+// per-run file records it for the same seed.
+TEST(StudyTraceTest, TraceShowsTheFinalBestProgramSortingTheList) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSimplifiedStudy, {"--seeds", "3", "--runs-csv", dir.File("runs.csv")})), 0));
+  const std::vector<std::vector<std::string>> runs = Cells(ReadFile(dir.File("runs.csv")));
+  for (const bool simplify : {false, true}) {
+    SCOPED_TRACE(simplify ? "simplified" : "original");
+    std::vector<std::string> args = {"--trace",       "3", "--population", "60",
+                                     "--generations", "5", "--trace-list", "4,0,3,1,2"};
+    if (simplify) {
+      args.emplace_back("--simplify");
+    }
+    const ProcessResult trace = Study(args);
+    ASSERT_TRUE(ExitedWith(trace, 0)) << trace.status << trace.err;
+    EXPECT_EQ(trace.err, "");
+    const std::vector<std::string> lines = LinesOf(trace.out);
+    ASSERT_GE(lines.size(), 6U) << trace.out;
+    EXPECT_EQ(lines[0].rfind("Seed 3, population 60, generations 5: the final best program, "
+                             "score " +
+                                 runs.back()[Column(runs[0], "best")] + ", " +
+                                 runs.back()[Column(runs[0], "size")] + " nodes",
+                             0),
+              0U)
+        << lines[0];
+    EXPECT_EQ(lines[1], runs.back()[Column(runs[0], simplify ? "simplified" : "tree")]);
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3].rfind("pass  list", 0), 0U) << lines[3];
+    EXPECT_EQ(lines[4], "   0  [4] 0 3 1 2           6");
+    const std::regex end(R"(Sorted after pass \d+\.|Pass \d+ repeats the state of pass \d+.*|)"
+                         R"(Not sorted after 100 passes\.)");
+    EXPECT_TRUE(std::regex_match(lines.back(), end)) << lines.back();
+  }
+}
+
+TEST(StudyTraceTest, TraceRefusesWhatItCannotTraceWithOneLineAndStatusTwo) {
+  const BadInput cases[] = {
+      {{"--trace", "1", "--trace-list", "1,2,3"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '1,2,3'"},
+      {{"--trace", "1", "--trace-list", "0"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '0'"},
+      {{"--trace", "1", "--trace-list", "0,1,2,3,4,5,6,7,8,9,10,11,12"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '0,1,2,3,4,5,6,7,8,9,10,11,12'"},
+      {{"--trace", "1", "--trace-list", "2,0,2"},
+       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+       "between them, not '2,0,2'"},
+      {{"--trace", "-1"}, "--trace wants a whole number from 0 to 4294967295, not '-1'"},
+      {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
+      {{"--trace", "1", "--seeds", "1-2"}, "--seeds does not go with --trace"},
+      {{"--trace", "1", "--dot", "best.dot"}, "--dot does not go with --trace"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    const ProcessResult trace = Study(bad.args);
+    EXPECT_TRUE(ExitedWith(trace, 2)) << trace.status;
+    EXPECT_EQ(trace.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
+    EXPECT_EQ(trace.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace study
