@@ -136,10 +136,7 @@ TEST(StudyOutputsTest, AnOutputThatAliasesAnotherOrAMergeInputIsRefusedBeforeAny
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProcessResult merge = Study(c.args);
-    EXPECT_TRUE(ExitedWith(merge, 2)) << merge.status;
-    EXPECT_EQ(merge.err, "QuorvaneStudy: " + c.message + " (see --help)\n");
-    EXPECT_EQ(merge.out, "");
+    ExpectRefusal(Study(c.args), c.message);
     EXPECT_EQ(ReadFile(dir.File("m.csv")), m);
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"hard.csv", "link.csv", "m.csv"}));
   }

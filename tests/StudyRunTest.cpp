@@ -182,10 +182,7 @@ TEST(StudyRunTest, BadInputStopsBeforeAnyRunWithOneLineAndStatusTwo) {
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
-    const ProcessResult study = Study(With({"--runs-csv", runs}, bad.args));
-    EXPECT_TRUE(ExitedWith(study, 2)) << study.status;
-    EXPECT_EQ(study.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
-    EXPECT_EQ(study.out, "");
+    ExpectRefusal(Study(With({"--runs-csv", runs}, bad.args)), bad.message);
     EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
   }
 }

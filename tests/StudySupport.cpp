@@ -32,6 +32,12 @@ ChildOptions Options(std::vector<std::string> argv) {
   return options;
 }
 
+void ExpectRefusal(const ProcessResult& result, const std::string& message) {
+  EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
+  EXPECT_EQ(result.err, "QuorvaneStudy: " + message + " (see --help)\n");
+  EXPECT_EQ(result.out, "");
+}
+
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 
 std::vector<std::vector<std::string>> Cells(const std::string& csv) {

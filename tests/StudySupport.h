@@ -49,6 +49,10 @@ struct BadInput {
   std::string message;  // what stands between "QuorvaneStudy: " and the hint
 };
 
+// Expects `result` to be the refusal of bad input: status 2, nothing on
+// standard output, and the one line "QuorvaneStudy: `message` (see --help)".
+void ExpectRefusal(const ProcessResult& result, const std::string& message);
+
 // Runs QuorvaneStudy with `args`, and `environment` added to the test's own.
 ProcessResult Study(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment = {});

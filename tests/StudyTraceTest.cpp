@@ -49,20 +49,20 @@ TEST(StudyTraceTest, TraceShowsTheFinalBestProgramSortingTheList) {
   }
 }
 
+// A trace of seed 1 on `list`, which is no list to trace, and its refusal.
+BadInput NoListToTrace(const std::string& list) {
+  return {{"--trace", "1", "--trace-list", list},
+          "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
+          "between them, not '" +
+              list + "'"};
+}
+
 TEST(StudyTraceTest, TraceRefusesWhatItCannotTraceWithOneLineAndStatusTwo) {
   const BadInput cases[] = {
-      {{"--trace", "1", "--trace-list", "1,2,3"},
-       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
-       "between them, not '1,2,3'"},
-      {{"--trace", "1", "--trace-list", "0"},
-       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
-       "between them, not '0'"},
-      {{"--trace", "1", "--trace-list", "0,1,2,3,4,5,6,7,8,9,10,11,12"},
-       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
-       "between them, not '0,1,2,3,4,5,6,7,8,9,10,11,12'"},
-      {{"--trace", "1", "--trace-list", "2,0,2"},
-       "--trace-list wants the numbers 0 to L-1 in some order, L from 2 to 12, with commas "
-       "between them, not '2,0,2'"},
+      NoListToTrace("1,2,3"),
+      NoListToTrace("0"),
+      NoListToTrace("0,1,2,3,4,5,6,7,8,9,10,11,12"),
+      NoListToTrace("2,0,2"),
       {{"--trace", "-1"}, "--trace wants a whole number from 0 to 4294967295, not '-1'"},
       {{"--trace-list", "1,0"}, "--trace-list goes with --trace"},
       {{"--trace", "1", "--seeds", "1-2"}, "--seeds does not go with --trace"},
@@ -70,10 +70,7 @@ TEST(StudyTraceTest, TraceRefusesWhatItCannotTraceWithOneLineAndStatusTwo) {
   };
   for (const BadInput& bad : cases) {
     SCOPED_TRACE(testing::PrintToString(bad.args));
-    const ProcessResult trace = Study(bad.args);
-    EXPECT_TRUE(ExitedWith(trace, 2)) << trace.status;
-    EXPECT_EQ(trace.err, "QuorvaneStudy: " + bad.message + " (see --help)\n");
-    EXPECT_EQ(trace.out, "");
+    ExpectRefusal(Study(bad.args), bad.message);
   }
 }
 
