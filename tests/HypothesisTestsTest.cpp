@@ -140,5 +140,129 @@ TEST(HypothesisTestsTest, HolmScalesTheSortedValuesAndKeepsTheirOrder) {
   }
 }
 
+struct McNemarCase {
+  std::int64_t only_a, only_b;
+  double p;
+};
+
+// The first cases are worked by hand; the rest were computed independently
+// in Python with exact integer sums of binomial coefficients, divided by
+// 2^n with correct rounding.
+TEST(HypothesisTestsTest, McNemarDoublesTheBinomialTailOfTheDiscordantPairs) {
+  const McNemarCase cases[] = {
+      // No discordant pair: nothing to test.
+      {0, 0, 1},
+      // One discordant pair: 2 C(1, 0) / 2 = 1.
+      {0, 1, 1},
+      // 2 / 2^5.
+      {0, 5, 0.0625},
+      // 2 (1 + 6) / 2^6.
+      {1, 5, 0.21875},
+      // 2 (1 + 10 + 45) / 2^10.
+      {2, 8, 0.109375},
+      // b = c: the tail holds more than half of 2^n, and p stops at 1.
+      {3, 3, 1},
+      {17, 17, 1},
+      {12, 30, 0.007915897334896727},
+      {40, 75, 0.0014129574986076687},
+      {100, 160, 0.00023894190306814023},
+      {480, 520, 0.21744829320414094},
+      {4900, 5100, 0.04658552770494739},
+  };
+  for (const McNemarCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.only_a) + " against " + std::to_string(c.only_b));
+    EXPECT_NEAR(McNemarExactTest(c.only_a, c.only_b), c.p, c.p * 1e-12);
+    EXPECT_NEAR(McNemarExactTest(c.only_b, c.only_a), c.p, c.p * 1e-12)
+        << "the test is symmetric in the two setups";
+  }
+}
+
+// Computed independently in Python with exact integer sums of binomial
+// coefficients, stopped once the rest was provably below 2^-120 of the sum.
+TEST(HypothesisTestsTest, McNemarStaysAccurateForAMillionDiscordantPairs) {
+  EXPECT_NEAR(McNemarExactTest(499000, 501000), 0.04560829986538208, 0.04560829986538208 * 1e-9);
+  EXPECT_NEAR(McNemarExactTest(490000, 510000), 5.5443632876992246e-89,
+              5.5443632876992246e-89 * 1e-9);
+  EXPECT_EQ(McNemarExactTest(500000, 500000), 1);
+  // 2^-999999 is below the smallest double.
+  const double none_alike = McNemarExactTest(0, 1000000);
+  EXPECT_GE(none_alike, 0);
+  EXPECT_LT(none_alike, 1e-300);
+}
+
+struct WilcoxonCase {
+  std::vector<std::int64_t> differences;
+  double p;
+};
+
+// W is the rank sum of the positive differences after the zeros are
+// dropped. The values were computed independently in Python from midranks
+// in exact fractions and the tie term of the group sizes, then erfc; the
+// comments work W and sigma^2 by hand where that is short.
+TEST(HypothesisTestsTest, WilcoxonRanksTheNonzeroDifferencesWithMeanRanksForTies) {
+  const WilcoxonCase cases[] = {
+      // Ranks 1 to 4, W = 1 + 3 + 4 = 8 against 5, sigma^2 = 4 5 9 / 24 = 7.5.
+      {{1, -2, 3, 4}, 0.36131042852617884},
+      // Five left; the three 2s share rank 3, W = 3 + 3 + 5 = 11 against
+      // 7.5, sigma^2 = 5 6 11 / 24 - (27 - 3) / 48 = 13.25.
+      {{0, 0, 2, -2, 2, 5, -1, 0}, 0.4098467293684632},
+      // All tied: every rank 3, W = 15 against 7.5, sigma^2 = 13.75 - 2.5.
+      {{3, 3, 3, 3, 3}, 0.03688842570704988},
+      // One difference: |W - 0.5| = 0.5, so the corrected z is 0.
+      {{4}, 1},
+      {{-4}, 1},
+      // W equals its mean.
+      {{1, -1}, 1},
+      {{2, -2, 2, -2}, 1},
+      // Nothing left once the zeros are dropped.
+      {{0, 0, 0}, 1},
+      {{}, 1},
+      // The continuity correction matters: without it p would be 0.0498.
+      {{4, 5, 6, 6, -4, 3, 6}, 0.06063244747062041},
+      {{0, 1, 0, 2, 3, -1, 0, 4, 5, 2, -3, 6, 1, 0, 7, 2}, 0.02243843304220802},
+      {{-6, 0, -3, -3, 1, -10, -2, 0, -4, -1, -2, 5, -3, 0, -8, -1, 2, -5, 0, -2},
+       0.01373951435690574},
+  };
+  for (const WilcoxonCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.differences));
+    EXPECT_NEAR(WilcoxonSignedRankTest(c.differences), c.p, c.p * 1e-9);
+    std::vector<std::int64_t> negated;
+    for (const std::int64_t d : c.differences) {
+      negated.push_back(-d);
+    }
+    EXPECT_NEAR(WilcoxonSignedRankTest(negated), c.p, c.p * 1e-9)
+        << "swapping the two setups leaves p unchanged";
+    const std::vector<std::int64_t> reversed(c.differences.rbegin(), c.differences.rend());
+    EXPECT_NEAR(WilcoxonSignedRankTest(reversed), c.p, c.p * 1e-9)
+        << "the order of the seeds does not matter";
+  }
+}
+
+// One hundred thousand pairs with differences from -6 to 6, every fortieth
+// raised by one; p computed independently in Python as above.
+TEST(HypothesisTestsTest, WilcoxonHandlesAHundredThousandPairs) {
+  std::vector<std::int64_t> differences;
+  for (std::int64_t i = 0; i < 100000; ++i) {
+    differences.push_back(i % 13 - 6 + (i % 40 == 0 ? 1 : 0));
+  }
+  EXPECT_NEAR(WilcoxonSignedRankTest(differences), 0.036486022021002096,
+              0.036486022021002096 * 1e-9);
+  // Only the order of the absolute values counts, so scaling every
+  // difference keeps p, even where |d| needs more than 32 bits.
+  std::vector<std::int64_t> scaled;
+  for (const std::int64_t d : differences) {
+    scaled.push_back(d * 1000000000000);
+  }
+  EXPECT_EQ(WilcoxonSignedRankTest(scaled), WilcoxonSignedRankTest(differences));
+}
+
+// A setup set against itself on the same seeds: no discordant seed, every
+// difference zero, and Holm's adjustment of such a family stays at 1.
+TEST(HypothesisTestsTest, PairedTestsOfASetupAgainstItselfShowNoDifference) {
+  const std::vector<double> family = {McNemarExactTest(0, 0),
+                                      WilcoxonSignedRankTest(std::vector<std::int64_t>(500, 0))};
+  EXPECT_EQ(HolmAdjust(family), std::vector<double>({1, 1}));
+}
+
 }  // namespace
 }  // namespace study

@@ -97,6 +97,56 @@ std::vector<double> TableWeights(std::int64_t successes, std::int64_t trials_a,
   return weight;
 }
 
+// 2 (1 - Phi(z)) of the standard normal, at most 1; erfc avoids the
+// cancellation of 1 - Phi(z) for large z.
+double TwoSidedNormalP(double z) { return std::min(1.0, std::erfc(z / std::sqrt(2.0))); }
+
+// A running sum of binomial coefficients is rescaled by 2^-kRescaleBits
+// whenever it passes 2^kRescaleBits, so it stays finite for any n.
+constexpr int kRescaleBits = 500;
+
+// What the signed-rank test needs of a sample of differences.
+struct SignedRanks {
+  std::int64_t count = 0;           // the nonzero differences
+  std::int64_t twice_positive = 0;  // twice the positive ones' rank sum: exact with mean ranks
+  double tie_term = 0;              // sum of t^3 - t over the groups of equal |difference|
+};
+
+// The nonzero differences as 2 |d| + (d > 0), sorted, so that equal
+// absolute values sit together and the low bit tells a positive one.
+std::vector<std::uint64_t> SortedSignedKeys(const std::vector<std::int64_t>& differences) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(differences.size());
+  for (const std::int64_t d : differences) {
+    if (d != 0) {
+      const auto size = static_cast<std::uint64_t>(d < 0 ? -d : d);
+      keys.push_back(size << 1 | (d > 0 ? 1u : 0u));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+SignedRanks RankBySize(const std::vector<std::int64_t>& differences) {
+  const std::vector<std::uint64_t> keys = SortedSignedKeys(differences);
+  SignedRanks ranks;
+  ranks.count = static_cast<std::int64_t>(keys.size());
+  std::size_t first = 0;
+  while (first < keys.size()) {
+    std::size_t end = first;
+    std::int64_t positive = 0;
+    for (; end < keys.size() && keys[end] >> 1 == keys[first] >> 1; ++end) {
+      positive += static_cast<std::int64_t>(keys[end] & 1);
+    }
+    // The group holds ranks first + 1 to end, whose mean is (first + 1 + end) / 2.
+    ranks.twice_positive += positive * static_cast<std::int64_t>(first + 1 + end);
+    const auto t = static_cast<double>(end - first);
+    ranks.tie_term += t * t * t - t;
+    first = end;
+  }
+  return ranks;
+}
+
 }  // namespace
 
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
@@ -126,14 +176,47 @@ double MannWhitneyTest(const ValueCounts& a, const ValueCounts& b) {
   const PairCounts pairs = CountPairs(a, b);
   const std::int64_t twice = a.Count() * b.Count() - 2 * pairs.lower - pairs.tied;
   const double z = (std::abs(static_cast<double>(twice)) / 2 - 0.5) / std::sqrt(variance);
-  // 2 (1 - Phi(z)) = erfc(z / sqrt 2), without cancellation for large z.
-  return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+  return TwoSidedNormalP(z);
 }
 
 double VarghaDelaneyLower(const ValueCounts& a, const ValueCounts& b) {
   const PairCounts pairs = CountPairs(a, b);
   const auto all = static_cast<double>(a.Count()) * static_cast<double>(b.Count());
   return (static_cast<double>(pairs.lower) + static_cast<double>(pairs.tied) / 2) / all;
+}
+
+double McNemarExactTest(std::int64_t only_a, std::int64_t only_b) {
+  const std::int64_t n = only_a + only_b;
+  const std::int64_t last = std::min(only_a, only_b);
+  // C(n, i) from C(n, i - 1) by the factor (n - i + 1) / i; both the
+  // coefficient and the sum are held times 2^-scale.
+  double coefficient = 1;
+  double sum = 1;
+  int scale = 0;
+  for (std::int64_t i = 1; i <= last; ++i) {
+    coefficient *= static_cast<double>(n - i + 1) / static_cast<double>(i);
+    sum += coefficient;
+    if (sum > std::ldexp(1.0, kRescaleBits)) {
+      coefficient = std::ldexp(coefficient, -kRescaleBits);
+      sum = std::ldexp(sum, -kRescaleBits);
+      scale += kRescaleBits;
+    }
+  }
+  return std::min(1.0, std::ldexp(sum, scale + 1 - static_cast<int>(n)));
+}
+
+double WilcoxonSignedRankTest(const std::vector<std::int64_t>& differences) {
+  const SignedRanks ranks = RankBySize(differences);
+  if (ranks.count == 0) {
+    return 1;
+  }
+  // Positive for every n >= 1: n (n + 1)^2 / 16 at least, when all are tied.
+  const auto n = static_cast<double>(ranks.count);
+  const double variance = n * (n + 1) * (2 * n + 1) / 24 - ranks.tie_term / 48;
+  // |W - n (n + 1) / 4| is |4 W - n (n + 1)| / 4, exact in integers.
+  const std::int64_t four_w_off = 2 * ranks.twice_positive - ranks.count * (ranks.count + 1);
+  const double z = (std::abs(static_cast<double>(four_w_off)) / 4 - 0.5) / std::sqrt(variance);
+  return TwoSidedNormalP(z);
 }
 
 std::vector<double> HolmAdjust(const std::vector<double>& p) {

@@ -12,7 +12,9 @@ namespace study {
 // counts for Fisher's exact test, and the counts of each score (how many
 // runs ended a generation with each best score, a ValueCounts) for the rank
 // tests, which follow from two such counts exactly, so no run's records
-// need to be kept.
+// need to be kept. The paired tests compare two setups run on the same
+// seeds: McNemar's from the counts of discordant seeds, Wilcoxon's from the
+// per-seed differences of scores.
 
 // Fisher's exact test, two-sided, of successes_a out of trials_a against
 // successes_b out of trials_b: the sum of the hypergeometric probabilities of
@@ -36,6 +38,25 @@ double MannWhitneyTest(const ValueCounts& a, const ValueCounts& b);
 // counting half. 0.5 means neither tends to score lower.
 // REQUIRES: both count at least one run.
 double VarghaDelaneyLower(const ValueCounts& a, const ValueCounts& b);
+
+// McNemar's exact test, two-sided, of paired successes: with only_a the
+// pairs where A alone succeeded and only_b those where B alone did, p = 2
+// sum_{i <= min(only_a, only_b)} C(n, i) / 2^n at most 1, n = only_a +
+// only_b, and 1 when n is 0. Costs O(min(only_a, only_b)); a p-value below
+// the smallest double comes back as 0.
+// REQUIRES: only_a >= 0, only_b >= 0, only_a + only_b < 2^31.
+double McNemarExactTest(std::int64_t only_a, std::int64_t only_b);
+
+// The Wilcoxon signed-rank test, two-sided, of paired scores given as their
+// differences (A's minus B's; the sign convention does not change p): zero
+// differences are dropped, the n others ranked by absolute value with tied
+// values given their mean rank, and with W the rank sum of the positive
+// ones, z = (|W - n (n + 1) / 4| - 0.5) / sigma, sigma^2 = n (n + 1) (2n +
+// 1) / 24 - sum(t^3 - t) / 48 over the sizes t of the groups of tied
+// absolute values, p = 2 (1 - Phi(z)) at most 1, and 1 when n is 0.
+// Costs a sort of the differences.
+// REQUIRES: every |difference| < 2^62.
+double WilcoxonSignedRankTest(const std::vector<std::int64_t>& differences);
 
 // Holm's step-down adjustment of a family of p-values, in their order: the
 // i-th smallest of m becomes the largest of (m - j + 1) p_(j) over j <= i,
