@@ -259,7 +259,7 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
     if (const std::size_t file = message.find("FILE"); file != std::string::npos) {
       message.replace(file, 4, checkpoint);
     }
-    EXPECT_EQ(result.err, "QuorvaneStudy: " + checkpoint + message + "\n");
+    EXPECT_EQ(result.err, std::string("QuorvaneStudy: ").append(checkpoint).append(message) + "\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(checkpoint), bad.contents);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"bad.checkpoint"});

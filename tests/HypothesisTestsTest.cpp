@@ -250,6 +250,7 @@ TEST(HypothesisTestsTest, WilcoxonHandlesAHundredThousandPairs) {
   // Only the order of the absolute values counts, so scaling every
   // difference keeps p, even where |d| needs more than 32 bits.
   std::vector<std::int64_t> scaled;
+  scaled.reserve(differences.size());
   for (const std::int64_t d : differences) {
     scaled.push_back(d * 1000000000000);
   }

@@ -122,7 +122,7 @@ std::string WorkerRows(unsigned seed, const StudySettings& settings, const Gener
     }
     return RunsCsvRows(record, settings);
   } catch (const std::bad_alloc&) {
-    return std::string(kWorkerOutOfMemory);
+    return {kWorkerOutOfMemory};
   }
 }
 

@@ -13,7 +13,7 @@
 namespace study {
 
 RunsFiles::RunsFiles(std::optional<StudySettings> settings, std::string source)
-    : settings_(std::move(settings)), source_(std::move(source)) {}
+    : settings_(settings), source_(std::move(source)) {}
 
 std::string RunsFiles::Where(std::size_t file, std::size_t line) const {
   return names_[file] + ":" + std::to_string(line);
