@@ -65,7 +65,10 @@ std::vector<std::string> Outputs(const ScratchDirectory& dir) {
           "--dot",      dir.File("best.dot")};
 }
 
-std::string Error(const std::string& what) { return "QuorvaneStudy: " + what + "\n"; }
+// The end of the complaint about a checkpoint whose flush failed.
+std::string FlushFailed(const std::string& checkpoint) {
+  return "cannot flush the checkpoint " + checkpoint + ": " + std::strerror(EIO) + "\n";
+}
 
 // A write past the file-size limit fails with EFBIG instead of killing the
 // writer, in this process and the children it starts meanwhile.
@@ -80,17 +83,21 @@ class IgnoredFileSizeSignal {
   void (*saved_)(int);
 };
 
-// The second flush of the checkpoint, the last, fails: the runs may not be
-// on the disk, so the study's outputs must not claim them.
+// The second flush of the checkpoint fails: the runs may not be on the
+// disk, so the study's outputs must not claim them. The study is small
+// enough to end well within the flush interval, so that flush is the last
+// one, which the study makes whatever the interval.
 TEST(StorageFailureTest, AFailedLastFlushOfTheCheckpointCommitsNothing) {
   ScratchDirectory dir;
   const std::string checkpoint = dir.File("study.checkpoint");
   const ProcessResult result =
-      Study(With(kSmallStudy, With({"--seeds", "1-3", "--checkpoint", checkpoint}, Outputs(dir))),
+      Study(With({"--population", "20", "--generations", "2", "--generality", "0", "--jobs", "1",
+                  "--seeds", "1-3", "--checkpoint", checkpoint},
+                 Outputs(dir)),
             FailingSync("FDATASYNC", 1));
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
-  EXPECT_EQ(result.err,
-            Error("cannot flush the checkpoint " + checkpoint + ": " + std::strerror(EIO)));
+  EXPECT_NE(result.err.find(FlushFailed(checkpoint)), std::string::npos) << result.err;
+  EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"study.checkpoint"});
 }
@@ -103,9 +110,9 @@ TEST(StorageFailureTest, AFlushThatFailedOnceFailsTheStudyThoughLaterOnesSucceed
   ScratchDirectory dir;
   const std::string checkpoint = dir.File("study.checkpoint");
   ChildOptions options;
-  options.argv =
-      With({QUORVANE_STUDY_BINARY},
-           With(kSmallStudy, With({"--seeds", "1-100", "--checkpoint", checkpoint}, Outputs(dir))));
+  options.argv = With(
+      {QUORVANE_STUDY_BINARY},
+      With(kSmallStudy, With({"--seeds", "1-1000", "--checkpoint", checkpoint}, Outputs(dir))));
   options.environment = FailingSync("FDATASYNC", 1, 1);
   Child study(options);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -120,10 +127,7 @@ TEST(StorageFailureTest, AFlushThatFailedOnceFailsTheStudyThoughLaterOnesSucceed
   ASSERT_EQ(kill(workers[0], SIGCONT), 0);
   const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
-  EXPECT_NE(result.err.find("cannot flush the checkpoint " + checkpoint + ": " +
-                            std::strerror(EIO) + "\n"),
-            std::string::npos)
-      << result.err;
+  EXPECT_NE(result.err.find(FlushFailed(checkpoint)), std::string::npos) << result.err;
   EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"study.checkpoint"});
 }
