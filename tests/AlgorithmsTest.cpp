@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ TEST(AlgorithmsTest, RowsDependOnTheRunsNotOnTheirOrder) {
   } while (std::next_permutation(
       runs.begin(), runs.begin() + 3,
       [](const RunRecord& a, const RunRecord& b) { return a.seed > b.seed; }));
+}
+
+// A best of 1 sorts all but one list's pass: not solved. The median is of
+// the generations when the best first reached 0, among the runs that did.
+TEST(AlgorithmsTest, OnlyABestOfZeroCountsAsSolved) {
+  const struct {
+    const char* what;
+    std::vector<int> bests;  // one run's best score per generation
+    std::optional<double> solved_median;
+  } cases[] = {
+      {"down to 1 and never to 0", {5, 1, 1, 1, 1}, std::nullopt},
+      {"at 1 before it reaches 0", {5, 1, 1, 0, 0}, 3.0},
+      {"at 0 from the start", {0, 0, 0, 0, 0}, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunRecord run = MadeRun(1, -1, kBubbleSorter);
+    ASSERT_EQ(run.generations.size(), c.bests.size());
+    for (std::size_t g = 0; g < c.bests.size(); ++g) {
+      run.generations[g].best = c.bests[g];
+    }
+    const std::vector<AlgorithmRow> rows = FindAlgorithms({run});
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].solved_median, c.solved_median);
+  }
 }
 
 // Three lists of each length but 2 lists of length 2. Of two algorithms

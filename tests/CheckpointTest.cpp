@@ -212,6 +212,10 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
       Study(With(kSmallStudy, {"--seeds", "1-3", "--jobs", "1", "--checkpoint", in_order})), 0));
   const std::string rows = ReadFile(in_order);
   const std::vector<std::string> lines = LinesOf(rows);
+  const std::string simplified = made.File("simplified.checkpoint");
+  ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--seeds", "1-3", "--jobs", "1", "--simplify",
+                                                  "--checkpoint", simplified})),
+                         0));
   const struct {
     const char* what;
     std::string contents;
@@ -243,6 +247,14 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
            "\n" + lines[6] + "\n",
        {"--seeds", "1-3"},
        ":20: seed 1 again, first at FILE:2"},
+      {"simplified programs, resumed without",
+       ReadFile(simplified),
+       {"--seeds", "1-3"},
+       ":2: simplified programs, not none as in this study"},
+      {"no simplified programs, resumed with them",
+       rows,
+       {"--seeds", "1-3", "--simplify"},
+       ":2: no simplified programs, not some as in this study"},
       {"not a per-run file",
        "generation,runs\n0,3\n",
        {"--seeds", "1-3"},

@@ -49,6 +49,15 @@ struct Pair {
 // it steps right over an ascending pair and swaps a descending one.
 constexpr const char* kBubbleSorter = "IAE(MR,IBR(MR,SR))";
 
+// `moves` steps right, each in a sequence with the rest, and then `last`.
+std::string StepsRightThen(int moves, const std::string& last) {
+  std::string shape;
+  for (int i = 0; i < moves; ++i) {
+    shape += "PROC2(MR,";
+  }
+  return shape + last + std::string(static_cast<std::size_t>(moves), ')');
+}
+
 TEST(EquivalenceTest, AgreesWithThePlainCheckOnHandMadePairs) {
   const Pair pairs[] = {
       {"an inner test decided by the same outer one", "IBR(IBR(SR,ML),MR)", "IBR(SR,MR)", true},
@@ -69,6 +78,10 @@ TEST(EquivalenceTest, AgreesWithThePlainCheckOnHandMadePairs) {
       {"stepping where it swaps", kBubbleSorter, "IAE(MR,IBR(MR,MR))", false},
       {"stepping left where it steps right", kBubbleSorter, "IAE(MR,IBR(ML,SR))", false},
       {"with its test the other way round", kBubbleSorter, "IAE(MR,IBL(MR,SR))", false},
+      // 420 is the least common multiple of 2 to 7: only lists of 8 tell
+      // these apart, where 420 steps go round 52 times and 4 places on.
+      {"420 steps right go round every list shorter than 8", StepsRightThen(420, "SR"), "SR",
+       false},
   };
   for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.what);

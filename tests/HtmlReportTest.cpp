@@ -125,24 +125,25 @@ TEST(HtmlReportTest, WithoutGeneralityTheMapSaysItWasNotMeasured) {
   EXPECT_FALSE(Has(page, "class=\"gmap\""));
 }
 
+// The smallest tree beyond the limit is listed; one of exactly the limit,
+// the largest drawn, is drawn.
 TEST(HtmlReportTest, AProgramTooLargeToDrawIsListedByItsKinds) {
   ReportInputs inputs = Inputs();
-  std::vector<Nodes> kinds;
-  for (std::size_t inner = 0; inner < kMaxDrawnNodes / 2; ++inner) {
-    kinds.push_back(PROC2);
-  }
-  kinds.insert(kinds.end(), kMaxDrawnNodes / 2 + 1, SR);  // a whole tree
+  const std::size_t leaves = (kMaxDrawnNodes + 3) / 2;
+  std::vector<Nodes> kinds(leaves - 1, PROC2);
+  kinds.insert(kinds.end(), leaves, SR);  // a whole tree
+  ASSERT_EQ(kinds.size(), kMaxDrawnNodes + 2);
   inputs.programs = {{{"large", kinds}}};
   const std::string page = HtmlReport(inputs);
   EXPECT_EQ(Count(page, "<g class=\"node "), 0);
   EXPECT_TRUE(Has(page, "<p>" + std::to_string(kinds.size()) + " nodes are too many to draw"));
   EXPECT_TRUE(Has(page, "<code>PROC2 PROC2 "));
-  EXPECT_EQ(Count(page, " SR"), static_cast<int>(kMaxDrawnNodes / 2 + 1));
+  EXPECT_EQ(Count(page, " SR"), static_cast<int>(leaves));
 
   kinds.erase(kinds.begin());
   kinds.pop_back();
   inputs.programs = {{{"largest drawn", kinds}}};
-  EXPECT_EQ(Count(HtmlReport(inputs), "<g class=\"node "), static_cast<int>(kMaxDrawnNodes) - 1);
+  EXPECT_EQ(Count(HtmlReport(inputs), "<g class=\"node "), static_cast<int>(kMaxDrawnNodes));
 }
 
 TEST(HtmlReportTest, ThePageIsWellFormedXml) {

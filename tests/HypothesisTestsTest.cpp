@@ -48,6 +48,10 @@ TEST(HypothesisTestsTest, FisherSumsTheTablesNoMoreLikelyThanTheObservedOne) {
       {200, 200, 193, 200, 0.014812962642872846},
       {45, 100, 44, 100, 1},
       {80, 200, 47, 200, 0.0005607878673271087},
+      // More successes in all (15) than A has trials (10): A's successes
+      // range from 0, as B's 20 trials could hold all 15, not from 15 - 10.
+      // Computed independently, as the others.
+      {10, 10, 5, 20, 0.0001999000499750125},
   };
   for (const FisherCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.successes_a) + "/" + std::to_string(c.trials_a) + " against " +

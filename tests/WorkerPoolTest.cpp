@@ -142,6 +142,53 @@ TEST(WorkerPoolTest, ATextTheCallerRefusesFailsThePool) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+// The first task waits until the pool stalls, which it does only once the
+// other worker has run every task the window lets it have: measured from
+// the first task, which is the earliest not accepted, whatever the latest.
+TEST(WorkerPoolTest, NoSeedIsHandedOutBeyondTheWindowOfTheEarliestUnaccepted) {
+  constexpr int kJobs = 2;
+  constexpr std::size_t kWindow = kMaxAhead + kJobs;
+  std::vector<unsigned> seeds(kWindow + 100, 0);
+  seeds[0] = 1;  // the task that waits
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  std::size_t accepted = 0;
+  std::size_t before_first = 0;
+  std::size_t last_reported = 0;
+  bool released = false;
+  const PoolOutcome outcome = RunWorkers(seeds, kJobs,
+                                         {[&](unsigned seed) {
+                                            char byte = 0;
+                                            if (seed == 1 && read(release[0], &byte, 1) != 1) {
+                                              _exit(1);
+                                            }
+                                            return std::string("text");
+                                          },
+                                          [&](std::size_t index, const std::string&) {
+                                            if (index == 0) {
+                                              before_first = accepted;
+                                            }
+                                            ++accepted;
+                                            return true;
+                                          },
+                                          [&](std::size_t done) {
+                                            // The same count twice: a second went by with nothing
+                                            // accepted.
+                                            if (done > 0 && done == last_reported && !released) {
+                                              released = true;
+                                              EXPECT_EQ(write(release[1], "x", 1), 1);
+                                            }
+                                            last_reported = done;
+                                          },
+                                          {}});
+  close(release[0]);
+  close(release[1]);
+  EXPECT_EQ(outcome.kind, PoolOutcome::kDone);
+  EXPECT_EQ(accepted, seeds.size());
+  EXPECT_LE(before_first, kWindow - 1) << "tasks beyond the window ran while the first waited";
+  EXPECT_GT(before_first, 0U);
+}
+
 // A large text cannot fit in a pipe, so the pool must read while the worker
 // writes.
 TEST(WorkerPoolTest, TextsLargerThanAPipeArriveWhole) {

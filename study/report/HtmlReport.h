@@ -30,8 +30,11 @@ namespace study {
 
 // A program drawn with a caption: the best program, its simplified form.
 // A tree of more than kMaxDrawnNodes nodes, which bloat can grow in long
-// runs, is listed by its kinds instead, so it cannot swell the page.
-constexpr std::size_t kMaxDrawnNodes = 1000;
+// runs, is listed by its kinds instead, so it cannot swell the page. Every
+// whole tree has an odd number of nodes, so the limit is odd: a tree of
+// exactly the limit exists and is drawn.
+constexpr std::size_t kMaxDrawnNodes = 999;
+static_assert(kMaxDrawnNodes % 2 == 1, "a size a whole tree can have");
 struct ReportProgram {
   std::string caption;
   std::vector<Nodes> kinds;  // a whole tree in pre-order

@@ -1,0 +1,91 @@
+#include "app/RunsInOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ProcessSupport.h"
+
+namespace study {
+namespace {
+
+// A per-run file in a scratch directory, and what it holds once committed.
+class RunsInOrderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    file_ = PendingFile::Create(dir_.File("runs.csv"), &error);
+    ASSERT_NE(file_, nullptr) << error;
+  }
+
+  std::string Committed() {
+    std::string error;
+    EXPECT_TRUE(file_->Finish(&error) && file_->Commit(&error)) << error;
+    return ReadFile(dir_.File("runs.csv"));
+  }
+
+  ScratchDirectory dir_;
+  std::unique_ptr<PendingFile> file_;
+};
+
+// Held elsewhere: the rows of `held` by index; any other index is not.
+RunsInOrder::Held HeldIn(const std::map<std::size_t, std::string>& held) {
+  return [held](std::size_t index, std::string* rows, std::string*) {
+    const auto found = held.find(index);
+    *rows = found == held.end() ? std::string() : found->second;
+    return found != held.end();
+  };
+}
+
+TEST_F(RunsInOrderTest, RunsFinishedOutOfOrderAreWrittenInTheListsOrder) {
+  RunsInOrder runs(file_.get(), 3, nullptr);
+  std::string error;
+  ASSERT_TRUE(runs.Add(2, "c\n", &error)) << error;
+  ASSERT_TRUE(runs.Add(0, "a\n", &error)) << error;
+  EXPECT_FALSE(runs.Complete()) << "the second run is still missing";
+  ASSERT_TRUE(runs.Add(1, "b\n", &error)) << error;
+  EXPECT_TRUE(runs.Complete());
+  EXPECT_EQ(Committed(), "a\nb\nc\n");
+}
+
+// The held runs are fetched when their turn comes; a run neither held nor
+// added yet holds back every run after it.
+TEST_F(RunsInOrderTest, HeldRunsAreFetchedInTheirTurn) {
+  RunsInOrder runs(file_.get(), 4, HeldIn({{0, "a\n"}, {2, "c\n"}}));
+  std::string error;
+  ASSERT_TRUE(runs.Flush(&error)) << error;
+  EXPECT_FALSE(runs.Complete());
+  ASSERT_TRUE(runs.Add(3, "d\n", &error)) << error;
+  EXPECT_FALSE(runs.Complete());
+  ASSERT_TRUE(runs.Add(1, "b\n", &error)) << error;
+  EXPECT_TRUE(runs.Complete());
+  EXPECT_EQ(Committed(), "a\nb\nc\nd\n");
+}
+
+// A held run that cannot be read is a failure, not a run still to come:
+// the file would otherwise lack it without a word.
+TEST_F(RunsInOrderTest, AHeldRunThatCannotBeReadFailsTheFlush) {
+  const RunsInOrder::Held unreadable = [](std::size_t index, std::string* rows,
+                                          std::string* error) {
+    rows->clear();
+    if (index == 1) {
+      *error = "cannot read the checkpoint ck: Input/output error";
+      return false;
+    }
+    *rows = "held\n";
+    return true;
+  };
+  for (const bool added : {false, true}) {
+    SCOPED_TRACE(added ? "through Add" : "through Flush");
+    RunsInOrder runs(file_.get(), 3, unreadable);
+    std::string error;
+    EXPECT_FALSE(added ? runs.Add(2, "c\n", &error) : runs.Flush(&error));
+    EXPECT_EQ(error, "cannot read the checkpoint ck: Input/output error");
+    EXPECT_FALSE(runs.Complete());
+  }
+}
+
+}  // namespace
+}  // namespace study
