@@ -1,5 +1,6 @@
 #include "StudySupport.h"
 #include "record/TextFields.h"
+#include "record/TreeText.h"
 #include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +368,62 @@ TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
   CsvFault fault;
   ASSERT_TRUE(ReadRunsCsv(older + rows, &read, &settings, &fault)) << fault.what;
   ExpectSameRuns(read, {TwoRuns()[0]});
+}
+
+// A run's tree or simplified program of `levels` levels, as a chain of
+// sequences down the first child.
+std::string ChainOfLevels(std::size_t levels) {
+  std::string kinds;
+  for (std::size_t i = 1; i < levels; ++i) {
+    kinds += "PROC2 ";
+  }
+  for (std::size_t i = 1; i < levels; ++i) {
+    kinds += "SR ";
+  }
+  return kinds + "SR";
+}
+
+// Compiling and drawing a tree recurse once per level, so the reader takes
+// trees up to the limit and refuses deeper ones, as tree and as simplified
+// program, in a file without checksums that would catch a changed tree.
+TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
+  const std::string runs =
+      WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
+  const std::string last = "9,PROC2 SR MR,SR,1,";
+  const auto nodes = [](const std::string& kinds) {
+    return std::to_string(Split(kinds, ' ').size());
+  };
+  const auto with = [&](const std::string& tree, const std::string& simplified) {
+    return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
+                    "9," + tree + "," + simplified + "," + nodes(simplified) + ",");
+  };
+  const auto deep = [&](std::size_t tree, std::size_t simplified) {
+    return with(ChainOfLevels(tree), ChainOfLevels(simplified));
+  };
+  const std::string wide =
+      "PROC2 " + ChainOfLevels(kMaxTreeLevels - 1) + " " + ChainOfLevels(kMaxTreeLevels - 1);
+  const std::string limit = std::to_string(kMaxTreeLevels);
+  const struct {
+    std::string text;
+    std::string what;  // empty: read
+  } kCases[] = {
+      {deep(kMaxTreeLevels, kMaxTreeLevels), ""},
+      {deep(kMaxTreeLevels + 1, 1),
+       "the tree is 1001 levels deep, deeper than the " + limit + " a tree may be"},
+      {deep(120001, 1),
+       "the tree is 120001 levels deep, deeper than the " + limit + " a tree may be"},
+      {with(wide, ChainOfLevels(kMaxTreeLevels + 1)),
+       "the simplified program is 1001 levels deep, deeper than the " + limit + " a tree may be"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RunRecord> read;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_EQ(ReadRunsCsv(c.text, &read, &settings, &fault), c.what.empty());
+    EXPECT_EQ(fault.what, c.what);
+    EXPECT_EQ(fault.line, c.what.empty() ? 0U : 3U);
+  }
 }
 
 // A file written before the checksum had its column is read as it was

@@ -258,8 +258,18 @@ bool RunsCsvReader::Tree(const Cells& cells, int generation, int size) {
     return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
                 std::to_string(size));
   }
+  if (!Shallow("tree", kinds)) {
+    return false;
+  }
   current_.final_tree = tree;
   return true;
+}
+
+bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& kinds) {
+  const std::size_t levels = TreeLevels(kinds);
+  return levels <= kMaxTreeLevels ||
+         Fail("the " + what + " is " + std::to_string(levels) + " levels deep, deeper than the " +
+              std::to_string(kMaxTreeLevels) + " a tree may be");
 }
 
 // The first run's last row says whether the runs were simplified; every
@@ -300,6 +310,9 @@ bool RunsCsvReader::SimplifiedProgram(const Cells& cells, int size) {
   if (kinds.size() != static_cast<std::size_t>(simplified_size)) {
     return Fail("the simplified program has " + std::to_string(kinds.size()) +
                 " nodes, not its simplified_size " + cells[SimplifiedSizeColumn()]);
+  }
+  if (!Shallow("simplified program", kinds)) {
+    return false;
   }
   current_.simplified_tree = program;
   current_.simplified_sorted = current_.generations.back().sorted;

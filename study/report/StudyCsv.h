@@ -92,9 +92,10 @@ struct CsvFault {
 // end, a field missing or left over, a malformed or out-of-range value,
 // settings that change from row to row, a run whose generations are out of
 // order or incomplete, a checksum that is misplaced, missing or not that
-// of its run's rows, a tree that is missing, misplaced, not whole, or not
-// of its row's size, a simplified program that is misplaced, not whole, not
-// of its stated size, larger than its tree, or present in some runs only
+// of its run's rows, a tree that is missing, misplaced, not whole, not of
+// its row's size or deeper than kMaxTreeLevels, a simplified program that
+// is misplaced, not whole, not of its stated size, larger than its tree,
+// deeper than kMaxTreeLevels, or present in some runs only
 // (the first run decides `Settings().simplify`); and when the taker refuses
 // a run. Once a call has returned false the reader is not to be used again.
 class RunsCsvReader {
@@ -141,6 +142,8 @@ class RunsCsvReader {
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
+  // Refuses a tree of more than kMaxTreeLevels levels.
+  bool Shallow(const std::string& what, const std::vector<Nodes>& kinds);
   bool Simplified(const Cells& cells, int generation, int size);
   bool SimplifiedProgram(const Cells& cells, int size);
   bool EndRun();
