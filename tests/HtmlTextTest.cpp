@@ -7,7 +7,7 @@
 namespace study {
 namespace {
 
-TEST(HtmlTextTest, EscapesMarkupAndReplacesWhatCannotStandInAPage) {
+TEST(HtmlTextTest, EscapesMarkupShowsControlsEscapedAndReplacesWhatCannotStandInAPage) {
   struct Case {
     std::string text;
     std::string escaped;
@@ -18,9 +18,15 @@ TEST(HtmlTextTest, EscapesMarkupAndReplacesWhatCannotStandInAPage) {
       {"a&b \"q\" 'p'", "a&amp;b &quot;q&quot; &#39;p&#39;"},
       {"&lt;", "&amp;lt;"},
       {"tab\tnew\nline\r", "tab\tnew\nline\r"},
-      {std::string("nul\0bel\a del\x7f", 13),
-       "nul\xEF\xBF\xBD"
-       "bel\xEF\xBF\xBD del\xEF\xBF\xBD"},
+      {std::string("nul\0bel\a del\x7f", 13), R"(nul\x00bel\x07 del\x7f)"},
+      {"esc\x1b[2J", R"(esc\x1b[2J)"},
+      {"c1 \xC2\x85 \xC2\x9B \xC2\x80", R"(c1 \u0085 \u009b \u0080)"},
+      {"txt.\xE2\x80\xAEvsc.exe", R"(txt.\u202evsc.exe)"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2"
+       "\x81\xA9",
+       R"(\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069)"},
+      {"mark \xE2\x80\x8F nbsp \xC2\xA0 \xE2\x81\xA5",
+       "mark \xE2\x80\x8F nbsp \xC2\xA0 \xE2\x81\xA5"},
       {"gr\xC3\xBC\xC3\x9F \xE2\x80\x93 \xF0\x9F\x98\x80",
        "gr\xC3\xBC\xC3\x9F \xE2\x80\x93 \xF0\x9F\x98\x80"},
       {"lone \xC3 end", "lone \xEF\xBF\xBD end"},

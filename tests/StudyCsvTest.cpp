@@ -1,6 +1,7 @@
 #include "StudySupport.h"
 #include "TestSupport.h"
 #include "record/TextFields.h"
+#include "record/TreeText.h"
 #include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ const std::string kRunsHeader =
     "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
     "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,tree,"
     "simplified,simplified_size,simplified_general_9,simplified_general_10,"
-    "simplified_general_11,simplified_general_12\n";
+    "simplified_general_11,simplified_general_12,checksum\n";
 
-// The cells a row without a simplified program ends in.
+// The cells a row without a simplified program ends in, up to its checksum.
 const std::string kNoSimplified = ",,,,,,";
 
 // Three lists of each length: 2 of length 2, 3 of every other.
@@ -39,24 +40,29 @@ std::vector<RunRecord> TwoRuns() {
   return {later, earlier};
 }
 
+// The checksums here were computed apart from the program, by a bitwise
+// CRC-32C over each run's rows with their checksum cells left out.
 TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheFinalTree) {
-  EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
-            kRunsHeader +
-                "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n"
-                "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-                "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,,,,,,\n"
-                "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n"
-                "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n");
+  EXPECT_EQ(
+      RunsCsv(TwoRuns(), kThreeLists),
+      kRunsHeader +
+          "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n"
+          "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
+          "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR "
+          "MR,,,,,,,ced7924b\n"
+          "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
+          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n"
+          "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,,,,,,,98e37b90\n");
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9," + kNoSimplified +
-                "\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,SR" + kNoSimplified +
-                "\n");
+                ",\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,SR" + kNoSimplified +
+                ",2dd80e9e\n")
+      << "the checksum computed as in the test above";
 }
 
 void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRecord>& written) {
@@ -92,10 +98,10 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
   const std::vector<std::string> lines = {
       "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
       "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9," +
-          kNoSimplified,
+          kNoSimplified + ",",
       "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
       "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR "
-      "MR,SR,1,0.333333,0.666667,1.000000,0.000000",
+      "MR,SR,1,0.333333,0.666667,1.000000,0.000000,199b43a4",
   };
   const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
   EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
@@ -104,7 +110,7 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
       csv.find(
           "\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
           "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,"
-          "0.000000,0.000000,0.000000\n"),
+          "0.000000,0.000000,0.000000,8a5d36e8\n"),
       std::string::npos)
       << csv;
 
@@ -167,7 +173,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "not a per-run file: its first line is not the header a study writes"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "34 fields, not 33"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "35 fields, not 34"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -185,10 +191,11 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "malformed general_2 '1.500000': not a share of 2 test lists"},
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR", "61,1,3,50,10,3,10,100,5,9,SR"), 5,
        "population 61 differs from the 60 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3", "60,1,0,50,10,3,10,100,5,9,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
+                "60,1,0,50,10,3,10,100,5,9,,,,,,,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3",
-                "60,1,362881,50,10,3,10,100,5,9,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
+                "60,1,362881,50,10,3,10,100,5,9,,,,,,,,\n3"),
        4, "generality 362881 is outside 0 to 362880"},
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,",
                 "60,1,3,50,10,3,10,100,5,9,PROC2 SR,"),
@@ -197,9 +204,18 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "no tree on its run's last row"},
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,", "60,1,3,50,10,3,10,100,5,9,SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,\n3",
-                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
+                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,,\n3"),
        4, "a tree on a row that is not its run's last"},
+      {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
+       "the checksum 'ced7924b' is not the 9a6f1617 of seed 17's rows: the run was changed after "
+       "it was written"},
+      {Replaced(good, ",ced7924b\n", ",CED7924B\n"), 3,
+       "the checksum 'CED7924B' is not the ced7924b of seed 17's rows: the run was changed after "
+       "it was written"},
+      {Replaced(good, ",ced7924b\n", ",\n"), 3, "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,\n17,1", ",,,,,,,,ced7924b\n17,1"), 2,
+       "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
                 "2J,0,60"),
@@ -221,16 +237,16 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(simplified, first_last, "PROC2 SR MR,SR,1,0.3,"), 3,
        "malformed simplified_general_9 '0.3': not a share of 3 test lists"},
       {Replaced(simplified,
-                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,0.000000,0.000000,0.000000\n",
-                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n"),
+                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,0.000000,0.000000,0.000000,",
+                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,,"),
        5, "no simplified program, where the first run has one"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR,,,,,,\n",
-                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,,,,\n"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR,,,,,,",
+                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,,,,"),
        5, "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,\n",
-                "0.000000,60,1,3,50,10,3,10,100,5,9,,SR,1,,,,\n"),
+      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n",
+                "0.000000,60,1,3,50,10,3,10,100,5,9,,SR,1,,,,,\n"),
        2, "a simplified program on a row that is not its run's last"},
-      {Replaced(good, "PROC2 SR MR,,,,,,\n", "PROC2 SR MR,,1,,,,\n"), 3,
+      {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
   };
   const auto expect_refused = [](const BadRuns& bad) {
@@ -299,6 +315,12 @@ std::string WithoutColumn(const std::string& text, const std::string& name) {
   return kept;
 }
 
+// A file as a study wrote it before the setting `name` had its column, and
+// so before the checksum had its own.
+std::string WrittenBefore(const std::string& text, const std::string& name) {
+  return WithoutColumn(WithoutColumn(text, name), "checksum");
+}
+
 // The runs' generations and shares depend on two of the settings, so a file
 // lacking those columns holds runs of the defaults; every other setting is
 // dropped here from a file where the others are not at their defaults.
@@ -316,7 +338,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     StudySettings settings;
     CsvFault fault;
     ASSERT_TRUE(
-        ReadRunsCsv(WithoutColumn(RunsCsv(TwoRuns(), other), name), &read, &settings, &fault))
+        ReadRunsCsv(WrittenBefore(RunsCsv(TwoRuns(), other), name), &read, &settings, &fault))
         << fault.line << ": " << fault.what;
     StudySettings expected = other;
     SetSetting(row, DefaultSetting(row), &expected);
@@ -328,19 +350,88 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
 // The rows added to an older file follow its columns, and read back as the
 // rows of today's file do.
 TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
-  const std::string older = WithoutColumn(RunsCsv({}, kThreeLists), "passes");
+  const std::string older = WrittenBefore(RunsCsv({}, kThreeLists), "passes");
   RunsLayout layout;
   std::string what;
   ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
   EXPECT_EQ(RunsCsvHeader(layout), older);
   const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
   EXPECT_EQ(rows,
-            WithoutColumn(RunsCsv({TwoRuns()[0]}, kThreeLists), "passes").substr(older.size()));
+            WrittenBefore(RunsCsv({TwoRuns()[0]}, kThreeLists), "passes").substr(older.size()));
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;
   ASSERT_TRUE(ReadRunsCsv(older + rows, &read, &settings, &fault)) << fault.what;
   ExpectSameRuns(read, {TwoRuns()[0]});
+}
+
+// A run's tree or simplified program of `levels` levels, as a chain of
+// sequences down the first child.
+std::string ChainOfLevels(std::size_t levels) {
+  std::string kinds;
+  for (std::size_t i = 1; i < levels; ++i) {
+    kinds += "PROC2 ";
+  }
+  for (std::size_t i = 1; i < levels; ++i) {
+    kinds += "SR ";
+  }
+  return kinds + "SR";
+}
+
+// Compiling and drawing a tree recurse once per level, so the reader takes
+// trees up to the limit and refuses deeper ones, as tree and as simplified
+// program, in a file without checksums that would catch a changed tree.
+TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
+  const std::string runs =
+      WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
+  const std::string last = "9,PROC2 SR MR,SR,1,";
+  const auto nodes = [](const std::string& kinds) {
+    return std::to_string(Split(kinds, ' ').size());
+  };
+  const auto with = [&](const std::string& tree, const std::string& simplified) {
+    return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
+                    "9," + tree + "," + simplified + "," + nodes(simplified) + ",");
+  };
+  const auto deep = [&](std::size_t tree, std::size_t simplified) {
+    return with(ChainOfLevels(tree), ChainOfLevels(simplified));
+  };
+  const std::string wide =
+      "PROC2 " + ChainOfLevels(kMaxTreeLevels - 1) + " " + ChainOfLevels(kMaxTreeLevels - 1);
+  const std::string limit = std::to_string(kMaxTreeLevels);
+  const struct {
+    std::string text;
+    std::string what;  // empty: read
+  } kCases[] = {
+      {deep(kMaxTreeLevels, kMaxTreeLevels), ""},
+      {deep(kMaxTreeLevels + 1, 1),
+       "the tree is 1001 levels deep, deeper than the " + limit + " a tree may be"},
+      {deep(120001, 1),
+       "the tree is 120001 levels deep, deeper than the " + limit + " a tree may be"},
+      {with(wide, ChainOfLevels(kMaxTreeLevels + 1)),
+       "the simplified program is 1001 levels deep, deeper than the " + limit + " a tree may be"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RunRecord> read;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_EQ(ReadRunsCsv(c.text, &read, &settings, &fault), c.what.empty());
+    EXPECT_EQ(fault.what, c.what);
+    EXPECT_EQ(fault.line, c.what.empty() ? 0U : 3U);
+  }
+}
+
+// A file written before the checksum had its column is read as it was
+// then, with nothing to tell a changed run by.
+TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
+  const std::string older = Replaced(WithoutColumn(RunsCsv(TwoRuns(), kThreeLists), "checksum"),
+                                     "17,0,60,20", "17,0,60,0");
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  ASSERT_EQ(read.size(), 2U);
+  EXPECT_EQ(read[0].generations[0].best, 0);
 }
 
 TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
@@ -463,7 +554,7 @@ RunRecord SimplifiedSample() {
 TEST(StudyCsvTest, ASimplifiedProgramTravelsWithItsRunsRows) {
   const RunRecord sent = SimplifiedSample();
   const std::string text = RunsCsvRows(sent, kSimplifiedSettings);
-  const std::string cells = ",PROC2 SR MR,SR,1,0.000000,0.007000,0.000000,1.000000\n";
+  const std::string cells = ",PROC2 SR MR,SR,1,0.000000,0.007000,0.000000,1.000000,";
   EXPECT_NE(text.find(cells), std::string::npos) << text;
   RunRecord received;
   ASSERT_TRUE(ReadRunRows(text, sent.seed, kSimplifiedSettings, &received)) << text;
@@ -475,10 +566,10 @@ TEST(StudyCsvTest, ASimplifiedProgramTravelsWithItsRunsRows) {
                            kSimplifiedSettings, &received))
       << "no simplified program where the study simplifies";
   for (const std::string& bad :
-       {std::string(",PROC2 SR MR,PROC2 SR,2,0.000000,0.007000,0.000000,1.000000\n"),
-        std::string(",PROC2 SR MR,PROC2 SR PROC2 SR MR,5,0.000000,0.007000,0.000000,1.000000\n"),
-        std::string(",PROC2 SR MR,SR,1,0.000000,1.001000,0.000000,1.000000\n"),
-        std::string(",PROC2 SR MR,SR,1,,,,\n"), std::string(",PROC2 SR MR,SR,,,,,\n")}) {
+       {std::string(",PROC2 SR MR,PROC2 SR,2,0.000000,0.007000,0.000000,1.000000,"),
+        std::string(",PROC2 SR MR,PROC2 SR PROC2 SR MR,5,0.000000,0.007000,0.000000,1.000000,"),
+        std::string(",PROC2 SR MR,SR,1,0.000000,1.001000,0.000000,1.000000,"),
+        std::string(",PROC2 SR MR,SR,1,,,,,"), std::string(",PROC2 SR MR,SR,,,,,,")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(
         ReadRunRows(Replaced(text, cells, bad), sent.seed, kSimplifiedSettings, &received));

@@ -156,6 +156,38 @@ std::vector<Nodes> SmallTree() {
   return kinds;
 }
 
+// Repeats `word` and a space `count` times.
+std::string Repeated(const std::string& word, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += word + " ";
+  }
+  return text;
+}
+
+// The levels counted by hand: a path of N inner nodes ends in leaves at
+// level N + 1, and a subtree's level is one below its parent's.
+TEST(TreeLevelsTest, CountsTheNodesOnTheLongestPathFromTheRootAtAnyDepth) {
+  const struct {
+    std::string kinds;
+    std::size_t levels;
+  } kCases[] = {
+      {"SR", 1},
+      {"PROC2 SR MR", 2},
+      {"PROC2 SR IBR MR ML", 3},
+      {"PROC2 IBR MR ML SR", 3},
+      {"IAE PROC2 SR IBL MR ML PROC2 SR SR", 4},
+      {Repeated("IBR", 120000) + Repeated("SR", 120000) + "SR", 120001},
+      {Repeated("PROC2 SR", 999) + "SR", 1000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kinds.substr(0, 40));
+    std::vector<Nodes> kinds;
+    ASSERT_TRUE(ParsePreorderKinds(c.kinds, &kinds));
+    EXPECT_EQ(TreeLevels(kinds), c.levels);
+  }
+}
+
 TEST(DotGraphTest, SmallTreeHasOneNodePerTreeNodeAndItsChildrenInOrder) {
   const std::string dot = DotGraph(SmallTree(), "seed 17, score 0, generality 0.998");
   const std::vector<std::string> lines = LinesOf(dot);

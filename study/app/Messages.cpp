@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "posix/StopSignals.h"
+#include "record/VisibleText.h"
 
 namespace study {
 
 void Complain(const std::string& what) {
-  std::fprintf(stderr, "QuorvaneStudy: %s\n", what.c_str());
+  std::fprintf(stderr, "QuorvaneStudy: %s\n", VisibleText(what).c_str());
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -9,7 +9,8 @@ namespace study {
 
 // What the study's commands say when they fail, and how they end then.
 
-// Writes "QuorvaneStudy: WHAT" as one line on standard error.
+// Writes "QuorvaneStudy: WHAT" as one line on standard error, WHAT as
+// VisibleText shows it, so that no name in it can drive the terminal.
 void Complain(const std::string& what);
 
 // The first line of `text`: a child such as gnuplot may explain a failure

@@ -132,6 +132,22 @@ bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds) {
   return true;
 }
 
+std::size_t TreeLevels(const std::vector<Nodes>& kinds) {
+  std::size_t levels = 0;
+  std::vector<int> open;  // per ancestor of the next node: its children still to come
+  for (const Nodes kind : kinds) {
+    levels = std::max(levels, open.size() + 1);
+    if (IsInner(kind)) {
+      open.push_back(2);
+      continue;
+    }
+    while (!open.empty() && --open.back() == 0) {
+      open.pop_back();
+    }
+  }
+  return levels;
+}
+
 std::string DotGraph(const std::vector<Nodes>& kinds, const std::string& comment) {
   return DotHeader(comment) + DotTree(kinds, "n", "  ") + "}\n";
 }

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_STUDY_RECORD_TREETEXT_H_
 #define QUORVANE_STUDY_RECORD_TREETEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ std::string PreorderKinds(const TreeNode* root);
 // returns true when it is; returns false and leaves `*kinds` unchanged
 // otherwise. Empty text is no tree.
 bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds);
+
+// The most levels a tree read from a file may have, a lone leaf being one
+// level. Compiling, simplifying and drawing a tree recurse once per level,
+// so a deeper tree could exhaust the call stack; best trees are at most a
+// few dozen levels deep.
+constexpr std::size_t kMaxTreeLevels = 1000;
+
+// The levels of a whole tree in pre-order: the nodes on its longest path
+// from the root. Walks the kinds without recursion, so any depth is
+// measured. REQUIRES: `kinds` is one whole tree in pre-order.
+std::size_t TreeLevels(const std::vector<Nodes>& kinds);
 
 // A Graphviz digraph of the tree: one node per tree node labelled with its
 // kind, children in order with the first on the left. The first line is

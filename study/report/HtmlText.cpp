@@ -3,46 +3,13 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "record/VisibleText.h"
+
 namespace study {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-// The length of the well-formed UTF-8 sequence at `text[at]`, a byte of
-// 0x80 or more, or 0 when there is none: no overlong form, no surrogate,
-// nothing above U+10FFFF.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size() || byte(1) < low || byte(1) > high) {
-    return 0;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(byte(i))) {
-      return 0;
-    }
-  }
-  return length;
-}
 
 const char* Reference(char c) {
   switch (c) {
@@ -99,12 +66,18 @@ std::string EscapeHtml(std::string_view text) {
       escaped += reference;
       ++i;
     } else if (byte >= 0x80) {
-      const std::size_t length = SequenceLength(text, i);
-      escaped += length == 0 ? kReplacement : text.substr(i, length);
-      i += length == 0 ? 1 : length;
+      const std::size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) {
+        escaped += kReplacement;
+        ++i;
+        continue;
+      }
+      const char32_t code = Utf8CodePoint(text, i, length);
+      escaped += IsHiddenControl(code) ? EscapedCode(code) : std::string(text.substr(i, length));
+      i += length;
     } else {
       const bool allowed = byte >= 0x20 ? byte != 0x7F : c == '\t' || c == '\n' || c == '\r';
-      escaped += allowed ? std::string_view(&text[i], 1) : kReplacement;
+      escaped += allowed ? std::string(1, c) : EscapedCode(byte);
       ++i;
     }
   }

@@ -13,9 +13,11 @@ namespace study {
 // seeds, paths, cells) goes through EscapeHtml, here or in the caller.
 
 // `text` as HTML text or a quoted attribute value: & < > " ' as character
-// references, and every byte that cannot stand in a UTF-8 page (a control
-// character other than tab, newline and carriage return, a byte outside a
-// well-formed UTF-8 sequence) as U+FFFD, so any file name shows as text.
+// references; a control character other than tab, newline and carriage
+// return, and a bidirectional override or isolate, shown escaped as
+// VisibleText shows it ("\x1b", "\u202e"), so that a file name cannot
+// reorder what the page shows around it; and a byte outside a well-formed
+// UTF-8 sequence as U+FFFD, so any file name shows as text.
 std::string EscapeHtml(std::string_view text);
 
 // Whether `cell` is a number as the study prints one: an optional minus

@@ -1,7 +1,9 @@
 #include "report/StudyCsv.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "record/Equivalence.h"
 #include "record/TextFields.h"
 #include "record/TreeText.h"
+#include "report/Crc32c.h"
 
 namespace study {
 
@@ -38,9 +41,18 @@ std::size_t TreeColumn() { return kFirstSetting + SettingColumns(); }
 std::size_t SimplifiedColumn() { return TreeColumn() + 1; }
 std::size_t SimplifiedSizeColumn() { return TreeColumn() + 2; }
 std::size_t FirstSimplifiedGeneralColumn() { return TreeColumn() + 3; }
+std::size_t ChecksumColumn() {
+  return FirstSimplifiedGeneralColumn() +
+         static_cast<std::size_t>(kMaxGeneralityLength - kFirstSimplifiedLength + 1);
+}
 
 bool IsSettingColumn(std::size_t column) {
   return column >= kFirstSetting && column < TreeColumn();
+}
+
+// The columns a file written before them lacks.
+bool IsLaterColumn(std::size_t column) {
+  return IsSettingColumn(column) || column == ChecksumColumn();
 }
 
 // Every column's name, in the order of the header a study writes.
@@ -57,12 +69,45 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
+    names.push_back("checksum");
     return names;
   }();
   return kNames;
 }
 
 const std::string& ColumnName(std::size_t column) { return ColumnNames()[column]; }
+
+// Which columns the checksum of a file of `layout` covers: those it has,
+// the checksum's own marking whether it has one.
+std::vector<bool> SummedColumns(const RunsLayout& layout) {
+  std::vector<bool> summed(ColumnNames().size(), false);
+  for (const std::size_t column : layout) {
+    summed[column] = true;
+  }
+  return summed;
+}
+
+// `crc` continued over the row of `cells`, in the order of the header a
+// study writes: the summed columns' cells but the checksum's, joined by
+// commas, and an end of line. So the checksum does not depend on the order
+// of a file's columns, nor on columns added after the file was written.
+std::uint32_t AddToChecksum(const std::vector<std::string>& cells, const std::vector<bool>& summed,
+                            std::uint32_t crc) {
+  std::string line;
+  for (std::size_t column = 0; column < ChecksumColumn(); ++column) {
+    if (summed[column]) {
+      line += (line.empty() ? "" : ",") + cells[column];
+    }
+  }
+  return Crc32c(line + '\n', crc);
+}
+
+// The checksum cell: 8 lowercase hexadecimal digits.
+std::string ChecksumText(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08" PRIx32, crc);
+  return text;
+}
 
 // "unknown column 'foo'", or "unknown columns 'foo', 'bar'".
 std::string Listed(const std::string& what, const std::vector<std::string>& quoted) {
@@ -73,11 +118,11 @@ std::string Listed(const std::string& what, const std::vector<std::string>& quot
   return text;
 }
 
-// The columns a file's header lacks, which only settings' may be.
+// The columns a file's header lacks, which only later ones may be.
 std::vector<std::string> MissingColumns(const std::vector<bool>& named) {
   std::vector<std::string> missing;
   for (std::size_t column = 0; column < named.size(); ++column) {
-    if (!named[column] && !IsSettingColumn(column)) {
+    if (!named[column] && !IsLaterColumn(column)) {
       missing.push_back(QuotedCell(ColumnName(column)));
     }
   }
@@ -213,15 +258,26 @@ bool RunsCsvReader::Tree(const Cells& cells, int generation, int size) {
     return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
                 std::to_string(size));
   }
+  if (!Shallow("tree", kinds)) {
+    return false;
+  }
   current_.final_tree = tree;
   return true;
+}
+
+bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& kinds) {
+  const std::size_t levels = TreeLevels(kinds);
+  return levels <= kMaxTreeLevels ||
+         Fail("the " + what + " is " + std::to_string(levels) + " levels deep, deeper than the " +
+              std::to_string(kMaxTreeLevels) + " a tree may be");
 }
 
 // The first run's last row says whether the runs were simplified; every
 // other run must say the same.
 bool RunsCsvReader::Simplified(const Cells& cells, int generation, int size) {
   const auto all_empty = [&cells] {
-    return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(SimplifiedColumn()), cells.end(),
+    return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(SimplifiedColumn()),
+                       cells.begin() + static_cast<std::ptrdiff_t>(ChecksumColumn()),
                        [](const std::string& cell) { return cell.empty(); });
   };
   if (generation < settings_.generations) {
@@ -254,6 +310,9 @@ bool RunsCsvReader::SimplifiedProgram(const Cells& cells, int size) {
   if (kinds.size() != static_cast<std::size_t>(simplified_size)) {
     return Fail("the simplified program has " + std::to_string(kinds.size()) +
                 " nodes, not its simplified_size " + cells[SimplifiedSizeColumn()]);
+  }
+  if (!Shallow("simplified program", kinds)) {
+    return false;
   }
   current_.simplified_tree = program;
   current_.simplified_sorted = current_.generations.back().sorted;
@@ -304,6 +363,24 @@ bool RunsCsvReader::Place(const Cells& cells, int* generation) {
   return true;
 }
 
+bool RunsCsvReader::Checksum(const Cells& cells, int generation) {
+  if (!summed_[ChecksumColumn()]) {
+    return true;
+  }
+  crc_ = AddToChecksum(cells, summed_, crc_);
+  const std::string& cell = cells[ChecksumColumn()];
+  if (generation < settings_.generations) {
+    return cell.empty() || Fail("a checksum on a row that is not its run's last");
+  }
+  const std::string expected = ChecksumText(crc_);
+  if (cell.empty()) {
+    return Fail("no checksum on its run's last row");
+  }
+  return cell == expected ||
+         Fail("the checksum " + QuotedCell(cell) + " is not the " + expected + " of seed " +
+              std::to_string(current_.seed) + "'s rows: the run was changed after it was written");
+}
+
 bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
   return Number(cells, kAverage, 0, kLargest, &figures->average) &&
          Number(cells, kBest, 0, kLargest, &figures->best) &&
@@ -319,7 +396,11 @@ bool RunsCsvReader::Row(const std::string& text) {
     return false;
   }
   current_.generations.push_back(figures);
-  if (!Tree(cells, generation, figures.size) || !Simplified(cells, generation, figures.size)) {
+  // The checksum comes last, so that a row no study would write is named
+  // for what is wrong with it, and a mismatch is left for a change that
+  // kept every cell well-formed.
+  if (!Tree(cells, generation, figures.size) || !Simplified(cells, generation, figures.size) ||
+      !Checksum(cells, generation)) {
     return false;
   }
   return generation < settings_.generations || EndRun();
@@ -329,6 +410,7 @@ bool RunsCsvReader::EndRun() {
   ++runs_;
   const bool taken = run_(current_, first_line_);
   current_ = RunRecord();
+  crc_ = 0;
   return taken;
 }
 
@@ -337,6 +419,7 @@ bool RunsCsvReader::Header(const std::string& text) {
   if (!ReadRunsHeader(text, &layout_, &what)) {
     return Fail(what);
   }
+  summed_ = SummedColumns(layout_);
   defaults_.assign(ColumnNames().size(), std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     defaults_[kFirstSetting + r] = std::to_string(DefaultSetting(SettingRows()[r]));
@@ -350,7 +433,7 @@ namespace {
 void AppendSimplified(const RunRecord* run, const StudySettings& settings,
                       const GeneralityCounts& totals, std::vector<std::string>* cells) {
   if (run == nullptr) {
-    cells->resize(ColumnNames().size());
+    cells->resize(ChecksumColumn());
     return;
   }
   std::vector<Nodes> kinds;
@@ -381,6 +464,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
   AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
+  cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   return cells;
 }
 
@@ -428,10 +512,16 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
+  const std::vector<bool> summed = SummedColumns(layout);
   std::string text;
+  std::uint32_t crc = 0;
   std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    const std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    crc = AddToChecksum(cells, summed, crc);
+    if (g + 1 == run.generations.size() && summed[ChecksumColumn()]) {
+      cells[ChecksumColumn()] = ChecksumText(crc);
+    }
     for (std::size_t i = 0; i < layout.size(); ++i) {
       arranged[i] = cells[layout[i]];
     }

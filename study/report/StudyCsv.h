@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_REPORT_STUDYCSV_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   one column per row of SettingRows(), under the row's name
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
-//   simplified_general_12
+//   simplified_general_12,checksum
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -34,13 +35,20 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // the run's last row and is empty on the others; so are, when the runs were
 // simplified, the simplified program's kinds, its node count and its shares
 // of the lengths beyond the equivalence's (below those it sorts what the
-// tree sorts).
+// tree sorts). checksum is empty but on the run's last row, where it holds,
+// as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
+// rows, each row taken as the cells of the file's other columns in the
+// order above, joined by commas, with an end of line: so a run changed
+// after it was written is told from one a study wrote, whatever the order
+// of the file's columns.
 // REQUIRES: every record holds `settings.generations` + 1 generations.
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings);
 
 // The columns of one per-run file in the order it has them, each the place
 // of its name in the header a study writes now. A file written before a
 // setting had its column lacks it; its rows hold that setting's default.
+// A file written before the checksum had its column lacks it, and its runs
+// are read unchecked.
 using RunsLayout = std::vector<std::size_t>;
 // The layout a study writes: every column, in the order of RunsCsvHeader.
 const RunsLayout& CurrentRunsLayout();
@@ -64,7 +72,7 @@ constexpr std::size_t kRunsHeaderLimit = 4096;
 // Returns false, with `*fault` one phrase, for a line that names no seed
 // column ("not a per-run file: ..."), names a column this program does not
 // know ("unknown column 'foo'"), names one twice, or lacks a column other
-// than a setting's.
+// than a setting's or the checksum.
 bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault);
 
 // Where a per-run file is not what RunsCsv writes: the line, 1 being the
@@ -83,9 +91,11 @@ struct CsvFault {
 // would not write: a first line ReadRunsHeader refuses, a line without its
 // end, a field missing or left over, a malformed or out-of-range value,
 // settings that change from row to row, a run whose generations are out of
-// order or incomplete, a tree that is missing, misplaced, not whole, or not
-// of its row's size, a simplified program that is misplaced, not whole, not
-// of its stated size, larger than its tree, or present in some runs only
+// order or incomplete, a checksum that is misplaced, missing or not that
+// of its run's rows, a tree that is missing, misplaced, not whole, not of
+// its row's size or deeper than kMaxTreeLevels, a simplified program that
+// is misplaced, not whole, not of its stated size, larger than its tree,
+// deeper than kMaxTreeLevels, or present in some runs only
 // (the first run decides `Settings().simplify`); and when the taker refuses
 // a run. Once a call has returned false the reader is not to be used again.
 class RunsCsvReader {
@@ -126,11 +136,14 @@ class RunsCsvReader {
   bool Arrange(const std::string& text, Cells* cells);
   bool Place(const Cells& cells, int* generation);
   bool Figures(const Cells& cells, GenerationRecord* figures);
+  bool Checksum(const Cells& cells, int generation);
   bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
   bool ReadSettings(const Cells& cells);
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
+  // Refuses a tree of more than kMaxTreeLevels levels.
+  bool Shallow(const std::string& what, const std::vector<Nodes>& kinds);
   bool Simplified(const Cells& cells, int generation, int size);
   bool SimplifiedProgram(const Cells& cells, int size);
   bool EndRun();
@@ -139,8 +152,10 @@ class RunsCsvReader {
   CsvFault* const fault_;
   std::size_t line_ = 0;
   RunsLayout layout_;
-  Cells defaults_;        // the cells of the columns the file lacks
-  bool settled_ = false;  // whether `settings_` holds the first row's settings
+  std::vector<bool> summed_;  // per column of RunsCsvHeader: whether the file has it
+  std::uint32_t crc_ = 0;     // of the rows read of the run being read
+  Cells defaults_;            // the cells of the columns the file lacks
+  bool settled_ = false;      // whether `settings_` holds the first row's settings
   StudySettings settings_;
   GeneralityCounts totals_{};
   RunRecord current_;  // the run being read; no generations between runs
