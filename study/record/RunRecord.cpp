@@ -81,12 +81,4 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
   return record;
 }
 
-int CountNodes(const TreeNode* node) {
-  int count = 1;
-  for (const TreeNode* child : node->Children) {
-    count += CountNodes(child);
-  }
-  return count;
-}
-
 }  // namespace study

@@ -49,9 +49,6 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
 // on `suite` unless that is null. REQUIRES: `final_tree` is one whole tree.
 void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite);
 
-// The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
-int CountNodes(const TreeNode* node);
-
 }  // namespace study
 
 #endif  // QUORVANE_STUDY_RECORD_RUNRECORD_H_
