@@ -101,7 +101,8 @@ TEST(StudyTest, OutputsAreTheSameWhateverTheJobs) {
             "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
             "general_7,general_8,general_9,general_10,general_11,general_12,population,"
             "generations,generality,tournament,mutation,tree_depth,test_lists,passes,min_length,"
-            "max_length,tree,simplified,simplified_size,simplified_general_9,"
+            "max_length,max_size,init,pick,search,tree,simplified,simplified_size,"
+            "simplified_general_9,"
             "simplified_general_10,simplified_general_11,simplified_general_12");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
