@@ -123,7 +123,7 @@ Program Evolution::NewProgram(int index) const {
   }
   const int depth = Settings.tree_depth;
   const TreeMethod method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
-  return Program(1 + index % depth, method);
+  return {1 + index % depth, method};
 }
 
 void Evolution::Score() {

@@ -116,8 +116,8 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
         0);
     const ProcessResult merge = Study({"--merge", a, b});
     EXPECT_EQ(ExitStatus(merge), 2);
-    EXPECT_NE(merge.err.find(b + ":2: " + c.merge_refusal + " as in " + a), std::string::npos)
-        << merge.err;
+    const std::string merge_refusal = b + ":2: " + c.merge_refusal + " as in ";
+    EXPECT_NE(merge.err.find(merge_refusal + a), std::string::npos) << merge.err;
 
     const std::string checkpoint = dir.File("checkpoint.csv");
     ASSERT_EQ(ExitStatus(Study(With(

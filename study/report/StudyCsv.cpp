@@ -51,7 +51,7 @@ const std::vector<std::string>& ColumnNames() {
       names.push_back("general_" + std::to_string(length));
     }
     for (const SettingRow& row : SettingRows()) {
-      names.push_back(row.name);
+      names.emplace_back(row.name);
     }
     names.insert(names.end(), {"tree", "simplified", "simplified_size"});
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
