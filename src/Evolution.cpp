@@ -57,6 +57,35 @@ void ExchangeRootWithSlot(Program& program, TreeNode* node, int index) {
   node->Children[index] = temp;
 }
 
+// The inner node of `node`'s subtree that is `*k`-th in pre-order, or null
+// when the subtree has no more than `*k` of them, `*k` then reduced by those.
+TreeNode* InnerNodeAt(TreeNode* node, int* k) {
+  if (node->GetNumChildren() == 0) {
+    return nullptr;
+  }
+  if ((*k)-- == 0) {
+    return node;
+  }
+  for (TreeNode* child : node->Children) {
+    if (TreeNode* found = InnerNodeAt(child, k)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+int CountInnerNodes(const TreeNode* node) {
+  int count = node->GetNumChildren() > 0 ? 1 : 0;
+  for (const TreeNode* child : node->Children) {
+    count += CountInnerNodes(child);
+  }
+  return count;
+}
+
+TreeNode* Choose(TreeNode* node, int pick) {
+  return pick == kPickUniform ? Evolution::ChooseUniformNode(node) : Evolution::ChooseNode(node);
+}
+
 SearchSettings WithPopulation(int p) {
   SearchSettings settings;
   settings.population = p;
@@ -73,11 +102,28 @@ Evolution::Evolution(const SearchSettings& settings)
     throw std::invalid_argument("Evolution needs a population of at least 1 program, not " +
                                 std::to_string(PopSize));
   }
-  Population.reserve(PopSize);
+  BuildPopulation();
+}
+
+void Evolution::BuildPopulation() {
+  std::vector<Program> population;
+  population.reserve(PopSize);
   for (int i = 0; i < PopSize; ++i) {
-    Population.emplace_back(Settings.tree_depth);
+    population.push_back(NewProgram(i));
   }
+  Population = std::move(population);
   Score();
+}
+
+// Ramped half-and-half: the depth limits 1 to D in turn, each run of D
+// programs by the full and the grow method alternately.
+Program Evolution::NewProgram(int index) const {
+  if (Settings.init != kInitRamped) {
+    return Program(Settings.tree_depth);
+  }
+  const int depth = Settings.tree_depth;
+  const TreeMethod method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
+  return {1 + index % depth, method};
 }
 
 void Evolution::Score() {
@@ -147,6 +193,10 @@ void Evolution::CalculateFitness(Program& program, const std::vector<int>& input
 // Children are appended in pairs, so an odd `PopSize` yields one extra
 // child; it is scored and reported but never drawn as a parent.
 void Evolution::UpdatePopulation() {
+  if (Settings.search == kSearchRandom) {
+    BuildPopulation();
+    return;
+  }
   std::vector<Program> new_population;
   new_population.reserve(PopSize + 1);
   for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
@@ -154,24 +204,34 @@ void Evolution::UpdatePopulation() {
     // than copied out first.
     const Program& dad = Population[TournamentWinner(Settings.tournament)];
     const Program& mom = Population[TournamentWinner(Settings.tournament)];
-    // Both trees are overwritten by the crossover; only their draws count.
-    Program baby1(Settings.tree_depth);
-    Program baby2(Settings.tree_depth);
-    Crossover(dad, mom, baby1, baby2);
-    // A chance of P in 100 is a remainder of at most P - 1.
-    if (DrawAtMost(100, Settings.mutation - 1)) {
-      Mutate(baby1, Settings.tree_depth);
-    }
-    if (DrawAtMost(100, Settings.mutation - 1)) {
-      Mutate(baby2, Settings.tree_depth);
-    }
-    baby1.FixDepths();
-    baby2.FixDepths();
-    new_population.push_back(std::move(baby1));
-    new_population.push_back(std::move(baby2));
+    Breed(dad, mom, new_population);
   }
   Population = std::move(new_population);
   Score();
+}
+
+// A child over the size limit is replaced after its mutation test, so the
+// limit adds and removes no draw.
+void Evolution::Breed(const Program& dad, const Program& mom,
+                      std::vector<Program>& children) const {
+  // Both trees are overwritten by the crossover; only their draws count.
+  Program baby1(Settings.tree_depth);
+  Program baby2(Settings.tree_depth);
+  Crossover(dad, mom, baby1, baby2, Settings.pick);
+  Program* const babies[] = {&baby1, &baby2};
+  const Program* const parents[] = {&dad, &mom};
+  for (int i = 0; i < 2; ++i) {
+    Program& baby = *babies[i];
+    // A chance of P in 100 is a remainder of at most P - 1.
+    if (DrawAtMost(100, Settings.mutation - 1)) {
+      Mutate(baby, Settings.tree_depth, Settings.pick);
+    }
+    if (Settings.max_size > 0 && CountNodes(baby.GetRoot()) > Settings.max_size) {
+      baby = *parents[i];
+    }
+    baby.FixDepths();
+    children.push_back(std::move(baby));
+  }
 }
 
 Program Evolution::GetBestProgram() const {
@@ -212,12 +272,17 @@ int Evolution::TournamentWinner(int n) const {
 // The slot indices are reduced by the roots' child counts, which equal those
 // of the chosen nodes since every inner node has two children.
 void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2) {
+  Crossover(dad, mom, baby1, baby2, kPickWalk);
+}
+
+void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2,
+                          int pick) {
   baby1 = dad;
   baby2 = mom;
   const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
-  TreeNode* baby1_node = baby1_num_children > 0 ? ChooseNode(baby1.GetRoot()) : nullptr;
+  TreeNode* baby1_node = baby1_num_children > 0 ? Choose(baby1.GetRoot(), pick) : nullptr;
   const int baby2_num_children = baby2.GetRoot()->GetNumChildren();
-  TreeNode* baby2_node = baby2_num_children > 0 ? ChooseNode(baby2.GetRoot()) : nullptr;
+  TreeNode* baby2_node = baby2_num_children > 0 ? Choose(baby2.GetRoot(), pick) : nullptr;
 
   if (baby1_node != nullptr && baby2_node != nullptr) {
     const int index1 = rand() % baby1_num_children;
@@ -239,19 +304,26 @@ TreeNode* Evolution::ChooseNode(TreeNode* node) {
   return child->GetNumChildren() > 0 ? ChooseNode(child) : node;
 }
 
+TreeNode* Evolution::ChooseUniformNode(TreeNode* node) {
+  int k = rand() % CountInnerNodes(node);
+  return InnerNodeAt(node, &k);
+}
+
 void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
+
+void Evolution::Mutate(Program& program, int tree_depth) { Mutate(program, tree_depth, kPickWalk); }
 
 // The stored depth of the site may be stale after a crossover; it is read as
 // it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program, int tree_depth) {
+void Evolution::Mutate(Program& program, int tree_depth, int pick) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
     program.GenerateProgram(tree_depth);
     delete root;
     return;
   }
-  TreeNode* MutateSite = ChooseNode(root);
+  TreeNode* MutateSite = Choose(root, pick);
   const int d = MutateSite->GetDepth();
   TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, tree_depth - 1 - d, tree_depth);
   const int index = rand() % MutateSite->GetNumChildren();

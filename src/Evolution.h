@@ -22,9 +22,10 @@ class Evolution {
   // with every other setting at its default.
   // Throws std::invalid_argument, before drawing anything, if `p` < 1.
   explicit Evolution(int p);
-  // The same with `settings.population` programs and the given tournament,
-  // mutation chance, tree depth and scoring; `settings.generations` is the
-  // caller's to count. REQUIRES: `settings` as SearchSettings states.
+  // The same with `settings.population` programs built by `settings.init`,
+  // and every later generation made by its search, tournament, mutation
+  // chance, pick, size limit, tree depth and scoring; `settings.generations`
+  // is the caller's to count. REQUIRES: `settings` as SearchSettings states.
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
@@ -42,7 +43,8 @@ class Evolution {
   static void CalculateFitness(Program& program, const std::vector<int>& input, int passes);
 
   // Breeds a whole new population (`PopSize` children, one more if it is
-  // odd), replaces the old one with it and scores it.
+  // odd), replaces the old one with it and scores it. Under random search
+  // builds and scores a fresh population instead, as the constructor does.
   void UpdatePopulation();
 
   // A copy of the lowest-scoring program, the earliest on a tie.
@@ -57,9 +59,16 @@ class Evolution {
   // subtree between them by moving pointers. Depths in the moved subtrees
   // stay stale until the caller renumbers them.
   static void Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2);
+  // The same with each inner node chosen by `pick`, a PickMethod.
+  static void Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2,
+                        int pick);
   // A random walk down from `node` that returns an inner node of its
   // subtree, possibly `node` itself. REQUIRES: `node` has children.
   static TreeNode* ChooseNode(TreeNode* node);
+  // The inner node of `node`'s subtree that is k-th in pre-order, from 0,
+  // with one draw k = `rand()` % the subtree's inner nodes.
+  // REQUIRES: `node` has children.
+  static TreeNode* ChooseUniformNode(TreeNode* node);
   // Replaces one subtree of `program` with a freshly generated one and
   // releases the replaced one; a leaf root is replaced by a whole new tree.
   // If generating fails, `program` is unchanged.
@@ -67,11 +76,21 @@ class Evolution {
   // The same for trees generated with the depth limit `tree_depth`: the new
   // subtree at a site of depth d is drawn with the limit `tree_depth` - 1 - d.
   static void Mutate(Program& program, int tree_depth);
+  // The same with the site chosen by `pick`, a PickMethod.
+  static void Mutate(Program& program, int tree_depth, int pick);
 
  private:
   // Lets the tests set up and inspect a population directly.
   friend class EvolutionTestPeer;
 
+  // Replaces the population with `PopSize` programs built by the settings'
+  // init method, program 0 drawing first, and scores them.
+  void BuildPopulation();
+  // Program `index` of a new population.
+  Program NewProgram(int index) const;
+  // The children of one pair: crossover, then each child's mutation test and
+  // size limit in turn.
+  void Breed(const Program& dad, const Program& mom, std::vector<Program>& children) const;
   // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
   // The index `TournamentSelect` copies, with the same draws.

@@ -62,7 +62,11 @@ void State::PrintState() const {
 
 Program::Program() : Program(kRootLimit) {}
 
-Program::Program(int tree_depth) : Fitness(0), RootNode(nullptr) { GenerateProgram(tree_depth); }
+Program::Program(int tree_depth) : Program(tree_depth, TreeMethod::kGrow) {}
+
+Program::Program(int tree_depth, TreeMethod method) : Fitness(0), RootNode(nullptr) {
+  GenerateProgram(tree_depth, method);
+}
 
 // Members are built in declaration order, so if copying the tree fails the
 // already copied state is released with it.
@@ -94,8 +98,10 @@ Program::~Program() { delete RootNode; }
 
 void Program::GenerateProgram() { GenerateProgram(kRootLimit); }
 
-void Program::GenerateProgram(int tree_depth) {
-  RootNode = GenerateTreeNode(kRootDepth, tree_depth, tree_depth);
+void Program::GenerateProgram(int tree_depth) { GenerateProgram(tree_depth, TreeMethod::kGrow); }
+
+void Program::GenerateProgram(int tree_depth, TreeMethod method) {
+  RootNode = GenerateTreeNode(kRootDepth, tree_depth, tree_depth, method);
 }
 
 void Program::SetDepth(TreeNode* node, int d) {

@@ -42,6 +42,8 @@ class Program {
   Program();
   // The same with the depth limit `tree_depth` for the whole tree.
   explicit Program(int tree_depth);
+  // The same grown by `method`, the root and every child against `tree_depth`.
+  Program(int tree_depth, TreeMethod method);
   Program(const Program& other);
   Program(Program&& other) noexcept;
   Program& operator=(const Program& rhs);
@@ -52,6 +54,8 @@ class Program {
   void GenerateProgram();
   // The same with the depth limit `tree_depth`.
   void GenerateProgram(int tree_depth);
+  // The same grown by `method`.
+  void GenerateProgram(int tree_depth, TreeMethod method);
 
   TreeNode* GetRoot() const { return RootNode; }
   // Takes ownership of `n` and drops the old root without releasing it: the

@@ -16,12 +16,23 @@ constexpr int kDefaultGenerations = 20;
 // The depth below which generation may draw an inner node, by default.
 constexpr int kDefaultTreeDepth = 3;
 
+// How a new population's trees are built (`init`): each by the grow method
+// with the tree depth as its limit, or ramped half-and-half.
+enum InitMethod { kInitGrow = 0, kInitRamped = 1 };
+// How crossover and mutation pick the inner node they work at (`pick`): by
+// the random walk down from the root, or uniformly among the inner nodes.
+enum PickMethod { kPickWalk = 0, kPickUniform = 1 };
+// What makes the generations after the first (`search`): breeding the one
+// before, or a fresh population built and scored as the first one is.
+enum SearchMethod { kSearchGp = 0, kSearchRandom = 1 };
+
 // Everything a run's search depends on besides its seed. A plain value; the
 // defaults make the run Quorvane makes, draw for draw. The engine trusts it:
 // whoever fills it in checks it first.
 // REQUIRES, wherever it is used: population, generations >= 1 (generations
 // >= 0 for a run); tournament >= 1; mutation from 0 to 100; tree_depth >= 1;
-// test_lists, passes >= 1; 1 <= min_length <= max_length.
+// test_lists, passes >= 1; 1 <= min_length <= max_length; max_size >= 0;
+// init, pick and search one of their methods.
 struct SearchSettings {
   int population = kDefaultPopulation;
   int generations = kDefaultGenerations;
@@ -32,6 +43,10 @@ struct SearchSettings {
   int passes = kPassesPerList;
   int min_length = kMinListLength;
   int max_length = kMaxListLength;
+  int max_size = 0;  // the most nodes a bred child keeps; 0: no limit
+  int init = kInitGrow;
+  int pick = kPickWalk;
+  int search = kSearchGp;
 };
 
 #endif  // QUORVANE_SEARCHSETTINGS_H_

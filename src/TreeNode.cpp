@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kChildLimit = kDefaultTreeDepth;
 constexpr int kInnerChildren = 2;
+constexpr int kGrowDraws = 10;  // of these remainders, SR takes those above ML
+constexpr int kLeafDraws = 5;   // added to MR: MR, ML and three chances of SR
 
 }  // namespace
 
@@ -37,16 +39,33 @@ TreeNode* GenerateTreeNode(int depth, int max_depth) {
 }
 
 TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit) {
-  const int random = depth < max_depth ? rand() % 10 : rand() % 5 + 4;
+  return GenerateTreeNode(depth, max_depth, child_limit, TreeMethod::kGrow);
+}
+
+TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod method) {
+  const int below_limit = method == TreeMethod::kFull ? kInnerKinds : kGrowDraws;
+  const int random = depth < max_depth ? rand() % below_limit : rand() % kLeafDraws + MR;
   const Nodes kind = random <= ML ? static_cast<Nodes>(random) : SR;
-  return new TreeNode(kind, depth, child_limit);
+  return new TreeNode(kind, depth, child_limit, method);
+}
+
+int CountNodes(const TreeNode* node) {
+  int count = 1;
+  for (const TreeNode* child : node->Children) {
+    count += CountNodes(child);
+  }
+  return count;
 }
 
 // A constructor that throws never runs its destructor, so the children built
 // so far are released here before the failure moves on.
 TreeNode::TreeNode(Nodes nt, int d) : TreeNode(nt, d, kChildLimit) {}
 
-TreeNode::TreeNode(Nodes nt, int d, int child_limit) : NumChildren(0), Depth(d), NodeType(nt) {
+TreeNode::TreeNode(Nodes nt, int d, int child_limit)
+    : TreeNode(nt, d, child_limit, TreeMethod::kGrow) {}
+
+TreeNode::TreeNode(Nodes nt, int d, int child_limit, TreeMethod method)
+    : NumChildren(0), Depth(d), NodeType(nt) {
   if (!IsInner(nt)) {
     return;
   }
@@ -54,7 +73,7 @@ TreeNode::TreeNode(Nodes nt, int d, int child_limit) : NumChildren(0), Depth(d),
   Children.reserve(kInnerChildren);
   try {
     for (int i = 0; i < kInnerChildren; ++i) {
-      Children.push_back(GenerateTreeNode(d + 1, child_limit, child_limit));
+      Children.push_back(GenerateTreeNode(d + 1, child_limit, child_limit, method));
     }
   } catch (...) {
     ReleaseChildren();

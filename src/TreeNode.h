@@ -18,6 +18,14 @@ enum Nodes {
 // True for the kinds that always have two children.
 inline bool IsInner(Nodes kind) { return kind <= IAE; }
 
+// The number of inner kinds, which come first in `Nodes`.
+constexpr int kInnerKinds = IAE + 1;
+
+// How a random subtree grows below a node under its limit: grow draws any
+// kind, so a branch may end early; full draws only inner kinds, so every
+// branch reaches the limit.
+enum class TreeMethod { kGrow, kFull };
+
 // The kind's name as the tree listing writes it, "PROC2" for PROC2.
 const char* KindName(Nodes kind);
 
@@ -50,6 +58,8 @@ class TreeNode {
   TreeNode(Nodes nt, int d);
   // The same with the children generated against `child_limit`.
   TreeNode(Nodes nt, int d, int child_limit);
+  // The same with the children grown by `method`.
+  TreeNode(Nodes nt, int d, int child_limit, TreeMethod method);
   TreeNode(const TreeNode& other);
   ~TreeNode();
 
@@ -82,5 +92,12 @@ class TreeNode {
 TreeNode* GenerateTreeNode(int depth, int max_depth);
 // The same draw, with the descendants drawn against `child_limit`.
 TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit);
+// The same grown by `method`: under kFull a node below its limit draws
+// `rand() % kInnerKinds` instead, an inner kind by its value; the leaf draw
+// at the limit is the same.
+TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod method);
+
+// The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
+int CountNodes(const TreeNode* node);
 
 #endif  // QUORVANE_TREENODE_H_

@@ -125,6 +125,20 @@ TEST(ComparisonTest, AStudyComparedWithItselfShowsNoDifference) {
   }
 }
 
+// Lengths or passes that differ make "general" mean different things.
+TEST(ComparisonTest, GeneralityIsComparedOnlyUnderTheSameCriterion) {
+  const StudySettings a = SettingsOf(10, 2, 3);
+  const auto changed = [&a](int StudySettings::*field, int value) {
+    StudySettings b = a;
+    b.*field = value;
+    return b;
+  };
+  EXPECT_TRUE(GeneralityComparable(a, changed(&StudySettings::tournament, 7)));
+  EXPECT_FALSE(GeneralityComparable(a, changed(&StudySettings::min_length, 4)));
+  EXPECT_FALSE(GeneralityComparable(a, changed(&StudySettings::max_length, 10)));
+  EXPECT_FALSE(GeneralityComparable(a, changed(&StudySettings::passes, 2000)));
+}
+
 TEST(ComparisonTest, GeneralityIsComparedOnlyOnTheSameTestLists) {
   const struct {
     int a;

@@ -627,3 +627,169 @@ TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> SizesOf(Evolution& evolution) {
+  std::vector<int> sizes;
+  for (const Program& program : PopulationOf(evolution)) {
+    sizes.push_back(CountNodes(program.GetRoot()));
+  }
+  return sizes;
+}
+
+// Tree depth 3: programs 0 to 2 by the full method with the limits 1, 2 and
+// 3, programs 3 to 5 by the grow method with the same limits, program 6 full
+// again with the limit 1. Every draw 2 makes PROC2s over SRs under either
+// method, so the sizes show the limits; every draw 5 makes an IBL under the
+// full method and an ML leaf under the grow method, so they show the methods.
+TEST(EvolutionTest, RampedHalfAndHalfCyclesTheDepthsAndAlternatesTheMethods) {
+  const struct {
+    int draw;
+    std::vector<int> sizes;
+  } cases[] = {
+      {2, {3, 7, 15, 3, 7, 15, 3}},
+      {5, {3, 7, 15, 1, 1, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.draw);
+    SearchSettings settings;
+    settings.population = 7;
+    settings.init = kInitRamped;
+    scripted_rand::Always(c.draw);
+    Evolution evolution(settings);
+    EXPECT_EQ(SizesOf(evolution), c.sizes);
+  }
+}
+
+// PROC2(IBR(SR, ML), IAE(MR, MR)): its inner nodes in pre-order are the
+// root, the IBR and the IAE.
+TEST(ChooseUniformNodeTest, OneDrawReducedByTheInnerNodesPicksThemInPreOrder) {
+  TreePtr tree = Generate({2, 0, 6, 5, 3, 4, 4});
+  const struct {
+    int draw;
+    const TreeNode* expected;
+  } cases[] = {
+      {0, tree.get()},
+      {1, tree->GetChild(0)},
+      {2, tree->GetChild(1)},
+      {5, tree->GetChild(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.draw);
+    scripted_rand::Script({c.draw});
+    EXPECT_EQ(Evolution::ChooseUniformNode(tree.get()), c.expected);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+  }
+}
+
+// The uniform pick takes one draw per inner tree where the walk takes its
+// own; the slot draws, and a leaf root's exchange, are as the walk's.
+TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
+  const struct {
+    const char* name;
+    std::vector<int> dad_draws;
+    std::vector<int> mom_draws;
+    std::vector<int> crossover_draws;
+    const char* baby1;
+    const char* baby2;
+  } cases[] = {
+      {"both roots inner: dad's IBR, mom's root",
+       {2, 0, 6, 5, 4},
+       {2, 6, 4},
+       {1, 0, 0, 1},
+       "PROC2(IBR(MR,ML),MR)",
+       "PROC2(SR,SR)"},
+      {"dad a leaf", {5}, {2, 6, 4}, {0, 1}, "MR", "PROC2(SR,ML)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Program dad = ProgramFrom(c.dad_draws);
+    const Program mom = ProgramFrom(c.mom_draws);
+    Program baby1 = ProgramFrom({9});
+    Program baby2 = ProgramFrom({9});
+    scripted_rand::Script(c.crossover_draws);
+    Evolution::Crossover(dad, mom, baby1, baby2, kPickUniform);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    EXPECT_EQ(Shape(baby1.GetRoot()), c.baby1);
+    EXPECT_EQ(Shape(baby2.GetRoot()), c.baby2);
+  }
+}
+
+// PROC2(IBR(SR, ML), MR): the pick's one draw takes the IBR at depth 1, below
+// which the default limit leaves a single leaf (MR), hung in slot 1.
+TEST(MutateTest, TheUniformPickChoosesTheSiteWithOneDraw) {
+  Program program = ProgramFrom({2, 0, 6, 5, 4});
+  scripted_rand::Script({1, 0, 1});
+  Evolution::Mutate(program, kDefaultTreeDepth, kPickUniform);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(SR,MR),MR)");
+}
+
+// One pair under tournaments of one draw and one scoring list, bred with the
+// draws of OnePairInDrawOrderWithTheMutationBoundary's first case: baby1
+// PROC2(SR, SR) and baby2 IBL(MR, ML), three nodes each. A limit below that
+// makes each a copy of its parent, dad PROC2(SR, MR) and mom SR, on the very
+// same draws.
+TEST(UpdatePopulationTest, TheSizeLimitCopiesTheParentWithTheDrawsUnchanged) {
+  const struct {
+    int max_size;
+    const char* baby1;
+    const char* baby2;
+  } cases[] = {
+      {0, "PROC2(SR,SR)", "IBL(MR,ML)"},
+      {3, "PROC2(SR,SR)", "IBL(MR,ML)"},
+      {2, "PROC2(SR,MR)", "SR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_size);
+    SearchSettings settings;
+    settings.tournament = 1;
+    settings.test_lists = 1;
+    settings.max_size = c.max_size;
+    std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+    std::vector<Program>& population = PopulationOf(*evolution);
+    std::vector<int> draws = {0, 1, 9, 9, 0, 1};  // the parents, the babies' trees, the crossover
+    Append(draws, {110, 109, 1, 4, 5});           // baby1 kept; baby2's root an IBL(MR, ML)
+    Append(draws, std::vector<int>(11, 0));
+    scripted_rand::Script(draws);
+    evolution->UpdatePopulation();
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    ASSERT_EQ(population.size(), 2u);
+    EXPECT_EQ(Shape(population[0].GetRoot()), c.baby1);
+    EXPECT_EQ(Shape(population[1].GetRoot()), c.baby2);
+    EXPECT_EQ(population[0].GetRoot()->GetChild(0)->GetDepth(), 1);
+  }
+}
+
+std::vector<std::string> ListingsOf(Evolution& evolution) {
+  std::vector<std::string> listings;
+  for (const Program& program : PopulationOf(evolution)) {
+    listings.push_back(Listing(program) + " scores " + std::to_string(program.Fitness));
+  }
+  return listings;
+}
+
+// Under random search a generation is the population, scores and all, that
+// a new engine builds from the same generator state, under either init.
+TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsState) {
+  for (const int init : {kInitGrow, kInitRamped}) {
+    SCOPED_TRACE(init);
+    SearchSettings settings;
+    settings.population = 9;
+    settings.init = init;
+    settings.search = kSearchRandom;
+    scripted_rand::Free(3);
+    Evolution evolution(settings);
+    scripted_rand::Free(4);
+    evolution.UpdatePopulation();
+    const int draws = scripted_rand::Draws();
+
+    scripted_rand::Free(4);
+    Evolution fresh(settings);
+    EXPECT_EQ(scripted_rand::Draws(), draws);
+    EXPECT_EQ(ListingsOf(evolution), ListingsOf(fresh));
+  }
+}
+
+}  // namespace

@@ -259,6 +259,41 @@ TEST(SortsTest, AgreesWithTheNaiveCheckOnRandomProgramsAndLists) {
   EXPECT_GT(unsorted, 100);
 }
 
+// PROC2(SR, MR) on 1,2,0, worked by hand: 2,1,0 after the first pass, then
+// 2,0,1, then 1,0,2, and 0,1,2 after the fourth.
+TEST(SortsTest, TheGivenPassesBoundTheCheck) {
+  const TreePtr tree = TreeFromKinds({PROC2, SR, MR});
+  const std::vector<int> list = {1, 2, 0};
+  for (int passes = 1; passes <= 6; ++passes) {
+    SCOPED_TRACE(passes);
+    EXPECT_EQ(Sorts(tree.get(), list, passes), passes >= 4);
+    EXPECT_EQ(SortsNaive(tree.get(), list, passes), passes >= 4);
+  }
+  EXPECT_TRUE(Sorts(tree.get(), list));
+}
+
+// The suite's counts under a number of passes are those of the naive check
+// of every list with as many passes.
+TEST(GeneralitySuiteTest, MeasuresWithinTheGivenPasses) {
+  const GeneralitySuite suite(30);
+  const TreePtr tree = TreeFromKinds({PROC2, SR, MR});
+  for (const int passes : {1, 3, 4, 100}) {
+    SCOPED_TRACE(passes);
+    GeneralityCounts expected{};
+    const GeneralityCounts totals = suite.Totals();
+    for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
+      for (int i = 0; i < totals[GeneralityIndex(length)]; ++i) {
+        expected[GeneralityIndex(length)] +=
+            SortsNaive(tree.get(), suite.List(length, i), passes) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(suite.Measure(tree.get(), passes), expected);
+    GeneralityCache cache(suite, passes);
+    EXPECT_EQ(cache.Measure("PROC2 SR MR", tree.get()), expected);
+  }
+  EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
+}
+
 TEST(GeneralitySuiteTest, AllPermutationsInOrderUpToNThenNDrawn) {
   const struct {
     int lists_per_length;

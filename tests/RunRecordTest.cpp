@@ -15,18 +15,6 @@
 namespace study {
 namespace {
 
-// PROC2 at the root (draw 2), then IBR (0) over SR (6) and ML (5), then MR
-// (4): five draws, five nodes.
-TreePtr SmallTree() { return Generate({2, 0, 6, 5, 4}); }
-
-TEST(RunRecordTest, CountsATreesNodes) {
-  const TreePtr tree = SmallTree();
-  ASSERT_EQ(Shape(tree.get()), "PROC2(IBR(SR,ML),MR)");
-  EXPECT_EQ(CountNodes(tree.get()), 5);
-  const TreePtr leaf = Generate({9});
-  EXPECT_EQ(CountNodes(leaf.get()), 1);
-}
-
 // For each length, the suite's lists that the naive check finds `root`
 // sorts.
 GeneralityCounts NaiveCounts(const GeneralitySuite& suite, const TreeNode* root) {

@@ -17,7 +17,8 @@ namespace {
 const std::string kRunsHeader =
     "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
     "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
-    "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,tree,"
+    "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,max_size,"
+    "init,pick,search,tree,"
     "simplified,simplified_size,simplified_general_9,simplified_general_10,"
     "simplified_general_11,simplified_general_12,checksum\n";
 
@@ -43,25 +44,29 @@ std::vector<RunRecord> TwoRuns() {
 // The checksums here were computed apart from the program, by a bitwise
 // CRC-32C over each run's rows with their checksum cells left out.
 TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheFinalTree) {
-  EXPECT_EQ(
-      RunsCsv(TwoRuns(), kThreeLists),
-      kRunsHeader +
-          "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n"
-          "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-          "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR "
-          "MR,,,,,,,ced7924b\n"
-          "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n"
-          "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-          "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,,,,,,,98e37b90\n");
+  EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
+            kRunsHeader +
+                "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
+                ",,,,,\n"
+                "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
+                "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
+                "PROC2 SR "
+                "MR,,,,,,,62304e49\n"
+                "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
+                ",,,,,\n"
+                "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
+                "SR,,,,,,,b6542a8f\n");
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
-            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9," + kNoSimplified +
-                ",\n" + "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,SR" + kNoSimplified +
-                ",2dd80e9e\n")
+            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +
+                kNoSimplified + ",\n" +
+                "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,SR" +
+                kNoSimplified + ",ac302cfb\n")
       << "the checksum computed as in the test above";
 }
 
@@ -97,21 +102,20 @@ const StudySettings kThreeListsSimplified = SettingsOf(60, 1, 3, true);
 TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromLengthNine) {
   const std::vector<std::string> lines = {
       "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-      "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9," +
+      "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp," +
           kNoSimplified + ",",
       "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-      "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,PROC2 SR "
-      "MR,SR,1,0.333333,0.666667,1.000000,0.000000,199b43a4",
+      "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR "
+      "MR,SR,1,0.333333,0.666667,1.000000,0.000000,69d7824b",
   };
   const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
   EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
             kRunsHeader + lines[0] + "\n" + lines[1] + "\n");
-  EXPECT_NE(
-      csv.find(
-          "\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-          "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,"
-          "0.000000,0.000000,0.000000,8a5d36e8\n"),
-      std::string::npos)
+  EXPECT_NE(csv.find("\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+                     "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,"
+                     "grow,walk,gp,SR,SR,1,0.000000,"
+                     "0.000000,0.000000,0.000000,2ed76f18\n"),
+            std::string::npos)
       << csv;
 
   std::vector<RunRecord> read;
@@ -173,7 +177,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "not a per-run file: its first line is not the header a study writes"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "35 fields, not 34"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "39 fields, not 38"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -189,32 +193,45 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "malformed general_11 '0.3': not a share of 3 test lists"},
       {Replaced(good, "0.500000", "1.500000"), 4,
        "malformed general_2 '1.500000': not a share of 2 test lists"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR", "61,1,3,50,10,3,10,100,5,9,SR"), 5,
-       "population 61 differs from the 60 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
-                "60,1,0,50,10,3,10,100,5,9,,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR",
+                "61,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR"),
+       5, "population 61 differs from the 60 of line 2"},
+      {Replaced(good, "none,grow,walk,gp,SR", "none,ramped,walk,gp,SR"), 5,
+       "init ramped differs from the grow of line 2"},
+      {Replaced(good, "none,grow,walk,gp,SR", "none,full,walk,gp,SR"), 5,
+       "malformed init 'full': not grow or ramped"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2, "max_size 0 is outside 1 to 1000000"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2, "malformed max_size 'nil'"},
+      {Replaced(good, "100,5,9,none,", "100,9,5,none,"), 2,
+       "shortest list 9 is longer than longest list 5"},
+      {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
+       "search random does not go with pick uniform"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
+                "60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
-                "60,1,362881,50,10,3,10,100,5,9,,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
+                "60,1,362881,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3"),
        4, "generality 362881 is outside 0 to 362880"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,",
-                "60,1,3,50,10,3,10,100,5,9,PROC2 SR,"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR,"),
        3, "the tree 'PROC2 SR' is not one whole tree"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,", "60,1,3,50,10,3,10,100,5,9,,"), 3,
-       "no tree on its run's last row"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,PROC2 SR MR,", "60,1,3,50,10,3,10,100,5,9,SR,"), 3,
-       "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,,,,,,,,\n3",
-                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,"),
+       3, "no tree on its run's last row"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,"),
+       3, "the tree has 1 nodes, not its size 3"},
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,\n3"),
        4, "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
-       "the checksum 'ced7924b' is not the 9a6f1617 of seed 17's rows: the run was changed after "
+       "the checksum '62304e49' is not the adfdc299 of seed 17's rows: the run was changed after "
        "it was written"},
-      {Replaced(good, ",ced7924b\n", ",CED7924B\n"), 3,
-       "the checksum 'CED7924B' is not the ced7924b of seed 17's rows: the run was changed after "
+      {Replaced(good, ",62304e49\n", ",62304E49\n"), 3,
+       "the checksum '62304E49' is not the 62304e49 of seed 17's rows: the run was changed after "
        "it was written"},
-      {Replaced(good, ",ced7924b\n", ",\n"), 3, "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,\n17,1", ",,,,,,,,ced7924b\n17,1"), 2,
+      {Replaced(good, ",62304e49\n", ",\n"), 3, "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,\n17,1", ",,,,,,,,62304e49\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -237,14 +254,15 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(simplified, first_last, "PROC2 SR MR,SR,1,0.3,"), 3,
        "malformed simplified_general_9 '0.3': not a share of 3 test lists"},
       {Replaced(simplified,
-                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,0.000000,0.000000,0.000000,0.000000,",
-                "60,1,3,50,10,3,10,100,5,9,SR,,,,,,,"),
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,SR,1,0.000000,0.000000,0.000000,0."
+                "000000,",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,"),
        5, "no simplified program, where the first run has one"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,SR,,,,,,",
-                "60,1,3,50,10,3,10,100,5,9,SR,SR,1,,,,"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,SR,1,,,,"),
        5, "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,,,,,,,,\n",
-                "0.000000,60,1,3,50,10,3,10,100,5,9,,SR,1,,,,,\n"),
+      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n",
+                "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,SR,1,,,,,\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -384,13 +402,13 @@ std::string ChainOfLevels(std::size_t levels) {
 TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
   const std::string runs =
       WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
-  const std::string last = "9,PROC2 SR MR,SR,1,";
+  const std::string last = "none,grow,walk,gp,PROC2 SR MR,SR,1,";
   const auto nodes = [](const std::string& kinds) {
     return std::to_string(Split(kinds, ' ').size());
   };
   const auto with = [&](const std::string& tree, const std::string& simplified) {
     return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
-                    "9," + tree + "," + simplified + "," + nodes(simplified) + ",");
+                    "none,grow,walk,gp," + tree + "," + simplified + "," + nodes(simplified) + ",");
   };
   const auto deep = [&](std::size_t tree, std::size_t simplified) {
     return with(ChainOfLevels(tree), ChainOfLevels(simplified));

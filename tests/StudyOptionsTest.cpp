@@ -26,16 +26,29 @@ bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* er
   return ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, error);
 }
 
-// The words that give `row` a value it accepts: the low end of a range, one
-// seed, a file name of its own.
+const SettingRow& RowNamed(const char* name) {
+  for (const SettingRow& row : SettingRows()) {
+    if (std::strcmp(row.name, name) == 0) {
+      return row;
+    }
+  }
+  ADD_FAILURE() << "no settings row " << name;
+  return SettingRows().front();
+}
+
+std::string LowestText(const char* name) {
+  const SettingRow& row = RowNamed(name);
+  return SettingText(row, row.low);
+}
+
+// The words that give `row` a value it accepts: the low end of a range (the
+// first word of a setting's words), one seed, a file name of its own.
 std::vector<std::string> Words(const OptionRow& row) {
   std::vector<std::string> words = {std::string("--") + row.name};
   if (const auto* setting = std::get_if<SettingRowValue>(&row.value)) {
-    for (const SettingRow& settings_row : SettingRows()) {
-      if (std::strcmp(settings_row.name, setting->row) == 0) {
-        words.push_back(std::to_string(settings_row.low));
-      }
-    }
+    words.push_back(LowestText(setting->row));
+  } else if (const auto* pair = std::get_if<SettingPairValue>(&row.value)) {
+    words.push_back(LowestText(pair->first) + "-" + LowestText(pair->second));
   } else if (const auto* number = std::get_if<NumberValue>(&row.value)) {
     words.push_back(std::to_string(number->low));
   } else if (std::holds_alternative<ShardValue>(row.value)) {
@@ -75,6 +88,17 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_GE(options.jobs, 1);
   EXPECT_EQ(options.action, Command::kStudy);
   EXPECT_EQ(options.settings.generality, 1000);
+  EXPECT_EQ(options.settings.tournament, 50);
+  EXPECT_EQ(options.settings.mutation, 10);
+  EXPECT_EQ(options.settings.test_lists, 10);
+  EXPECT_EQ(options.settings.passes, 100);
+  EXPECT_EQ(options.settings.min_length, 5);
+  EXPECT_EQ(options.settings.max_length, 9);
+  EXPECT_EQ(options.settings.tree_depth, 3);
+  EXPECT_EQ(options.settings.max_size, 0);
+  EXPECT_EQ(options.settings.init, kInitGrow);
+  EXPECT_EQ(options.settings.pick, kPickWalk);
+  EXPECT_EQ(options.settings.search, kSearchGp);
   EXPECT_TRUE(options.merge.empty());
   EXPECT_TRUE(options.compare.empty());
   EXPECT_TRUE(options.against.empty());
@@ -164,6 +188,41 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   }
 }
 
+TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand) {
+  const std::vector<std::string> settings = {
+      "--tournament", "7",      "--mutation=0",   "--test-lists", "3",  "--passes=2000",
+      "--lengths",    "3-11",   "--tree-depth=5", "--max-size",   "60", "--init=ramped",
+      "--pick",       "uniform"};
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{}, {"--replay", "1"}, {"--trace", "1"}}) {
+    std::vector<std::string> args = command;
+    args.insert(args.end(), settings.begin(), settings.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    StudyOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(args, &options, &error)) << error;
+    EXPECT_EQ(options.settings.tournament, 7);
+    EXPECT_EQ(options.settings.mutation, 0);
+    EXPECT_EQ(options.settings.test_lists, 3);
+    EXPECT_EQ(options.settings.passes, 2000);
+    EXPECT_EQ(options.settings.min_length, 3);
+    EXPECT_EQ(options.settings.max_length, 11);
+    EXPECT_EQ(options.settings.tree_depth, 5);
+    EXPECT_EQ(options.settings.max_size, 60);
+    EXPECT_EQ(options.settings.init, kInitRamped);
+    EXPECT_EQ(options.settings.pick, kPickUniform);
+  }
+  StudyOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--search=random", "--init", "ramped", "--max-size", "none", "--lengths=7-7"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.settings.search, kSearchRandom);
+  EXPECT_EQ(options.settings.max_size, 0);
+  EXPECT_EQ(options.settings.min_length, 7);
+  EXPECT_EQ(options.settings.max_length, 7);
+}
+
 struct BadArguments {
   std::vector<std::string> args;
   std::string error;  // a part of the message
@@ -197,6 +256,38 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--replay", "1", "--runs-csv", "a.csv"}, "--runs-csv does not go with --replay"},
       {{"--jobs", "2", "--replay", "1"}, "--jobs does not go with --replay"},
       {{"--generality", "362881"}, "--generality wants a whole number from 0 to 362880"},
+      {{"--tournament", "0"}, "--tournament wants a whole number from 1 to 100000, not '0'"},
+      {{"--tournament", "100001"}, "--tournament wants a whole number from 1 to 100000"},
+      {{"--mutation", "101"}, "--mutation wants a whole number from 0 to 100, not '101'"},
+      {{"--mutation", "-1"}, "--mutation wants"},
+      {{"--test-lists", "0"}, "--test-lists wants a whole number from 1 to 1000, not '0'"},
+      {{"--test-lists", "1001"}, "--test-lists wants a whole number from 1 to 1000"},
+      {{"--passes", "0"}, "--passes wants a whole number from 1 to 100000, not '0'"},
+      {{"--passes", "100001"}, "--passes wants a whole number from 1 to 100000"},
+      {{"--tree-depth", "0"}, "--tree-depth wants a whole number from 1 to 8, not '0'"},
+      {{"--tree-depth", "9"}, "--tree-depth wants a whole number from 1 to 8"},
+      {{"--max-size", "0"}, "--max-size wants a whole number from 1 to 1000000 or none, not '0'"},
+      {{"--max-size", "1000001"}, "--max-size wants a whole number from 1 to 1000000 or none"},
+      {{"--max-size", "None"}, "--max-size wants"},
+      {{"--init", "full"}, "--init wants grow or ramped, not 'full'"},
+      {{"--init", "0"}, "--init wants grow or ramped, not '0'"},
+      {{"--pick", "random"}, "--pick wants walk or uniform, not 'random'"},
+      {{"--search", "ga"}, "--search wants gp or random, not 'ga'"},
+      {{"--lengths", "1-9"}, "--lengths wants A-B, two whole numbers from 2 to 12, not '1-9'"},
+      {{"--lengths", "5-13"}, "--lengths wants A-B, two whole numbers from 2 to 12, not '5-13'"},
+      {{"--lengths", "5"}, "--lengths wants A-B"},
+      {{"--lengths", "5-"}, "--lengths wants A-B"},
+      {{"--lengths", "5-9-10"}, "--lengths wants A-B"},
+      {{"--lengths", "9-5"}, "shortest list 9 is longer than longest list 5"},
+      {{"--search", "random", "--tournament", "7"}, "search random does not go with tournament 7"},
+      {{"--mutation", "0", "--search", "random"}, "search random does not go with mutation 0"},
+      {{"--search", "random", "--max-size", "60"}, "search random does not go with max size 60"},
+      {{"--search", "random", "--pick", "uniform"}, "search random does not go with pick uniform"},
+      {{"--replay", "1", "--search", "random", "--pick", "uniform"},
+       "search random does not go with pick uniform"},
+      {{"--merge", "a.csv", "--tournament", "7"}, "--tournament does not go with --merge"},
+      {{"--compare", "a.csv", "--against", "b.csv", "--init", "ramped"},
+       "--init does not go with --compare"},
       {{"--generality", "-1"}, "--generality wants"},
       {{"--plot"}, "option '--plot' needs a value"},
       {{"--replay", "1", "--generality", "10"}, "--generality does not go with --replay"},
@@ -404,9 +495,12 @@ TEST(StudyOptionsTest, UsageLinesTakeTheirNumbersFromTheRowsRanges) {
 TEST(StudyOptionsTest, UsageNamesEveryOption) {
   const std::string& usage = StudyUsage();
   for (const char* option :
-       {"--seeds", "--population", "--generations", "--generality", "--jobs", "--runs-csv",
-        "--summary-csv", "--plot", "--dot", "--report", "--merge", "--compare", "--against",
-        "--replay", "--simplify", "--algorithms-csv", "--trace", "--trace-list", "--help"}) {
+       {"--seeds",          "--population",  "--generations", "--generality", "--jobs",
+        "--runs-csv",       "--summary-csv", "--plot",        "--dot",        "--report",
+        "--merge",          "--compare",     "--against",     "--replay",     "--simplify",
+        "--algorithms-csv", "--trace",       "--trace-list",  "--help",       "--tournament",
+        "--mutation",       "--test-lists",  "--passes",      "--lengths",    "--tree-depth",
+        "--max-size",       "--init",        "--pick",        "--search"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

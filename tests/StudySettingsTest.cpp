@@ -38,6 +38,10 @@ TEST(StudySettingsTest, TheEngineDefaultsAreTheRunQuorvaneMakes) {
   EXPECT_EQ(settings.min_length, 5);
   EXPECT_EQ(settings.max_length, 9);
   EXPECT_EQ(settings.generality, 1000);
+  EXPECT_EQ(settings.max_size, 0);
+  EXPECT_EQ(settings.init, kInitGrow);
+  EXPECT_EQ(settings.pick, kPickWalk);
+  EXPECT_EQ(settings.search, kSearchGp);
 }
 
 TEST(StudySettingsTest, FirstDifferenceFollowsTheRowsOrder) {
@@ -76,6 +80,141 @@ TEST(StudySettingsTest, PhrasesNameTheSettingsThatDifferFromTheDefaults) {
   for (const auto& c : cases) {
     EXPECT_EQ(SettingsText(c.settings), c.text);
     EXPECT_EQ(SettingsFact(c.settings), c.fact);
+  }
+}
+
+const SettingRow& Row(const std::string& name) {
+  for (const SettingRow& row : SettingRows()) {
+    if (row.name == name) {
+      return row;
+    }
+  }
+  ADD_FAILURE() << "no row " << name;
+  return SettingRows().front();
+}
+
+// Each value reads back from the text it is written as; the texts outside a
+// row are refused.
+TEST(StudySettingsTest, ValuesAreWrittenAsTheirWordsAndReadBack) {
+  const struct {
+    const char* row;
+    int value;
+    const char* text;
+  } written[] = {
+      {"tournament", 7, "7"},      {"max_size", 0, "none"},
+      {"max_size", 1, "1"},        {"max_size", 1000000, "1000000"},
+      {"init", kInitGrow, "grow"}, {"init", kInitRamped, "ramped"},
+      {"pick", kPickWalk, "walk"}, {"pick", kPickUniform, "uniform"},
+      {"search", kSearchGp, "gp"}, {"search", kSearchRandom, "random"},
+  };
+  for (const auto& c : written) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SettingText(Row(c.row), c.value), c.text);
+    int value = -1;
+    EXPECT_TRUE(ReadSetting(Row(c.row), c.text, &value));
+    EXPECT_EQ(value, c.value);
+  }
+  const struct {
+    const char* row;
+    const char* text;
+  } refused[] = {
+      {"max_size", "0"}, {"max_size", "1000001"}, {"max_size", "None"},
+      {"init", "0"},     {"init", "full"},        {"pick", ""},
+      {"search", "gp "}, {"tournament", "none"},  {"tree_depth", "9"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    int value = -1;
+    EXPECT_FALSE(ReadSetting(Row(c.row), c.text, &value));
+  }
+  EXPECT_EQ(SettingValues(Row("tree_depth")), "a whole number from 1 to 8");
+  EXPECT_EQ(SettingValues(Row("max_size")), "a whole number from 1 to 1000000 or none");
+  EXPECT_EQ(SettingValues(Row("init")), "grow or ramped");
+}
+
+TEST(StudySettingsTest, NamedValuesArePhrasedByTheirWords) {
+  StudySettings settings;
+  settings.max_size = 60;
+  settings.init = kInitRamped;
+  settings.pick = kPickUniform;
+  EXPECT_EQ(SettingsText(settings),
+            "population 600, generations 20, generality 1000, max size 60, init ramped, "
+            "pick uniform");
+  EXPECT_EQ(SettingsFact(settings),
+            "population 600, generations 20, generality 1000 test lists per length, max size 60 "
+            "nodes, init ramped, pick uniform");
+  settings = StudySettings();
+  settings.search = kSearchRandom;
+  EXPECT_EQ(SettingsText(settings),
+            "population 600, generations 20, generality 1000, search random");
+}
+
+// Random search breeds nothing, so it leaves the settings of breeding at
+// their defaults; the lengths must be in order. Anything else goes together.
+TEST(StudySettingsTest, ConflictsNameBothSettings) {
+  const auto with = [](void (*change)(StudySettings&)) {
+    StudySettings settings;
+    change(settings);
+    return settings;
+  };
+  const struct {
+    StudySettings settings;
+    const char* conflict;
+  } cases[] = {
+      {with([](StudySettings& s) {
+         s.min_length = 9;
+         s.max_length = 5;
+       }),
+       "shortest list 9 is longer than longest list 5"},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.tournament = 7;
+       }),
+       "search random does not go with tournament 7"},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.mutation = 0;
+       }),
+       "search random does not go with mutation 0"},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.max_size = 60;
+       }),
+       "search random does not go with max size 60"},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.pick = kPickUniform;
+       }),
+       "search random does not go with pick uniform"},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.min_length = 6;
+       }),
+       nullptr},
+      {with([](StudySettings& s) {
+         s.search = kSearchRandom;
+         s.init = kInitRamped;
+       }),
+       nullptr},
+      {with([](StudySettings& s) {
+         s.min_length = 7;
+         s.max_length = 7;
+       }),
+       nullptr},
+      {with([](StudySettings& s) {
+         s.tournament = 7;
+         s.max_size = 60;
+       }),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SettingsText(c.settings));
+    const std::optional<std::string> conflict = SettingsConflict(c.settings);
+    if (c.conflict == nullptr) {
+      EXPECT_FALSE(conflict.has_value()) << *conflict;
+    } else {
+      EXPECT_EQ(conflict.value_or(""), c.conflict);
+    }
   }
 }
 

@@ -115,5 +115,45 @@ TEST(SummaryCountsTest, CountsGiveTheSummaryOfTheRecordsInAnyOrder) {
   }
 }
 
+// A worked example: one run of 3 lists per length (2 of length 2). At
+// generation 0 its best program sorts every list of lengths 4 to 11 and none
+// of lengths 2, 3 and 12; at generation 1 every list of lengths 3 to 11. Of
+// lengths 5 to 9 it is general from generation 0, with the shares 1 of them
+// and 2/3 of lengths 10 to 12; of lengths 3 to 11 only from generation 1,
+// with the shares 8/9 and then 1 of them and 0 of length 12.
+TEST(SummaryCountsTest, TheTrainedAndBeyondLengthsAreTheSettings) {
+  GenerationRecord first{20, 1, 1, {0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 0}};
+  GenerationRecord second{20, 1, 1, {0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0}};
+  RunRecord run;
+  run.seed = 1;
+  run.generations = {first, second};
+  run.final_tree = "SR";
+  StudySettings wide = SettingsOf(10, 1, 3);
+  wide.min_length = 3;
+  wide.max_length = 11;
+  const struct {
+    StudySettings settings;
+    std::vector<int> general_runs;
+    std::vector<double> trained;
+    std::vector<double> beyond;
+  } cases[] = {
+      {SettingsOf(10, 1, 3), {1, 1}, {1, 1}, {2.0 / 3, 2.0 / 3}},
+      {wide, {0, 1}, {8.0 / 9, 1}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SettingsText(c.settings));
+    SummaryCounts counts(c.settings);
+    counts.Add(run);
+    const std::vector<SummaryRow> rows = Summarize(counts);
+    ASSERT_EQ(rows.size(), 2U);
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+      ASSERT_TRUE(rows[g].generality.has_value());
+      EXPECT_EQ(rows[g].generality->general_runs, c.general_runs[g]) << g;
+      EXPECT_DOUBLE_EQ(rows[g].generality->general_median, c.trained[g]) << g;
+      EXPECT_DOUBLE_EQ(rows[g].generality->beyond_median, c.beyond[g]) << g;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace study

@@ -89,6 +89,32 @@ TEST(GenerateTreeNodeTest, RandomTreesKeepDepthsCountsAndTheDepthLimit) {
   }
 }
 
+// Below the limit the full method reduces a draw by the four inner kinds
+// (6 % 4 = 2, a PROC2); at the limit it makes the leaf draw (4 % 5 + 4 = 8,
+// an SR), and every child is grown the same way against the same limit.
+TEST(GenerateTreeNodeTest, TheFullMethodDrawsInnerKindsDownToTheLimit) {
+  scripted_rand::Script({3, 1, 0, 4, 6, 1, 7});
+  TreePtr root(GenerateTreeNode(0, 2, 2, TreeMethod::kFull));
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(root.get()), "IAE(IBL(MR,SR),PROC2(ML,SR))");
+  EXPECT_EQ(root->GetChild(1)->GetChild(0)->GetDepth(), 2);
+
+  // The grow method keeps the draw of ten: 7 below the limit is an SR.
+  scripted_rand::Script({3, 7, 4});
+  TreePtr grown(GenerateTreeNode(0, 2, 2, TreeMethod::kGrow));
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(grown.get()), "IAE(SR,MR)");
+}
+
+TEST(CountNodesTest, CountsEveryNodeOfTheSubtree) {
+  const TreePtr tree = Generate({2, 0, 6, 5, 4});
+  ASSERT_EQ(Shape(tree.get()), "PROC2(IBR(SR,ML),MR)");
+  EXPECT_EQ(CountNodes(tree.get()), 5);
+  EXPECT_EQ(CountNodes(tree->GetChild(0)), 3);
+  const TreePtr leaf = Generate({9});
+  EXPECT_EQ(CountNodes(leaf.get()), 1);
+}
+
 TEST(TreeNodeTest, GetChildReturnsNullOutsideTheChildList) {
   TreePtr inner = Generate({2, 6, 4});
   EXPECT_EQ(inner->GetChild(0), inner->Children[0]);

@@ -44,6 +44,8 @@ constexpr Commands kCompare = CommandBit(Command::kCompare);
 constexpr Commands kReplay = CommandBit(Command::kReplay);
 constexpr Commands kTrace = CommandBit(Command::kTrace);
 constexpr Commands kAny = kStudy | kMerge | kCompare | kReplay | kTrace;
+// The commands that make runs, and so take the search's settings.
+constexpr Commands kSearch = kStudy | kReplay | kTrace;
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -177,7 +179,11 @@ std::optional<Bounds> RangeOf(const OptionValue& value) {
                         },
                         [](const SettingRowValue& setting) -> Range {
                           const SettingRow& row = FindSettingRow(setting.row);
-                          return Bounds{row.low, row.high};
+                          return Bounds{SmallestNumber(row), row.high};
+                        },
+                        [](const SettingPairValue& pair) -> Range {
+                          return Bounds{SmallestNumber(FindSettingRow(pair.first)),
+                                        FindSettingRow(pair.second).high};
                         },
                         [](const auto&) -> Range { return std::nullopt; },
                     },
@@ -234,11 +240,35 @@ bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& r
 
 bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
   const SettingRow& setting = FindSettingRow(value.row);
-  long long number = 0;
-  if (!ParseNumber(row, text, &number, reading.error)) {
+  int read = 0;
+  if (!ReadSetting(setting, text, &read)) {
+    *reading.error =
+        std::string("--") + row.name + " wants " + SettingValues(setting) + ", not '" + text + "'";
     return false;
   }
-  SetSetting(setting, static_cast<int>(number), &reading.options->settings);
+  SetSetting(setting, read, &reading.options->settings);
+  return true;
+}
+
+// Whether A and B fall in order is the settings' rule, checked with the others.
+bool Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
+           Reading& reading) {
+  const SettingRow& first = FindSettingRow(value.first);
+  const SettingRow& second = FindSettingRow(value.second);
+  const std::string pair = text;
+  const std::size_t dash = pair.find('-');
+  int a = 0;
+  int b = 0;
+  if (dash == std::string::npos || !ReadSetting(first, pair.substr(0, dash), &a) ||
+      !ReadSetting(second, pair.substr(dash + 1), &b)) {
+    const Bounds range = *RangeOf(row.value);
+    *reading.error = std::string("--") + row.name + " wants A-B, two whole numbers from " +
+                     std::to_string(range.first) + " to " + std::to_string(range.second) +
+                     ", not '" + text + "'";
+    return false;
+  }
+  SetSetting(first, a, &reading.options->settings);
+  SetSetting(second, b, &reading.options->settings);
   return true;
 }
 
@@ -433,7 +463,14 @@ std::string DefaultOf(const OptionValue& value) {
           [](const SeedListValue&) { return Defaults().seeds.Text(); },
           [](const TraceListValue&) { return TraceListText(Defaults().trace_list); },
           [](const SettingRowValue& setting) {
-            return std::to_string(DefaultSetting(FindSettingRow(setting.row)));
+            const SettingRow& row = FindSettingRow(setting.row);
+            return SettingText(row, DefaultSetting(row));
+          },
+          [](const SettingPairValue& pair) {
+            const SettingRow& first = FindSettingRow(pair.first);
+            const SettingRow& second = FindSettingRow(pair.second);
+            return SettingText(first, DefaultSetting(first)) + "-" +
+                   SettingText(second, DefaultSetting(second));
           },
           [](const auto&) { return std::string(); },
       },
@@ -511,6 +548,35 @@ const OptionRow kOptionRows[] = {
      nullptr, "programs per generation, {low} to {high} (default {default})"},
     {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
      kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
+    {"tournament", 0, SettingRowValue{"tournament"}, "N", kSearch, kNone, kNoFile, nullptr,
+     "programs drawn for one tournament, {low} to {high}\n(default {default})"},
+    {"mutation", 0, SettingRowValue{"mutation"}, "P", kSearch, kNone, kNoFile, nullptr,
+     "chance in 100 that a child is mutated, {low} to {high}\n(default {default})"},
+    {"test-lists", 0, SettingRowValue{"test_lists"}, "K", kSearch, kNone, kNoFile, nullptr,
+     "test lists of one scoring, {low} to {high} (default {default})"},
+    {"passes", 0, SettingRowValue{"passes"}, "N", kSearch, kNone, kNoFile, nullptr,
+     "passes a program runs over each test list, {low} to\n{high} (default {default})"},
+    {"lengths", 0, SettingPairValue{"min_length", "max_length"}, "A-B", kSearch, kNone, kNoFile,
+     nullptr,
+     "the lengths A to B of the test lists that scoring\n"
+     "draws, {low} <= A <= B <= {high} (default {default})"},
+    {"tree-depth", 0, SettingRowValue{"tree_depth"}, "D", kSearch, kNone, kNoFile, nullptr,
+     "the depth limit of generated trees and subtrees, {low} to\n{high} (default {default})"},
+    {"max-size", 0, SettingRowValue{"max_size"}, "S", kSearch, kNone, kNoFile, nullptr,
+     "the most nodes a bred child keeps, {low} to {high}, or\n"
+     "none: a larger one is a copy of its parent instead\n"
+     "(default {default})"},
+    {"init", 0, SettingRowValue{"init"}, "grow|ramped", kSearch, kNone, kNoFile, nullptr,
+     "how a new population's trees are built: each grown to\n"
+     "the tree depth, or ramped half-and-half (default {default})"},
+    {"pick", 0, SettingRowValue{"pick"}, "walk|uniform", kSearch, kNone, kNoFile, nullptr,
+     "how crossover and mutation choose their node: by a\n"
+     "walk down from the root, or uniformly among the inner\n"
+     "nodes (default {default})"},
+    {"search", 0, SettingRowValue{"search"}, "gp|random", kSearch, kNone, kNoFile, nullptr,
+     "breed each generation from the one before, or build a\n"
+     "fresh one as the first, without --tournament,\n"
+     "--mutation, --max-size or --pick (default {default})"},
     {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
      "test lists of each length {generality_lengths} that every\n"
      "generation's best program is measured on: all the\n"
@@ -596,6 +662,10 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
   if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error)) {
     return false;
   }
+  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
+    *error = *conflict;
+    return false;
+  }
   *options = std::move(parsed);
   return true;
 }
@@ -623,10 +693,9 @@ const std::string& StudyUsage() {
     return usage +
            "\n"
            "A run with seed S is the run Quorvane makes when its clock reads S, with the\n"
-           "given population and generations. Files appear only when the study has\n"
-           "finished, but for the checkpoint, which keeps every finished run through\n"
-           "any interruption. Exit status: 0 done, 1 a run or an output failed, 2 bad\n"
-           "input.\n";
+           "given settings of the search. Files appear only when the study has finished,\n"
+           "but for the checkpoint, which keeps every finished run through any\n"
+           "interruption. Exit status: 0 done, 1 a run or an output failed, 2 bad input.\n";
   }();
   return kUsage;
 }

@@ -75,6 +75,12 @@ struct TraceListValue {};
 struct SettingRowValue {
   const char* row;  // the row's name
 };
+// Two settings as "A-B", A the first's and B the second's: their fields,
+// ranges and defaults are those of their rows of SettingRows().
+struct SettingPairValue {
+  const char* first;  // the rows' names
+  const char* second;
+};
 // One file name, never empty.
 struct FileValue {
   std::string StudyOptions::*field;
@@ -89,7 +95,7 @@ struct FilesValue {
 };
 using OptionValue =
     std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
-                 TraceListValue, SettingRowValue, FileValue, FilesValue>;
+                 TraceListValue, SettingRowValue, SettingPairValue, FileValue, FilesValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;
@@ -120,7 +126,8 @@ const std::vector<OptionRow>& OptionRows();
 // Reads the command line into `*options`. Returns false and sets `*error` to
 // one phrase saying what is wrong when an option is unknown, lacks its value
 // or has a value out of range, when an argument stands outside any option,
-// or when an option does not go with the command asked for. The first of
+// when an option does not go with the command asked for, or when the
+// settings break a rule between them (SettingsConflict). The first of
 // --merge, --compare, --against, --replay and --trace given decides the
 // command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.

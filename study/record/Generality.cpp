@@ -111,12 +111,12 @@ struct Ring {
 // entered it. The start is saved first; it never counts as sorted, but when
 // it recurs every state of its cycle has been checked after a pass.
 template <typename Element>
-bool CompiledSorts(const CompiledTree& tree, const Element* list, int size) {
+bool CompiledSorts(const CompiledTree& tree, const Element* list, int size, int passes) {
   Ring current(list, size);
   Ring saved = current;
   int since_save = 0;
   int next_save = 1;
-  for (int pass = 0; pass < kPassesPerList; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     current.Pass(tree);
     if (current.IsAscending()) {
       return true;
@@ -144,9 +144,13 @@ GeneralityCounts GeneralityTotals(int lists_per_length) {
 }
 
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list) {
+  return SortsNaive(root, list, kPassesPerList);
+}
+
+bool SortsNaive(const TreeNode* root, const std::vector<int>& list, int passes) {
   State state(0, list);
   bool sorted = false;
-  for (int pass = 0; pass < kPassesPerList; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     Program::ReadNode(root, state);
     sorted = sorted || Ascending(state.list);
   }
@@ -157,12 +161,18 @@ bool Sorts(const TreeNode* root, const std::vector<int>& list) {
   return SortCheck(root).Sorts(list);
 }
 
+bool Sorts(const TreeNode* root, const std::vector<int>& list, int passes) {
+  return SortCheck(root).Sorts(list, passes);
+}
+
 SortCheck::SortCheck(const TreeNode* root) : tree_(std::make_unique<const CompiledTree>(root)) {}
 
 SortCheck::~SortCheck() = default;
 
-bool SortCheck::Sorts(const std::vector<int>& list) const {
-  return CompiledSorts(*tree_, list.data(), static_cast<int>(list.size()));
+bool SortCheck::Sorts(const std::vector<int>& list) const { return Sorts(list, kPassesPerList); }
+
+bool SortCheck::Sorts(const std::vector<int>& list, int passes) const {
+  return CompiledSorts(*tree_, list.data(), static_cast<int>(list.size()), passes);
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : lists_per_length_(lists_per_length) {
@@ -185,26 +195,38 @@ std::vector<int> GeneralitySuite::List(int length, int index) const {
 }
 
 GeneralityCounts GeneralitySuite::Measure(const TreeNode* root) const {
-  return Measure(CompiledTree(root));
+  return Measure(root, kPassesPerList);
+}
+
+GeneralityCounts GeneralitySuite::Measure(const TreeNode* root, int passes) const {
+  return Measure(CompiledTree(root), passes);
 }
 
 GeneralityCounts GeneralitySuite::Measure(const std::vector<Nodes>& kinds) const {
-  return Measure(CompiledTree(kinds));
+  return Measure(kinds, kPassesPerList);
 }
 
-GeneralityCounts GeneralitySuite::Measure(const CompiledTree& tree) const {
+GeneralityCounts GeneralitySuite::Measure(const std::vector<Nodes>& kinds, int passes) const {
+  return Measure(CompiledTree(kinds), passes);
+}
+
+GeneralityCounts GeneralitySuite::Measure(const CompiledTree& tree, int passes) const {
   GeneralityCounts counts{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     const std::vector<unsigned char>& lists = lists_[GeneralityIndex(length)];
     for (std::size_t first = 0; first < lists.size(); first += length) {
-      counts[GeneralityIndex(length)] += CompiledSorts(tree, lists.data() + first, length) ? 1 : 0;
+      counts[GeneralityIndex(length)] +=
+          CompiledSorts(tree, lists.data() + first, length, passes) ? 1 : 0;
     }
   }
   return counts;
 }
 
 GeneralityCache::GeneralityCache(const GeneralitySuite& suite)
-    : suite_(suite), oldest_(0), measurement_count_(0) {
+    : GeneralityCache(suite, kPassesPerList) {}
+
+GeneralityCache::GeneralityCache(const GeneralitySuite& suite, int passes)
+    : suite_(suite), passes_(passes), oldest_(0), measurement_count_(0) {
   entries_.reserve(kCapacity);
 }
 
@@ -214,7 +236,7 @@ GeneralityCounts GeneralityCache::Measure(const std::string& key, const TreeNode
       return entry.counts;
     }
   }
-  const GeneralityCounts counts = suite_.Measure(root);
+  const GeneralityCounts counts = suite_.Measure(root, passes_);
   ++measurement_count_;
   Entry measured{key, counts};
   if (static_cast<int>(entries_.size()) < kCapacity) {

@@ -43,6 +43,8 @@ GeneralityCounts GeneralityTotals(int lists_per_length);
 // passes, as scoring does.
 // REQUIRES: `root` is a tree; `list` is non-empty.
 bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
+// The same within the first `passes` passes. REQUIRES: as above; `passes` >= 1.
+bool SortsNaive(const TreeNode* root, const std::vector<int>& list, int passes);
 
 // The same answer as SortsNaive, sooner: stops at the first sorted pass, and
 // stops with false once a state (cursor and list) has recurred, since a pass
@@ -51,6 +53,8 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list);
 // REQUIRES: `root` is a tree; `list` is a permutation of 0 to n - 1 with
 // 1 <= n <= kMaxGeneralityLength.
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
+// The same within `passes` passes. REQUIRES: as above; `passes` >= 1.
+bool Sorts(const TreeNode* root, const std::vector<int>& list, int passes);
 
 // The flat copy of a tree that the early-stopping check runs.
 class CompiledTree;
@@ -66,6 +70,8 @@ class SortCheck {
 
   // Sorts(root, list). REQUIRES: as for Sorts.
   bool Sorts(const std::vector<int>& list) const;
+  // Sorts(root, list, passes). REQUIRES: as for Sorts.
+  bool Sorts(const std::vector<int>& list, int passes) const;
 
  private:
   std::unique_ptr<const CompiledTree> tree_;
@@ -96,15 +102,18 @@ class GeneralitySuite {
   // 0 <= `index` < the number of lists of that length.
   std::vector<int> List(int length, int index) const;
 
-  // The number of lists of each length that `root`'s tree sorts.
-  // REQUIRES: `root` is a tree.
+  // The number of lists of each length that `root`'s tree sorts within
+  // kPassesPerList passes, or within `passes`. REQUIRES: `root` is a tree;
+  // `passes` >= 1.
   GeneralityCounts Measure(const TreeNode* root) const;
+  GeneralityCounts Measure(const TreeNode* root, int passes) const;
   // The same for the tree with these pre-order kinds.
-  // REQUIRES: `kinds` is one whole tree.
+  // REQUIRES: `kinds` is one whole tree; `passes` >= 1.
   GeneralityCounts Measure(const std::vector<Nodes>& kinds) const;
+  GeneralityCounts Measure(const std::vector<Nodes>& kinds, int passes) const;
 
  private:
-  GeneralityCounts Measure(const CompiledTree& tree) const;
+  GeneralityCounts Measure(const CompiledTree& tree, int passes) const;
 
   int lists_per_length_;
   // Per length, its lists one after another, one byte an element.
@@ -122,6 +131,8 @@ class GeneralityCache {
 
   // `suite` is not owned and must outlive the cache.
   explicit GeneralityCache(const GeneralitySuite& suite);
+  // The same measuring within `passes` passes. REQUIRES: `passes` >= 1.
+  GeneralityCache(const GeneralitySuite& suite, int passes);
 
   // `root`'s counts, measured only when `key` is not among the last
   // kCapacity keys measured.
@@ -140,6 +151,7 @@ class GeneralityCache {
   };
 
   const GeneralitySuite& suite_;
+  const int passes_;
   // Filled in turn; once full, the oldest entry is replaced.
   std::vector<Entry> entries_;
   int oldest_;

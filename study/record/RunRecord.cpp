@@ -18,10 +18,10 @@ namespace {
 // measurement, and as the record's final tree.
 class Recorder {
  public:
-  Recorder(RunRecord* record, int generations, const GeneralitySuite* suite)
-      : record_(record), last_(generations) {
+  Recorder(RunRecord* record, const SearchSettings& settings, const GeneralitySuite* suite)
+      : record_(record), last_(settings.generations) {
     if (suite != nullptr) {
-      cache_.emplace(*suite);
+      cache_.emplace(*suite, settings.passes);
     }
   }
 
@@ -52,10 +52,15 @@ class Recorder {
 }  // namespace
 
 void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite) {
+  AddSimplifiedProgram(record, suite, kPassesPerList);
+}
+
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes) {
   std::vector<Nodes> kinds;
   ParsePreorderKinds(record->final_tree, &kinds);
   const std::vector<Nodes> simplified = Simplify(kinds);
-  record->simplified_sorted = suite != nullptr ? suite->Measure(simplified) : GeneralityCounts{};
+  record->simplified_sorted =
+      suite != nullptr ? suite->Measure(simplified, passes) : GeneralityCounts{};
   std::string text;
   for (const Nodes kind : simplified) {
     text += (text.empty() ? "" : " ") + std::string(KindName(kind));
@@ -74,19 +79,11 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
   RunRecord record;
   record.seed = seed;
   record.generations.reserve(static_cast<std::size_t>(settings.generations) + 1);
-  Recorder recorder(&record, settings.generations, suite);
+  Recorder recorder(&record, settings, suite);
   RunEvolution(seed, settings, [&recorder](int generation, int average, const Program& best) {
     recorder.Record(generation, average, best);
   });
   return record;
-}
-
-int CountNodes(const TreeNode* node) {
-  int count = 1;
-  for (const TreeNode* child : node->Children) {
-    count += CountNodes(child);
-  }
-  return count;
 }
 
 }  // namespace study

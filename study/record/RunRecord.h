@@ -48,9 +48,9 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
 // Simplifies the record's final tree into `simplified_tree` and measures it
 // on `suite` unless that is null. REQUIRES: `final_tree` is one whole tree.
 void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite);
-
-// The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
-int CountNodes(const TreeNode* node);
+// The same measuring within `passes` passes, as a run of that many passes
+// per list measures its programs. REQUIRES: as above; `passes` >= 1.
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes);
 
 }  // namespace study
 

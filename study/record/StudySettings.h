@@ -29,9 +29,11 @@ struct StudySettings : SearchSettings {
   const SearchSettings& Search() const { return *this; }
 };
 
-// One numeric setting: how it is named, stored, bounded and phrased. Every
+// One setting: how it is named, stored, bounded, written and phrased. Every
 // setting a study compares, prints, writes and reads is one row of
 // SettingRows(), so a new setting is a new row and its use in the engine.
+// A setting is a number, a number that `low` stands for by a word ("none"),
+// or one of a few words, stored as the word's place in `words`.
 struct SettingRow {
   const char* name;             // the per-run file's column: "population"
   int SearchSettings::*search;  // the engine's field, or null
@@ -46,6 +48,11 @@ struct SettingRow {
   const char* off;        // the tables' phrase of 0, or null: "off"
   const char* off_page;   // the page's phrase of 0, or null: "not measured"
   const char* page_unit;  // after the value on the page: " test lists per length"
+  // The word of `low` ("none"), which the numbers then start above; or null.
+  const char* none;
+  // The words of the values `low` = 0 to `high`, in order: {"grow", "ramped"};
+  // empty for a number.
+  std::vector<const char*> words;
 };
 
 // The rows, in the order the settings are compared, phrased and written.
@@ -56,8 +63,29 @@ void SetSetting(const SettingRow& row, int value, StudySettings* settings);
 // The value of `row` in default-built settings.
 int DefaultSetting(const SettingRow& row);
 
+// The value as the per-run file, the command line and the phrases write it:
+// its word, or the number.
+std::string SettingText(const SettingRow& row, int value);
+// The value of one of the row's words, or none for any other text.
+std::optional<int> SettingWord(const SettingRow& row, const std::string& text);
+// Reads a value as SettingText writes it, refusing any outside the row.
+bool ReadSetting(const SettingRow& row, const std::string& text, int* value);
+// The smallest number the row accepts written as a number.
+int SmallestNumber(const SettingRow& row);
+// What the row accepts, as a refusal quotes it: "a whole number from 1 to
+// 8", "a whole number from 1 to 1000000 or none", "grow or ramped".
+std::string SettingValues(const SettingRow& row);
+
+// The first rule between settings that `settings` breaks, as one phrase:
+// "shortest list 9 is longer than longest list 5", or "search random does
+// not go with tournament 7" (random search breeds nothing, so the settings
+// of breeding keep their defaults). Options, per-run files and checkpoints
+// alike are refused by it.
+std::optional<std::string> SettingsConflict(const StudySettings& settings);
+
 // The first setting, in the order of the rows, in which two studies differ.
 struct SettingDifference {
+  const SettingRow* row;
   const char* name;  // the row's name
   int value;         // the setting in `these`
   int expected;      // the setting in `those`
@@ -67,7 +95,7 @@ std::optional<SettingDifference> FirstDifference(const StudySettings& these,
 
 // The settings as the tables name them: "population 600, generations 20,
 // generality 1000", or "generality off", then each other setting that is not
-// at its default: ", tournament 7".
+// at its default: ", tournament 7", ", init ramped".
 std::string SettingsText(const StudySettings& settings);
 // The same as the page states them: "population 600, generations 20,
 // generality 1000 test lists per length", or "generality not measured".

@@ -108,7 +108,8 @@ const std::vector<TableColumn>& ComparisonTableColumns() {
 }  // namespace
 
 bool GeneralityComparable(const StudySettings& a, const StudySettings& b) {
-  return a.generality > 0 && a.generality == b.generality;
+  return a.generality > 0 && a.generality == b.generality && a.min_length == b.min_length &&
+         a.max_length == b.max_length && a.passes == b.passes;
 }
 
 std::vector<ComparisonRow> Compare(const SummaryCounts& a, const SummaryCounts& b) {

@@ -17,11 +17,12 @@ namespace study {
 // tests made on each study's runs as SummaryCounts gathers them. A run has
 // solved the problem by generation g when its best score was 0 at some
 // generation up to g, and is general by g when its best program sorted
-// every test list of lengths 5 to 9 at some generation up to g, as in the
-// summary.
+// every test list of its settings' lengths (5 to 9 by default) at some
+// generation up to g, as in the summary.
 
 // Whether the generality of two studies can be compared: both measured it
-// on the same number of test lists per length.
+// on the same number of test lists per length, and both call the same
+// programs general: of the same lengths, within the same passes.
 bool GeneralityComparable(const StudySettings& a, const StudySettings& b);
 
 // One success criterion at one generation: each study's runs that met it,

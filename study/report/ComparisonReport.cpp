@@ -64,8 +64,13 @@ std::string NotCompared(const StudySettings& a, const StudySettings& b) {
   if (a.generality == 0 || b.generality == 0) {
     return why + (a.generality == 0 ? "A" : "B") + " did not measure it.";
   }
-  return why + "A measured it on " + std::to_string(a.generality) +
-         " test lists per length and B on " + std::to_string(b.generality) + ".";
+  if (a.generality != b.generality) {
+    return why + "A measured it on " + std::to_string(a.generality) +
+           " test lists per length and B on " + std::to_string(b.generality) + ".";
+  }
+  return why + "A calls a program general that sorts every test list of " + TrainedLengths(a) +
+         " within " + std::to_string(a.passes) + " passes, and B one of " + TrainedLengths(b) +
+         " within " + std::to_string(b.passes) + ".";
 }
 
 std::string HolmText(double p_holm, std::size_t family) {
@@ -123,7 +128,8 @@ std::vector<std::string> ComparisonSentences(const std::vector<ComparisonRow>& r
   std::vector<std::string> sentences;
   AddEffortPair(a, b, Success::kSolved, "a best score of 0", &sentences);
   const bool compared = rows[0].general.has_value();
-  const std::string general = "a best program that sorts every test list of " + TrainedLengths();
+  const std::string general =
+      "a best program that sorts every test list of " + TrainedLengths(a.settings);
   if (compared) {
     AddEffortPair(a, b, Success::kGeneral, general, &sentences);
   } else {

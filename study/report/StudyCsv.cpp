@@ -201,15 +201,31 @@ bool RunsCsvReader::Number(const Cells& cells, std::size_t column, long long low
   return true;
 }
 
+bool RunsCsvReader::Setting(const Cells& cells, std::size_t column, const SettingRow& row,
+                            int* value) {
+  if (const std::optional<int> word = SettingWord(row, cells[column])) {
+    *value = *word;
+    return true;
+  }
+  if (!row.words.empty()) {
+    return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]) + ": not " +
+                SettingValues(row));
+  }
+  return Number(cells, column, SmallestNumber(row), row.high, value);
+}
+
 bool RunsCsvReader::ReadSettings(const Cells& cells) {
   StudySettings row;
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     const SettingRow& setting = SettingRows()[r];
     int value = 0;
-    if (!Number(cells, kFirstSetting + r, setting.low, setting.high, &value)) {
+    if (!Setting(cells, kFirstSetting + r, setting, &value)) {
       return false;
     }
     SetSetting(setting, value, &row);
+  }
+  if (const std::optional<std::string> conflict = SettingsConflict(row)) {
+    return Fail(*conflict);
   }
   if (!settled_) {
     settled_ = true;
@@ -218,8 +234,9 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
     return true;
   }
   if (const auto difference = FirstDifference(row, settings_)) {
-    return Fail(std::string(difference->name) + " " + std::to_string(difference->value) +
-                " differs from the " + std::to_string(difference->expected) + " of line 2");
+    const SettingRow& setting = *difference->row;
+    return Fail(std::string(difference->name) + " " + SettingText(setting, difference->value) +
+                " differs from the " + SettingText(setting, difference->expected) + " of line 2");
   }
   return true;
 }
@@ -422,7 +439,8 @@ bool RunsCsvReader::Header(const std::string& text) {
   summed_ = SummedColumns(layout_);
   defaults_.assign(ColumnNames().size(), std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
-    defaults_[kFirstSetting + r] = std::to_string(DefaultSetting(SettingRows()[r]));
+    const SettingRow& row = SettingRows()[r];
+    defaults_[kFirstSetting + r] = SettingText(row, DefaultSetting(row));
   }
   return true;
 }
@@ -459,7 +477,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
     cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
   }
   for (const SettingRow& row : SettingRows()) {
-    cells.push_back(std::to_string(SettingValue(row, settings)));
+    cells.push_back(SettingText(row, SettingValue(row, settings)));
   }
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
@@ -619,8 +637,9 @@ std::optional<SettingsMismatch> CompareSettings(const StudySettings& these,
 
 std::string MismatchText(const SettingsMismatch& mismatch, const std::string& source) {
   if (const auto& difference = mismatch.setting) {
-    return std::string(difference->name) + " " + std::to_string(difference->value) + ", not " +
-           std::to_string(difference->expected) + " as in " + source;
+    const SettingRow& row = *difference->row;
+    return std::string(difference->name) + " " + SettingText(row, difference->value) + ", not " +
+           SettingText(row, difference->expected) + " as in " + source;
   }
   return std::string(mismatch.simplify ? "simplified programs, not none"
                                        : "no simplified programs, not some") +

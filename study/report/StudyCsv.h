@@ -138,6 +138,8 @@ class RunsCsvReader {
   bool Figures(const Cells& cells, GenerationRecord* figures);
   bool Checksum(const Cells& cells, int generation);
   bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
+  // The cell of `row`'s setting: one of its words or a number in its range.
+  bool Setting(const Cells& cells, std::size_t column, const SettingRow& row, int* value);
   bool ReadSettings(const Cells& cells);
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);

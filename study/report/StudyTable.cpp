@@ -33,17 +33,20 @@ std::string GeneralSentence(const std::vector<SummaryRow>& rows) {
 
 }  // namespace
 
-std::string TrainedLengths() {
-  return "lengths " + std::to_string(kTrainedFirstLength) + " to " +
-         std::to_string(kTrainedLastLength);
+std::string TrainedLengths() { return TrainedLengths(StudySettings()); }
+
+std::string TrainedLengths(const StudySettings& settings) {
+  const LengthSpan trained = TrainedSpan(settings);
+  return "lengths " + std::to_string(trained.first) + " to " + std::to_string(trained.last);
 }
 
 std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings) {
+  const int first = TrainedSpan(settings).first;
   return "generality " +
-         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality),
-                                       kTrainedFirstLength, kBeyondLastLength)) +
-         " (mean share of the test lists of lengths " + std::to_string(kTrainedFirstLength) +
-         " to " + std::to_string(kBeyondLastLength) + " it sorts)";
+         FormatFraction(MeanGenerality(sorted, GeneralityTotals(settings.generality), first,
+                                       kMaxGeneralityLength)) +
+         " (mean share of the test lists of lengths " + std::to_string(first) + " to " +
+         std::to_string(kMaxGeneralityLength) + " it sorts)";
 }
 
 std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings,

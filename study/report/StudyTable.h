@@ -14,11 +14,14 @@ namespace study {
 // minimum effort. The tables and the closing lines depend on the rows
 // alone; only the header knows how the runs were made.
 
-// "lengths 5 to 9": the lengths that scoring draws its lists from.
+// "lengths 5 to 9": the lengths that scoring draws its lists from by
+// default, or under `settings`.
 std::string TrainedLengths();
+std::string TrainedLengths(const StudySettings& settings);
 
 // "generality 0.871000 (mean share of the test lists of lengths 5 to 12 it
-// sorts)": how general a best program is that sorts `sorted`.
+// sorts)": how general a best program is that sorts `sorted`, from the
+// settings' shortest list up.
 // REQUIRES: settings.generality > 0.
 std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings);
 

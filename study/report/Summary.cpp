@@ -158,8 +158,21 @@ std::optional<MinimumEffort> FindMinimumEffort(const std::vector<SummaryRow>& ro
   return minimum;
 }
 
+LengthSpan TrainedSpan(const StudySettings& settings) {
+  return {settings.min_length, settings.max_length};
+}
+
+LengthSpan BeyondSpan(const StudySettings& settings) {
+  return {settings.max_length + 1, kMaxGeneralityLength};
+}
+
 bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals) {
-  for (int length = kTrainedFirstLength; length <= kTrainedLastLength; ++length) {
+  return SortsEveryTrainedList(figures, totals, {kTrainedFirstLength, kTrainedLastLength});
+}
+
+bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals,
+                           LengthSpan trained) {
+  for (int length = trained.first; length <= trained.last; ++length) {
     if (figures.sorted[GeneralityIndex(length)] != totals[GeneralityIndex(length)]) {
       return false;
     }
@@ -169,6 +182,9 @@ bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCoun
 
 double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& totals, int first,
                       int last) {
+  if (first > last) {
+    return 0;
+  }
   double sum = 0;
   for (int length = first; length <= last; ++length) {
     sum += static_cast<double>(sorted[GeneralityIndex(length)]) / totals[GeneralityIndex(length)];
@@ -183,7 +199,7 @@ bool BetterFinalRun(const RunRecord& run, const RunRecord& other, const StudySet
     const GenerationRecord& last = candidate.generations.back();
     const double generality =
         settings.generality > 0
-            ? MeanGenerality(last.sorted, totals, kTrainedFirstLength, kBeyondLastLength)
+            ? MeanGenerality(last.sorted, totals, TrainedSpan(settings).first, kMaxGeneralityLength)
             : 0;
     return std::make_tuple(last.best, -generality, last.size, candidate.seed);
   };

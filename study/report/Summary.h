@@ -17,8 +17,8 @@ namespace study {
 
 class SummaryCounts;
 
-// The list lengths that scoring draws its test lists from, and the longer
-// ones a program was never scored on.
+// The list lengths that scoring draws its test lists from by default, and
+// the longer ones a program is then never scored on.
 constexpr int kTrainedFirstLength = kMinListLength;
 constexpr int kTrainedLastLength = kMaxListLength;
 constexpr int kBeyondFirstLength = kMaxListLength + 1;
@@ -90,12 +90,27 @@ struct MinimumEffort {
 std::optional<MinimumEffort> FindMinimumEffort(const std::vector<SummaryRow>& rows,
                                                Success success);
 
+// The lengths from `first` to `last`; none when `first` > `last`.
+struct LengthSpan {
+  int first;
+  int last;
+};
+// The lengths a study's programs are scored on, the settings' shortest to
+// longest list, and the longer ones up to kMaxGeneralityLength, which may
+// be none.
+LengthSpan TrainedSpan(const StudySettings& settings);
+LengthSpan BeyondSpan(const StudySettings& settings);
+
 // Whether the best program of `figures` sorted every test list of lengths 5
 // to 9, of which there are `totals`.
 bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals);
+// The same for the lengths of `trained`.
+bool SortsEveryTrainedList(const GenerationRecord& figures, const GeneralityCounts& totals,
+                           LengthSpan trained);
 
 // The mean over lengths `first` to `last` of the share of each length's
-// test lists that `sorted` counts. REQUIRES: every total in the range >= 1.
+// test lists that `sorted` counts, 0 over no lengths.
+// REQUIRES: every total in the range >= 1.
 double MeanGenerality(const GeneralityCounts& sorted, const GeneralityCounts& totals, int first,
                       int last);
 

@@ -31,11 +31,11 @@ void SummaryCounts::Add(const RunRecord& run) {
     if (settings_.generality == 0) {
       continue;
     }
-    counts.trained.Add(
-        MeanGenerality(figures.sorted, totals_, kTrainedFirstLength, kTrainedLastLength));
-    counts.beyond.Add(
-        MeanGenerality(figures.sorted, totals_, kBeyondFirstLength, kBeyondLastLength));
-    if (!general && SortsEveryTrainedList(figures, totals_)) {
+    const LengthSpan trained = TrainedSpan(settings_);
+    const LengthSpan beyond = BeyondSpan(settings_);
+    counts.trained.Add(MeanGenerality(figures.sorted, totals_, trained.first, trained.last));
+    counts.beyond.Add(MeanGenerality(figures.sorted, totals_, beyond.first, beyond.last));
+    if (!general && SortsEveryTrainedList(figures, totals_, trained)) {
       general = true;
       ++counts.first_general;
     }

@@ -1,0 +1,154 @@
+// End-to-end tests of the built QuorvaneStudy under the search's settings:
+// each setting reaches the runs and their records, a setting given at its
+// default changes nothing, and studies of other settings are never merged
+// or resumed into one another.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+
+namespace {
+
+const std::vector<std::string> kSmallStudy = {"--population", "30", "--generations", "2",
+                                              "--generality", "10"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+ProcessResult Study(const std::vector<std::string>& args) {
+  ChildOptions options;
+  options.argv = With({QUORVANE_STUDY_BINARY}, args);
+  return RunProcess(options);
+}
+
+int ExitStatus(const ProcessResult& result) {
+  return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Every setting given at its default is the run of no setting at all.
+TEST(SearchSettingsEndToEndTest, SettingsAtTheirDefaultsReplayTheSameRun) {
+  const ProcessResult plain = Study({"--replay", "12345", "--generations", "3"});
+  const ProcessResult spelled =
+      Study({"--replay",   "12345", "--generations", "3",    "--tournament", "50",
+             "--mutation", "10",    "--test-lists",  "10",   "--passes",     "100",
+             "--lengths",  "5-9",   "--tree-depth",  "3",    "--max-size",   "none",
+             "--init",     "grow",  "--pick",        "walk", "--search",     "gp"});
+  ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
+  ASSERT_EQ(ExitStatus(spelled), 0) << spelled.err;
+  EXPECT_EQ(spelled.out, plain.out);
+}
+
+// Each setting changes the run it is given to, names itself in the header
+// and stands in its column of every row of the per-run file.
+TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
+  const ProcessResult plain = Study({"--replay", "7", "--population", "40", "--generations", "4"});
+  ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
+  const struct {
+    std::vector<std::string> option;
+    const char* phrase;
+  } cases[] = {
+      {{"--tournament", "2"}, ", tournament 2"},
+      {{"--mutation", "100"}, ", mutation 100"},
+      {{"--test-lists", "3"}, ", test lists 3"},
+      {{"--passes", "3"}, ", passes 3"},
+      {{"--lengths", "3-11"}, ", shortest list 3, longest list 11"},
+      {{"--tree-depth", "5"}, ", tree depth 5"},
+      {{"--max-size", "3"}, ", max size 3"},
+      {{"--init", "ramped"}, ", init ramped"},
+      {{"--pick", "uniform"}, ", pick uniform"},
+      {{"--search", "random"}, ", search random"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phrase);
+    const ProcessResult replay =
+        Study(With({"--replay", "7", "--population", "40", "--generations", "4"}, c.option));
+    ASSERT_EQ(ExitStatus(replay), 0) << replay.err;
+    EXPECT_NE(replay.out, plain.out);
+
+    ScratchDirectory dir;
+    const ProcessResult study = Study(
+        With(With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", dir.File("runs.csv")}), c.option));
+    ASSERT_EQ(ExitStatus(study), 0) << study.err;
+    EXPECT_NE(FirstLine(study.out).find(c.phrase), std::string::npos) << study.out;
+    const ProcessResult merged = Study({"--merge", dir.File("runs.csv")});
+    ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+    EXPECT_NE(FirstLine(merged.out).find(c.phrase), std::string::npos) << merged.out;
+  }
+}
+
+// The settings of the first file, or of the study resuming, are the ones
+// the others must have; the refusal names the first setting that differs.
+TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetting) {
+  const struct {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    const char* merge_refusal;
+    const char* resume_refusal;
+  } cases[] = {
+      {{}, {"--init", "ramped"}, "init ramped, not grow", "init grow, not ramped"},
+      {{"--tournament", "7"}, {"--tournament", "8"}, "tournament 8, not 7", "tournament 7, not 8"},
+      {{"--max-size", "60"}, {}, "max_size none, not 60", "max_size 60, not none"},
+      {{"--lengths", "4-10"},
+       {"--lengths", "4-11"},
+       "max_length 11, not 10",
+       "max_length 10, not 11"},
+      {{"--search", "random"}, {}, "search gp, not random", "search random, not gp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.merge_refusal);
+    ScratchDirectory dir;
+    const std::string a = dir.File("a.csv");
+    const std::string b = dir.File("b.csv");
+    ASSERT_EQ(
+        ExitStatus(Study(With(With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", a}), c.first))),
+        0);
+    ASSERT_EQ(
+        ExitStatus(Study(With(With(kSmallStudy, {"--seeds", "3-4", "--runs-csv", b}), c.second))),
+        0);
+    const ProcessResult merge = Study({"--merge", a, b});
+    EXPECT_EQ(ExitStatus(merge), 2);
+    const std::string merge_refusal = b + ":2: " + c.merge_refusal + " as in ";
+    EXPECT_NE(merge.err.find(merge_refusal + a), std::string::npos) << merge.err;
+
+    const std::string checkpoint = dir.File("checkpoint.csv");
+    ASSERT_EQ(ExitStatus(Study(With(
+                  With(kSmallStudy, {"--seeds", "1-2", "--checkpoint", checkpoint}), c.first))),
+              0);
+    const ProcessResult resume =
+        Study(With(With(kSmallStudy, {"--seeds", "1-3", "--checkpoint", checkpoint}), c.second));
+    EXPECT_EQ(ExitStatus(resume), 2);
+    EXPECT_NE(resume.err.find(checkpoint + ":2: " + c.resume_refusal + " as in this study"),
+              std::string::npos)
+        << resume.err;
+  }
+}
+
+// A per-run file of random search with a tournament of its own cannot come
+// from any study, and is refused as such.
+TEST(SearchSettingsEndToEndTest, AFileBreakingTheRulesBetweenSettingsIsRefused) {
+  ScratchDirectory dir;
+  const std::string runs = dir.File("runs.csv");
+  ASSERT_EQ(ExitStatus(Study(
+                With(kSmallStudy, {"--seeds", "1", "--search", "random", "--runs-csv", runs}))),
+            0);
+  std::string text = ReadFile(runs);
+  const std::string cells = ",30,2,10,50,";
+  for (std::size_t at = text.find(cells); at != std::string::npos; at = text.find(cells, at)) {
+    text.replace(at, cells.size(), ",30,2,10,7,");
+  }
+  const ProcessResult merge = Study({"--merge", dir.Write("broken.csv", text)});
+  EXPECT_EQ(ExitStatus(merge), 2);
+  EXPECT_NE(merge.err.find("search random does not go with tournament 7"), std::string::npos)
+      << merge.err;
+}
+
+}  // namespace
