@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "ProcessSupport.h"
+#include "StudySupport.h"
 
 namespace {
 
-const std::vector<std::string> kSmallStudy = {"--population", "30", "--generations", "2",
-                                              "--generality", "10"};
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-ProcessResult Study(const std::vector<std::string>& args) {
-  ChildOptions options;
-  options.argv = With({QUORVANE_STUDY_BINARY}, args);
-  return RunProcess(options);
-}
+// Smaller than the shared small study: each test runs several.
+const std::vector<std::string> kTinyStudy = {"--population", "30", "--generations", "2",
+                                             "--generality", "10"};
 
 int ExitStatus(const ProcessResult& result) {
   return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
@@ -76,7 +67,7 @@ TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
 
     ScratchDirectory dir;
     const ProcessResult study = Study(
-        With(With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", dir.File("runs.csv")}), c.option));
+        With(With(kTinyStudy, {"--seeds", "1-2", "--runs-csv", dir.File("runs.csv")}), c.option));
     ASSERT_EQ(ExitStatus(study), 0) << study.err;
     EXPECT_NE(FirstLine(study.out).find(c.phrase), std::string::npos) << study.out;
     const ProcessResult merged = Study({"--merge", dir.File("runs.csv")});
@@ -109,10 +100,9 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
     const std::string a = dir.File("a.csv");
     const std::string b = dir.File("b.csv");
     ASSERT_EQ(
-        ExitStatus(Study(With(With(kSmallStudy, {"--seeds", "1-2", "--runs-csv", a}), c.first))),
-        0);
+        ExitStatus(Study(With(With(kTinyStudy, {"--seeds", "1-2", "--runs-csv", a}), c.first))), 0);
     ASSERT_EQ(
-        ExitStatus(Study(With(With(kSmallStudy, {"--seeds", "3-4", "--runs-csv", b}), c.second))),
+        ExitStatus(Study(With(With(kTinyStudy, {"--seeds", "3-4", "--runs-csv", b}), c.second))),
         0);
     const ProcessResult merge = Study({"--merge", a, b});
     EXPECT_EQ(ExitStatus(merge), 2);
@@ -120,11 +110,11 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
     EXPECT_NE(merge.err.find(merge_refusal + a), std::string::npos) << merge.err;
 
     const std::string checkpoint = dir.File("checkpoint.csv");
-    ASSERT_EQ(ExitStatus(Study(With(
-                  With(kSmallStudy, {"--seeds", "1-2", "--checkpoint", checkpoint}), c.first))),
+    ASSERT_EQ(ExitStatus(Study(
+                  With(With(kTinyStudy, {"--seeds", "1-2", "--checkpoint", checkpoint}), c.first))),
               0);
     const ProcessResult resume =
-        Study(With(With(kSmallStudy, {"--seeds", "1-3", "--checkpoint", checkpoint}), c.second));
+        Study(With(With(kTinyStudy, {"--seeds", "1-3", "--checkpoint", checkpoint}), c.second));
     EXPECT_EQ(ExitStatus(resume), 2);
     EXPECT_NE(resume.err.find(checkpoint + ":2: " + c.resume_refusal + " as in this study"),
               std::string::npos)
@@ -138,7 +128,7 @@ TEST(SearchSettingsEndToEndTest, AFileBreakingTheRulesBetweenSettingsIsRefused) 
   ScratchDirectory dir;
   const std::string runs = dir.File("runs.csv");
   ASSERT_EQ(ExitStatus(Study(
-                With(kSmallStudy, {"--seeds", "1", "--search", "random", "--runs-csv", runs}))),
+                With(kTinyStudy, {"--seeds", "1", "--search", "random", "--runs-csv", runs}))),
             0);
   std::string text = ReadFile(runs);
   const std::string cells = ",30,2,10,50,";
