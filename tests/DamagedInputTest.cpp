@@ -60,12 +60,11 @@ TEST(DamagedInputTest, ARunChangedAfterItWasWrittenIsRefusedNamingTheFileAndLine
     }
     const ProcessResult result = Study(args);
     EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
-    EXPECT_EQ(result.err.rfind(
-                  "QuorvaneStudy: " + std::string(c.args[0] == "--compare" ? "--compare: " : "") +
-                      file + fault,
-                  0),
-              0U)
-        << result.err;
+    const std::string start = std::string("QuorvaneStudy: ")
+                                  .append(c.args[0] == "--compare" ? "--compare: " : "")
+                                  .append(file)
+                                  .append(fault);
+    EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
     EXPECT_NE(result.err.find("of seed 1's rows: the run was changed after it was written\n"),
               std::string::npos)
         << result.err;

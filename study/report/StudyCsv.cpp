@@ -69,7 +69,7 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.push_back("checksum");
+    names.emplace_back("checksum");
     return names;
   }();
   return kNames;
