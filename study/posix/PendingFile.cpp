@@ -421,7 +421,15 @@ bool PendingFile::Keep(std::string* error) {
     return false;
   }
   Hold(kept_fd_);  // a file another program holds is kept all the same
-  return Link(kept_fd_, &kept_, error);
+  if (Link(kept_fd_, &kept_, error)) {
+    return true;
+  }
+  // A filesystem without hard links commits this target without a way back.
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+    unkept_ = true;
+    return true;
+  }
+  return false;
 }
 
 bool PendingFile::Rename(std::string* error) {
@@ -437,7 +445,7 @@ bool PendingFile::Rename(std::string* error) {
 }
 
 void PendingFile::Restore() {
-  if (InPlace()) {
+  if (InPlace() || unkept_) {
     return;
   }
   if (!kept_.empty()) {

@@ -33,7 +33,8 @@ namespace study {
 // file and keeps every target it replaces under a hidden link first, then
 // renames them all, then syncs each directory once; a rename that fails
 // puts back every target replaced before it, so a failed commit leaves
-// every target as it was.
+// every target as it was (but for a target on a filesystem without hard
+// links, which cannot be kept).
 //
 // A target is refused, when the file is made and again at the commit, when
 // it is a directory, another user's file in a sticky directory, a file its
@@ -127,6 +128,7 @@ class PendingFile {
   std::string pending_;  // replacing: the pending file's name in `dir_`, or empty
   std::string kept_;     // replacing, in the commit: the replaced target's hidden name, or empty
   int kept_fd_ = -1;     // replacing, in the commit: the replaced target, held
+  bool unkept_ = false;  // replacing, in the commit: the target could not be kept
   int dir_ = -1;         // replacing: the target's directory
   int device_ = -1;      // in place: the target, open for writing
   int fd_ = -1;          // the pending contents; -1 once committed or discarded
