@@ -280,7 +280,7 @@ bool Apply(const FileValue& value, const OptionRow& row, const char* text, Readi
 bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
   std::vector<std::string>& files = reading.options->*value.field;
   // getopt takes the next word as the value even when it is an option.
-  if (text != nullptr && text[0] == '-' && text == reading.argv[optind - 1]) {
+  if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
     *reading.error =
         std::string("--") + row.name + " wants the per-run files of a study, and has none";
     return false;
