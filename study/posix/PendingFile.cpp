@@ -231,6 +231,10 @@ bool PendingFile::OpenReplacing(Naming naming, std::string* error) {
       return Fail("create", error);
     }
   }
+  return CreateShortNamed(error);
+}
+
+bool PendingFile::CreateShortNamed(std::string* error) {
   for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
     pending_ = ShortName();
     fd_ = openat(dir_, pending_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);

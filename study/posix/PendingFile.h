@@ -105,6 +105,8 @@ class PendingFile {
 
   bool OpenInPlace(std::string* error);
   bool OpenReplacing(Naming naming, std::string* error);
+  // Creates the pending file under a short name, held from the start.
+  bool CreateShortNamed(std::string* error);
   bool Replaceable(std::string* error) const;
   bool NotInUse(std::string* error) const;
   bool StillOwn(std::string* error) const;
