@@ -1,7 +1,9 @@
 #include "posix/PendingFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ProcessSupport.h"
 #include "posix/FileIdentity.h"
@@ -232,6 +235,164 @@ TEST(PendingFileTargetsTest, AFifoIsWrittenInPlaceAtFinish) {
   ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"fifo"});
+}
+
+// Three files committed together, the last onto a target that became a
+// directory after Finish: its rename fails, the first target is put back as
+// it was, the second (which did not exist) is gone again, and no hidden
+// name stays.
+TEST_P(PendingFileTest, AFailedRenamePutsBackEveryTargetReplacedBeforeIt) {
+  dir_.Write("a.csv", "old a\n");
+  ASSERT_EQ(chmod(dir_.File("a.csv").c_str(), 0640), 0);
+  std::vector<std::unique_ptr<PendingFile>> files;
+  std::vector<PendingFile*> all;
+  std::string error;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+    files.push_back(Create(dir_.File(name)));
+    ASSERT_NE(files.back(), nullptr);
+    ASSERT_TRUE(files.back()->Write(std::string("new ") + name + "\n", &error) &&
+                files.back()->Finish(&error))
+        << error;
+    all.push_back(files.back().get());
+  }
+  ASSERT_EQ(mkdir(dir_.File("c.csv").c_str(), 0755), 0);
+  EXPECT_FALSE(PendingFile::CommitAll(all, &error));
+  EXPECT_EQ(error, "cannot rename the finished file to " + dir_.File("c.csv") + ": Is a directory");
+  EXPECT_EQ(ReadFile(dir_.File("a.csv")), "old a\n");
+  struct stat info = {};
+  ASSERT_EQ(stat(dir_.File("a.csv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640U);
+  EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"a.csv", "c.csv"}));
+}
+
+TEST_P(PendingFileTest, FilesCommittedTogetherAllAppearAndLeaveNoHiddenName) {
+  dir_.Write("a.csv", "old a\n");
+  std::vector<std::unique_ptr<PendingFile>> files;
+  std::vector<PendingFile*> all;
+  std::string error;
+  for (const char* name : {"a.csv", "b.csv"}) {
+    files.push_back(Create(dir_.File(name)));
+    ASSERT_NE(files.back(), nullptr);
+    ASSERT_TRUE(files.back()->Write(std::string("new ") + name + "\n", &error) &&
+                files.back()->Finish(&error))
+        << error;
+    all.push_back(files.back().get());
+  }
+  ASSERT_TRUE(PendingFile::CommitAll(all, &error)) << error;
+  EXPECT_EQ(ReadFile(dir_.File("a.csv")), "new a.csv\n");
+  EXPECT_EQ(ReadFile(dir_.File("b.csv")), "new b.csv\n");
+  EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"a.csv", "b.csv"}));
+}
+
+// The finished file takes the replaced one's mode, whatever the umask.
+TEST_P(PendingFileTest, TheFinishedFileTakesTheModeOfTheFileItReplaces) {
+  for (const mode_t mode : {0600U, 0640U, 0755U}) {
+    SCOPED_TRACE(mode);
+    const std::string target = dir_.Write("out.csv", "old\n");
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    std::unique_ptr<PendingFile> file = Create(target);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(Complete(*file, "new\n"));
+    struct stat info = {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+  }
+}
+
+// A process that holds a record lock on the file at `path`, as a study
+// holds its checkpoint, until destroyed.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char held = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t told = write(ready[1], &held, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char held = 'n';
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    close(ready[0]);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Another study's checkpoint is refused when the file is made and, when it
+// became one meanwhile, at the commit; the checkpoint stays as it was.
+TEST_P(PendingFileTest, AnotherStudysCheckpointIsNeverReplaced) {
+  for (const bool before_create : {true, false}) {
+    SCOPED_TRACE(before_create ? "locked before Create" : "locked before the commit");
+    ScratchDirectory dir;
+    const std::string target = dir.Write("x.ck", "runs\n");
+    std::string error;
+    std::unique_ptr<PendingFile> file;
+    if (!before_create) {
+      file = PendingFile::Create(target, &error, GetParam());
+      ASSERT_NE(file, nullptr) << error;
+      ASSERT_TRUE(file->Write("other\n", &error) && file->Finish(&error)) << error;
+    }
+    const LockHolder holder(target);
+    if (before_create) {
+      EXPECT_EQ(PendingFile::Create(target, &error, GetParam()), nullptr);
+    } else {
+      EXPECT_FALSE(file->Commit(&error));
+    }
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(error, "cannot replace " + target + ": it is a checkpoint in use by another study");
+    EXPECT_EQ(ReadFile(target), "runs\n");
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"x.ck"});
+  }
+}
+
+// Hidden names that no live process holds are what killed studies left; a
+// file made in their directory removes them, and nothing else.
+TEST_P(PendingFileTest, AbandonedHiddenNamesAreRemovedAndHeldOnesKept) {
+  dir_.Write(".quorvane-dead01", "");
+  dir_.Write(".quorvane-toolong1", "");
+  dir_.Write(".quorvane-UPPER1", "");
+  const std::string held = dir_.Write(".quorvane-held01", "");
+  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::unique_ptr<PendingFile> file = Create(dir_.File("out.csv"));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(Complete(*file, "x\n"));
+  close(fd);
+  EXPECT_EQ(dir_.Entries(), (std::set<std::string>{".quorvane-UPPER1", ".quorvane-held01",
+                                                   ".quorvane-toolong1", "out.csv"}));
+}
+
+// A live study's pending file is held from the moment it has a name, so
+// another study's clean-up leaves it.
+TEST(PendingFileNamesTest, AnotherStudysCleanUpLeavesALivePendingFile) {
+  ScratchDirectory dir;
+  std::string error;
+  std::unique_ptr<PendingFile> first =
+      PendingFile::Create(dir.File("a.csv"), &error, Naming::kShortName);
+  ASSERT_NE(first, nullptr) << error;
+  std::unique_ptr<PendingFile> second = PendingFile::Create(dir.File("b.csv"), &error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_TRUE(Exists(dir.File(first->PendingName())));
+  ASSERT_TRUE(first->Write("a\n", &error) && first->Finish(&error) && first->Commit(&error))
+      << error;
+  EXPECT_EQ(ReadFile(dir.File("a.csv")), "a\n");
 }
 
 // A reader that never reads cannot hold the stream past a stop signal.

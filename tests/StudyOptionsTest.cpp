@@ -58,6 +58,8 @@ std::vector<std::string> Words(const OptionRow& row) {
   } else if (std::holds_alternative<SeedValue>(row.value) ||
              std::holds_alternative<SeedListValue>(row.value)) {
     words.emplace_back("1");
+  } else if (std::holds_alternative<SizeValue>(row.value)) {
+    words.emplace_back("64M");
   } else if (row.value_name != nullptr) {
     words.push_back(std::string(row.name) + ".file");
   }

@@ -149,7 +149,7 @@ ProcessResult* SmallReport::result_ = nullptr;
 
 TEST_F(SmallReport, HeaderSaysWhatWasRunAndHow) {
   EXPECT_EQ(page_.find("<title>Study of 8 runs (seeds 1-8), population 60, generations 5, "
-                       "generality 100, jobs "),
+                       "generality 100</title>"),
             page_.find("<title>"));
   for (const char* fact :
        {"<dt>settings</dt><dd><code>population 60, generations 5, generality 100 test lists per "

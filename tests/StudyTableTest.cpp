@@ -149,13 +149,14 @@ TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
             "Merge of 1 run from 1 file, population 60, generations 5, generality off.\n");
 }
 
-// The page's title is the header's sentence without its full stop; only
-// the terminal's header of a resumed study says what the checkpoint held.
-TEST(StudyTableTest, TitlesAreTheHeadersSentenceAndOnlyTheHeaderNamesTheCheckpoint) {
+// The page's title is the header's sentence without the workers and its
+// full stop; only the terminal's header says how many workers ran and what
+// the checkpoint held.
+TEST(StudyTableTest, TitlesAreTheHeadersSentenceWithoutTheJobsOrTheCheckpoint) {
   const StudySettings settings = SettingsOf(60, 5, 100);
-  EXPECT_EQ(StudyTitle("1-8", 8, settings, 2),
-            "Study of 8 runs (seeds 1-8), population 60, generations 5, generality 100, jobs 2");
-  EXPECT_EQ(StudyHeader("1-8", 8, settings, 2), StudyTitle("1-8", 8, settings, 2) + ".\n");
+  EXPECT_EQ(StudyTitle("1-8", 8, settings),
+            "Study of 8 runs (seeds 1-8), population 60, generations 5, generality 100");
+  EXPECT_EQ(StudyHeader("1-8", 8, settings, 2), StudyTitle("1-8", 8, settings) + ", jobs 2.\n");
   EXPECT_EQ(ResumedStudyHeader("1-8", 8, settings, 2, 3),
             "Study of 8 runs (seeds 1-8), population 60, generations 5, generality 100, jobs 2, "
             "3 from the checkpoint.\n");

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -415,6 +418,62 @@ TEST(WorkerPoolTest, WorkersThatCannotStartLeaveThePoolWithFewerOrNone) {
     }
     EXPECT_TRUE(NoChildLeft());
   }
+}
+
+// A worker's data is limited to the pool's limit: an allocation beyond it
+// fails in the worker, which the task sees, while one within it does not.
+TEST(WorkerPoolTest, EachWorkerIsHeldToTheMemoryLimit) {
+#ifdef QUORVANE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory counts as data, so their builds set no limit";
+#endif
+  const std::vector<unsigned> seeds = {16, 256};  // megabytes to allocate
+  Collected collected;
+  collected.texts.resize(seeds.size());
+  WorkerCalls calls{[](unsigned megabytes) {
+                      try {
+                        std::vector<char> block(std::size_t{megabytes} << 20, 'x');
+                        return std::string("held");
+                      } catch (const std::bad_alloc&) {
+                        return std::string("refused");
+                      }
+                    },
+                    collected.Accept(),
+                    kNoProgress,
+                    {}};
+  calls.memory_limit = std::uint64_t{128} << 20;
+  const PoolOutcome outcome = RunWorkers(seeds, 2, calls);
+  EXPECT_EQ(outcome.kind, PoolOutcome::kDone) << outcome.failure;
+  EXPECT_EQ(collected.texts, (std::vector<std::string>{"held", "refused"}));
+  EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(WorkerPoolTest, MemoryIsShownWithTheLargestSuffixThatDividesIt) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {std::uint64_t{64} << 20, "64M"},
+      {std::uint64_t{3} << 30, "3G"},
+      {std::uint64_t{1536} << 20, "1536M"},
+      {std::uint64_t{5} << 10, "5K"},
+      {1000, "1000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoryText(c.bytes), c.text) << c.bytes;
+  }
+}
+
+// The share is the physical memory (sysconf, computed here apart) divided
+// among the workers in whole megabytes, and never below the floor.
+TEST(WorkerPoolTest, TheDefaultMemoryIsTheWorkersShareOfTheMachineAndAtLeastTheFloor) {
+  const std::uint64_t physical = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                                 static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+  for (const int jobs : {1, 3}) {
+    EXPECT_EQ(DefaultWorkerMemory(jobs),
+              std::max(kMinWorkerMemory, physical / static_cast<std::uint64_t>(jobs) >> 20 << 20))
+        << jobs;
+  }
+  EXPECT_EQ(DefaultWorkerMemory(1000000), kMinWorkerMemory);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "app/Checkpoint.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "posix/PendingFile.h"
 
 namespace study {
 
@@ -12,9 +17,31 @@ std::string Reason(const std::string& what, const std::string& path) {
   return "cannot " + what + " the checkpoint " + path + ": " + std::strerror(errno);
 }
 
-// The checkpoint's file opened and locked, or why not.
+// Whether `path` names the file that standard output or standard error is
+// on, which the tables or the messages would write over.
+bool IsStandardStream(const std::string& path) {
+  struct stat named = {};
+  if (stat(path.c_str(), &named) != 0) {
+    return false;
+  }
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream = {};
+    if (fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The checkpoint's file opened and locked, or why not. A name that cannot
+// be opened (a directory, a missing directory, no permission) is refused;
+// a filesystem that refuses fails.
 Checkpoint::Opened OpenFile(const std::string& path, std::unique_ptr<AppendFile>* file,
                             std::string* error) {
+  if (IsStandardStream(path)) {
+    *error = "the checkpoint " + path + " is the file that standard output or error is on";
+    return Checkpoint::Opened::kRefused;
+  }
   switch (AppendFile::Open(path, file)) {
     case AppendFile::Opened::kOpened:
       return Checkpoint::Opened::kOpened;
@@ -26,7 +53,7 @@ Checkpoint::Opened OpenFile(const std::string& path, std::unique_ptr<AppendFile>
       return Checkpoint::Opened::kRefused;
     case AppendFile::Opened::kOpenFailed:
       *error = Reason("open", path);
-      break;
+      return FilesystemRefused(errno) ? Checkpoint::Opened::kFailed : Checkpoint::Opened::kRefused;
     case AppendFile::Opened::kLockFailed:
       *error = Reason("lock", path);
       break;

@@ -43,11 +43,14 @@ class Checkpoint {
   // is at index i when its seed stands at `part.begin + i` in `seeds`.
   // Returns kRefused, with `*error` one phrase naming the file (and the
   // line, for damage), and the file left as it was, when another study
-  // holds the lock, the file is not a regular file or not a per-run file,
+  // holds the lock, the file cannot be opened for want of a directory or
+  // permission, or is the file that standard output or standard error is
+  // on, the file is not a regular file or not a per-run file,
   // is damaged anywhere but in its last run, holds a seed twice or one
   // outside the part, or holds other settings (simplified programs or not
   // among them); kStopped when a stop signal is caught while reading;
-  // kFailed, with `*error` set, when the file cannot be opened, read or cut.
+  // kFailed, with `*error` set, when the filesystem refuses to open the
+  // file, or it cannot be read or cut.
   static Opened Open(const std::string& path, const StudySettings& settings, const SeedList& seeds,
                      const SeedPart& part, const Found& found,
                      std::unique_ptr<Checkpoint>* checkpoint, std::string* error);

@@ -37,6 +37,10 @@ bool ParseRange(const std::string& item, SeedList::Range* range, std::string* er
     range->last = range->first;
     return true;
   }
+  // A side left empty ("-1", "3-") is named by the whole item, as written.
+  if (dash == 0 || dash + 1 == item.size()) {
+    return ParseSeed(item, &range->first, error);
+  }
   if (!ParseSeed(item.substr(0, dash), &range->first, error) ||
       !ParseSeed(item.substr(dash + 1), &range->last, error)) {
     return false;

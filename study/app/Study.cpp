@@ -100,13 +100,15 @@ struct Progress {
   SummaryCounts counts;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;  // why the last run could not be taken in
+  std::string error;               // why the last run could not be taken in
+  bool checkpoint_failed = false;  // whether that was the checkpoint's fault, not the run's
 
   // Takes in the run at `index` of the part.
   bool Take(std::size_t index, const RunRecord& run) {
     counts.Add(run);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      checkpoint_failed = !checkpoint->Append(index, run, &error);
+      return !checkpoint_failed && (!runs || runs->Flush(&error));
     }
     return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
   }
@@ -124,6 +126,10 @@ std::string WorkerRows(unsigned seed, const StudySettings& settings, const Gener
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }
+}
+
+std::uint64_t WorkerMemory(const StudyOptions& options) {
+  return options.worker_memory != 0 ? options.worker_memory : DefaultWorkerMemory(options.jobs);
 }
 
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
@@ -154,6 +160,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     line.Update(resumed + done);
   };
   calls.notice = [](const std::string& what) { Complain(what); };
+  calls.memory_limit = WorkerMemory(options);
   PoolOutcome outcome = RunWorkers(seeds, options.jobs, calls);
   line.Clear();
   if (outcome.kind == PoolOutcome::kFailed && !progress->error.empty()) {
@@ -287,8 +294,16 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   bool out_of_memory = false;
   const PoolOutcome outcome = RunAll(pending.seeds, pending.indices, options,
                                      suite ? &*suite : nullptr, progress, total, &out_of_memory);
+  if (outcome.kind == PoolOutcome::kFailed && out_of_memory &&
+      !MemoryLimitIsOwn(WorkerMemory(options))) {
+    throw std::bad_alloc();  // a limit the study was given, which it cannot name
+  }
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
-    throw std::bad_alloc();
+    return Status::Failed("the run of seed " + std::to_string(pending.seeds[outcome.failed_index]) +
+                          " ran out of memory (limit " + MemoryText(WorkerMemory(options)) + ")");
+  }
+  if (outcome.kind == PoolOutcome::kFailed && progress->checkpoint_failed) {
+    return Status::Failed(progress->error);
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
   std::string error;
@@ -301,7 +316,7 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
 
 PageOrigin StudyOrigin(const StudyOptions& options, std::size_t total) {
   const StudySettings& settings = options.settings;
-  return {StudyTitle(SeedsText(options), total, settings, options.jobs),
+  return {StudyTitle(SeedsText(options), total, settings),
           {{"settings", SettingsFact(settings)},
            {"seeds", options.seeds.Text()},
            {"runs", std::to_string(total)}},
@@ -353,7 +368,7 @@ Status RunStudy(const StudyOptions& options) {
   if (Status status = OpenOutputs(options, &files); !status.ok()) {
     return status;
   }
-  Progress progress{SummaryCounts(options.settings), nullptr, std::nullopt, std::string()};
+  Progress progress{SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false};
   if (Status status = OpenCheckpoint(options, part, &progress); !status.ok()) {
     return status;
   }

@@ -98,16 +98,10 @@ bool StudyFiles::Finish(std::string* error) {
 }
 
 bool StudyFiles::Commit(std::string* error) {
-  // Every file named before any is renamed, so that only a rename, which
-  // takes no space, can fail once a target has been replaced.
-  bool committed = true;
-  for (PendingFile* file : All()) {
-    committed = committed && file->Name(error);
-  }
-  for (PendingFile* file : All()) {
-    committed = committed && file->Commit(error);
-  }
+  const bool committed = PendingFile::CommitAll(All(), error);
+  const int cause = errno;
   Discard();
+  errno = cause;
   return committed;
 }
 

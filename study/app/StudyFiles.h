@@ -27,7 +27,8 @@ struct StudyFiles {
   // written in place, so that a device is written only once everything
   // that can fail elsewhere has not. On failure discards them all.
   bool Finish(std::string* error);
-  // Commits every file. REQUIRES: Finish succeeded.
+  // Commits every file together (PendingFile::CommitAll): on failure every
+  // target is as it was, and errno says why. REQUIRES: Finish succeeded.
   bool Commit(std::string* error);
   void Discard();
 
@@ -35,7 +36,7 @@ struct StudyFiles {
   // commits the files: so a study whose tables cannot be written (a closed
   // or full output, a broken pipe, which fails as EPIPE here rather than
   // killing the process) fails with no file. Returns true, or false with
-  // `*error` saying why and no file committed. A stop signal caught before
+  // `*error` and errno saying why and no file committed. A stop signal caught before
   // the commit ends the process by that signal with no file; once the
   // commit has begun, it completes. REQUIRES: every file written.
   bool Deliver(const std::string& tables, std::string* error);

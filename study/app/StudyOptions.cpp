@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "Evolution.h"
 #include "Run.h"
 #include "app/StudyFiles.h"
+#include "posix/WorkerPool.h"
 #include "record/Equivalence.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
@@ -234,6 +236,29 @@ bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& readi
   return ParseShard(text, reading.options, reading.error);
 }
 
+// "512M": bytes, or kibibytes, mebibytes or gibibytes with K, M or G.
+bool ParseSize(const std::string& text, std::uint64_t* bytes) {
+  const std::string units = "KMG";
+  const std::size_t unit = text.empty() ? std::string::npos : units.find(text.back());
+  const int shift = unit == std::string::npos ? 0 : 10 * (static_cast<int>(unit) + 1);
+  std::uint64_t number = 0;
+  if (!ParseDecimal(shift == 0 ? text : text.substr(0, text.size() - 1), &number) || number == 0 ||
+      number > (std::numeric_limits<std::uint64_t>::max() >> (shift + 1))) {
+    return false;
+  }
+  *bytes = number << shift;
+  return true;
+}
+
+bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  if (!ParseSize(text, &(reading.options->*value.field))) {
+    *reading.error = std::string("--") + row.name +
+                     " wants a number of bytes, with an optional K, M or G, not '" + text + "'";
+    return false;
+  }
+  return true;
+}
+
 bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
   return ParseTraceList(text, &reading.options->trace_list, reading.error);
 }
@@ -284,6 +309,12 @@ bool Apply(const FileValue& value, const OptionRow& row, const char* text, Readi
 // "--option=FILE", or null.
 bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
   std::vector<std::string>& files = reading.options->*value.field;
+  // getopt takes the next word as the value even when it is an option.
+  if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
+    *reading.error =
+        std::string("--") + row.name + " wants the per-run files of a study, and has none";
+    return false;
+  }
   if (text != nullptr) {
     files.emplace_back(text);
   }
@@ -353,6 +384,13 @@ std::string Offending(int argc, char* argv[]) {
   return word;
 }
 
+// An option naming one file or one part would otherwise keep only its last
+// value, silently.
+bool MayRepeat(const OptionRow& row) {
+  return !std::holds_alternative<FileValue>(row.value) &&
+         !std::holds_alternative<ShardValue>(row.value);
+}
+
 // Reads every option's value into `*reading.options` and lists the rows
 // given, each once, in the order they first appear.
 bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
@@ -370,6 +408,9 @@ bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
     const OptionRow& row = RowOf(id);
     if (std::find(given->begin(), given->end(), &row) == given->end()) {
       given->push_back(&row);
+    } else if (!MayRepeat(row)) {
+      *reading.error = std::string("--") + row.name + " was given twice";
+      return false;
     }
     const auto apply = [&](const auto& value) { return Apply(value, row, optarg, reading); };
     if (!std::visit(apply, row.value)) {
@@ -500,6 +541,7 @@ const Fields& QuotedFields() {
        to_string(kMinGeneralityLength) + " to " + to_string(kMaxGeneralityLength)},
       {"equivalence_lengths",
        to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
+      {"min_worker_memory", MemoryText(kMinWorkerMemory)},
   };
   return kFields;
 }
@@ -645,6 +687,11 @@ const OptionRow kOptionRows[] = {
      "(default {default})"},
     {"help", 'h', NoValue{}, nullptr, kAny, Command::kHelp, kNoFile, nullptr,
      "show this text and exit"},
+    {"worker-memory", 0, SizeValue{&O::worker_memory}, "SIZE", kStudy, kNone, kNoFile, nullptr,
+     "the memory each worker may hold, in bytes or with K, M\n"
+     "or G (default: the machine's physical memory shared\n"
+     "among the workers, at least {min_worker_memory}); a run that needs\n"
+     "more fails the study"},
 };
 
 }  // namespace

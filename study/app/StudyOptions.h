@@ -44,6 +44,7 @@ struct StudyOptions {
   unsigned trace_seed = 0;           // meaningful for kTrace
   std::vector<int> trace_list;       // the list a trace sorts: a permutation of 0 to L - 1
   std::string report;                // empty: not written
+  std::uint64_t worker_memory = 0;   // bytes each worker may hold; 0: its share of the machine's
   std::vector<std::string> command;  // the words of the command line, for the report
 };
 
@@ -69,6 +70,10 @@ struct SeedValue {
 struct SeedListValue {};
 // "K/N": sets `shard` and `shards`.
 struct ShardValue {};
+// A number of bytes, at least 1, with an optional K, M or G.
+struct SizeValue {
+  std::uint64_t StudyOptions::*field;
+};
 // A permutation: sets `trace_list`.
 struct TraceListValue {};
 // A setting: its field, range and default are those of its row of SettingRows().
@@ -95,7 +100,7 @@ struct FilesValue {
 };
 using OptionValue =
     std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
-                 TraceListValue, SettingRowValue, SettingPairValue, FileValue, FilesValue>;
+                 TraceListValue, SettingRowValue, SettingPairValue, FileValue, FilesValue, SizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;

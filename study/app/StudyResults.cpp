@@ -1,5 +1,6 @@
 #include "app/StudyResults.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "app/Messages.h"
@@ -73,7 +74,8 @@ Status Deliver(const StudyResults& results, StudyFiles& files) {
   }
   std::string error;
   if (status.ok() && !files.Deliver(results.tables, &error)) {
-    status = Status::Failed(error);
+    // A target that became another study's checkpoint is the name's fault.
+    status = errno == EBUSY ? Status::BadInput(error) : Status::Failed(error);
   }
   if (!status.ok()) {
     files.Discard();

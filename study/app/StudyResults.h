@@ -34,8 +34,9 @@ struct StudyResults {
 
 // Writes every file asked for in `files` from `results`, then prints the
 // tables and commits the files together (StudyFiles::Deliver). Returns ok;
-// or, with every file dropped, failed saying why, or stopped by a stop
-// signal caught before the commit. REQUIRES: `plot` and `page` set when
+// or, with every file dropped: bad input when a target has become a
+// checkpoint in use by another study, failed saying why, or stopped by a
+// stop signal caught before the commit. REQUIRES: `plot` and `page` set when
 // --plot or --report is open; the per-run file written.
 Status Deliver(const StudyResults& results, StudyFiles& files);
 

@@ -1,13 +1,17 @@
 #include "posix/PendingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
@@ -19,6 +23,9 @@ namespace {
 
 constexpr std::size_t kStreamChunk = 1 << 16;
 constexpr int kNameAttempts = 100;
+
+constexpr char kPrefix[] = ".quorvane-";
+constexpr std::size_t kNameLength = sizeof kPrefix - 1 + 6;
 
 std::string Failure(const std::string& what, const std::string& name, int error_number) {
   return "cannot " + what + " " + name + ": " + std::strerror(error_number);
@@ -34,7 +41,7 @@ std::string ShortName() {
     const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761U + counter++;
     std::memcpy(bytes, &seed, sizeof seed);
   }
-  std::string name = ".quorvane-";
+  std::string name = kPrefix;
   for (const unsigned char byte : bytes) {
     name += kLetters[byte % (sizeof kLetters - 1)];
   }
@@ -43,6 +50,77 @@ std::string ShortName() {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsShortName(const std::string& name) {
+  return name.size() == kNameLength && name.rfind(kPrefix, 0) == 0 &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", sizeof kPrefix - 1) ==
+             std::string::npos;
+}
+
+// Every short name in use is held under an exclusive flock by the study that
+// made it, which ends with that study however it ends.
+bool Hold(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// The file `name` in `dir` opened for reading, or else for writing, which
+// is all that a lock or a link needs of it; -1 when neither is allowed.
+int OpenEitherWay(int dir, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = openat(dir, name.c_str(), O_RDONLY | kFlags);
+  return fd >= 0 ? fd : openat(dir, name.c_str(), O_WRONLY | kFlags);
+}
+
+// Removes the short name `name` in `dir` when no live study holds it.
+void RemoveIfAbandoned(int dir, const std::string& name) {
+  const int fd = OpenEitherWay(dir, name);
+  if (fd < 0) {
+    return;
+  }
+  struct stat opened = {};
+  struct stat named = {};
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && Hold(fd) &&
+      fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {
+    unlinkat(dir, name.c_str(), 0);
+  }
+  close(fd);
+}
+
+// Removes the pending files and kept targets that studies killed in their
+// commit left in `dir`.
+void RemoveAbandoned(int dir) {
+  const int listed = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
+  if (entries == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(entries)) {
+    if (IsShortName(entry->d_name)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(entries);
+  for (const std::string& name : names) {
+    RemoveIfAbandoned(dir, name);
+  }
+}
+
+// Whether another process holds a record lock on the file: a checkpoint in
+// use by another study.
+bool LockedByAnother(int dir, const std::string& name) {
+  const int fd = OpenEitherWay(dir, name);
+  if (fd < 0) {
+    return false;
+  }
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool locked = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  close(fd);
+  return locked;
 }
 
 void CloseIfOpen(int* fd) {
@@ -140,22 +218,32 @@ bool PendingFile::OpenReplacing(Naming naming, std::string* error) {
   if (!Replaceable(error)) {
     return false;
   }
+  RemoveAbandoned(dir_);
   if (naming == Naming::kUnnamedWherePossible) {
     fd_ = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     // Filesystems without unnamed files refuse with EOPNOTSUPP, EISDIR or
     // EINVAL; any other refusal would meet the named file as well.
     if (fd_ >= 0) {
+      Hold(fd_);  // no one else can reach it yet, so it cannot fail
       return true;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
       return Fail("create", error);
     }
   }
+  return CreateShortNamed(error);
+}
+
+bool PendingFile::CreateShortNamed(std::string* error) {
   for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
     pending_ = ShortName();
     fd_ = openat(dir_, pending_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) {
       break;
+    }
+    // Another study took it for abandoned between the two calls, and removes it.
+    if (fd_ >= 0 && !Hold(fd_)) {
+      CloseIfOpen(&fd_);
     }
   }
   if (fd_ < 0) {
@@ -185,6 +273,37 @@ bool PendingFile::Replaceable(std::string* error) const {
     *error = Failure("replace", target_, EPERM) + " (another user's file in a sticky directory)";
     errno = EPERM;
     return false;
+  }
+  // As cp does: a file its owner protected from writing is not replaced.
+  if (S_ISREG(existing.st_mode) && faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+    *error = Failure("replace", target_, EACCES) + " (it is write-protected)";
+    errno = EACCES;
+    return false;
+  }
+  return NotInUse(error);
+}
+
+bool PendingFile::NotInUse(std::string* error) const {
+  struct stat existing = {};
+  if (fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(existing.st_mode) && LockedByAnother(dir_, name_)) {
+    *error = "cannot replace " + target_ + ": it is a checkpoint in use by another study";
+    errno = EBUSY;
+    return false;
+  }
+  return true;
+}
+
+// The finished file takes the mode of the file it replaces, and its group
+// where this process may give it.
+bool PendingFile::Adopt(std::string* error) {
+  struct stat existing = {};
+  if (fstatat(dir_, name_.c_str(), &existing, 0) != 0 || !S_ISREG(existing.st_mode)) {
+    return true;
+  }
+  [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
+  if (fchmod(fd_, existing.st_mode & 07777) != 0) {
+    return Fail("give the mode of the file it replaces to", error);
   }
   return true;
 }
@@ -217,6 +336,9 @@ bool PendingFile::Finish(std::string* error) {
       return false;
     }
   } else {
+    if (!Adopt(error)) {
+      return false;
+    }
     if (fsync(fd_) != 0) {
       return Fail("write", error);
     }
@@ -257,16 +379,16 @@ bool PendingFile::Stream(std::string* error) const {
   }
 }
 
-// Gives the unnamed pending file a short name beside its target, through
-// /proc or, where /proc is not mounted, by its descriptor alone (which needs
+// Gives the file open as `fd` a short name beside the target, through /proc
+// or, where /proc is not mounted, by its descriptor alone (which needs
 // privilege).
-bool PendingFile::Link(std::string* error) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+bool PendingFile::Link(int fd, std::string* name, std::string* error) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = ShortName();
-    if (linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno == ENOENT && linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0)) {
-      pending_ = name;
+    const std::string candidate = ShortName();
+    if (linkat(AT_FDCWD, self.c_str(), dir_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(fd, "", dir_, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
+      *name = candidate;
       return true;
     }
     if (errno != EEXIST) {
@@ -281,32 +403,124 @@ bool PendingFile::Name(std::string* error) {
   if (InPlace()) {
     return true;
   }
-  if ((pending_.empty() && !Link(error)) || !StillOwn(error)) {
+  if ((pending_.empty() && !Link(fd_, &pending_, error)) || !StillOwn(error) || !NotInUse(error)) {
+    const int cause = errno;
     Discard();
+    errno = cause;
     return false;
   }
   return true;
 }
 
-bool PendingFile::Commit(std::string* error) {
-  if (!InPlace()) {
-    if (!Name(error)) {
-      return false;
+bool PendingFile::Keep(std::string* error) {
+  struct stat existing = {};
+  // Only a file is kept: the rename over anything else fails on its own.
+  if (InPlace() || fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(existing.st_mode)) {
+    return true;
+  }
+  kept_fd_ = OpenEitherWay(dir_, name_);
+  if (kept_fd_ < 0) {
+    *error = Failure("keep the file it replaces,", target_, errno);
+    return false;
+  }
+  Hold(kept_fd_);  // a file another program holds is kept all the same
+  if (Link(kept_fd_, &kept_, error)) {
+    return true;
+  }
+  // A filesystem without hard links commits this target without a way back.
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+    unkept_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool PendingFile::Rename(std::string* error) {
+  if (InPlace()) {
+    return true;
+  }
+  if (renameat(dir_, pending_.c_str(), dir_, name_.c_str()) != 0) {
+    *error = Failure("rename the finished file to", target_, errno);
+    return false;
+  }
+  pending_.clear();
+  return true;
+}
+
+void PendingFile::Restore() {
+  if (InPlace() || unkept_) {
+    return;
+  }
+  if (!kept_.empty()) {
+    if (renameat(dir_, kept_.c_str(), dir_, name_.c_str()) == 0) {
+      kept_.clear();
     }
-    if (renameat(dir_, pending_.c_str(), dir_, name_.c_str()) != 0) {
-      *error = Failure("rename the finished file to", target_, errno);
-      Discard();
-      return false;
+    return;
+  }
+  struct stat named = {};
+  struct stat own = {};
+  if (fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd_, &own) == 0 &&
+      SameFile(named, own)) {
+    unlinkat(dir_, name_.c_str(), 0);
+  }
+}
+
+bool PendingFile::Commit(std::string* error) { return CommitAll({this}, error); }
+
+namespace {
+
+// Syncs each directory of the replacing files once.
+bool SyncDirectories(const std::vector<int>& dirs, std::string* error) {
+  std::set<std::pair<dev_t, ino_t>> synced;
+  for (const int dir : dirs) {
+    struct stat info = {};
+    if (fstat(dir, &info) == 0 && !synced.insert({info.st_dev, info.st_ino}).second) {
+      continue;
     }
-    pending_.clear();
-    if (fsync(dir_) != 0) {
-      *error = Failure("sync the directory of", target_, errno);
-      Discard();
+    if (fsync(dir) != 0) {
+      *error = std::string("cannot sync the directory of a finished file: ") + std::strerror(errno);
       return false;
     }
   }
-  Discard();
   return true;
+}
+
+}  // namespace
+
+bool PendingFile::CommitAll(const std::vector<PendingFile*>& files, std::string* error) {
+  bool committed = true;
+  for (PendingFile* file : files) {
+    committed = committed && file->Name(error);
+  }
+  for (PendingFile* file : files) {
+    committed = committed && file->Keep(error);
+  }
+  std::size_t renamed = 0;
+  while (committed && renamed < files.size()) {
+    committed = files[renamed]->Rename(error);
+    renamed += committed ? 1 : 0;
+  }
+  std::vector<int> dirs;
+  for (const PendingFile* file : files) {
+    if (!file->InPlace() && file->dir_ >= 0) {
+      dirs.push_back(file->dir_);
+    }
+  }
+  committed = committed && SyncDirectories(dirs, error);
+  const int cause = errno;
+  if (!committed) {
+    for (std::size_t i = 0; i < renamed; ++i) {
+      files[i]->Restore();
+    }
+    std::string unused;
+    [[maybe_unused]] const bool restored = SyncDirectories(dirs, &unused);
+  }
+  for (PendingFile* file : files) {
+    file->Discard();
+  }
+  errno = cause;
+  return committed;
 }
 
 bool PendingFile::Fail(const std::string& what, std::string* error) {
@@ -322,6 +536,11 @@ void PendingFile::Discard() {
     unlinkat(dir_, pending_.c_str(), 0);
     pending_.clear();
   }
+  if (!kept_.empty() && dir_ >= 0) {
+    unlinkat(dir_, kept_.c_str(), 0);
+    kept_.clear();
+  }
+  CloseIfOpen(&kept_fd_);
   CloseIfOpen(&fd_);
   CloseIfOpen(&dir_);
   CloseIfOpen(&device_);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace study {
 
@@ -28,9 +29,23 @@ namespace study {
 // Two phases, so that a caller with several files commits none until all
 // are ready: `Finish` does everything that can fail for want of space or
 // permission (the sync to storage, the checks, the stream into a device);
-// `Name` and `Commit` only put the file under its name, and a caller names
-// every file before it commits any, so that once a target is replaced only
-// renames remain.
+// `CommitAll` only puts the files under their names. It names every pending
+// file and keeps every target it replaces under a hidden link first, then
+// renames them all, then syncs each directory once; a rename that fails
+// puts back every target replaced before it, so a failed commit leaves
+// every target as it was (but for a target on a filesystem without hard
+// links, which cannot be kept).
+//
+// A target is refused, when the file is made and again at the commit, when
+// it is a directory, another user's file in a sticky directory, a file its
+// owner may not write (as cp refuses it), or a checkpoint that another
+// study holds locked. The finished file takes the mode of the file it
+// replaces, and its group where this process may give it.
+//
+// Every hidden name in use (".quorvane-" and six letters or digits) is held
+// under an exclusive flock for as long as its study runs. A study killed in
+// its commit leaves some hidden names behind; the next file made in that
+// directory removes every hidden name that no live study holds.
 //
 // The object owns its pending file and its descriptors; not copyable. It is
 // written by appending, any number of times, so it can take a file that is
@@ -64,17 +79,13 @@ class PendingFile {
   // false, sets `*error`, and discards the file.
   // REQUIRES: neither finished nor discarded yet.
   bool Finish(std::string* error);
-  // The first step of `Commit`, which a caller with several files takes for
-  // all of them before it commits any: gives an unnamed pending file the
-  // short name it is renamed from (which can fail on a full disk) and checks
-  // that the named pending file is still this one. Does nothing for an
-  // in-place file. On failure returns false, sets `*error`, and leaves
-  // nothing of its own behind. REQUIRES: finished.
-  bool Name(std::string* error);
-  // Renames a replacing file over its target and syncs the directory; an
-  // in-place file is already written. On failure returns false, sets
-  // `*error`, and leaves nothing of its own behind.
-  // REQUIRES: finished.
+  // Commits every file of `files` together, as above; an in-place file is
+  // already written. On failure returns false, sets `*error` and leaves
+  // errno saying why (EBUSY for a checkpoint in use), every target as it was
+  // and nothing of its own behind. Discards every file either way.
+  // REQUIRES: each finished.
+  static bool CommitAll(const std::vector<PendingFile*>& files, std::string* error);
+  // CommitAll of this file alone.
   bool Commit(std::string* error);
   // Drops the pending file; does nothing once committed or discarded.
   void Discard();
@@ -94,16 +105,32 @@ class PendingFile {
 
   bool OpenInPlace(std::string* error);
   bool OpenReplacing(Naming naming, std::string* error);
+  // Creates the pending file under a short name, held from the start.
+  bool CreateShortNamed(std::string* error);
   bool Replaceable(std::string* error) const;
+  bool NotInUse(std::string* error) const;
   bool StillOwn(std::string* error) const;
+  bool Adopt(std::string* error);
   bool Stream(std::string* error) const;
-  bool Link(std::string* error);
+  bool Link(int fd, std::string* name, std::string* error) const;
+  // The steps of CommitAll. Name gives an unnamed pending file the short
+  // name it is renamed from (which can fail on a full disk) and checks that
+  // it is still this one and the target no checkpoint in use; Keep links the
+  // target it replaces under a hidden name; Rename puts the file over its
+  // target, and Restore puts the kept target back.
+  bool Name(std::string* error);
+  bool Keep(std::string* error);
+  bool Rename(std::string* error);
+  void Restore();
   bool Fail(const std::string& what, std::string* error);
 
   const std::string target_;  // as the caller named it
   bool in_place_ = false;
   std::string name_;     // replacing: the name replaced in `dir_`
   std::string pending_;  // replacing: the pending file's name in `dir_`, or empty
+  std::string kept_;     // replacing, in the commit: the replaced target's hidden name, or empty
+  int kept_fd_ = -1;     // replacing, in the commit: the replaced target, held
+  bool unkept_ = false;  // replacing, in the commit: the target could not be kept
   int dir_ = -1;         // replacing: the target's directory
   int device_ = -1;      // in place: the target, open for writing
   int fd_ = -1;          // the pending contents; -1 once committed or discarded

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <utility>
 
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
@@ -54,6 +56,26 @@ bool ReadExactly(int fd, std::size_t size, std::string* bytes) {
     bytes->append(chunk, 0, static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// RLIMIT_DATA rather than RLIMIT_AS: it counts what a worker's heap grows
+// by (brk and private writable mappings), where a bloating run grows, and
+// not the libraries, stacks and reserved address space that cost no memory.
+// The sanitizers' shadow memory counts as data, so their builds keep none.
+void LimitMemory(std::uint64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  bytes = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  bytes = 0;
+#endif
+#endif
+  struct rlimit limit = {};
+  if (bytes == 0 || getrlimit(RLIMIT_DATA, &limit) != 0) {
+    return;
+  }
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(bytes));
+  setrlimit(RLIMIT_DATA, &limit);
 }
 
 struct Worker {
@@ -223,6 +245,7 @@ bool Pool::Replenish(std::string* failure) {
 
 void Pool::RunWorker(int fd) {
   ForgetStopSignals();
+  LimitMemory(calls_.memory_limit);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent_) {
     _exit(1);
@@ -365,6 +388,39 @@ PoolOutcome Pool::Stopped() {
 }
 
 }  // namespace
+
+std::uint64_t DefaultWorkerMemory(int jobs) {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) {
+    return kMinWorkerMemory;
+  }
+  constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+  const std::uint64_t share = static_cast<std::uint64_t>(pages) *
+                              static_cast<std::uint64_t>(page_size) /
+                              static_cast<std::uint64_t>(jobs) / kMegabyte * kMegabyte;
+  return std::max(share, kMinWorkerMemory);
+}
+
+bool MemoryLimitIsOwn(std::uint64_t bytes) {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit = {};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur <= bytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string MemoryText(std::uint64_t bytes) {
+  for (const auto& [suffix, unit] : {std::pair<char, int>{'G', 30}, {'M', 20}, {'K', 10}}) {
+    if (bytes != 0 && bytes % (std::uint64_t{1} << unit) == 0) {
+      return std::to_string(bytes >> unit) + suffix;
+    }
+  }
+  return std::to_string(bytes);
+}
 
 PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerCalls& calls) {
   return Pool(seeds, jobs, calls).Run();

@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_POSIX_WORKERPOOL_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct WorkerCalls {
   WorkerAccept accept;
   WorkerProgress progress;  // may be empty
   WorkerNotice notice;      // may be empty
+  // The bytes of data (heap and private mappings) each worker may hold,
+  // after which its allocations fail; 0 for no limit of the pool's own.
+  std::uint64_t memory_limit = 0;
 };
 
 struct PoolOutcome {
@@ -63,6 +67,22 @@ struct PoolOutcome {
   std::string failure;  // kFailed: what went wrong, as a phrase
   int signal = 0;       // kStopped: the stop signal caught
 };
+
+// The least memory a worker is given by default.
+constexpr std::uint64_t kMinWorkerMemory = std::uint64_t{256} << 20;
+
+// Each of `jobs` workers' share of the machine's physical memory, in whole
+// megabytes, and at least kMinWorkerMemory. REQUIRES: jobs >= 1.
+std::uint64_t DefaultWorkerMemory(int jobs);
+
+// Whether a worker limited to `bytes` would meet that limit before any this
+// process was already given (RLIMIT_AS or RLIMIT_DATA), so that a worker
+// that runs out has run out of the pool's limit.
+bool MemoryLimitIsOwn(std::uint64_t bytes);
+
+// "64M": `bytes` with the largest of the suffixes G, M and K that divides
+// it, or bare.
+std::string MemoryText(std::uint64_t bytes);
 
 // REQUIRES: jobs >= 1; `calls.task` and `calls.accept` are set.
 PoolOutcome RunWorkers(const std::vector<unsigned>& seeds, int jobs, const WorkerCalls& calls);

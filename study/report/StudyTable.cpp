@@ -49,21 +49,19 @@ std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySetting
          std::to_string(kMaxGeneralityLength) + " it sorts)";
 }
 
-std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings,
-                       int jobs) {
-  return "Study of " + Runs(runs) + " (seeds " + seeds + "), " + SettingsText(settings) +
-         ", jobs " + std::to_string(jobs);
+std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings) {
+  return "Study of " + Runs(runs) + " (seeds " + seeds + "), " + SettingsText(settings);
 }
 
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,
                         int jobs) {
-  return StudyTitle(seeds, runs, settings, jobs) + ".\n";
+  return StudyTitle(seeds, runs, settings) + ", jobs " + std::to_string(jobs) + ".\n";
 }
 
 std::string ResumedStudyHeader(const std::string& seeds, std::size_t runs,
                                const StudySettings& settings, int jobs, std::size_t resumed) {
-  return StudyTitle(seeds, runs, settings, jobs) + ", " + std::to_string(resumed) +
-         " from the checkpoint.\n";
+  return StudyTitle(seeds, runs, settings) + ", jobs " + std::to_string(jobs) + ", " +
+         std::to_string(resumed) + " from the checkpoint.\n";
 }
 
 std::string MergeTitle(std::size_t files, std::size_t runs, const StudySettings& settings) {

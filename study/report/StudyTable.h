@@ -26,11 +26,11 @@ std::string TrainedLengths(const StudySettings& settings);
 std::string ProgramGenerality(const GeneralityCounts& sorted, const StudySettings& settings);
 
 // "Study of 100 runs (seeds 1-100), population 600, generations 20,
-// generality 1000, jobs 8": what the study made, as a title without its
-// full stop.
-std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings,
-                       int jobs);
-// The title as the tables' header line: "Study of ..., jobs 8.\n".
+// generality 1000": what the study made, as a title without its full stop.
+// It leaves out the workers, which change nothing the study makes.
+std::string StudyTitle(const std::string& seeds, std::size_t runs, const StudySettings& settings);
+// The title as the tables' header line, with the workers: "Study of ...,
+// jobs 8.\n".
 std::string StudyHeader(const std::string& seeds, std::size_t runs, const StudySettings& settings,
                         int jobs);
 // The header line of a study resumed from a checkpoint that held `resumed`
