@@ -72,7 +72,6 @@ TEST(CheckpointGuardTest, ACheckpointThatCannotBeOpenedIsBadInput) {
 // write anything, so root runs the study as another user, from a copy that
 // user can reach.
 TEST(CheckpointGuardTest, ACheckpointTheUserMayNotWriteIsBadInput) {
-  constexpr uid_t kNobody = 65534;
   ScratchDirectory dir;
   ScratchDirectory bin;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
@@ -80,10 +79,7 @@ TEST(CheckpointGuardTest, ACheckpointTheUserMayNotWriteIsBadInput) {
   ChildOptions options;
   options.argv = With({QUORVANE_STUDY_BINARY}, With(kFourRuns, {"--checkpoint", checkpoint}));
   if (geteuid() == 0) {
-    options.argv[0] = bin.Write("QuorvaneStudy", ReadFile(QUORVANE_STUDY_BINARY));
-    ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(options.argv[0].c_str(), 0755), 0);
-    options.user = kNobody;
+    RunAsNobody(bin, &options);
   }
   ASSERT_EQ(chmod(checkpoint.c_str(), 0444), 0);
   const ProcessResult study = RunProcess(options);

@@ -88,9 +88,8 @@ TEST(CommitTest, AStudyRemovesTheHiddenNamesOfStudiesThatNoLongerRun) {
   dir.Write(".quorvane-dead02", "a killed study's kept target\n");
   dir.Write(".quorvane-note", "not a hidden name of ours\n");
   const std::string held = dir.Write(".quorvane-alive1", "a running study's pending file\n");
-  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = HoldLock(held);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   const ProcessResult study = Study(With(kFourRuns, {"--summary-csv", dir.File("s.csv")}));
   close(fd);
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
@@ -149,7 +148,6 @@ TEST(CommitTest, AReplacedFileKeepsItsModeAndGroup) {
 // known before any run. Root may write anything, so root runs the study as
 // another user, from a copy that user can reach.
 TEST(CommitTest, AWriteProtectedTargetIsRefusedBeforeAnyRun) {
-  constexpr uid_t kNobody = 65534;
   ScratchDirectory dir;
   ScratchDirectory bin;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
@@ -157,10 +155,7 @@ TEST(CommitTest, AWriteProtectedTargetIsRefusedBeforeAnyRun) {
   ChildOptions options = StudyChild(With(kFourRuns, {"--summary-csv", target}));
   if (geteuid() == 0) {
     ASSERT_EQ(chown(target.c_str(), kNobody, static_cast<gid_t>(-1)), 0);
-    options.argv[0] = bin.Write("QuorvaneStudy", ReadFile(QUORVANE_STUDY_BINARY));
-    ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(options.argv[0].c_str(), 0755), 0);
-    options.user = kNobody;
+    RunAsNobody(bin, &options);
   }
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   const ProcessResult study = RunProcess(options);

@@ -368,9 +368,8 @@ TEST_P(PendingFileTest, AbandonedHiddenNamesAreRemovedAndHeldOnesKept) {
   dir_.Write(".quorvane-toolong1", "");
   dir_.Write(".quorvane-UPPER1", "");
   const std::string held = dir_.Write(".quorvane-held01", "");
-  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = HoldLock(held);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   std::unique_ptr<PendingFile> file = Create(dir_.File("out.csv"));
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(Complete(*file, "x\n"));

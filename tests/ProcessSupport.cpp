@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,15 @@ std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count) {
     children = ChildrenOf(parent);
   }
   return children;
+}
+
+int HoldLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -98,6 +98,9 @@ std::vector<pid_t> WaitForChildren(pid_t parent, std::size_t count);
 
 // The file's whole contents; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Opens `path` and takes the exclusive lock on it that a live study holds on
+// each of its hidden names; the descriptor, or -1 when either fails.
+int HoldLock(const std::string& path);
 // The text's lines, without their ends of line.
 std::vector<std::string> LinesOf(const std::string& text);
 // The text's words, as white space separates them.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -79,28 +80,27 @@ const CommandLine kCommands[] = {
     {Command::kTrace, {"--trace", "1"}},
 };
 
+// Expects each setting of `settings` to hold its value in `changed`, by the
+// name of its row, or else its default.
+void ExpectSettings(const StudySettings& settings, const std::map<std::string, int>& changed) {
+  for (const SettingRow& row : SettingRows()) {
+    const auto value = changed.find(row.name);
+    EXPECT_EQ(SettingValue(row, settings),
+              value != changed.end() ? value->second : DefaultSetting(row))
+        << row.name;
+  }
+}
+
 TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   StudyOptions options;
   std::string error;
   ASSERT_TRUE(Parse({}, &options, &error)) << error;
   EXPECT_EQ(options.seeds.Text(), "1-100");
   EXPECT_EQ(options.seeds.Count(), 100U);
-  EXPECT_EQ(options.settings.population, 600);
-  EXPECT_EQ(options.settings.generations, 20);
   EXPECT_GE(options.jobs, 1);
   EXPECT_EQ(options.action, Command::kStudy);
-  EXPECT_EQ(options.settings.generality, 1000);
-  EXPECT_EQ(options.settings.tournament, 50);
-  EXPECT_EQ(options.settings.mutation, 10);
-  EXPECT_EQ(options.settings.test_lists, 10);
-  EXPECT_EQ(options.settings.passes, 100);
-  EXPECT_EQ(options.settings.min_length, 5);
-  EXPECT_EQ(options.settings.max_length, 9);
-  EXPECT_EQ(options.settings.tree_depth, 3);
-  EXPECT_EQ(options.settings.max_size, 0);
-  EXPECT_EQ(options.settings.init, kInitGrow);
-  EXPECT_EQ(options.settings.pick, kPickWalk);
-  EXPECT_EQ(options.settings.search, kSearchGp);
+  // Every setting at the default its row has, which StudySettingsTest pins.
+  ExpectSettings(options.settings, {});
   EXPECT_TRUE(options.merge.empty());
   EXPECT_TRUE(options.compare.empty());
   EXPECT_TRUE(options.against.empty());
@@ -203,16 +203,16 @@ TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand
     StudyOptions options;
     std::string error;
     ASSERT_TRUE(Parse(args, &options, &error)) << error;
-    EXPECT_EQ(options.settings.tournament, 7);
-    EXPECT_EQ(options.settings.mutation, 0);
-    EXPECT_EQ(options.settings.test_lists, 3);
-    EXPECT_EQ(options.settings.passes, 2000);
-    EXPECT_EQ(options.settings.min_length, 3);
-    EXPECT_EQ(options.settings.max_length, 11);
-    EXPECT_EQ(options.settings.tree_depth, 5);
-    EXPECT_EQ(options.settings.max_size, 60);
-    EXPECT_EQ(options.settings.init, kInitRamped);
-    EXPECT_EQ(options.settings.pick, kPickUniform);
+    ExpectSettings(options.settings, {{"tournament", 7},
+                                      {"mutation", 0},
+                                      {"test_lists", 3},
+                                      {"passes", 2000},
+                                      {"min_length", 3},
+                                      {"max_length", 11},
+                                      {"tree_depth", 5},
+                                      {"max_size", 60},
+                                      {"init", kInitRamped},
+                                      {"pick", kPickUniform}});
   }
   StudyOptions options;
   std::string error;

@@ -265,19 +265,13 @@ TEST(StudyOutputsTest, AnotherUsersFileInAStickyDirectoryIsRefusedBeforeAnyRun) 
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run the study as another user";
   }
-  constexpr uid_t kNobody = 65534;
   ScratchDirectory dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
   dir.Write("summary.csv", "root's\n");
-  // The build may lie in a directory that only root can enter, such as a
-  // private home, so the other user runs a copy.
   ScratchDirectory bin;
-  const std::string study_copy = bin.Write("QuorvaneStudy", ReadFile(QUORVANE_STUDY_BINARY));
-  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
-  ASSERT_EQ(chmod(study_copy.c_str(), 0755), 0);
-  ChildOptions options = Options(With({study_copy}, kEndlessStudy));
+  ChildOptions options = Options(With({QUORVANE_STUDY_BINARY}, kEndlessStudy));
   options.argv = With(options.argv, {"--summary-csv", dir.File("summary.csv")});
-  options.user = kNobody;
+  RunAsNobody(bin, &options);
   const ProcessResult study = RunProcess(options);
   EXPECT_TRUE(ExitedWith(study, 2)) << study.status << study.err;
   EXPECT_EQ(study.err, "QuorvaneStudy: cannot replace " + dir.File("summary.csv") +

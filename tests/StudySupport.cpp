@@ -1,5 +1,7 @@
 #include "StudySupport.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,13 @@ bool NamedForTheirSeeds(const std::vector<pid_t>& workers) {
 }
 
 }  // namespace
+
+void RunAsNobody(const ScratchDirectory& bin, ChildOptions* options) {
+  options->argv[0] = bin.Write("QuorvaneStudy", ReadFile(options->argv[0]));
+  ASSERT_EQ(chmod(bin.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(options->argv[0].c_str(), 0755), 0);
+  options->user = kNobody;
+}
 
 ProcessResult Study(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment) {

@@ -53,6 +53,13 @@ struct BadInput {
 // standard output, and the one line "QuorvaneStudy: `message` (see --help)".
 void ExpectRefusal(const ProcessResult& result, const std::string& message);
 
+// The user a root test runs a study as, where root could write anything.
+constexpr uid_t kNobody = 65534;
+// Makes `options` run as kNobody, from a copy of its program in `bin` that
+// this user can reach wherever the build lies (a private home, say).
+// REQUIRES: root; options->argv[0] names the program.
+void RunAsNobody(const ScratchDirectory& bin, ChildOptions* options);
+
 // Runs QuorvaneStudy with `args`, and `environment` added to the test's own.
 ProcessResult Study(const std::vector<std::string>& args,
                     const std::vector<std::string>& environment = {});
