@@ -26,31 +26,16 @@ constexpr std::size_t kRowsPerRun = 6;
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// What a study wrote: its three files and its standard output.
-struct Written {
-  std::string runs;
-  std::string summary;
-  std::string dot;
-  std::string out;
-};
-
 std::vector<std::string> Outputs(const ScratchDirectory& dir, const std::string& tag) {
   return {"--runs-csv",    dir.File(tag + "-runs.csv"),
           "--summary-csv", dir.File(tag + "-summary.csv"),
           "--dot",         dir.File(tag + ".dot")};
 }
 
+// What the study of `result` wrote to Outputs(dir, tag).
 Written Read(const ScratchDirectory& dir, const std::string& tag, const ProcessResult& result) {
   return {ReadFile(dir.File(tag + "-runs.csv")), ReadFile(dir.File(tag + "-summary.csv")),
-          ReadFile(dir.File(tag + ".dot")), result.out};
-}
-
-void ExpectSame(const Written& resumed, const Written& whole) {
-  EXPECT_FALSE(whole.runs.empty());
-  EXPECT_EQ(resumed.runs, whole.runs);
-  EXPECT_EQ(resumed.summary, whole.summary);
-  EXPECT_EQ(resumed.dot, whole.dot);
-  EXPECT_EQ(WithoutFirstLine(resumed.out), WithoutFirstLine(whole.out));
+          ReadFile(dir.File(tag + ".dot")), std::nullopt, result.out};
 }
 
 // The study of seeds 1 to 12 at the small settings, made once.
@@ -90,7 +75,7 @@ Written* CheckpointTest::whole_ = nullptr;
 // file's rows: the same lines, in another order.
 TEST_F(CheckpointTest, ACheckpointHoldsTheRowsOfThePerRunFile) {
   const std::vector<std::string> kept = LinesOf(ReadFile(dir_->File("whole.checkpoint")));
-  const std::vector<std::string> runs = LinesOf(whole_->runs);
+  const std::vector<std::string> runs = LinesOf(*whole_->runs);
   EXPECT_EQ(std::multiset<std::string>(kept.begin(), kept.end()),
             std::multiset<std::string>(runs.begin(), runs.end()));
   EXPECT_EQ(FirstLine(whole_->out),
@@ -131,7 +116,7 @@ TEST_F(CheckpointTest, ACheckpointCutAnywhereResumesIntoTheUninterruptedStudy) {
     const std::string checkpoint = dir.Write("cut.checkpoint", full.substr(0, cut.length));
     const ProcessResult result = Resume(dir, checkpoint, "resumed");
     ASSERT_TRUE(ExitedWith(result, 0)) << result.err;
-    ExpectSame(Read(dir, "resumed", result), *whole_);
+    ExpectSameWritten(Read(dir, "resumed", result), *whole_);
     EXPECT_NE(
         FirstLine(result.out).find(", " + std::to_string(cut.resumed) + " from the checkpoint."),
         std::string::npos)
@@ -140,7 +125,7 @@ TEST_F(CheckpointTest, ACheckpointCutAnywhereResumesIntoTheUninterruptedStudy) {
     const ProcessResult merged =
         Study({"--merge", checkpoint, "--summary-csv", dir.File("merged.csv")});
     EXPECT_TRUE(ExitedWith(merged, 0)) << merged.err;
-    EXPECT_EQ(ReadFile(dir.File("merged.csv")), whole_->summary);
+    EXPECT_EQ(ReadFile(dir.File("merged.csv")), *whole_->summary);
   }
 }
 
@@ -150,7 +135,7 @@ TEST_F(CheckpointTest, AStudyGrowsWithoutRunningItsFirstSeedsAgain) {
   ASSERT_TRUE(ExitedWith(Resume(dir, checkpoint, "first", "1-5"), 0));
   const ProcessResult grown = Resume(dir, checkpoint, "grown");
   ASSERT_TRUE(ExitedWith(grown, 0)) << grown.err;
-  ExpectSame(Read(dir, "grown", grown), *whole_);
+  ExpectSameWritten(Read(dir, "grown", grown), *whole_);
   EXPECT_EQ(FirstLine(grown.out),
             "Study of 12 runs (seeds 1-12), population 60, generations 5, generality 100, jobs 2, "
             "5 from the checkpoint.");
@@ -199,7 +184,7 @@ TEST_F(CheckpointTest, AStudyStoppedOrKilledMidwayResumesIntoTheUninterruptedStu
     }
     const ProcessResult resumed = Resume(dir, checkpoint, "resumed");
     ASSERT_TRUE(ExitedWith(resumed, 0)) << resumed.err;
-    ExpectSame(Read(dir, "resumed", resumed), *whole_);
+    ExpectSameWritten(Read(dir, "resumed", resumed), *whole_);
   }
 }
 
@@ -342,12 +327,12 @@ TEST_F(CheckpointTest, ShardsCutTheListIntoNearlyEqualContiguousParts) {
       rows += Rows(text);
       merge.push_back(file);
     }
-    EXPECT_EQ(rows, Rows(whole_->runs));
+    EXPECT_EQ(rows, Rows(*whole_->runs));
     const ProcessResult merged = Study(
         With(merge, {"--summary-csv", dir.File("merged.csv"), "--dot", dir.File("merged.dot")}));
     ASSERT_TRUE(ExitedWith(merged, 0)) << merged.err;
-    EXPECT_EQ(ReadFile(dir.File("merged.csv")), whole_->summary);
-    EXPECT_EQ(ReadFile(dir.File("merged.dot")), whole_->dot);
+    EXPECT_EQ(ReadFile(dir.File("merged.csv")), *whole_->summary);
+    EXPECT_EQ(ReadFile(dir.File("merged.dot")), *whole_->dot);
     EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(whole_->out));
   }
 }

@@ -80,18 +80,16 @@ TEST(CommitTest, AnOutputThatBecameAnotherStudysCheckpointIsRefusedAtTheCommit) 
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"x.ck"}) << "s.csv not committed";
 }
 
-// A study killed in its commit leaves hidden names; the next study writing
-// into that directory removes those no live study holds, and only those.
+// A study killed in its commit leaves hidden names (its pending files and
+// its kept targets); the next study writing into that directory removes
+// those no live study holds, and only those: not a running study's pending
+// file, nor a name of that prefix a study does not make.
 TEST(CommitTest, AStudyRemovesTheHiddenNamesOfStudiesThatNoLongerRun) {
   ScratchDirectory dir;
-  dir.Write(".quorvane-dead01", "a killed study's pending file\n");
-  dir.Write(".quorvane-dead02", "a killed study's kept target\n");
-  dir.Write(".quorvane-note", "not a hidden name of ours\n");
-  const std::string held = dir.Write(".quorvane-alive1", "a running study's pending file\n");
-  const int fd = HoldLock(held);
-  ASSERT_GE(fd, 0);
+  const HiddenNames names(dir, {".quorvane-dead01", ".quorvane-dead02", ".quorvane-note"},
+                          ".quorvane-alive1");
+  ASSERT_TRUE(names.held());
   const ProcessResult study = Study(With(kFourRuns, {"--summary-csv", dir.File("s.csv")}));
-  close(fd);
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{".quorvane-alive1", ".quorvane-note", "s.csv"}));
 }

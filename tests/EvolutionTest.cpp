@@ -354,13 +354,15 @@ TEST(MutateTest, ReadsTheStoredDepthWithoutRenumbering) {
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(IBL(MR,ML),IAE(MR,ML)),SR)");
 }
 
+// The parents' trees and the crossover's draws, and the babies each test
+// compares: as their listings or as their shapes.
 struct CrossoverCase {
   const char* name;
   std::vector<int> dad_draws;
   std::vector<int> mom_draws;
   std::vector<int> crossover_draws;
-  const char* baby1_listing;
-  const char* baby2_listing;
+  const char* baby1;
+  const char* baby2;
 };
 
 // mom: IBL(ML, IAE(IBR(MR, SR), SR)); the walks below stop at its IAE.
@@ -404,8 +406,8 @@ TEST(CrossoverTest, ExchangesOneSubtreeInEachCase) {
     scripted_rand::Script(c.crossover_draws);
     Evolution::Crossover(dad, mom_program, baby1, baby2);
     EXPECT_EQ(scripted_rand::Remaining(), 0);
-    EXPECT_EQ(Listing(baby1), c.baby1_listing);
-    EXPECT_EQ(Listing(baby2), c.baby2_listing);
+    EXPECT_EQ(Listing(baby1), c.baby1);
+    EXPECT_EQ(Listing(baby2), c.baby2);
     EXPECT_EQ(baby1.Fitness, 8);
     EXPECT_EQ(baby2.ProgramState.list, (std::vector<int>{1, 0}));
 
@@ -686,14 +688,7 @@ TEST(ChooseUniformNodeTest, OneDrawReducedByTheInnerNodesPicksThemInPreOrder) {
 // The uniform pick takes one draw per inner tree where the walk takes its
 // own; the slot draws, and a leaf root's exchange, are as the walk's.
 TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
-  const struct {
-    const char* name;
-    std::vector<int> dad_draws;
-    std::vector<int> mom_draws;
-    std::vector<int> crossover_draws;
-    const char* baby1;
-    const char* baby2;
-  } cases[] = {
+  const CrossoverCase cases[] = {
       {"both roots inner: dad's IBR, mom's root",
        {2, 0, 6, 5, 4},
        {2, 6, 4},

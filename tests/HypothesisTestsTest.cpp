@@ -154,19 +154,13 @@ struct McNemarCase {
 // 2^n with correct rounding.
 TEST(HypothesisTestsTest, McNemarDoublesTheBinomialTailOfTheDiscordantPairs) {
   const McNemarCase cases[] = {
-      // No discordant pair: nothing to test.
-      {0, 0, 1},
-      // One discordant pair: 2 C(1, 0) / 2 = 1.
-      {0, 1, 1},
-      // 2 / 2^5.
-      {0, 5, 0.0625},
-      // 2 (1 + 6) / 2^6.
-      {1, 5, 0.21875},
-      // 2 (1 + 10 + 45) / 2^10.
-      {2, 8, 0.109375},
-      // b = c: the tail holds more than half of 2^n, and p stops at 1.
-      {3, 3, 1},
-      {17, 17, 1},
+      {0, 0, 1},         // no discordant pair: nothing to test
+      {0, 1, 1},         // one discordant pair: 2 C(1, 0) / 2 = 1
+      {0, 5, 0.0625},    // 2 / 2^5
+      {1, 5, 0.21875},   // 2 (1 + 6) / 2^6
+      {2, 8, 0.109375},  // 2 (1 + 10 + 45) / 2^10
+      {3, 3, 1},         // b = c: the tail holds more than half of 2^n, and p stops at 1
+      {17, 17, 1},       // b = c again
       {12, 30, 0.007915897334896727},
       {40, 75, 0.0014129574986076687},
       {100, 160, 0.00023894190306814023},

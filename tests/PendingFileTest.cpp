@@ -23,6 +23,15 @@ namespace {
 
 using Naming = PendingFile::Naming;
 
+// Writes `contents` to the file, finishes and commits it; a test fails when
+// any step does.
+bool Complete(PendingFile& file, const std::string& contents) {
+  std::string error;
+  const bool done = file.Write(contents, &error) && file.Finish(&error) && file.Commit(&error);
+  EXPECT_TRUE(done) << error;
+  return done;
+}
+
 // Every test of a replaced target runs with both kinds of pending file: the
 // unnamed one, and the short name a filesystem without unnamed files gets.
 class PendingFileTest : public testing::TestWithParam<Naming> {
@@ -34,11 +43,27 @@ class PendingFileTest : public testing::TestWithParam<Naming> {
     return file;
   }
 
-  static bool Complete(PendingFile& file, const std::string& contents) {
-    std::string error;
-    const bool done = file.Write(contents, &error) && file.Finish(&error) && file.Commit(&error);
-    EXPECT_TRUE(done) << error;
-    return done;
+  // Appends to `files` a finished, uncommitted file for each of `names` in
+  // dir_, holding "new NAME\n".
+  void FinishEach(const std::vector<const char*>& names,
+                  std::vector<std::unique_ptr<PendingFile>>* files) {
+    for (const char* name : names) {
+      files->push_back(Create(dir_.File(name)));
+      ASSERT_NE(files->back(), nullptr);
+      std::string error;
+      ASSERT_TRUE(files->back()->Write(std::string("new ") + name + "\n", &error) &&
+                  files->back()->Finish(&error))
+          << error;
+    }
+  }
+
+  // The files as CommitAll takes them.
+  static std::vector<PendingFile*> All(const std::vector<std::unique_ptr<PendingFile>>& files) {
+    std::vector<PendingFile*> all;
+    for (const std::unique_ptr<PendingFile>& file : files) {
+      all.push_back(file.get());
+    }
+    return all;
   }
 
   ScratchDirectory dir_;
@@ -54,6 +79,32 @@ bool Exists(const std::string& path) {
   struct stat info = {};
   return lstat(path.c_str(), &info) == 0;
 }
+
+// A FIFO in a directory of its own, with a reader open before the pending
+// file for it is made, so that neither side waits; owns the reader.
+struct FifoTarget {
+  FifoTarget() {
+    if (mkfifo(path.c_str(), 0644) == 0) {
+      reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (reader >= 0) {
+      file = PendingFile::Create(path, &error);
+    }
+  }
+  FifoTarget(const FifoTarget&) = delete;
+  FifoTarget& operator=(const FifoTarget&) = delete;
+  ~FifoTarget() {
+    if (reader >= 0) {
+      close(reader);
+    }
+  }
+
+  ScratchDirectory dir;
+  const std::string path = dir.File("fifo");
+  int reader = -1;  // -1 when the FIFO or its reader could not be made
+  std::string error;
+  std::unique_ptr<PendingFile> file;
+};
 
 TEST_P(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
   const std::string target = dir_.File("out.csv");
@@ -126,26 +177,37 @@ TEST_P(PendingFileTest, ATargetThatBecameADirectoryFailsAndLeavesNoPendingFile) 
   }
 }
 
+// A short-named pending file and another made after it, in one directory,
+// as two studies writing there make them.
+class PendingFileNamesTest : public testing::Test {
+ protected:
+  std::unique_ptr<PendingFile> Create(const std::string& target,
+                                      Naming naming = Naming::kUnnamedWherePossible) {
+    std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error_, naming);
+    EXPECT_NE(file, nullptr) << error_;
+    return file;
+  }
+
+  ScratchDirectory dir_;
+  std::string error_;
+};
+
 // A second writer that names this file's pending name as its own target
 // replaces it; this file must then neither commit the other's contents nor
 // remove them.
-TEST(PendingFileNamesTest, APendingFileReplacedByAnotherIsNotCommitted) {
-  ScratchDirectory dir;
-  std::string error;
-  std::unique_ptr<PendingFile> first =
-      PendingFile::Create(dir.File("runs.csv"), &error, Naming::kShortName);
-  ASSERT_NE(first, nullptr) << error;
+TEST_F(PendingFileNamesTest, APendingFileReplacedByAnotherIsNotCommitted) {
+  std::unique_ptr<PendingFile> first = Create(dir_.File("runs.csv"), Naming::kShortName);
+  ASSERT_NE(first, nullptr);
   const std::string name = first->PendingName();
-  const std::string pending = dir.File(name);
-  std::unique_ptr<PendingFile> second = PendingFile::Create(pending, &error);
-  ASSERT_NE(second, nullptr) << error;
-  ASSERT_TRUE(second->Write("second\n", &error) && second->Finish(&error) && second->Commit(&error))
-      << error;
-  ASSERT_TRUE(first->Write("first\n", &error)) << error;
-  EXPECT_FALSE(first->Finish(&error));
-  EXPECT_EQ(error, "cannot commit " + dir.File("runs.csv") + ": its pending file " + name +
-                       " was removed or replaced by another");
-  EXPECT_FALSE(Exists(dir.File("runs.csv")));
+  const std::string pending = dir_.File(name);
+  std::unique_ptr<PendingFile> second = Create(pending);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(Complete(*second, "second\n"));
+  ASSERT_TRUE(first->Write("first\n", &error_)) << error_;
+  EXPECT_FALSE(first->Finish(&error_));
+  EXPECT_EQ(error_, "cannot commit " + dir_.File("runs.csv") + ": its pending file " + name +
+                        " was removed or replaced by another");
+  EXPECT_FALSE(Exists(dir_.File("runs.csv")));
   EXPECT_EQ(ReadFile(pending), "second\n");
 }
 
@@ -211,30 +273,23 @@ TEST(PendingFileTargetsTest, RefusesTargetsThatCannotBeCreatedSayingWhy) {
   EXPECT_FALSE(FilesystemRefused(ENOENT) || FilesystemRefused(EISDIR) || FilesystemRefused(EACCES));
 }
 
-// A FIFO is written at Finish, by streaming, and stays a FIFO; the reader
-// here is open before the target is, so neither side waits.
+// A FIFO is written at Finish, by streaming, and stays a FIFO.
 TEST(PendingFileTargetsTest, AFifoIsWrittenInPlaceAtFinish) {
-  ScratchDirectory dir;
-  const std::string fifo = dir.File("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  std::string error;
-  std::unique_ptr<PendingFile> file = PendingFile::Create(fifo, &error);
-  ASSERT_NE(file, nullptr) << error;
-  EXPECT_TRUE(file->InPlace());
-  ASSERT_TRUE(file->Write("a,b\n", &error)) << error;
+  FifoTarget fifo;
+  ASSERT_GE(fifo.reader, 0);
+  ASSERT_NE(fifo.file, nullptr) << fifo.error;
+  EXPECT_TRUE(fifo.file->InPlace());
+  ASSERT_TRUE(fifo.file->Write("a,b\n", &fifo.error)) << fifo.error;
   char buffer[64];
-  EXPECT_EQ(read(reader, buffer, sizeof buffer), -1) << "written before Finish";
+  EXPECT_EQ(read(fifo.reader, buffer, sizeof buffer), -1) << "written before Finish";
   EXPECT_EQ(errno, EAGAIN);
-  ASSERT_TRUE(file->Finish(&error) && file->Commit(&error)) << error;
-  const ssize_t got = read(reader, buffer, sizeof buffer);
+  ASSERT_TRUE(fifo.file->Finish(&fifo.error) && fifo.file->Commit(&fifo.error)) << fifo.error;
+  const ssize_t got = read(fifo.reader, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "a,b\n");
-  close(reader);
   struct stat info = {};
-  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  ASSERT_EQ(lstat(fifo.path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ(dir.Entries(), std::set<std::string>{"fifo"});
+  EXPECT_EQ(fifo.dir.Entries(), std::set<std::string>{"fifo"});
 }
 
 // Three files committed together, the last onto a target that became a
@@ -245,18 +300,10 @@ TEST_P(PendingFileTest, AFailedRenamePutsBackEveryTargetReplacedBeforeIt) {
   dir_.Write("a.csv", "old a\n");
   ASSERT_EQ(chmod(dir_.File("a.csv").c_str(), 0640), 0);
   std::vector<std::unique_ptr<PendingFile>> files;
-  std::vector<PendingFile*> all;
-  std::string error;
-  for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
-    files.push_back(Create(dir_.File(name)));
-    ASSERT_NE(files.back(), nullptr);
-    ASSERT_TRUE(files.back()->Write(std::string("new ") + name + "\n", &error) &&
-                files.back()->Finish(&error))
-        << error;
-    all.push_back(files.back().get());
-  }
+  ASSERT_NO_FATAL_FAILURE(FinishEach({"a.csv", "b.csv", "c.csv"}, &files));
   ASSERT_EQ(mkdir(dir_.File("c.csv").c_str(), 0755), 0);
-  EXPECT_FALSE(PendingFile::CommitAll(all, &error));
+  std::string error;
+  EXPECT_FALSE(PendingFile::CommitAll(All(files), &error));
   EXPECT_EQ(error, "cannot rename the finished file to " + dir_.File("c.csv") + ": Is a directory");
   EXPECT_EQ(ReadFile(dir_.File("a.csv")), "old a\n");
   struct stat info = {};
@@ -268,17 +315,9 @@ TEST_P(PendingFileTest, AFailedRenamePutsBackEveryTargetReplacedBeforeIt) {
 TEST_P(PendingFileTest, FilesCommittedTogetherAllAppearAndLeaveNoHiddenName) {
   dir_.Write("a.csv", "old a\n");
   std::vector<std::unique_ptr<PendingFile>> files;
-  std::vector<PendingFile*> all;
+  ASSERT_NO_FATAL_FAILURE(FinishEach({"a.csv", "b.csv"}, &files));
   std::string error;
-  for (const char* name : {"a.csv", "b.csv"}) {
-    files.push_back(Create(dir_.File(name)));
-    ASSERT_NE(files.back(), nullptr);
-    ASSERT_TRUE(files.back()->Write(std::string("new ") + name + "\n", &error) &&
-                files.back()->Finish(&error))
-        << error;
-    all.push_back(files.back().get());
-  }
-  ASSERT_TRUE(PendingFile::CommitAll(all, &error)) << error;
+  ASSERT_TRUE(PendingFile::CommitAll(All(files), &error)) << error;
   EXPECT_EQ(ReadFile(dir_.File("a.csv")), "new a.csv\n");
   EXPECT_EQ(ReadFile(dir_.File("b.csv")), "new b.csv\n");
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"a.csv", "b.csv"}));
@@ -364,53 +403,39 @@ TEST_P(PendingFileTest, AnotherStudysCheckpointIsNeverReplaced) {
 // Hidden names that no live process holds are what killed studies left; a
 // file made in their directory removes them, and nothing else.
 TEST_P(PendingFileTest, AbandonedHiddenNamesAreRemovedAndHeldOnesKept) {
-  dir_.Write(".quorvane-dead01", "");
-  dir_.Write(".quorvane-toolong1", "");
-  dir_.Write(".quorvane-UPPER1", "");
-  const std::string held = dir_.Write(".quorvane-held01", "");
-  const int fd = HoldLock(held);
-  ASSERT_GE(fd, 0);
+  const HiddenNames names(dir_, {".quorvane-dead01", ".quorvane-toolong1", ".quorvane-UPPER1"},
+                          ".quorvane-held01");
+  ASSERT_TRUE(names.held());
   std::unique_ptr<PendingFile> file = Create(dir_.File("out.csv"));
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(Complete(*file, "x\n"));
-  close(fd);
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{".quorvane-UPPER1", ".quorvane-held01",
                                                    ".quorvane-toolong1", "out.csv"}));
 }
 
 // A live study's pending file is held from the moment it has a name, so
 // another study's clean-up leaves it.
-TEST(PendingFileNamesTest, AnotherStudysCleanUpLeavesALivePendingFile) {
-  ScratchDirectory dir;
-  std::string error;
-  std::unique_ptr<PendingFile> first =
-      PendingFile::Create(dir.File("a.csv"), &error, Naming::kShortName);
-  ASSERT_NE(first, nullptr) << error;
-  std::unique_ptr<PendingFile> second = PendingFile::Create(dir.File("b.csv"), &error);
-  ASSERT_NE(second, nullptr) << error;
-  EXPECT_TRUE(Exists(dir.File(first->PendingName())));
-  ASSERT_TRUE(first->Write("a\n", &error) && first->Finish(&error) && first->Commit(&error))
-      << error;
-  EXPECT_EQ(ReadFile(dir.File("a.csv")), "a\n");
+TEST_F(PendingFileNamesTest, AnotherStudysCleanUpLeavesALivePendingFile) {
+  std::unique_ptr<PendingFile> first = Create(dir_.File("a.csv"), Naming::kShortName);
+  ASSERT_NE(first, nullptr);
+  std::unique_ptr<PendingFile> second = Create(dir_.File("b.csv"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(Exists(dir_.File(first->PendingName())));
+  ASSERT_TRUE(Complete(*first, "a\n"));
+  EXPECT_EQ(ReadFile(dir_.File("a.csv")), "a\n");
 }
 
 // A reader that never reads cannot hold the stream past a stop signal.
 TEST(PendingFileTargetsTest, AStreamIntoAFifoNobodyReadsEndsOnAStopSignal) {
-  ScratchDirectory dir;
-  const std::string fifo = dir.File("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  std::string error;
-  std::unique_ptr<PendingFile> file = PendingFile::Create(fifo, &error);
-  ASSERT_NE(file, nullptr) << error;
-  ASSERT_TRUE(file->Write(std::string(1 << 20, 'x'), &error)) << error;
+  FifoTarget fifo;
+  ASSERT_GE(fifo.reader, 0);
+  ASSERT_NE(fifo.file, nullptr) << fifo.error;
+  ASSERT_TRUE(fifo.file->Write(std::string(1 << 20, 'x'), &fifo.error)) << fifo.error;
   ASSERT_TRUE(CatchStopSignals());
   raise(SIGTERM);
-  EXPECT_FALSE(file->Finish(&error));
+  EXPECT_FALSE(fifo.file->Finish(&fifo.error));
   EXPECT_EQ(errno, EINTR);
   ForgetStopSignals();
-  close(reader);
 }
 
 }  // namespace

@@ -332,6 +332,20 @@ std::set<std::string> ScratchDirectory::Entries() const {
   return names;
 }
 
+HiddenNames::HiddenNames(const ScratchDirectory& dir, const std::vector<std::string>& left,
+                         const std::string& held) {
+  for (const std::string& name : left) {
+    dir.Write(name, "");
+  }
+  fd_ = HoldLock(dir.Write(held, ""));
+}
+
+HiddenNames::~HiddenNames() {
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+}
+
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) {

@@ -127,6 +127,25 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Files at hidden names in a directory, as studies leave them: `left`, held
+// by no process (a killed study's, or names a study does not make), and
+// `held`, locked as a live study holds its hidden names until destroyed.
+// The files are empty.
+class HiddenNames {
+ public:
+  HiddenNames(const ScratchDirectory& dir, const std::vector<std::string>& left,
+              const std::string& held);
+  HiddenNames(const HiddenNames&) = delete;
+  HiddenNames& operator=(const HiddenNames&) = delete;
+  ~HiddenNames();
+
+  // False when the lock could not be taken.
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Sets the environment variable `name` to `value`, or unsets it for no
 // value, and restores its former state when destroyed.
 class ScopedEnvironment {

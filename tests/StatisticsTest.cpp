@@ -8,31 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "StudySupport.h"
+
 namespace study {
 namespace {
 
-struct QuantileCase {
-  std::vector<double> sample;
-  double q;
-  double expected;
-};
-
-// Position (n - 1) q, interpolated between its two neighbours.
+// The worked cases of the one rule: position (n - 1) q, interpolated between
+// its two neighbours.
 TEST(StatisticsTest, QuantilesInterpolateBetweenOrderStatistics) {
-  const QuantileCase cases[] = {
-      {{7}, 0.25, 7},
-      {{7}, 0.5, 7},
-      {{1, 2, 3, 4}, 0.25, 1.75},  // position 0.75
-      {{1, 2, 3, 4}, 0.5, 2.5},    // position 1.5
-      {{1, 2, 3, 4}, 0.75, 3.25},  // position 2.25
-      {{4, 1, 3, 2}, 0.75, 3.25},  // unsorted input
-      {{0, 0, 0, 10}, 0.75, 2.5},  // 0 + 0.25 (10 - 0)
-      {{3, 1, 2}, 0.5, 2},         // an order statistic itself
-      {{5, 9}, 0, 5},
-      {{5, 9}, 1, 9},
-      {{10, 20, 30, 40, 50}, 0.25, 20},
-  };
-  for (const QuantileCase& c : cases) {
+  for (const WorkedQuantile& c : kWorkedQuantiles) {
     SCOPED_TRACE(testing::PrintToString(c.sample) + " q=" + std::to_string(c.q));
     EXPECT_DOUBLE_EQ(Quantile(c.sample, c.q), c.expected);
   }

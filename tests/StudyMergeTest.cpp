@@ -18,17 +18,10 @@
 namespace study {
 namespace {
 
-// What a study or a merge wrote: its files and its standard output.
-struct Report {
-  std::string summary;
-  std::string dot;
-  std::string plot;
-  std::string out;
-};
-
 // Runs the study or merge with `args`, asking for the summary, the graph
 // and, where gnuplot is installed, the plot in `dir` under `tag`.
-Report Produce(std::vector<std::string> args, const ScratchDirectory& dir, const std::string& tag) {
+Written Produce(std::vector<std::string> args, const ScratchDirectory& dir,
+                const std::string& tag) {
   args = With(args, {"--summary-csv", dir.File(tag + ".csv"), "--dot", dir.File(tag + ".dot")});
   if (PlotsAvailable()) {
     args = With(args, {"--plot", dir.File(tag + ".svg")});
@@ -36,35 +29,32 @@ Report Produce(std::vector<std::string> args, const ScratchDirectory& dir, const
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 0)) << result.status << result.err;
   EXPECT_EQ(result.err, "");
-  return {ReadFile(dir.File(tag + ".csv")), ReadFile(dir.File(tag + ".dot")),
-          PlotsAvailable() ? ReadFile(dir.File(tag + ".svg")) : "", result.out};
-}
-
-void ExpectSameReport(const Report& merged, const Report& studied) {
-  EXPECT_FALSE(studied.summary.empty());
-  EXPECT_EQ(merged.summary, studied.summary);
-  EXPECT_EQ(merged.dot, studied.dot);
-  EXPECT_EQ(merged.plot, studied.plot);
-  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(studied.out));
+  Written written = {std::nullopt, ReadFile(dir.File(tag + ".csv")),
+                     ReadFile(dir.File(tag + ".dot")), std::nullopt, result.out};
+  if (PlotsAvailable()) {
+    written.plot = ReadFile(dir.File(tag + ".svg"));
+  }
+  return written;
 }
 
 TEST(StudyMergeTest, TwelveSeedsRunAsThreeShardsMergeIntoWhatOneStudyWrites) {
   ScratchDirectory dir;
-  const Report whole = Produce(With(kSmallStudy, {"--seeds", "1-12", "--jobs", "3"}), dir, "whole");
+  const Written whole =
+      Produce(With(kSmallStudy, {"--seeds", "1-12", "--jobs", "3"}), dir, "whole");
   std::vector<std::string> merge = {"--merge"};
   for (const char* shard : {"1-3,10", "4-7", "8,9,11,12"}) {
     const std::string file = dir.File(std::string("shard-") + shard + ".csv");
     ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--seeds", shard, "--runs-csv", file})), 0));
     merge.push_back(file);
   }
-  const Report merged = Produce(merge, dir, "merged");
-  ExpectSameReport(merged,
-                   Produce(With(kSmallStudy, {"--seeds", "1-3,10,4-7,8,9,11,12"}), dir, "union"));
+  const Written merged = Produce(merge, dir, "merged");
+  ExpectSameWritten(merged,
+                    Produce(With(kSmallStudy, {"--seeds", "1-3,10,4-7,8,9,11,12"}), dir, "union"));
   EXPECT_EQ(merged.summary, whole.summary) << "the summary depends on the set of runs only";
   EXPECT_EQ(merged.dot, whole.dot);
   // The equality covers the effort's intervals, which a study of 12 runs
   // at this size has by its last generation.
-  const std::vector<std::string> rows = LinesOf(merged.summary);
+  const std::vector<std::string> rows = LinesOf(*merged.summary);
   const std::vector<std::string> columns = Split(rows[0], ',');
   const std::vector<std::string> last = Split(rows.back(), ',');
   for (const char* column :
@@ -79,9 +69,9 @@ TEST(StudyMergeTest, TwelveSeedsRunAsThreeShardsMergeIntoWhatOneStudyWrites) {
 
 TEST(StudyMergeTest, AMergeOfOneFileIsTheStudyThatWroteIt) {
   ScratchDirectory dir;
-  const Report studied = Produce(
+  const Written studied = Produce(
       With(kSmallStudy, {"--seeds", "30-33", "--runs-csv", dir.File("runs.csv")}), dir, "study");
-  ExpectSameReport(Produce({"--merge", dir.File("runs.csv")}, dir, "merge"), studied);
+  ExpectSameWritten(Produce({"--merge", dir.File("runs.csv")}, dir, "merge"), studied);
 }
 
 struct BadMerge {

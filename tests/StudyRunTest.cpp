@@ -203,7 +203,20 @@ std::vector<std::string> SlowStudy(const ScratchDirectory& dir) {
           dir.File("summary.csv")};
 }
 
-void ExpectNoneRunning(const std::vector<pid_t>& workers) {
+// The slow study in `dir`, where the file `earlier` holds "earlier\n".
+ChildOptions SlowStudyBeside(const ScratchDirectory& dir, const std::string& earlier) {
+  dir.Write(earlier, "earlier\n");
+  ChildOptions options;
+  options.argv = SlowStudy(dir);
+  return options;
+}
+
+// The study, ended early, left `dir` as SlowStudyBeside made it, and none of
+// its `workers` runs.
+void ExpectLeftAsItWas(const ScratchDirectory& dir, const std::string& earlier,
+                       const std::vector<pid_t>& workers) {
+  EXPECT_EQ(ReadFile(dir.File(earlier)), "earlier\n");
+  EXPECT_EQ(dir.Entries(), std::set<std::string>{earlier});
   for (const pid_t worker : workers) {
     EXPECT_FALSE(IsRunning(worker)) << worker;
   }
@@ -215,9 +228,7 @@ TEST(StudyRunTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
   for (const bool sigchld_ignored : {false, true}) {
     SCOPED_TRACE(sigchld_ignored ? "SIGCHLD ignored" : "SIGCHLD default");
     ScratchDirectory dir;
-    dir.Write("runs.csv", "earlier\n");
-    ChildOptions options;
-    options.argv = SlowStudy(dir);
+    ChildOptions options = SlowStudyBeside(dir, "runs.csv");
     options.sigchld_ignored = sigchld_ignored;
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
@@ -230,9 +241,7 @@ TEST(StudyRunTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
     EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
                               " failed: its worker was killed by signal 9 (Killed)\n");
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(ReadFile(dir.File("runs.csv")), "earlier\n");
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"runs.csv"});
-    ExpectNoneRunning(workers);
+    ExpectLeftAsItWas(dir, "runs.csv", workers);
   }
 }
 
@@ -281,9 +290,7 @@ TEST(StudyRunTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
   for (const auto& stop : cases) {
     SCOPED_TRACE(testing::Message() << stop.signal << (stop.to_group ? " to the job" : ""));
     ScratchDirectory dir;
-    dir.Write("summary.csv", "earlier\n");
-    ChildOptions options;
-    options.argv = SlowStudy(dir);
+    ChildOptions options = SlowStudyBeside(dir, "summary.csv");
     options.own_process_group = true;
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
@@ -291,9 +298,7 @@ TEST(StudyRunTest, AStopSignalEndsTheStudyByThatSignalAndLeavesNoFile) {
     const ProcessResult result = study.Finish();
     EXPECT_TRUE(KilledBy(result, stop.signal)) << result.status;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
-    ExpectNoneRunning(workers);
+    ExpectLeftAsItWas(dir, "summary.csv", workers);
   }
 }
 

@@ -152,64 +152,31 @@ TEST(StudySettingsTest, NamedValuesArePhrasedByTheirWords) {
 // Random search breeds nothing, so it leaves the settings of breeding at
 // their defaults; the lengths must be in order. Anything else goes together.
 TEST(StudySettingsTest, ConflictsNameBothSettings) {
-  const auto with = [](void (*change)(StudySettings&)) {
-    StudySettings settings;
-    change(settings);
-    return settings;
-  };
+  using S = SearchSettings;
   const struct {
-    StudySettings settings;
+    int S::*first;
+    int first_value;
+    int S::*second;
+    int second_value;
     const char* conflict;
-  } cases[] = {
-      {with([](StudySettings& s) {
-         s.min_length = 9;
-         s.max_length = 5;
-       }),
-       "shortest list 9 is longer than longest list 5"},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.tournament = 7;
-       }),
-       "search random does not go with tournament 7"},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.mutation = 0;
-       }),
-       "search random does not go with mutation 0"},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.max_size = 60;
-       }),
-       "search random does not go with max size 60"},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.pick = kPickUniform;
-       }),
+  } changes[] = {
+      {&S::min_length, 9, &S::max_length, 5, "shortest list 9 is longer than longest list 5"},
+      {&S::search, kSearchRandom, &S::tournament, 7, "search random does not go with tournament 7"},
+      {&S::search, kSearchRandom, &S::mutation, 0, "search random does not go with mutation 0"},
+      {&S::search, kSearchRandom, &S::max_size, 60, "search random does not go with max size 60"},
+      {&S::search, kSearchRandom, &S::pick, kPickUniform,
        "search random does not go with pick uniform"},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.min_length = 6;
-       }),
-       nullptr},
-      {with([](StudySettings& s) {
-         s.search = kSearchRandom;
-         s.init = kInitRamped;
-       }),
-       nullptr},
-      {with([](StudySettings& s) {
-         s.min_length = 7;
-         s.max_length = 7;
-       }),
-       nullptr},
-      {with([](StudySettings& s) {
-         s.tournament = 7;
-         s.max_size = 60;
-       }),
-       nullptr},
+      {&S::search, kSearchRandom, &S::min_length, 6, nullptr},
+      {&S::search, kSearchRandom, &S::init, kInitRamped, nullptr},
+      {&S::min_length, 7, &S::max_length, 7, nullptr},
+      {&S::tournament, 7, &S::max_size, 60, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(SettingsText(c.settings));
-    const std::optional<std::string> conflict = SettingsConflict(c.settings);
+  for (const auto& c : changes) {
+    StudySettings settings;
+    settings.*c.first = c.first_value;
+    settings.*c.second = c.second_value;
+    SCOPED_TRACE(SettingsText(settings));
+    const std::optional<std::string> conflict = SettingsConflict(settings);
     if (c.conflict == nullptr) {
       EXPECT_FALSE(conflict.has_value()) << *conflict;
     } else {

@@ -49,6 +49,18 @@ void ExpectRefusal(const ProcessResult& result, const std::string& message) {
 
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 
+void ExpectSameWritten(const Written& made, const Written& reference) {
+  for (const std::optional<std::string>* file :
+       {&reference.runs, &reference.summary, &reference.dot, &reference.plot}) {
+    EXPECT_TRUE(!file->has_value() || !(*file)->empty()) << "a reference file is empty";
+  }
+  EXPECT_EQ(made.runs, reference.runs);
+  EXPECT_EQ(made.summary, reference.summary);
+  EXPECT_EQ(made.dot, reference.dot);
+  EXPECT_EQ(made.plot, reference.plot);
+  EXPECT_EQ(WithoutFirstLine(made.out), WithoutFirstLine(reference.out));
+}
+
 std::vector<std::vector<std::string>> Cells(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : LinesOf(csv)) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,35 @@ inline StudySettings SettingsOf(int population, int generations, int generality,
   settings.simplify = simplify;
   return settings;
 }
+
+// A quantile worked by hand from position (n - 1) q, interpolated between
+// its two neighbours: the one rule that Quantile and ValueCounts share.
+struct WorkedQuantile {
+  std::vector<double> sample;
+  double q;
+  double expected;
+};
+
+inline const std::vector<WorkedQuantile> kWorkedQuantiles = {
+    {{7}, 0, 7},
+    {{7}, 0.25, 7},
+    {{7}, 0.5, 7},
+    {{7}, 1, 7},
+    {{1, 2, 3, 4}, 0.25, 1.75},  // position 0.75
+    {{1, 2, 3, 4}, 0.5, 2.5},    // position 1.5
+    {{1, 2, 3, 4}, 0.75, 3.25},  // position 2.25
+    {{4, 1, 3, 2}, 0.75, 3.25},  // unsorted input
+    {{0, 0, 0, 10}, 0.75, 2.5},  // position 2.25: 0 + 0.25 (10 - 0)
+    {{10, 0, 0, 0}, 1, 10},      // the last value, whatever the order given
+    {{3, 1, 2}, 0.5, 2},         // an order statistic itself
+    {{5, 9}, 0, 5},
+    {{5, 9}, 1, 9},
+    {{2, 9}, 0.5, 5.5},                // halfway between the only two
+    {{10, 20, 30, 40, 50}, 0.25, 20},  // position 1
+    {{0, 0, 3, 3, 3}, 0.25, 0},        // position 1, an order statistic, among ties
+    {{0, 0, 3, 3, 3}, 0.375, 1.5},     // position 1.5, between the groups of ties
+    {{1, 1, 1, 4, 4, 9}, 0.9, 6.5},    // position 4.5: 4 + 0.5 (9 - 4)
+};
 
 }  // namespace study
 
@@ -68,6 +98,21 @@ ChildOptions Options(std::vector<std::string> argv);
 
 // The study's standard output but for its title, which names how it ran.
 std::string WithoutFirstLine(const std::string& text);
+
+// What a study or a merge wrote: each file it was asked for, and its
+// standard output.
+struct Written {
+  std::optional<std::string> runs;     // --runs-csv
+  std::optional<std::string> summary;  // --summary-csv
+  std::optional<std::string> dot;      // --dot
+  std::optional<std::string> plot;     // --plot
+  std::string out;
+};
+
+// Expects `made` to have written what `reference` did, standard output but
+// for its title; each file of `reference` must hold something, so that two
+// runs that failed alike do not pass.
+void ExpectSameWritten(const Written& made, const Written& reference);
 
 // A per-run file's rows, each split into its cells, header first.
 std::vector<std::vector<std::string>> Cells(const std::string& csv);

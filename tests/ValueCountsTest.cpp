@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "StudySupport.h"
 #include "report/Statistics.h"
 
 namespace study {
@@ -53,26 +54,10 @@ TEST(ValueCountsTest, HoldsOneCountPerDistinctValue) {
   EXPECT_EQ(counts.Quantile(0.75), 4);
 }
 
-struct WorkedQuantile {
-  std::vector<double> sample;
-  double q;
-  double expected;
-};
-
-// Worked by hand from position (n - 1) q, interpolated between its two
-// neighbours, on samples with ties as a study's scores have them.
+// The worked cases of the one rule, added in the order given, ties
+// included, as a study's scores have them.
 TEST(ValueCountsTest, QuantilesFollowTheOneRuleOnWorkedCases) {
-  const WorkedQuantile cases[] = {
-      {{7}, 0, 7},
-      {{7}, 1, 7},
-      {{0, 0, 0, 10}, 0.75, 2.5},      // position 2.25: 0 + 0.25 (10 - 0)
-      {{10, 0, 0, 0}, 1, 10},          // the last value, whatever the order added
-      {{2, 9}, 0.5, 5.5},              // halfway between the only two
-      {{0, 0, 3, 3, 3}, 0.25, 0},      // position 1, an order statistic
-      {{0, 0, 3, 3, 3}, 0.375, 1.5},   // position 1.5, between the groups
-      {{1, 1, 1, 4, 4, 9}, 0.9, 6.5},  // position 4.5: 4 + 0.5 (9 - 4)
-  };
-  for (const WorkedQuantile& c : cases) {
+  for (const WorkedQuantile& c : kWorkedQuantiles) {
     SCOPED_TRACE(testing::PrintToString(c.sample) + " q=" + std::to_string(c.q));
     ValueCounts counts;
     for (const double value : c.sample) {

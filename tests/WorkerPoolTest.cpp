@@ -209,24 +209,26 @@ TEST(WorkerPoolTest, TextsLargerThanAPipeArriveWhole) {
   EXPECT_EQ(collected.texts[1], std::string(1 << 20, 'c'));
 }
 
-TEST(WorkerPoolTest, AStopSignalStopsEveryWorker) {
+// Runs `task` on `seeds` with the stop signals caught, as a study runs its
+// pool, and expects the pool to stop on the SIGTERM the task sends its
+// parent, leaving no child.
+void ExpectStoppedBySigterm(const std::vector<unsigned>& seeds, int jobs, const WorkerTask& task) {
   ASSERT_TRUE(CatchStopSignals());
-  const std::vector<unsigned> seeds = {1, 2, 3, 4};
-  const PoolOutcome outcome = RunWorkers(seeds, 2,
-                                         {[](unsigned seed) {
-                                            if (seed == 2) {
-                                              kill(getppid(), SIGTERM);
-                                            }
-                                            sleep(60);
-                                            return std::string();
-                                          },
-                                          AcceptAll(),
-                                          kNoProgress,
-                                          {}});
+  const PoolOutcome outcome = RunWorkers(seeds, jobs, {task, AcceptAll(), kNoProgress, {}});
   ForgetStopSignals();
-  EXPECT_EQ(outcome.kind, PoolOutcome::kStopped);
+  EXPECT_EQ(outcome.kind, PoolOutcome::kStopped) << outcome.failure;
   EXPECT_EQ(outcome.signal, SIGTERM);
   EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(WorkerPoolTest, AStopSignalStopsEveryWorker) {
+  ExpectStoppedBySigterm({1, 2, 3, 4}, 2, [](unsigned seed) {
+    if (seed == 2) {
+      kill(getppid(), SIGTERM);
+    }
+    sleep(60);
+    return std::string();
+  });
 }
 
 // A worker that left through exit() would flush its copies of the parent's
@@ -294,23 +296,13 @@ TEST(WorkerPoolTest, AWorkerHoldsOnlyItsOwnChannel) {
 // The signal is queued on the parent before the worker ends, so the parent
 // has caught it by the time it sees the worker's end, always.
 TEST(WorkerPoolTest, AStopSignalSeenWithADeadWorkersEndIsAStop) {
-  ASSERT_TRUE(CatchStopSignals());
-  const std::vector<unsigned> seeds = {1, 2, 3};
-  const PoolOutcome outcome = RunWorkers(seeds, 1,
-                                         {[](unsigned seed) {
-                                            if (seed == 2) {
-                                              kill(getppid(), SIGTERM);
-                                              _exit(3);
-                                            }
-                                            return std::string();
-                                          },
-                                          AcceptAll(),
-                                          kNoProgress,
-                                          {}});
-  ForgetStopSignals();
-  EXPECT_EQ(outcome.kind, PoolOutcome::kStopped) << outcome.failure;
-  EXPECT_EQ(outcome.signal, SIGTERM);
-  EXPECT_TRUE(NoChildLeft());
+  ExpectStoppedBySigterm({1, 2, 3}, 1, [](unsigned seed) {
+    if (seed == 2) {
+      kill(getppid(), SIGTERM);
+      _exit(3);
+    }
+    return std::string();
+  });
 }
 
 // The parent kills the worker that sent the first text, and waits until it
