@@ -32,11 +32,13 @@ const StudySettings kThreeLists = SettingsOf(60, 1, 3);
 std::vector<RunRecord> TwoRuns() {
   RunRecord later;
   later.seed = 17;
-  later.generations = {{60, 20, 1, {}}, {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}}};
+  later.generations = {{60, 20, 1, {}, std::nullopt},
+                       {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}, std::nullopt}};
   later.final_tree = "PROC2 SR MR";
   RunRecord earlier;
   earlier.seed = 3;
-  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {64, 12, 1, {}}};
+  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
+                         {64, 12, 1, {}, std::nullopt}};
   earlier.final_tree = "SR";
   return {later, earlier};
 }
@@ -140,7 +142,7 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   RunRecord run;
   run.seed = 4294967295U;
   for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
-    GenerationRecord figures{count % 300, count % 7, 1, {}};
+    GenerationRecord figures{count % 300, count % 7, 1, {}, std::nullopt};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
     run.generations.push_back(figures);
@@ -486,9 +488,9 @@ RunRecord SampleRecord() {
   RunRecord record;
   record.seed = 4294967295U;
   record.generations.resize(3);
-  record.generations[0] = {60, 20, 17, {}};
-  record.generations[1] = {54, 4, 9, {}};
-  record.generations[2] = {41, 0, 3, {}};
+  record.generations[0] = {60, 20, 17, {}, std::nullopt};
+  record.generations[1] = {54, 4, 9, {}, std::nullopt};
+  record.generations[2] = {41, 0, 3, {}, std::nullopt};
   record.generations[2].sorted[10] = 1000;
   record.final_tree = "PROC2 SR MR";
   return record;

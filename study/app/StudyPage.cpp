@@ -21,6 +21,8 @@ namespace study {
 
 namespace {
 
+const char kPopulationCaption[] = "Sizes and distinct trees of the population, per generation";
+
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -41,10 +43,13 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
 // The shown parts of `result` as the terminal prints them, the first
 // captioned `first_caption`.
 std::vector<ReportTable> Tables(const ResultTable& result, const std::string& first_caption) {
-  const std::string captions[] = {first_caption, "Generality, per generation"};
   std::vector<ReportTable> tables;
   for (const ResultTable& part : ShownParts(result)) {
-    tables.push_back({captions[tables.size()], PageTable(part)});
+    const ColumnGroup group = tables.empty() ? ColumnGroup::kScores : part.columns[1].group;
+    const std::string caption = group == ColumnGroup::kScores       ? first_caption
+                                : group == ColumnGroup::kGenerality ? "Generality, per generation"
+                                                                    : kPopulationCaption;
+    tables.push_back({caption, PageTable(part)});
   }
   return tables;
 }

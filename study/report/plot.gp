@@ -1,5 +1,6 @@
-# Draws a study's summary in three panels: the scores, the probability of
-# success and the generality of the best program, per generation.
+# Draws a study's summary in four panels: the scores, the probability of
+# success, the generality of the best program and the sizes of the best
+# program and of the population, per generation.
 #
 #   gnuplot -c plot.gp SUMMARY.csv OUT.svg
 #
@@ -25,7 +26,7 @@ runs = STATS_max
 stats data using (strcol("general_median") eq "" ? 0 : 1) nooutput
 measured = STATS_sum > 0
 
-set terminal svg size 900,1000 dynamic enhanced font 'sans,11' background rgb 'white'
+set terminal svg size 900,1320 dynamic enhanced font 'sans,11' background rgb 'white'
 set output ARG2
 
 blue = '#1f6fb4'
@@ -34,7 +35,7 @@ green = '#2a9d4b'
 purple = '#7b4fa6'
 
 heading = sprintf("Study of %d runs over %d generations", runs, last_generation)
-set multiplot layout 3,1 title heading font ',14'
+set multiplot layout 4,1 title heading font ',14'
 set lmargin 10
 set rmargin 3
 set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
@@ -92,7 +93,22 @@ if (measured) {
   set label 1 "generality not measured" at graph 0.5, 0.5 center font ',14'
   unset key
   plot NaN notitle
+  unset label 1
+  set key
 }
+
+set title "(d) Size in nodes, median over runs"
+set ylabel "nodes"
+set yrange [0:*]
+set autoscale ymax
+set ytics autofreq
+set key left top
+plot data using "generation":"size_median" with linespoints pi every lw 2 pt 7 ps 0.6 \
+       lc rgb blue title "best program", \
+     data using "generation":"mean_size_median" with linespoints pi every lw 2 dt 2 pt 6 ps 0.6 \
+       lc rgb orange title "population, mean", \
+     data using "generation":"largest_size_median" with linespoints pi every lw 2 dt 3 pt 4 ps 0.6 \
+       lc rgb purple title "population, largest"
 
 unset multiplot
 unset output
