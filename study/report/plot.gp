@@ -7,7 +7,9 @@
 # The two file names arrive only as ARG1 and ARG2 and are used as strings,
 # never evaluated, so no name can run a command. Columns are read by their
 # header names; empty generality columns mean the measure was off, and panel
-# (c) then says so instead of drawing curves.
+# (c) then says so instead of drawing curves; empty population columns mean
+# runs read from files without them, and panel (d) then draws the best
+# program's size alone.
 
 if (ARGC != 2) {
   print "usage: gnuplot -c plot.gp SUMMARY.csv OUT.svg"
@@ -25,6 +27,8 @@ stats data using "runs" nooutput
 runs = STATS_max
 stats data using (strcol("general_median") eq "" ? 0 : 1) nooutput
 measured = STATS_sum > 0
+stats data using (strcol("mean_size_median") eq "" ? 0 : 1) nooutput
+population_measured = STATS_sum > 0
 
 set terminal svg size 900,1320 dynamic enhanced font 'sans,11' background rgb 'white'
 set output ARG2
@@ -103,12 +107,17 @@ set yrange [0:*]
 set autoscale ymax
 set ytics autofreq
 set key left top
-plot data using "generation":"size_median" with linespoints pi every lw 2 pt 7 ps 0.6 \
-       lc rgb blue title "best program", \
-     data using "generation":"mean_size_median" with linespoints pi every lw 2 dt 2 pt 6 ps 0.6 \
-       lc rgb orange title "population, mean", \
-     data using "generation":"largest_size_median" with linespoints pi every lw 2 dt 3 pt 4 ps 0.6 \
-       lc rgb purple title "population, largest"
+if (population_measured) {
+  plot data using "generation":"size_median" with linespoints pi every lw 2 pt 7 ps 0.6 \
+         lc rgb blue title "best program", \
+       data using "generation":"mean_size_median" with linespoints pi every lw 2 dt 2 pt 6 \
+         ps 0.6 lc rgb orange title "population, mean", \
+       data using "generation":"largest_size_median" with linespoints pi every lw 2 dt 3 pt 4 \
+         ps 0.6 lc rgb purple title "population, largest"
+} else {
+  plot data using "generation":"size_median" with linespoints pi every lw 2 pt 7 ps 0.6 \
+         lc rgb blue title "best program"
+}
 
 unset multiplot
 unset output
