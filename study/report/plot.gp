@@ -2,20 +2,25 @@
 # success, the generality of the best program and the sizes of the best
 # program and of the population, per generation.
 #
-#   gnuplot -c plot.gp SUMMARY.csv OUT.svg
+#   gnuplot -c plot.gp SUMMARY.csv OUT.svg [TRAINED BEYOND]
 #
 # The two file names arrive only as ARG1 and ARG2 and are used as strings,
-# never evaluated, so no name can run a command. Columns are read by their
+# never evaluated, so no name can run a command. TRAINED and BEYOND name the
+# trained lengths and those beyond them ("5–9", "10–12"; BEYOND empty for
+# none), the defaults' without them, and are only put into titles. Columns are read by their
 # header names; empty generality columns mean the measure was off, and panel
 # (c) then says so instead of drawing curves; empty population columns mean
 # runs read from files without them, and panel (d) then draws the best
 # program's size alone.
 
-if (ARGC != 2) {
-  print "usage: gnuplot -c plot.gp SUMMARY.csv OUT.svg"
+if (ARGC != 2 && ARGC != 4) {
+  print "usage: gnuplot -c plot.gp SUMMARY.csv OUT.svg [TRAINED BEYOND]"
   exit status 2
 }
 data = ARG1
+trained = ARGC == 4 ? ARG3 : "5–9"
+beyond = ARGC == 4 ? ARG4 : "10–12"
+beyond_title = beyond eq "" ? "no lengths beyond (beyond)" : "lengths ".beyond." (beyond)"
 
 set encoding utf8
 set datafile separator comma
@@ -78,7 +83,7 @@ if (measured) {
        data using "generation":"pg_low":"pg_high" with filledcurves fc rgb green \
          title "P(general), 95% interval", \
        data using "generation":"p_general" with linespoints pi every lw 2 pt 5 ps 0.6 \
-         lc rgb green title "P(general): sorts all of 5–9"
+         lc rgb green title "P(general): sorts all of ".trained
 } else {
   plot data using "generation":"p_low":"p_high" with filledcurves fc rgb blue \
          title "P(solved), 95% interval", \
@@ -90,9 +95,9 @@ set title "(c) Generality of the best program, median over runs"
 set ylabel "share of test lists sorted"
 if (measured) {
   plot data using "generation":"general_median" with linespoints pi every lw 2 pt 7 ps 0.6 \
-         lc rgb green title "lengths 5–9 (trained)", \
+         lc rgb green title "lengths ".trained." (trained)", \
        data using "generation":"beyond_median" with linespoints pi every lw 2 dt 2 pt 6 ps 0.6 \
-         lc rgb purple title "lengths 10–12 (beyond)"
+         lc rgb purple title beyond_title
 } else {
   set label 1 "generality not measured" at graph 0.5, 0.5 center font ',14'
   unset key
