@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -306,6 +307,29 @@ TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
     for (const std::string& title : kPopulationSeries) {
       EXPECT_EQ(HasSeries(text, title), measured) << title;
     }
+  }
+}
+
+// The generality's titles name the lengths they are given, and none beyond
+// when the trained lengths reach the longest.
+TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
+  for (const auto& [trained, beyond, titles] :
+       {std::make_tuple(
+            LengthSpan{3, 11}, LengthSpan{12, 12},
+            std::vector<std::string>{"P(general): sorts all of 3–11", "lengths 3–11 (trained)",
+                                     "lengths 12–12 (beyond)"}),
+        std::make_tuple(
+            LengthSpan{7, 12}, LengthSpan{13, 12},
+            std::vector<std::string>{"P(general): sorts all of 7–12", "lengths 7–12 (trained)",
+                                     "no lengths beyond (beyond)"})}) {
+    const OpenFile svg(dir_.File("study.svg"));
+    std::string error;
+    ASSERT_TRUE(DrawPlot(Summary(true, true), trained, beyond, svg.fd(), &error)) << error;
+    const std::string text = ReadFile(svg.path());
+    for (const std::string& title : titles) {
+      EXPECT_TRUE(HasSeries(text, title)) << title;
+    }
+    EXPECT_FALSE(HasSeries(text, "lengths 5–9 (trained)"));
   }
 }
 

@@ -170,10 +170,17 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
                                    "to 9, E = 8400 programs, first reached at generation 1, with "
                                    "a 95% interval of 6000 to 12000 programs conditional on that "
                                    "generation.\n");
+  StudySettings lengths;
+  lengths.min_length = 3;
+  lengths.max_length = 11;
+  EXPECT_NE(EffortLines(rows, lengths).find("every test list of lengths 3 to 11, E = 8400"),
+            std::string::npos);
   rows[1].generality->effort_general.reset();
   EXPECT_EQ(EffortLines(rows), solved +
                                    "No run's best program sorted every test list of lengths 5 to "
                                    "9, so there is no computational effort to report for that.\n");
+  EXPECT_NE(EffortLines(rows, lengths).find("sorted every test list of lengths 3 to 11, so"),
+            std::string::npos);
 }
 
 TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {
