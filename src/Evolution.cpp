@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -252,6 +253,25 @@ int Evolution::GetAverage() const {
     total += program.Fitness;
   }
   return total / static_cast<int>(Population.size());
+}
+
+PopulationFigures Evolution::GetPopulationFigures() const {
+  PopulationFigures figures;
+  std::unordered_set<std::string> listings;
+  listings.reserve(Population.size());
+  long long total = 0;
+  std::string codes;
+  for (const Program& program : Population) {
+    codes.clear();
+    AppendKindCodes(program.GetRoot(), &codes);
+    const int size = static_cast<int>(codes.size());
+    total += size;
+    figures.largest_size = std::max(figures.largest_size, size);
+    listings.insert(codes);
+  }
+  figures.mean_size = static_cast<double>(total) / static_cast<double>(Population.size());
+  figures.distinct_trees = static_cast<int>(listings.size());
+  return figures;
 }
 
 Program Evolution::TournamentSelect(int n) const { return Population[TournamentWinner(n)]; }

@@ -6,6 +6,14 @@
 #include "Program.h"
 #include "SearchSettings.h"
 
+// What a population's trees are like, beside their scores: their sizes in
+// nodes and how many of them differ.
+struct PopulationFigures {
+  double mean_size = 0;  // the node counts' sum over the programs present, divided by their number
+  int largest_size = 0;
+  int distinct_trees = 0;  // trees that differ in their listing
+};
+
 // The search engine: a population of programs held by value, their scoring
 // on shuffled lists, the variation operators and the generational cycle.
 //
@@ -51,6 +59,8 @@ class Evolution {
   Program GetBestProgram() const;
   // The scores' sum over the programs present, divided by their number.
   int GetAverage() const;
+  // The sizes and distinct trees of the programs present. Draws nothing.
+  PopulationFigures GetPopulationFigures() const;
   // A copy of the best of `n` programs drawn with replacement below
   // `PopSize`; a copy of program 0 when `n` <= 0.
   Program TournamentSelect(int n) const;

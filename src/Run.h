@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "Evolution.h"
 #include "Program.h"
 #include "SearchSettings.h"
 
@@ -10,6 +11,11 @@
 // population), the population's average score and a copy of its best program,
 // which the observer may read but does not keep.
 using GenerationObserver = std::function<void(int generation, int average, const Program& best)>;
+
+// The same with the population's sizes and distinct trees, which the engine
+// gathers only for an observer of this kind.
+using PopulationObserver = std::function<void(int generation, int average, const Program& best,
+                                              const PopulationFigures& population)>;
 
 // One whole run, the same for every caller: seeds the C library's generator
 // with `seed`, builds and scores `population` random programs, then breeds
@@ -24,6 +30,9 @@ void RunEvolution(unsigned seed, int population, int generations,
 // `settings.generations` generations with its tournament, mutation, tree
 // depth and scoring. REQUIRES: `settings` as SearchSettings states.
 void RunEvolution(unsigned seed, const SearchSettings& settings, const GenerationObserver& observe);
+// The same run, each generation handed on with its population's figures;
+// gathering them draws nothing, so the run is draw for draw the one above.
+void RunEvolution(unsigned seed, const SearchSettings& settings, const PopulationObserver& observe);
 
 // Writes one generation's block of the console report to standard output:
 // "Average: A  Best: B", the best tree's listing and an empty line, with a

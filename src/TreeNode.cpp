@@ -57,6 +57,13 @@ int CountNodes(const TreeNode* node) {
   return count;
 }
 
+void AppendKindCodes(const TreeNode* node, std::string* codes) {
+  codes->push_back(static_cast<char>('0' + node->NodeType));
+  for (const TreeNode* child : node->Children) {
+    AppendKindCodes(child, codes);
+  }
+}
+
 // A constructor that throws never runs its destructor, so the children built
 // so far are released here before the failure moves on.
 TreeNode::TreeNode(Nodes nt, int d) : TreeNode(nt, d, kChildLimit) {}

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_TREENODE_H_
 #define QUORVANE_TREENODE_H_
 
+#include <string>
 #include <vector>
 
 // The seven kinds of node a program tree is built from. The values are
@@ -99,5 +100,10 @@ TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod
 
 // The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
 int CountNodes(const TreeNode* node);
+// Appends one character per node of `node`'s subtree to `*codes`, in
+// pre-order, '0' plus the kind's value: since every kind has a fixed number
+// of children, two trees have the same codes exactly when they have the same
+// listing. REQUIRES: `node` is not null.
+void AppendKindCodes(const TreeNode* node, std::string* codes);
 
 #endif  // QUORVANE_TREENODE_H_

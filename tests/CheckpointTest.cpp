@@ -408,9 +408,30 @@ TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsThe
   EXPECT_EQ(result.out, Golden("old-runs.compare.txt"));
 }
 
+// A per-run file without the population's figures and the checksum that
+// covers them.
+std::string WithoutPopulation(const std::string& runs) {
+  std::string kept = runs;
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum"}) {
+    kept = WithoutColumn(kept, name);
+  }
+  return kept;
+}
+
+// The tables without the population's part, an empty line before it.
+std::string WithoutPopulationTable(const std::string& tables) {
+  const std::size_t start = tables.find("\ngeneration  mean_size_median");
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "no population table in " << tables;
+    return tables;
+  }
+  return tables.substr(0, start) + tables.substr(tables.find("\n\n", start + 1) + 1);
+}
+
 // The resumed study runs seed 4 alone, keeps the older file's columns for
 // its rows, and writes the per-run file of today: that of the study made
-// whole now.
+// whole now, but for the population's figures, which the checkpoint's
+// columns hold none of, and so the population's table.
 TEST(OlderFilesTest, ACheckpointOfTheProgramBeforeTheSettingsColumnsResumes) {
   ScratchDirectory dir;
   const std::string old = Golden("old-checkpoint.csv");
@@ -425,10 +446,18 @@ TEST(OlderFilesTest, ACheckpointOfTheProgramBeforeTheSettingsColumnsResumes) {
 
   const ProcessResult whole = Study(With(kOldStudy, {"--runs-csv", dir.File("whole-runs.csv")}));
   ASSERT_TRUE(ExitedWith(whole, 0)) << whole.err;
-  EXPECT_EQ(ReadFile(dir.File("resumed-runs.csv")), ReadFile(dir.File("whole-runs.csv")));
+  const std::string resumed_runs = ReadFile(dir.File("resumed-runs.csv"));
+  const std::string whole_runs = ReadFile(dir.File("whole-runs.csv"));
+  EXPECT_EQ(WithoutPopulation(resumed_runs), WithoutPopulation(whole_runs));
+  const std::vector<std::vector<std::string>> rows = Cells(resumed_runs);
+  const std::size_t mean_size = Column(rows[0], "mean_size");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r][mean_size], "") << "the checkpoint's columns have no place for it, row " << r;
+  }
+  EXPECT_NE(Cells(whole_runs)[1][mean_size], "");
   const ProcessResult merged = Study({"--merge", checkpoint});
   ASSERT_TRUE(ExitedWith(merged, 0)) << merged.err;
-  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(whole.out));
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutPopulationTable(WithoutFirstLine(whole.out)));
 
   const ProcessResult again = Study(With(kOldStudy, {"--checkpoint", checkpoint}));
   ASSERT_TRUE(ExitedWith(again, 0)) << again.err;

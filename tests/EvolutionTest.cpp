@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -253,6 +254,56 @@ TEST(GetAverageTest, TruncatesOverTheProgramsPresent) {
   }
   bred[7].Fitness = 31;
   EXPECT_EQ(odd.GetAverage(), 3);
+}
+
+// Replaces the tree of `program` with the tree of `shape`.
+void Reshape(Program& program, const std::string& shape) {
+  const TreePtr old(program.GetRoot());
+  program.SetRoot(TreeFromKinds(ShapeKinds(shape)).release());
+}
+
+// Sizes counted by hand: 1 + 3 + 3 + 3 + 5 = 15 nodes over 5 programs. The
+// two trees of the same kinds in another order are two distinct trees.
+TEST(GetPopulationFiguresTest, SizesAndDistinctListingsOfAScriptedPopulationWithoutADraw) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(5);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  Reshape(population[1], "PROC2(SR,MR)");
+  Reshape(population[2], "PROC2(SR,MR)");
+  Reshape(population[3], "PROC2(MR,SR)");
+  Reshape(population[4], "IBR(ML,PROC2(SR,SR))");
+  scripted_rand::Script({});
+  const PopulationFigures figures = evolution->GetPopulationFigures();
+  EXPECT_EQ(scripted_rand::Draws(), 0);
+  EXPECT_DOUBLE_EQ(figures.mean_size, 3.0);
+  EXPECT_EQ(figures.largest_size, 5);
+  EXPECT_EQ(figures.distinct_trees, 4);
+
+  Reshape(population[0], "PROC2(SR,MR)");
+  EXPECT_DOUBLE_EQ(evolution->GetPopulationFigures().mean_size, 3.4);
+  EXPECT_EQ(evolution->GetPopulationFigures().distinct_trees, 3);
+}
+
+// An odd size breeds one extra child, which the figures count as the
+// average does; the expected figures are counted here from the listings.
+TEST(GetPopulationFiguresTest, CountsEveryProgramPresent) {
+  scripted_rand::Free(5);
+  Evolution odd(7);
+  odd.UpdatePopulation();
+  std::vector<Program>& bred = PopulationOf(odd);
+  ASSERT_EQ(bred.size(), 8u);
+  std::size_t total = 0;
+  std::size_t largest = 0;
+  std::set<std::string> listings;
+  for (const Program& program : bred) {
+    const std::size_t size = NodesOf(program.GetRoot()).size();
+    total += size;
+    largest = std::max(largest, size);
+    listings.insert(Listing(program));
+  }
+  const PopulationFigures figures = odd.GetPopulationFigures();
+  EXPECT_DOUBLE_EQ(figures.mean_size, static_cast<double>(total) / 8);
+  EXPECT_EQ(static_cast<std::size_t>(figures.largest_size), largest);
+  EXPECT_EQ(static_cast<std::size_t>(figures.distinct_trees), listings.size());
 }
 
 TEST(ChooseNodeTest, StopsOnAThreeInTenDraw) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -33,7 +34,8 @@ namespace {
 const char kHeader[] =
     "generation,runs,average_median,best_min,best_q1,best_median,best_q3,best_max,solved,"
     "p_solved,p_low,p_high,effort,size_median,general_median,beyond_median,general_runs,"
-    "p_general,pg_low,pg_high,effort_general\n";
+    "p_general,pg_low,pg_high,effort_general,mean_size_median,largest_size_median,"
+    "distinct_median\n";
 
 // The 95% Wilson score interval of `successes` in `runs`, as "low,high".
 std::string Wilson(int successes, int runs) {
@@ -59,8 +61,10 @@ std::string Score(double value) {
 // A plausible 100-run study over 21 generations: the best median falls from
 // 20 to 0 within a few generations, every run solves by generation 4, and the best
 // programs come to sort about 95% of the lists. Without `generality` the
-// generality columns stay empty, as when the measure is off.
-std::string Summary(bool generality) {
+// generality columns stay empty, as when the measure is off; without
+// `population` the population's, as when the runs were read from files
+// without them. With it the population grows from 3 to about 40 nodes.
+std::string Summary(bool generality, bool population) {
   const int runs = 100;
   std::string csv = kHeader;
   for (int g = 0; g <= 20; ++g) {
@@ -79,10 +83,13 @@ std::string Summary(bool generality) {
       csv += FormatFraction(0.97 - 0.4 * std::exp(-g / 2.0)) + "," +
              FormatFraction(0.93 - 0.5 * std::exp(-g / 3.0)) + "," + std::to_string(general) + "," +
              FormatFraction(general / 100.0) + "," + Wilson(general, runs) + "," +
-             Effort(general, runs, g) + "\n";
+             Effort(general, runs, g);
     } else {
-      csv += ",,,,,,\n";
+      csv += ",,,,,,";
     }
+    csv += population ? "," + FormatFraction(3 + 1.8 * g) + "," + std::to_string(15 + 4 * g) + "," +
+                            std::to_string(480 - 10 * g) + "\n"
+                      : ",,,\n";
   }
   return csv;
 }
@@ -93,6 +100,7 @@ const std::vector<std::string> kScoreSeries = {
 const std::vector<std::string> kGeneralitySeries = {
     "P(general), 95% interval", "P(general): sorts all of 5–9", "lengths 5–9 (trained)",
     "lengths 10–12 (beyond)"};
+const std::vector<std::string> kPopulationSeries = {"population, mean", "population, largest"};
 
 bool HasSeries(const std::string& svg, const std::string& title) {
   return svg.find("<title>" + title + "</title>") != std::string::npos;
@@ -278,13 +286,14 @@ class GnuplotTest : public testing::Test {
 };
 
 // With the generality columns empty, its series are left out and panel (c)
-// says why instead.
+// says why instead; with the population's empty, panel (d) draws the best
+// program's size alone.
 TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
   for (const bool measured : {true, false}) {
-    SCOPED_TRACE(measured ? "generality measured" : "generality not measured");
+    SCOPED_TRACE(measured ? "generality and population measured" : "neither measured");
     const OpenFile svg(dir_.File("study.svg"));
     std::string error;
-    ASSERT_TRUE(DrawPlot(Summary(measured), svg.fd(), &error)) << error;
+    ASSERT_TRUE(DrawPlot(Summary(measured, measured), svg.fd(), &error)) << error;
     ExpectWellFormedSvg(svg.path());
     const std::string text = ReadFile(svg.path());
     for (const std::string& title : kScoreSeries) {
@@ -294,6 +303,33 @@ TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
       EXPECT_EQ(HasSeries(text, title), measured) << title;
     }
     EXPECT_EQ(text.find("generality not measured") != std::string::npos, !measured);
+    EXPECT_TRUE(HasSeries(text, "best program"));
+    for (const std::string& title : kPopulationSeries) {
+      EXPECT_EQ(HasSeries(text, title), measured) << title;
+    }
+  }
+}
+
+// The generality's titles name the lengths they are given, and none beyond
+// when the trained lengths reach the longest.
+TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
+  for (const auto& [trained, beyond, titles] :
+       {std::make_tuple(
+            LengthSpan{3, 11}, LengthSpan{12, 12},
+            std::vector<std::string>{"P(general): sorts all of 3–11", "lengths 3–11 (trained)",
+                                     "lengths 12–12 (beyond)"}),
+        std::make_tuple(
+            LengthSpan{7, 12}, LengthSpan{13, 12},
+            std::vector<std::string>{"P(general): sorts all of 7–12", "lengths 7–12 (trained)",
+                                     "no lengths beyond (beyond)"})}) {
+    const OpenFile svg(dir_.File("study.svg"));
+    std::string error;
+    ASSERT_TRUE(DrawPlot(Summary(true, true), trained, beyond, svg.fd(), &error)) << error;
+    const std::string text = ReadFile(svg.path());
+    for (const std::string& title : titles) {
+      EXPECT_TRUE(HasSeries(text, title)) << title;
+    }
+    EXPECT_FALSE(HasSeries(text, "lengths 5–9 (trained)"));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,46 @@ TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
       EXPECT_EQ(record.generations[g].sorted, measured ? seen[g].sorted : GeneralityCounts{});
     }
     EXPECT_EQ(record.final_tree, seen.back().kinds);
+  }
+}
+
+// The observer of the population's figures sees the run the plain observer
+// sees, with the same draws; the record keeps its figures, the mean to
+// hundredths of a node.
+TEST(RunRecordTest, ThePopulationsFiguresComeWithoutChangingADraw) {
+  SearchSettings settings;
+  settings.population = 31;
+  settings.generations = 4;
+  std::vector<std::string> plain;
+  scripted_rand::Free(23);
+  RunEvolution(23, settings, [&plain](int, int average, const Program& best) {
+    plain.push_back(std::to_string(average) + " " + PreorderKinds(best.GetRoot()));
+  });
+  const int plain_draws = scripted_rand::Draws();
+  std::vector<std::string> observed;
+  std::vector<PopulationFigures> figures;
+  scripted_rand::Free(23);
+  const PopulationObserver observe = [&](int, int average, const Program& best,
+                                         const PopulationFigures& population) {
+    observed.push_back(std::to_string(average) + " " + PreorderKinds(best.GetRoot()));
+    figures.push_back(population);
+  };
+  RunEvolution(23, settings, observe);
+  EXPECT_EQ(scripted_rand::Draws(), plain_draws);
+  EXPECT_EQ(observed, plain);
+
+  scripted_rand::Free(23);
+  const RunRecord record = RecordRun(23, settings, nullptr);
+  ASSERT_EQ(record.generations.size(), figures.size());
+  for (std::size_t g = 0; g < figures.size(); ++g) {
+    SCOPED_TRACE(g);
+    const std::optional<PopulationFigures>& recorded = record.generations[g].population;
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->mean_size, std::round(figures[g].mean_size * 100) / 100);
+    EXPECT_EQ(recorded->largest_size, figures[g].largest_size);
+    EXPECT_EQ(recorded->distinct_trees, figures[g].distinct_trees);
+    EXPECT_GE(recorded->largest_size, record.generations[g].size);
+    EXPECT_LE(recorded->distinct_trees, 32);
   }
 }
 

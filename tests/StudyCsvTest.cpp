@@ -20,10 +20,13 @@ const std::string kRunsHeader =
     "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,max_size,"
     "init,pick,search,tree,"
     "simplified,simplified_size,simplified_general_9,simplified_general_10,"
-    "simplified_general_11,simplified_general_12,checksum\n";
+    "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum\n";
 
-// The cells a row without a simplified program ends in, up to its checksum.
+// The cells a row without a simplified program ends in, up to its
+// population's figures.
 const std::string kNoSimplified = ",,,,,,";
+// The cells of a row without the population's figures, up to its checksum.
+const std::string kNoPopulation = ",,,";
 
 // Three lists of each length: 2 of length 2, 3 of every other.
 const StudySettings kThreeLists = SettingsOf(60, 1, 3);
@@ -32,11 +35,13 @@ const StudySettings kThreeLists = SettingsOf(60, 1, 3);
 std::vector<RunRecord> TwoRuns() {
   RunRecord later;
   later.seed = 17;
-  later.generations = {{60, 20, 1, {}}, {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}}};
+  later.generations = {{60, 20, 1, {}, std::nullopt},
+                       {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}, std::nullopt}};
   later.final_tree = "PROC2 SR MR";
   RunRecord earlier;
   earlier.seed = 3;
-  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {64, 12, 1, {}}};
+  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
+                         {64, 12, 1, {}, std::nullopt}};
   earlier.final_tree = "SR";
   return {later, earlier};
 }
@@ -48,25 +53,25 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
             kRunsHeader +
                 "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
                 "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
-                ",,,,,\n"
+                ",,,,,,,,\n"
                 "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
                 "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
                 "PROC2 SR "
-                "MR,,,,,,,62304e49\n"
+                "MR,,,,,,,,,,9b4d28f1\n"
                 "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
                 "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
-                ",,,,,\n"
+                ",,,,,,,,\n"
                 "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
                 "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
-                "SR,,,,,,,b6542a8f\n");
+                "SR,,,,,,,,,,f2248c93\n");
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +
-                kNoSimplified + ",\n" +
+                kNoSimplified + kNoPopulation + ",\n" +
                 "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,SR" +
-                kNoSimplified + ",ac302cfb\n")
+                kNoSimplified + kNoPopulation + ",698f5472\n")
       << "the checksum computed as in the test above";
 }
 
@@ -82,6 +87,14 @@ void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRec
       EXPECT_EQ(read[r].generations[g].best, written[r].generations[g].best);
       EXPECT_EQ(read[r].generations[g].size, written[r].generations[g].size);
       EXPECT_EQ(read[r].generations[g].sorted, written[r].generations[g].sorted) << g;
+      const std::optional<PopulationFigures>& population = read[r].generations[g].population;
+      const std::optional<PopulationFigures>& expected = written[r].generations[g].population;
+      ASSERT_EQ(population.has_value(), expected.has_value()) << g;
+      if (population) {
+        EXPECT_EQ(population->mean_size, expected->mean_size) << g;
+        EXPECT_EQ(population->largest_size, expected->largest_size) << g;
+        EXPECT_EQ(population->distinct_trees, expected->distinct_trees) << g;
+      }
     }
   }
 }
@@ -103,10 +116,11 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
   const std::vector<std::string> lines = {
       "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
       "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp," +
-          kNoSimplified + ",",
+          kNoSimplified + kNoPopulation + ",",
       "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
       "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR "
-      "MR,SR,1,0.333333,0.666667,1.000000,0.000000,69d7824b",
+      "MR,SR,1,0.333333,0.666667,1.000000,0.000000" +
+          kNoPopulation + ",67ac68f9",
   };
   const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
   EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
@@ -114,7 +128,7 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
   EXPECT_NE(csv.find("\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
                      "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,"
                      "grow,walk,gp,SR,SR,1,0.000000,"
-                     "0.000000,0.000000,0.000000,2ed76f18\n"),
+                     "0.000000,0.000000,0.000000,,,,203e3298\n"),
             std::string::npos)
       << csv;
 
@@ -140,7 +154,7 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   RunRecord run;
   run.seed = 4294967295U;
   for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
-    GenerationRecord figures{count % 300, count % 7, 1, {}};
+    GenerationRecord figures{count % 300, count % 7, 1, {}, std::nullopt};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
     run.generations.push_back(figures);
@@ -177,7 +191,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "not a per-run file: its first line is not the header a study writes"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "39 fields, not 38"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "42 fields, not 41"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -206,11 +220,11 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
        "search random does not go with pick uniform"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
-                "60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
+                "60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
-                "60,1,362881,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
+                "60,1,362881,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3"),
        4, "generality 362881 is outside 0 to 362880"},
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
                 "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR,"),
@@ -221,17 +235,17 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
                 "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,"),
        3, "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n3",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,\n3"),
+      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
+                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,,,,\n3"),
        4, "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
-       "the checksum '62304e49' is not the adfdc299 of seed 17's rows: the run was changed after "
+       "the checksum '9b4d28f1' is not the ab0b57cc of seed 17's rows: the run was changed after "
        "it was written"},
-      {Replaced(good, ",62304e49\n", ",62304E49\n"), 3,
-       "the checksum '62304E49' is not the 62304e49 of seed 17's rows: the run was changed after "
+      {Replaced(good, ",9b4d28f1\n", ",9B4D28F1\n"), 3,
+       "the checksum '9B4D28F1' is not the 9b4d28f1 of seed 17's rows: the run was changed after "
        "it was written"},
-      {Replaced(good, ",62304e49\n", ",\n"), 3, "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,\n17,1", ",,,,,,,,62304e49\n17,1"), 2,
+      {Replaced(good, ",9b4d28f1\n", ",\n"), 3, "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,,,,\n17,1", ",,,,,,,,,,,9b4d28f1\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -261,8 +275,8 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,",
                 "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,SR,1,,,,"),
        5, "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,\n",
-                "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,SR,1,,,,,\n"),
+      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n",
+                "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,SR,1,,,,,,,,\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -314,23 +328,6 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
     EXPECT_EQ(read[r].simplified_tree, TwoSimplifiedRuns()[r].simplified_tree);
     EXPECT_EQ(read[r].simplified_sorted, TwoSimplifiedRuns()[r].simplified_sorted) << r;
   }
-}
-
-// Drops the named column from every line of a per-run file.
-std::string WithoutColumn(const std::string& text, const std::string& name) {
-  std::string kept;
-  std::size_t column = 0;
-  for (const std::string& line : Split(text.substr(0, text.size() - 1), '\n')) {
-    std::vector<std::string> cells = Split(line, ',');
-    if (kept.empty()) {
-      column =
-          static_cast<std::size_t>(std::find(cells.begin(), cells.end(), name) - cells.begin());
-    }
-    EXPECT_LT(column, cells.size()) << name;
-    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(column));
-    kept += CsvLine(cells);
-  }
-  return kept;
 }
 
 // A file as a study wrote it before the setting `name` had its column, and
@@ -486,9 +483,9 @@ RunRecord SampleRecord() {
   RunRecord record;
   record.seed = 4294967295U;
   record.generations.resize(3);
-  record.generations[0] = {60, 20, 17, {}};
-  record.generations[1] = {54, 4, 9, {}};
-  record.generations[2] = {41, 0, 3, {}};
+  record.generations[0] = {60, 20, 17, {}, std::nullopt};
+  record.generations[1] = {54, 4, 9, {}, std::nullopt};
+  record.generations[2] = {41, 0, 3, {}, std::nullopt};
   record.generations[2].sorted[10] = 1000;
   record.final_tree = "PROC2 SR MR";
   return record;
@@ -608,6 +605,84 @@ TEST(StudyCsvTest, EveryCountOfTheLargestSuiteComesBackFromItsShare) {
   EXPECT_FALSE(ReadShare("0.000001", kMaxGeneralityLists, &read)) << "no count prints so";
 }
 
+// The two runs with their populations' figures.
+std::vector<RunRecord> TwoMeasuredRuns() {
+  std::vector<RunRecord> runs = TwoRuns();
+  runs[0].generations[0].population = PopulationFigures{4.5, 9, 57};
+  runs[0].generations[1].population = PopulationFigures{5.25, 11, 40};
+  runs[1].generations[0].population = PopulationFigures{1, 1, 1};
+  runs[1].generations[1].population = PopulationFigures{2.75, 5, 33};
+  return runs;
+}
+
+// The checksums as in the first test.
+TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
+  const std::string csv = RunsCsv(TwoMeasuredRuns(), kThreeLists);
+  EXPECT_NE(csv.find("none,grow,walk,gp,,,,,,,,4.50,9,57,\n17,1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("none,grow,walk,gp,PROC2 SR MR,,,,,,,5.25,11,40,a1e84fe8\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("none,grow,walk,gp,SR,,,,,,,2.75,5,33,"), std::string::npos) << csv;
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, TwoMeasuredRuns());
+}
+
+TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
+  const std::string good = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
+  const BadRuns cases[] = {
+      {Replaced(good, ",4.50,9,57\n", ",4.5,9,57\n"), 2,
+       "malformed mean_size '4.5': not a size to hundredths"},
+      {Replaced(good, ",4.50,9,57\n", ",-4.50,9,57\n"), 2,
+       "malformed mean_size '-4.50': not a size to hundredths"},
+      {Replaced(good, ",4.50,9,57\n", ",9.50,9,57\n"), 2,
+       "mean_size 9.50 is outside 1 to the largest_size 9"},
+      {Replaced(good, ",4.50,9,57\n", ",0.50,9,57\n"), 2,
+       "mean_size 0.50 is outside 1 to the largest_size 9"},
+      {Replaced(good, ",5.25,11,40\n", ",5.25,2,40\n"), 3,
+       "largest_size 2 is outside 3 to 2147483647"},
+      {Replaced(good, ",4.50,9,57\n", ",4.50,9,0\n"), 2,
+       "distinct_trees 0 is outside 1 to 2147483647"},
+      {Replaced(good, ",4.50,9,57\n", ",4.50,,57\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",5.25,11,40\n", ",,,\n"), 3,
+       "no population figures, where generation 0 of its run has them"},
+      {Replaced(good, ",4.50,9,57\n", ",,,\n"), 3,
+       "population figures, where generation 0 of its run has none"},
+  };
+  for (const BadRuns& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault fault;
+    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
+    EXPECT_EQ(fault.line, bad.line);
+    EXPECT_EQ(fault.what, bad.what);
+  }
+}
+
+// A file written before the population's columns, and so before the
+// checksum's, reads with no population figures; rows added to it keep its
+// columns and so drop theirs.
+TEST(StudyCsvTest, AFileWithoutThePopulationsColumnsReadsWithoutItsFigures) {
+  std::string older = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees"}) {
+    older = WithoutColumn(older, name);
+  }
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, TwoRuns());
+  RunsLayout layout;
+  std::string what;
+  const std::size_t header_end = older.find('\n');
+  ASSERT_TRUE(ReadRunsHeader(older.substr(0, header_end), &layout, &what)) << what;
+  const std::string rows = RunsCsvRows(TwoMeasuredRuns()[0], kThreeLists, layout);
+  EXPECT_EQ(older.substr(header_end + 1, rows.size()), rows);
+}
+
 TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
   SummaryRow first;
   first.runs = 2;
@@ -629,16 +704,20 @@ TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
   second.effort_low = 1200;
   second.effort_high = 3600;
   second.generality = GeneralityRow{0.75, 0.5, 1, 0.5, 0.1, 0.9, 2400, 1200, 24000};
+  second.mean_size_median = 4.25;
+  second.largest_size_median = 9;
+  second.distinct_median = 17.5;
   EXPECT_EQ(SummaryCsv({first, second}),
             "generation,runs,average_median,best_min,best_q1,best_median,best_q3,best_max,"
             "solved,p_solved,p_low,p_high,effort,effort_low,effort_high,size_median,"
             "general_median,beyond_median,general_runs,p_general,pg_low,pg_high,effort_general,"
-            "effort_general_low,effort_general_high\n"
+            "effort_general_low,effort_general_high,mean_size_median,largest_size_median,"
+            "distinct_median\n"
             "0,2,61.500000,3,3.250000,3.500000,3.750000,4,0,0.000000,0.000000,0.500000,,,,"
-            "2.000000,,,,,,,,,\n"
+            "2.000000,,,,,,,,,,,,\n"
             "1,2,61.500000,3,3.250000,3.500000,3.750000,4,2,1.000000,0.250000,1.000000,1200,"
             "1200,3600,2.000000,0.750000,0.500000,1,0.500000,0.100000,0.900000,2400,1200,"
-            "24000\n");
+            "24000,4.250000,9.000000,17.500000\n");
 }
 
 }  // namespace

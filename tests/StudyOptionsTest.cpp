@@ -216,11 +216,10 @@ TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand
   }
   StudyOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({"--search=random", "--init", "ramped", "--max-size", "none", "--lengths=7-7"},
-                    &options, &error))
+  ASSERT_TRUE(Parse({"--search=random", "--init", "ramped", "--lengths=7-7"}, &options, &error))
       << error;
   EXPECT_EQ(options.settings.search, kSearchRandom);
-  EXPECT_EQ(options.settings.max_size, 0);
+  EXPECT_EQ(options.settings.init, kInitRamped);
   EXPECT_EQ(options.settings.min_length, 7);
   EXPECT_EQ(options.settings.max_length, 7);
 }
@@ -281,12 +280,18 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--lengths", "5-"}, "--lengths wants A-B"},
       {{"--lengths", "5-9-10"}, "--lengths wants A-B"},
       {{"--lengths", "9-5"}, "shortest list 9 is longer than longest list 5"},
-      {{"--search", "random", "--tournament", "7"}, "search random does not go with tournament 7"},
-      {{"--mutation", "0", "--search", "random"}, "search random does not go with mutation 0"},
-      {{"--search", "random", "--max-size", "60"}, "search random does not go with max size 60"},
-      {{"--search", "random", "--pick", "uniform"}, "search random does not go with pick uniform"},
+      {{"--search", "random", "--tournament", "7"},
+       "--tournament does not go with --search random"},
+      {{"--search", "random", "--tournament", "50"},
+       "--tournament does not go with --search random"},
+      {{"--mutation", "0", "--search", "random"}, "--mutation does not go with --search random"},
+      {{"--mutation", "10", "--search", "random"}, "--mutation does not go with --search random"},
+      {{"--search", "random", "--max-size", "60"}, "--max-size does not go with --search random"},
+      {{"--search", "random", "--max-size", "none"}, "--max-size does not go with --search random"},
+      {{"--search", "random", "--pick", "uniform"}, "--pick does not go with --search random"},
+      {{"--search", "random", "--pick", "walk"}, "--pick does not go with --search random"},
       {{"--replay", "1", "--search", "random", "--pick", "uniform"},
-       "search random does not go with pick uniform"},
+       "--pick does not go with --search random"},
       {{"--merge", "a.csv", "--tournament", "7"}, "--tournament does not go with --merge"},
       {{"--compare", "a.csv", "--against", "b.csv", "--init", "ramped"},
        "--init does not go with --compare"},

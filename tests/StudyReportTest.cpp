@@ -171,12 +171,17 @@ TEST_F(SmallReport, TablesHoldTheSummaryFilesCellsAndTheClosingLines) {
       TableRows(page_, "Scores and solved runs, per generation");
   const std::vector<std::vector<std::string>> generality =
       TableRows(page_, "Generality, per generation");
+  const std::vector<std::vector<std::string>> population =
+      TableRows(page_, "Sizes and distinct trees of the population, per generation");
   ASSERT_EQ(scores.size(), summary_.size() - 1);
   ASSERT_EQ(generality.size(), summary_.size() - 1);
+  ASSERT_EQ(population.size(), summary_.size() - 1);
   for (std::size_t g = 0; g < scores.size(); ++g) {
     std::vector<std::string> cells = scores[g];
     cells.insert(cells.end(), generality[g].begin() + 1, generality[g].end());
+    cells.insert(cells.end(), population[g].begin() + 1, population[g].end());
     EXPECT_EQ(generality[g][0], scores[g][0]);
+    EXPECT_EQ(population[g][0], scores[g][0]);
     EXPECT_EQ(cells, summary_[g + 1]) << "generation " << g;
   }
   for (const std::string& line : LinesOf(result_->out)) {
@@ -190,8 +195,9 @@ TEST_F(SmallReport, ThePlotIsGnuplotsPictureInline) {
   const std::string plot = Between(page_, "<section id=\"plot\">", "</section>");
   EXPECT_NE(plot.find("<svg"), std::string::npos);
   EXPECT_EQ(plot.find("<?xml"), std::string::npos);
-  for (const char* series : {"best score, median", "P(solved), 95% interval",
-                             "lengths 5–9 (trained)", "lengths 10–12 (beyond)"}) {
+  for (const char* series :
+       {"best score, median", "P(solved), 95% interval", "lengths 5–9 (trained)",
+        "lengths 10–12 (beyond)", "best program", "population, mean", "population, largest"}) {
     EXPECT_NE(plot.find(std::string("<title>") + series + "</title>"), std::string::npos) << series;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "posix/ChildProcess.h"
 #include "record/TextFields.h"
+#include "report/StudyCsv.h"
 
 namespace {
 
@@ -59,6 +60,22 @@ void ExpectSameWritten(const Written& made, const Written& reference) {
   EXPECT_EQ(made.dot, reference.dot);
   EXPECT_EQ(made.plot, reference.plot);
   EXPECT_EQ(WithoutFirstLine(made.out), WithoutFirstLine(reference.out));
+}
+
+std::string WithoutColumn(const std::string& text, const std::string& name) {
+  std::string kept;
+  std::size_t column = 0;
+  for (const std::string& line : study::Split(text.substr(0, text.size() - 1), '\n')) {
+    std::vector<std::string> cells = study::Split(line, ',');
+    if (kept.empty()) {
+      column =
+          static_cast<std::size_t>(std::find(cells.begin(), cells.end(), name) - cells.begin());
+    }
+    EXPECT_LT(column, cells.size()) << name;
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(column));
+    kept += study::CsvLine(cells);
+  }
+  return kept;
 }
 
 std::vector<std::vector<std::string>> Cells(const std::string& csv) {

@@ -118,6 +118,9 @@ void ExpectSameWritten(const Written& made, const Written& reference);
 std::vector<std::vector<std::string>> Cells(const std::string& csv);
 // The column of `name` in a header row; a test fails without it.
 std::size_t Column(const std::vector<std::string>& header, const std::string& name);
+// The per-run file `text` without the column `name`, which a test fails
+// without.
+std::string WithoutColumn(const std::string& text, const std::string& name);
 
 // True where gnuplot is installed, so that a study can draw its plots.
 bool PlotsAvailable();

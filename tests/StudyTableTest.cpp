@@ -14,8 +14,11 @@ namespace study {
 namespace {
 
 // The summary's generality columns, general_median to effort_general_high,
-// which end its row.
+// and its population columns, mean_size_median to distinct_median, which
+// end its row.
 constexpr std::size_t kGeneralityColumns = 9;
+constexpr std::size_t kPopulationColumns = 3;
+constexpr std::size_t kLaterColumns = kGeneralityColumns + kPopulationColumns;
 
 std::vector<SummaryRow> TwoRows() {
   SummaryRow first;
@@ -39,13 +42,13 @@ std::vector<SummaryRow> TwoRows() {
 TEST(StudyTableTest, ColumnsAreRightAlignedUnderTheirNames) {
   const std::vector<SummaryRow> rows = TwoRows();
   const std::vector<std::string> lines = LinesOf(SummaryTable(rows));
-  ASSERT_EQ(lines.size(), 3U) << "without generality, one table";
+  ASSERT_EQ(lines.size(), 3U) << "without generality and population figures, one table";
   const std::vector<std::string> columns(SummaryColumns().begin(),
-                                         SummaryColumns().end() - kGeneralityColumns);
+                                         SummaryColumns().end() - kLaterColumns);
   EXPECT_EQ(WordsOf(lines[0]), columns);
   const std::vector<std::string> cells = SummaryCells(rows[1]);
   EXPECT_EQ(WordsOf(lines[2]),
-            std::vector<std::string>(cells.begin(), cells.end() - kGeneralityColumns));
+            std::vector<std::string>(cells.begin(), cells.end() - kLaterColumns));
   const std::size_t effort_end = lines[0].find("effort") + 6;
   EXPECT_EQ(lines[2].substr(effort_end - 9, 9), "123456789");
   EXPECT_EQ(lines[1].substr(effort_end - 9, 9), std::string(9, ' '));
@@ -71,14 +74,45 @@ TEST(StudyTableTest, GeneralityHasASecondTableUnderTheGeneration) {
   ASSERT_EQ(lines.size(), 7U);
   EXPECT_EQ(lines[3], "");
   std::vector<std::string> columns = {"generation"};
-  columns.insert(columns.end(), SummaryColumns().end() - kGeneralityColumns,
-                 SummaryColumns().end());
+  columns.insert(columns.end(), SummaryColumns().end() - kLaterColumns,
+                 SummaryColumns().end() - kPopulationColumns);
   EXPECT_EQ(WordsOf(lines[4]), columns);
   EXPECT_EQ(WordsOf(lines[6]),
             (std::vector<std::string>{"1", "1.000000", "0.500000", "21", "0.210000", "0.140000",
                                       "0.300000", "8400", "6000", "12000"}));
   EXPECT_EQ(WordsOf(lines[5]).back(), "60000") << "a lower bound before any success";
-  EXPECT_EQ(WordsOf(lines[0]).size(), SummaryColumns().size() - kGeneralityColumns);
+  EXPECT_EQ(WordsOf(lines[0]).size(), SummaryColumns().size() - kLaterColumns);
+}
+
+std::vector<SummaryRow> PopulationRows() {
+  std::vector<SummaryRow> rows = MeasuredRows();
+  for (SummaryRow& row : rows) {
+    row.mean_size_median = 4.5 + row.generation;
+    row.largest_size_median = 15;
+    row.distinct_median = 480.5 - row.generation;
+  }
+  return rows;
+}
+
+// The population's columns follow the generality's in a table of their
+// own, and stand alone after the scores when generality was not measured.
+TEST(StudyTableTest, PopulationFiguresHaveATableOfTheirOwnUnderTheGeneration) {
+  std::vector<SummaryRow> rows = PopulationRows();
+  const std::vector<std::string> columns = {"generation", "mean_size_median", "largest_size_median",
+                                            "distinct_median"};
+  const std::vector<std::string> last = {"1", "5.500000", "15.000000", "479.500000"};
+  std::vector<std::string> lines = LinesOf(SummaryTable(rows));
+  ASSERT_EQ(lines.size(), 11U);
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(WordsOf(lines[8]), columns);
+  EXPECT_EQ(WordsOf(lines[10]), last);
+  for (SummaryRow& row : rows) {
+    row.generality.reset();
+  }
+  lines = LinesOf(SummaryTable(rows));
+  ASSERT_EQ(lines.size(), 7U);
+  EXPECT_EQ(WordsOf(lines[4]), columns);
+  EXPECT_EQ(WordsOf(lines[6]), last);
 }
 
 // The cells of `cells` from `first` to `last`, the empty ones left out, as
@@ -95,22 +129,27 @@ std::vector<std::string> Shown(const std::vector<std::string>& cells, std::size_
 }
 
 // Every line of the summary CSV is a line of each table, split between them.
-TEST(StudyTableTest, TheTablesShowTheSummaryCsvsCellsInTheirTwoParts) {
-  const std::vector<SummaryRow> rows = MeasuredRows();
+TEST(StudyTableTest, TheTablesShowTheSummaryCsvsCellsInTheirThreeParts) {
+  const std::vector<SummaryRow> rows = PopulationRows();
   const std::vector<std::string> csv = LinesOf(SummaryCsv(rows));
   const std::vector<std::string> lines = LinesOf(SummaryTable(rows));
   ASSERT_EQ(csv.size(), 3U);
-  ASSERT_EQ(lines.size(), 7U);
+  ASSERT_EQ(lines.size(), 11U);
   for (std::size_t r = 0; r < csv.size(); ++r) {
     SCOPED_TRACE(csv[r]);
     const std::vector<std::string> cells = Split(csv[r], ',');
     ASSERT_EQ(cells.size(), SummaryColumns().size());
-    const std::size_t split = cells.size() - kGeneralityColumns;
-    EXPECT_EQ(WordsOf(lines[r]), Shown(cells, 0, split));
+    const std::size_t generality_start = cells.size() - kLaterColumns;
+    const std::size_t population_start = cells.size() - kPopulationColumns;
+    EXPECT_EQ(WordsOf(lines[r]), Shown(cells, 0, generality_start));
     std::vector<std::string> generality = {cells[0]};
-    const std::vector<std::string> rest = Shown(cells, split, cells.size());
+    const std::vector<std::string> rest = Shown(cells, generality_start, population_start);
     generality.insert(generality.end(), rest.begin(), rest.end());
     EXPECT_EQ(WordsOf(lines[4 + r]), generality);
+    std::vector<std::string> population = {cells[0]};
+    const std::vector<std::string> sizes = Shown(cells, population_start, cells.size());
+    population.insert(population.end(), sizes.begin(), sizes.end());
+    EXPECT_EQ(WordsOf(lines[8 + r]), population);
   }
 }
 
@@ -131,10 +170,17 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
                                    "to 9, E = 8400 programs, first reached at generation 1, with "
                                    "a 95% interval of 6000 to 12000 programs conditional on that "
                                    "generation.\n");
+  StudySettings lengths;
+  lengths.min_length = 3;
+  lengths.max_length = 11;
+  EXPECT_NE(EffortLines(rows, lengths).find("every test list of lengths 3 to 11, E = 8400"),
+            std::string::npos);
   rows[1].generality->effort_general.reset();
   EXPECT_EQ(EffortLines(rows), solved +
                                    "No run's best program sorted every test list of lengths 5 to "
                                    "9, so there is no computational effort to report for that.\n");
+  EXPECT_NE(EffortLines(rows, lengths).find("sorted every test list of lengths 3 to 11, so"),
+            std::string::npos);
 }
 
 TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {

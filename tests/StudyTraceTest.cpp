@@ -49,6 +49,26 @@ TEST(StudyTraceTest, TraceShowsTheFinalBestProgramSortingTheList) {
   }
 }
 
+// The header names the settings not at their defaults, and the trace runs
+// the run's passes per list.
+TEST(StudyTraceTest, TheTraceNamesTheSettingsAndRunsTheirPasses) {
+  const ProcessResult trace =
+      Study({"--trace", "3", "--population", "60", "--generations", "5", "--tournament", "7",
+             "--passes", "3", "--trace-list", "9,8,7,6,5,4,3,2,1,0"});
+  ASSERT_TRUE(ExitedWith(trace, 0)) << trace.status << trace.err;
+  const std::vector<std::string> lines = LinesOf(trace.out);
+  ASSERT_GE(lines.size(), 6U) << trace.out;
+  EXPECT_EQ(lines[0].rfind("Seed 3, population 60, generations 5, tournament 7, passes 3: the "
+                           "final best program, score ",
+                           0),
+            0U)
+      << lines[0];
+  const std::regex end(R"(Sorted after pass [1-3]\.|Pass [1-3] repeats the state of pass \d.*|)"
+                       R"(Not sorted after 3 passes\.)");
+  EXPECT_TRUE(std::regex_match(lines.back(), end)) << lines.back();
+  EXPECT_LE(lines.size(), 4U + 4U + 1U) << "passes 0 to 3 at most";
+}
+
 // A trace of seed 1 on `list`, which is no list to trace, and its refusal.
 BadInput NoListToTrace(const std::string& list) {
   return {{"--trace", "1", "--trace-list", list},

@@ -18,7 +18,7 @@ RunRecord Run(unsigned seed, std::vector<int> averages, std::vector<int> bests,
   RunRecord record;
   record.seed = seed;
   for (std::size_t g = 0; g < bests.size(); ++g) {
-    record.generations.push_back({averages[g], bests[g], sizes[g], {}});
+    record.generations.push_back({averages[g], bests[g], sizes[g], {}, std::nullopt});
   }
   record.final_tree = "SR";
   return record;
@@ -132,9 +132,10 @@ TEST(SummaryTest, CellsPrintIntegersPlainAndFractionsWithSixDigits) {
   row.p_high = 0.9999996;
   row.size_median = 17;
   const std::vector<std::string> empty_effort = {
-      "20",       "100",      "41.500000", "0", "0.250000", "1.000000", "2.750000",  "36", "1",
-      "0.333333", "0.000000", "1.000000",  "",  "",         "",         "17.000000", "",   "",
-      "",         "",         "",          "",  "",         "",         ""};
+      "20", "100",       "41.500000", "0",        "0.250000", "1.000000", "2.750000",
+      "36", "1",         "0.333333",  "0.000000", "1.000000", "",         "",
+      "",   "17.000000", "",          "",         "",         "",         "",
+      "",   "",          "",          "",         "",         "",         ""};
   EXPECT_EQ(SummaryCells(row), empty_effort);
   row.effort = 25200000000LL;
   row.effort_low = 25200000001LL;
@@ -148,8 +149,15 @@ TEST(SummaryTest, CellsPrintIntegersPlainAndFractionsWithSixDigits) {
       GeneralityRow{0.9999995, 2.0 / 3, 7, 0.07, 0.03, 0.125, 4200, std::nullopt, 3000};
   const std::vector<std::string> generality = {"1.000000", "0.666667", "7", "0.070000", "0.030000",
                                                "0.125000", "4200",     "",  "3000"};
-  const std::vector<std::string> cells = SummaryCells(row);
-  EXPECT_EQ(std::vector<std::string>(cells.end() - 9, cells.end()), generality);
+  std::vector<std::string> cells = SummaryCells(row);
+  EXPECT_EQ(std::vector<std::string>(cells.end() - 12, cells.end() - 3), generality);
+
+  row.mean_size_median = 7.125;
+  row.largest_size_median = 31;
+  row.distinct_median = 402.5;
+  cells = SummaryCells(row);
+  EXPECT_EQ(std::vector<std::string>(cells.end() - 3, cells.end()),
+            (std::vector<std::string>{"7.125000", "31.000000", "402.500000"}));
 }
 
 // Test lists of lengths 5 to 9 sorted, then of lengths 10 to 12; with

@@ -71,5 +71,21 @@ TEST(TraceTest, ATraceStopsAfterAHundredPassesAndTheStartDoesNotCountAsSorted) {
   EXPECT_EQ(sorted_start.steps.size(), 2U) << "a sorted start counts only after a pass";
 }
 
+// A run of fewer passes per list traces within them; the descending list
+// of ten takes the bubble sorter more than a hundred, so it takes more than
+// that too.
+TEST(TraceTest, ATraceStopsAfterThePassesGiven) {
+  const std::vector<Nodes> bubble_sorter = ShapeKinds("IAE(MR,IBR(MR,SR))");
+  const std::vector<int> descending = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  const Trace short_trace = TraceSorting(bubble_sorter, descending, 30);
+  EXPECT_EQ(short_trace.end, TraceEnd::kPassLimit);
+  ASSERT_EQ(short_trace.steps.size(), 31U);
+  const std::string text = TraceText(short_trace);
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "Not sorted after 30 passes.\n");
+  const Trace long_trace = TraceSorting(bubble_sorter, descending, 2000);
+  EXPECT_EQ(long_trace.end, TraceEnd::kSorted);
+  EXPECT_GT(long_trace.steps.size(), 101U);
+}
+
 }  // namespace
 }  // namespace study

@@ -78,11 +78,13 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
       settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
   results.tables += SummaryTable(rows) +
                     (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
-                    EffortLines(rows);
+                    EffortLines(rows, settings);
   results.summary = [&rows] { return SummaryCsv(rows); };
   results.graph = [&counts] { return BestProgramGraph(counts); };
   results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
-  results.plot = [&rows](int fd, std::string* why) { return DrawPlot(SummaryCsv(rows), fd, why); };
+  results.plot = [&](int fd, std::string* why) {
+    return DrawPlot(SummaryCsv(rows), TrainedSpan(settings), BeyondSpan(settings), fd, why);
+  };
   results.page = [&](const std::string& svg) {
     return StudyPage(counts, rows, algorithms, origin, svg);
   };
@@ -120,7 +122,7 @@ std::string WorkerRows(unsigned seed, const StudySettings& settings, const Gener
   try {
     RunRecord record = RecordRun(seed, settings.Search(), suite);
     if (settings.simplify) {
-      AddSimplifiedProgram(&record, suite);
+      AddSimplifiedProgram(&record, suite, settings.passes);
     }
     return RunsCsvRows(record, settings);
   } catch (const std::bad_alloc&) {

@@ -701,12 +701,34 @@ const std::vector<OptionRow>& OptionRows() {
   return kRows;
 }
 
+namespace {
+
+// Random search breeds nothing, so an option of breeding is refused with it
+// even at its default value; the per-run reader checks the values alone.
+bool CheckBreedingOptions(const std::vector<const OptionRow*>& given, const StudyOptions& options,
+                          std::string* error) {
+  if (options.settings.search != kSearchRandom) {
+    return true;
+  }
+  for (const OptionRow* row : given) {
+    const auto* setting = std::get_if<SettingRowValue>(&row->value);
+    if (setting != nullptr && OnlyBreedingUses(setting->row)) {
+      *error = "--" + std::string(row->name) + " does not go with --search random";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
   StudyOptions parsed = Defaults();
   parsed.command.assign(argv, argv + argc);
   Reading reading{argc, argv, &parsed, error};
   std::vector<const OptionRow*> given;
-  if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error)) {
+  if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error) ||
+      !CheckBreedingOptions(given, parsed, error)) {
     return false;
   }
   if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {

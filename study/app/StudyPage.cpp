@@ -21,6 +21,8 @@ namespace study {
 
 namespace {
 
+const char kPopulationCaption[] = "Sizes and distinct trees of the population, per generation";
+
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -41,10 +43,13 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
 // The shown parts of `result` as the terminal prints them, the first
 // captioned `first_caption`.
 std::vector<ReportTable> Tables(const ResultTable& result, const std::string& first_caption) {
-  const std::string captions[] = {first_caption, "Generality, per generation"};
   std::vector<ReportTable> tables;
   for (const ResultTable& part : ShownParts(result)) {
-    tables.push_back({captions[tables.size()], PageTable(part)});
+    const ColumnGroup group = tables.empty() ? ColumnGroup::kScores : part.columns[1].group;
+    const std::string caption = group == ColumnGroup::kScores       ? first_caption
+                                : group == ColumnGroup::kGenerality ? "Generality, per generation"
+                                                                    : kPopulationCaption;
+    tables.push_back({caption, PageTable(part)});
   }
   return tables;
 }
@@ -96,11 +101,11 @@ BestProgram Best(const SummaryCounts& counts, const std::string& whose) {
   return best;
 }
 
-// The trace of the last of the best programs: the simplified one when
-// there is one.
+// The trace of the last of the best programs, the simplified one when
+// there is one, within the `passes` of its runs.
 void SetTrace(const BestProgram& best, const std::string& whose, const std::vector<int>& list,
-              ReportInputs* inputs) {
-  inputs->trace = TraceSorting(best.programs.back().kinds, list);
+              int passes, ReportInputs* inputs) {
+  inputs->trace = TraceSorting(best.programs.back().kinds, list, passes);
   std::vector<std::string> words;
   words.reserve(list.size());
   for (const int value : list) {
@@ -188,14 +193,15 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
   inputs.plot_svg = plot_svg;
   inputs.plot_caption =
       "Per generation: how the runs' best scores spread, the population average, the share of "
-      "runs solved and general with their 95% intervals, and the median generality.";
+      "runs solved and general with their 95% intervals, the median generality, and the median "
+      "sizes of the best program and of the population.";
   inputs.tables = Tables(SummaryResult(rows), "Scores and solved runs, per generation");
-  inputs.closing = EffortSentences(rows);
   const StudySettings& settings = counts.Settings();
+  inputs.closing = EffortSentences(rows, settings);
   inputs.maps = Map(counts, "All the runs.");
   const BestProgram best = Best(counts, "the study");
   inputs.programs = {best.programs};
-  SetTrace(best, "the study", origin.trace_list, &inputs);
+  SetTrace(best, "the study", origin.trace_list, settings.passes, &inputs);
   if (settings.simplify) {
     inputs.sections.push_back(AlgorithmsSection(algorithms, settings));
   }
@@ -218,7 +224,7 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
   const BestProgram best_a = Best(*a.counts, "A");
   const BestProgram best_b = Best(*b.counts, "B");
   inputs.programs = {best_a.programs, best_b.programs};
-  SetTrace(best_a, "A", origin.trace_list, &inputs);
+  SetTrace(best_a, "A", origin.trace_list, a.counts->Settings().passes, &inputs);
   return HtmlReport(inputs);
 }
 

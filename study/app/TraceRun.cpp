@@ -7,6 +7,7 @@
 
 #include "Run.h"
 #include "record/Simplify.h"
+#include "record/StudySettings.h"
 #include "record/Trace.h"
 #include "record/TreeText.h"
 
@@ -36,18 +37,17 @@ Status TraceRun(const StudyOptions& options) {
                });
   std::vector<Nodes> kinds;
   ParsePreorderKinds(final_tree, &kinds);
-  std::string program = "Seed " + std::to_string(options.trace_seed) + ", population " +
-                        std::to_string(options.settings.population) + ", generations " +
-                        std::to_string(options.settings.generations) +
-                        ": the final best program, score " + std::to_string(score) + ", " +
-                        std::to_string(kinds.size()) + " nodes";
+  std::string program = "Seed " + std::to_string(options.trace_seed) + ", " +
+                        SearchText(options.settings.Search()) + ": the final best program, score " +
+                        std::to_string(score) + ", " + std::to_string(kinds.size()) + " nodes";
   if (options.settings.simplify) {
     kinds = Simplify(kinds);
     program += ", simplified to " + std::to_string(kinds.size()) + " nodes";
   }
   std::cout << program << ":\n"
             << KindsText(kinds) << "\n\n"
-            << TraceText(TraceSorting(kinds, options.trace_list)) << std::flush;
+            << TraceText(TraceSorting(kinds, options.trace_list, options.settings.passes))
+            << std::flush;
   if (!std::cout) {
     return Status::Failed("cannot write the trace to standard output");
   }

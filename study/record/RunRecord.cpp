@@ -1,5 +1,6 @@
 #include "record/RunRecord.h"
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -25,12 +26,15 @@ class Recorder {
     }
   }
 
-  void Record(int generation, int average, const Program& best) {
+  void Record(int generation, int average, const Program& best,
+              const PopulationFigures& population) {
     const TreeNode* root = best.GetRoot();
     GenerationRecord figures;
     figures.average = average;
     figures.best = best.Fitness;
     figures.size = CountNodes(root);
+    figures.population = population;
+    figures.population->mean_size = std::round(population.mean_size * 100) / 100;
     if (cache_ || generation == last_) {
       std::string kinds = PreorderKinds(root);
       if (cache_) {
@@ -80,9 +84,11 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
   record.seed = seed;
   record.generations.reserve(static_cast<std::size_t>(settings.generations) + 1);
   Recorder recorder(&record, settings, suite);
-  RunEvolution(seed, settings, [&recorder](int generation, int average, const Program& best) {
-    recorder.Record(generation, average, best);
-  });
+  const PopulationObserver observe = [&recorder](int generation, int average, const Program& best,
+                                                 const PopulationFigures& population) {
+    recorder.Record(generation, average, best, population);
+  };
+  RunEvolution(seed, settings, observe);
   return record;
 }
 

@@ -23,6 +23,10 @@ struct GenerationRecord {
   // The test lists of each length that the best program sorts; all zero
   // when generality is not measured.
   GeneralityCounts sorted{};
+  // The population's sizes, its mean rounded to hundredths of a node as
+  // the per-run file gives it, and its distinct trees; none in a record
+  // read from a file written before they were recorded.
+  std::optional<PopulationFigures> population;
 };
 
 struct RunRecord {

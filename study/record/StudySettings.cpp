@@ -300,6 +300,11 @@ std::optional<std::string> SettingsConflict(const StudySettings& settings) {
   return std::nullopt;
 }
 
+bool OnlyBreedingUses(const std::string& name) {
+  return std::any_of(std::begin(kBreedingRows), std::end(kBreedingRows),
+                     [&name](const char* row) { return name == row; });
+}
+
 std::optional<SettingDifference> FirstDifference(const StudySettings& these,
                                                  const StudySettings& those) {
   for (const SettingRow& row : SettingRows()) {
@@ -315,5 +320,17 @@ std::optional<SettingDifference> FirstDifference(const StudySettings& these,
 std::string SettingsText(const StudySettings& settings) { return Phrases(settings, Form::kTables); }
 
 std::string SettingsFact(const StudySettings& settings) { return Phrases(settings, Form::kPage); }
+
+std::string SearchText(const SearchSettings& settings) {
+  const StudySettings study(settings);
+  std::string text;
+  for (const SettingRow& row : SettingRows()) {
+    const int value = SettingValue(row, study);
+    if (row.search != nullptr && (row.phrased_always || value != DefaultSetting(row))) {
+      text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
+    }
+  }
+  return text;
+}
 
 }  // namespace study

@@ -82,6 +82,9 @@ std::string SettingValues(const SettingRow& row);
 // of breeding keep their defaults). Options, per-run files and checkpoints
 // alike are refused by it.
 std::optional<std::string> SettingsConflict(const StudySettings& settings);
+// Whether the row named `name` holds a setting of breeding, which random
+// search does not use.
+bool OnlyBreedingUses(const std::string& name);
 
 // The first setting, in the order of the rows, in which two studies differ.
 struct SettingDifference {
@@ -100,6 +103,10 @@ std::string SettingsText(const StudySettings& settings);
 // The same as the page states them: "population 600, generations 20,
 // generality 1000 test lists per length", or "generality not measured".
 std::string SettingsFact(const StudySettings& settings);
+// The engine's settings alone as the tables name them: "population 600,
+// generations 20", then ", tournament 7" and each other one not at its
+// default.
+std::string SearchText(const SearchSettings& settings);
 
 }  // namespace study
 

@@ -61,6 +61,10 @@ std::string EndText(const Trace& trace) {
 }  // namespace
 
 Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list) {
+  return TraceSorting(kinds, list, kPassesPerList);
+}
+
+Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list, int passes) {
   const CompiledTree tree(kinds);
   const int size = static_cast<int>(list.size());
   unsigned char state[kMaxTraceLength] = {};
@@ -68,7 +72,7 @@ Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list
   Trace trace;
   trace.steps.push_back(Step(0, state, size, 0));
   int cursor = 0;
-  for (int pass = 1; pass <= kPassesPerList; ++pass) {
+  for (int pass = 1; pass <= passes; ++pass) {
     cursor = tree.Pass(state, size, cursor);
     trace.steps.push_back(Step(pass, state, size, cursor));
     const TraceStep& now = trace.steps.back();

@@ -24,7 +24,7 @@ struct TraceStep {
 enum class TraceEnd {
   kSorted,    // the last step's list is ascending
   kRepeated,  // the last step's state is that of an earlier one
-  kPassLimit  // not sorted within the kPassesPerList passes that scoring runs
+  kPassLimit  // not sorted within the passes that scoring runs
 };
 
 struct Trace {
@@ -45,6 +45,9 @@ constexpr int kMaxTraceLength = 12;
 // REQUIRES: `kinds` is one whole tree in pre-order; `list` is a permutation
 // of 0 to L - 1 with kMinTraceLength <= L <= kMaxTraceLength.
 Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list);
+// The same within `passes` passes, as a run of that many passes per list
+// scores. REQUIRES: as above; `passes` >= 1.
+Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list, int passes);
 
 // One line per step: the pass, the list with the element under the cursor
 // in brackets, and the inversions, under a header line; then one line that

@@ -69,11 +69,19 @@ bool WholePicture(int fd) {
   return tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0;
 }
 
+// "5–9", as the plot's titles name lengths; empty for no lengths.
+std::string SpanText(LengthSpan span) {
+  if (span.first > span.last) {
+    return "";
+  }
+  return std::to_string(span.first) + "–" + std::to_string(span.last);
+}
+
 // Runs gnuplot on `script`, fed on its standard input, with the texts of
 // `data` and then the picture as its arguments, each an inherited
-// descriptor, and checks that the picture is whole.
+// descriptor, then `words`, and checks that the picture is whole.
 bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, int svg_fd,
-                std::string* error) {
+                const std::vector<std::string>& words, std::string* error) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
     *error = "gnuplot not found in PATH";
@@ -93,6 +101,7 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, i
   }
   argv.push_back(DeviceName(svg_fd));
   inherited.push_back(svg_fd);
+  argv.insert(argv.end(), words.begin(), words.end());
   ChildResult result;
   if (!RunChild(gnuplot, argv, std::string(script), &result, error, inherited)) {
     return false;
@@ -124,12 +133,18 @@ std::string_view ComparisonPlotScript() {
 bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
 
 bool DrawPlot(const std::string& summary_csv, int svg_fd, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, error);
+  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, {}, error);
+}
+
+bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond, int svg_fd,
+              std::string* error) {
+  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, {SpanText(trained), SpanText(beyond)},
+                    error);
 }
 
 bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
                         std::string* error) {
-  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, svg_fd, error);
+  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, svg_fd, {}, error);
 }
 
 }  // namespace study

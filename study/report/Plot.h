@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/Summary.h"
+
 namespace study {
 
 // Draws a study's summary as an SVG picture with gnuplot, run as a child
@@ -39,6 +41,11 @@ bool GnuplotAvailable();
 // signal caught meanwhile ends gnuplot and the call at once.
 // REQUIRES: `svg_fd` is open for reading and writing, above 2.
 bool DrawPlot(const std::string& summary_csv, int svg_fd, std::string* error);
+// The same naming the lengths `trained` and `beyond` in the generality's
+// titles, as ARG3 and ARG4, where the call above names those of the
+// defaults.
+bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond, int svg_fd,
+              std::string* error);
 
 // Draws the comparison of the studies whose plot data are `a_csv` and
 // `b_csv` into the file open on `svg_fd`, and fails as DrawPlot does.

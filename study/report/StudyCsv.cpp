@@ -41,9 +41,25 @@ std::size_t TreeColumn() { return kFirstSetting + SettingColumns(); }
 std::size_t SimplifiedColumn() { return TreeColumn() + 1; }
 std::size_t SimplifiedSizeColumn() { return TreeColumn() + 2; }
 std::size_t FirstSimplifiedGeneralColumn() { return TreeColumn() + 3; }
-std::size_t ChecksumColumn() {
+std::size_t MeanSizeColumn() {
   return FirstSimplifiedGeneralColumn() +
          static_cast<std::size_t>(kMaxGeneralityLength - kFirstSimplifiedLength + 1);
+}
+std::size_t LargestSizeColumn() { return MeanSizeColumn() + 1; }
+std::size_t DistinctTreesColumn() { return MeanSizeColumn() + 2; }
+std::size_t ChecksumColumn() { return MeanSizeColumn() + 3; }
+
+bool IsPopulationColumn(std::size_t column) {
+  return column >= MeanSizeColumn() && column < ChecksumColumn();
+}
+
+// The population's cells of a row: all empty when its figures are absent.
+std::vector<std::string> PopulationCells(const std::optional<PopulationFigures>& population) {
+  if (!population) {
+    return {"", "", ""};
+  }
+  return {FormatMeanSize(population->mean_size), std::to_string(population->largest_size),
+          std::to_string(population->distinct_trees)};
 }
 
 bool IsSettingColumn(std::size_t column) {
@@ -52,7 +68,7 @@ bool IsSettingColumn(std::size_t column) {
 
 // The columns a file written before them lacks.
 bool IsLaterColumn(std::size_t column) {
-  return IsSettingColumn(column) || column == ChecksumColumn();
+  return IsSettingColumn(column) || IsPopulationColumn(column) || column == ChecksumColumn();
 }
 
 // Every column's name, in the order of the header a study writes.
@@ -69,7 +85,7 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.emplace_back("checksum");
+    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "checksum"});
     return names;
   }();
   return kNames;
@@ -294,7 +310,7 @@ bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& k
 bool RunsCsvReader::Simplified(const Cells& cells, int generation, int size) {
   const auto all_empty = [&cells] {
     return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(SimplifiedColumn()),
-                       cells.begin() + static_cast<std::ptrdiff_t>(ChecksumColumn()),
+                       cells.begin() + static_cast<std::ptrdiff_t>(MeanSizeColumn()),
                        [](const std::string& cell) { return cell.empty(); });
   };
   if (generation < settings_.generations) {
@@ -401,7 +417,39 @@ bool RunsCsvReader::Checksum(const Cells& cells, int generation) {
 bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
   return Number(cells, kAverage, 0, kLargest, &figures->average) &&
          Number(cells, kBest, 0, kLargest, &figures->best) &&
-         Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted);
+         Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted) &&
+         Population(cells, figures);
+}
+
+// The population's figures, all three or none, and so in every row of a
+// run: its largest tree is at least as large as its best and its mean, and
+// it holds at least one tree.
+bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
+  const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
+  const bool absent =
+      empty(MeanSizeColumn()) && empty(LargestSizeColumn()) && empty(DistinctTreesColumn());
+  if (!current_.generations.empty() && absent == current_.generations[0].population.has_value()) {
+    return Fail(absent ? "no population figures, where generation 0 of its run has them"
+                       : "population figures, where generation 0 of its run has none");
+  }
+  if (absent) {
+    return true;
+  }
+  PopulationFigures population;
+  if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
+      !Number(cells, DistinctTreesColumn(), 1, kLargest, &population.distinct_trees)) {
+    return false;
+  }
+  const std::string& cell = cells[MeanSizeColumn()];
+  if (!ReadMeanSize(cell, &population.mean_size)) {
+    return Fail("malformed mean_size " + QuotedCell(cell) + ": not a size to hundredths");
+  }
+  if (population.mean_size < 1 || population.mean_size > population.largest_size) {
+    return Fail("mean_size " + cell + " is outside 1 to the largest_size " +
+                cells[LargestSizeColumn()]);
+  }
+  figures->population = population;
+  return true;
 }
 
 bool RunsCsvReader::Row(const std::string& text) {
@@ -451,7 +499,7 @@ namespace {
 void AppendSimplified(const RunRecord* run, const StudySettings& settings,
                       const GeneralityCounts& totals, std::vector<std::string>* cells) {
   if (run == nullptr) {
-    cells->resize(ChecksumColumn());
+    cells->resize(MeanSizeColumn());
     return;
   }
   std::vector<Nodes> kinds;
@@ -482,6 +530,9 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
   AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
+  for (std::string& cell : PopulationCells(figures.population)) {
+    cells.push_back(std::move(cell));
+  }
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   return cells;
 }
@@ -513,6 +564,25 @@ bool ReadShare(const std::string& cell, int total, int* count) {
   }
   *count = static_cast<int>(std::lround(share * total));
   return FormatShare(*count, total) == cell;
+}
+
+std::string FormatMeanSize(double mean_size) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", mean_size);
+  return text;
+}
+
+bool ReadMeanSize(const std::string& cell, double* mean_size) {
+  if (cell.empty() || cell[0] < '0' || cell[0] > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  const double read = std::strtod(cell.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(read) || FormatMeanSize(read) != cell) {
+    return false;
+  }
+  *mean_size = read;
+  return true;
 }
 
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings) {

@@ -27,7 +27,7 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   one column per row of SettingRows(), under the row's name
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
-//   simplified_general_12,checksum
+//   simplified_general_12,mean_size,largest_size,distinct_trees,checksum
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -35,7 +35,10 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // the run's last row and is empty on the others; so are, when the runs were
 // simplified, the simplified program's kinds, its node count and its shares
 // of the lengths beyond the equivalence's (below those it sorts what the
-// tree sorts). checksum is empty but on the run's last row, where it holds,
+// tree sorts); mean_size (as FormatMeanSize prints it), largest_size and
+// distinct_trees are the population's node counts and the trees in it that
+// differ in their listing, all three empty where they are absent (see
+// GenerationRecord). checksum is empty but on the run's last row, where it holds,
 // as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
 // rows, each row taken as the cells of the file's other columns in the
 // order above, joined by commas, with an end of line: so a run changed
@@ -48,7 +51,8 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 // of its name in the header a study writes now. A file written before a
 // setting had its column lacks it; its rows hold that setting's default.
 // A file written before the checksum had its column lacks it, and its runs
-// are read unchecked.
+// are read unchecked. A file written before the population's columns lacks
+// them, and its records hold no population figures.
 using RunsLayout = std::vector<std::size_t>;
 // The layout a study writes: every column, in the order of RunsCsvHeader.
 const RunsLayout& CurrentRunsLayout();
@@ -72,7 +76,7 @@ constexpr std::size_t kRunsHeaderLimit = 4096;
 // Returns false, with `*fault` one phrase, for a line that names no seed
 // column ("not a per-run file: ..."), names a column this program does not
 // know ("unknown column 'foo'"), names one twice, or lacks a column other
-// than a setting's or the checksum.
+// than a setting's, the population's or the checksum.
 bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault);
 
 // Where a per-run file is not what RunsCsv writes: the line, 1 being the
@@ -136,6 +140,7 @@ class RunsCsvReader {
   bool Arrange(const std::string& text, Cells* cells);
   bool Place(const Cells& cells, int* generation);
   bool Figures(const Cells& cells, GenerationRecord* figures);
+  bool Population(const Cells& cells, GenerationRecord* figures);
   bool Checksum(const Cells& cells, int generation);
   bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
   // The cell of `row`'s setting: one of its words or a number in its range.
@@ -196,6 +201,11 @@ std::string FormatShare(int sorted, int total);
 // Reads `cell` back into the count it was printed from; false when it is
 // not what FormatShare prints for any count. REQUIRES: `total` >= 1.
 bool ReadShare(const std::string& cell, int total, int* count);
+
+// A population's mean size as the per-run file prints it: "%.2f".
+std::string FormatMeanSize(double mean_size);
+// Reads `cell` back; false when it is not what FormatMeanSize prints.
+bool ReadMeanSize(const std::string& cell, double* mean_size);
 
 // The summary columns (see SummaryColumns), one row per generation.
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);

@@ -21,13 +21,13 @@ std::string SolvedSentence(const std::vector<SummaryRow>& rows) {
          " programs (z = 0.99), " + EffortReached(*solved) + ".";
 }
 
-std::string GeneralSentence(const std::vector<SummaryRow>& rows) {
+std::string GeneralSentence(const std::vector<SummaryRow>& rows, const StudySettings& settings) {
   const std::optional<MinimumEffort> general = FindMinimumEffort(rows, Success::kGeneral);
   if (!general) {
-    return "No run's best program sorted every test list of " + TrainedLengths() +
+    return "No run's best program sorted every test list of " + TrainedLengths(settings) +
            ", so there is no computational effort to report for that.";
   }
-  return "For a best program that sorts every test list of " + TrainedLengths() +
+  return "For a best program that sorts every test list of " + TrainedLengths(settings) +
          ", E = " + std::to_string(general->effort) + " programs, " + EffortReached(*general) + ".";
 }
 
@@ -84,15 +84,24 @@ std::string EffortReached(const MinimumEffort& minimum) {
 }
 
 std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows) {
+  return EffortSentences(rows, StudySettings());
+}
+
+std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows,
+                                         const StudySettings& settings) {
   std::vector<std::string> sentences = {SolvedSentence(rows)};
   if (!rows.empty() && rows[0].generality) {
-    sentences.push_back(GeneralSentence(rows));
+    sentences.push_back(GeneralSentence(rows, settings));
   }
   return sentences;
 }
 
 std::string EffortLines(const std::vector<SummaryRow>& rows) {
   return TextLines(EffortSentences(rows));
+}
+
+std::string EffortLines(const std::vector<SummaryRow>& rows, const StudySettings& settings) {
+  return TextLines(EffortSentences(rows, settings));
 }
 
 }  // namespace study

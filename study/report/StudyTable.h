@@ -58,10 +58,14 @@ std::string EffortReached(const MinimumEffort& minimum);
 
 // Koza's minimum effort E, its generation and its interval there, or that
 // no run reached a best score of 0; then, when generality was measured, the
-// same for runs whose best program is general. Each sentence without an
-// end of line; EffortLines puts each on its line.
+// same for runs whose best program is general, naming the trained lengths of
+// `settings` (the defaults' without them). Each sentence without an end of
+// line; EffortLines puts each on its line.
 std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows);
+std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows,
+                                         const StudySettings& settings);
 std::string EffortLines(const std::vector<SummaryRow>& rows);
+std::string EffortLines(const std::vector<SummaryRow>& rows, const StudySettings& settings);
 
 }  // namespace study
 

@@ -77,10 +77,21 @@ SummaryRow Row(const SummaryCounts& counts, int generation, const SucceededSoFar
   row.effort_low = solved.effort_interval.low;
   row.effort_high = solved.effort_interval.high;
   row.size_median = figures.sizes.Quantile(0.5);
+  if (figures.distinct_trees.Count() == counts.Runs()) {
+    row.mean_size_median = figures.mean_sizes.Quantile(0.5);
+    row.largest_size_median = figures.largest_sizes.Quantile(0.5);
+    row.distinct_median = figures.distinct_trees.Quantile(0.5);
+  }
   if (counts.Settings().generality > 0) {
     row.generality = Generality(counts, generation, so_far.general);
   }
   return row;
+}
+
+constexpr std::size_t kPopulationColumns = 3;
+
+CellValue MedianCell(const std::optional<double>& median) {
+  return median ? NumberCell(*median) : CellValue{};
 }
 
 const std::vector<TableColumn>& SummaryTableColumns() {
@@ -111,7 +122,10 @@ const std::vector<TableColumn>& SummaryTableColumns() {
                       {"pg_high", kFraction},
                       {"effort_general", kCount},
                       {"effort_general_low", kCount},
-                      {"effort_general_high", kCount}});
+                      {"effort_general_high", kCount}},
+                     {{"mean_size_median", kFraction},
+                      {"largest_size_median", kFraction},
+                      {"distinct_median", kFraction}});
   return kColumns;
 }
 
@@ -238,6 +252,10 @@ std::vector<std::string> SummaryCells(const SummaryRow& row) {
                    OptionalCell(general.effort_general), OptionalCell(general.effort_general_low),
                    OptionalCell(general.effort_general_high)});
   }
+  values.resize(SummaryColumns().size() - kPopulationColumns);
+  values.insert(values.end(),
+                {MedianCell(row.mean_size_median), MedianCell(row.largest_size_median),
+                 MedianCell(row.distinct_median)});
   return FormatCells(SummaryTableColumns(), values);
 }
 
@@ -248,6 +266,7 @@ ResultTable SummaryResult(const std::vector<SummaryRow>& rows) {
     table.rows.push_back(SummaryCells(row));
   }
   table.with_generality = !rows.empty() && rows[0].generality.has_value();
+  table.with_population = !rows.empty() && rows[0].distinct_median.has_value();
   return table;
 }
 

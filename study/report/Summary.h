@@ -59,6 +59,11 @@ struct SummaryRow {
   std::optional<std::int64_t> effort_low;  // its interval from p_low and p_high
   std::optional<std::int64_t> effort_high;
   double size_median = 0;
+  // Over runs, the population's mean and largest sizes and distinct trees;
+  // none unless every run holds its population's figures.
+  std::optional<double> mean_size_median;
+  std::optional<double> largest_size_median;
+  std::optional<double> distinct_median;
   std::optional<GeneralityRow> generality;  // none when generality is not measured
 };
 

@@ -24,6 +24,11 @@ void SummaryCounts::Add(const RunRecord& run) {
     counts.averages.Add(figures.average);
     counts.bests.Add(figures.best);
     counts.sizes.Add(figures.size);
+    if (const std::optional<PopulationFigures>& population = figures.population) {
+      counts.mean_sizes.Add(population->mean_size);
+      counts.largest_sizes.Add(population->largest_size);
+      counts.distinct_trees.Add(population->distinct_trees);
+    }
     if (!solved && figures.best == 0) {
       solved = true;
       ++counts.first_solved;

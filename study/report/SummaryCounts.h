@@ -14,7 +14,8 @@ namespace study {
 
 // What a study's summary and its best program need of its runs, fed one
 // run at a time: per generation the count of each value of the population
-// averages, the best scores, the best programs' sizes and their mean
+// averages, the best scores, the best programs' sizes, the populations'
+// mean and largest sizes and distinct trees, the best programs' mean
 // generality over the trained lengths and beyond them; how many runs first
 // reached a best score of 0, and first became general, at that generation;
 // the one run whose final best program stands for the study; and, when the
@@ -31,6 +32,9 @@ class SummaryCounts {
     ValueCounts averages;
     ValueCounts bests;
     ValueCounts sizes;
+    ValueCounts mean_sizes;  // of the runs that hold population figures, as are the two below
+    ValueCounts largest_sizes;
+    ValueCounts distinct_trees;
     ValueCounts trained;  // empty when generality is not measured
     ValueCounts beyond;
     std::int64_t first_solved = 0;

@@ -50,14 +50,22 @@ std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns) {
 
 std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
                                         std::vector<TableColumn> generality) {
-  for (TableColumn& column : scores) {
-    column.group = ColumnGroup::kScores;
+  return GroupedColumns(std::move(scores), std::move(generality), {});
+}
+
+std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
+                                        std::vector<TableColumn> generality,
+                                        std::vector<TableColumn> population) {
+  std::vector<TableColumn> columns;
+  for (auto [group, part] : {std::make_pair(ColumnGroup::kScores, &scores),
+                             std::make_pair(ColumnGroup::kGenerality, &generality),
+                             std::make_pair(ColumnGroup::kPopulation, &population)}) {
+    for (TableColumn& column : *part) {
+      column.group = group;
+      columns.push_back(std::move(column));
+    }
   }
-  for (TableColumn& column : generality) {
-    column.group = ColumnGroup::kGenerality;
-  }
-  scores.insert(scores.end(), generality.begin(), generality.end());
-  return scores;
+  return columns;
 }
 
 CellValue NumberCell(double number) { return {number, {}}; }
@@ -127,6 +135,9 @@ std::vector<ResultTable> ShownParts(const ResultTable& table) {
   std::vector<ResultTable> parts = {GroupPart(table, ColumnGroup::kScores)};
   if (table.with_generality) {
     parts.push_back(GroupPart(table, ColumnGroup::kGenerality));
+  }
+  if (table.with_population) {
+    parts.push_back(GroupPart(table, ColumnGroup::kPopulation));
   }
   return parts;
 }

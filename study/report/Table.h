@@ -17,10 +17,11 @@ namespace study {
 // the report page make of them. Every output of one result is made from
 // the same value, so they agree cell for cell.
 
-// The two groups a result's columns fall into. The terminal and the page
-// show a table as two: its scores columns, and its first column (the one
-// that names the row) with its generality columns.
-enum class ColumnGroup { kScores, kGenerality };
+// The groups a result's columns fall into. The terminal and the page show a
+// table in parts: its scores columns, and its first column (the one that
+// names the row) with its generality columns, and again with its
+// population columns.
+enum class ColumnGroup { kScores, kGenerality, kPopulation };
 
 // How the terminal aligns a column: right-aligned to its widest cell, or
 // as it is, for a last column of free text.
@@ -74,13 +75,19 @@ struct ResultTable {
   // False when the generality columns are empty: the CSV file still has
   // them, the terminal and the page show the scores part alone.
   bool with_generality = false;
+  // The same for the population columns.
+  bool with_population = false;
 };
 
 std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns);
 
-// The `scores` columns, then the `generality` ones, each put in its group.
+// The `scores` columns, then the `generality` ones, then the `population`
+// ones, each put in its group.
 std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
                                         std::vector<TableColumn> generality);
+std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
+                                        std::vector<TableColumn> generality,
+                                        std::vector<TableColumn> population);
 
 // The first column and the columns of `group`, in their order, as one
 // table without parts of its own; without generality columns, the scores
@@ -88,14 +95,14 @@ std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
 ResultTable GroupPart(const ResultTable& table, ColumnGroup group);
 
 // The parts the terminal and the page show: the scores part, then the
-// generality part when the table has it.
+// generality part and the population part when the table has them.
 std::vector<ResultTable> ShownParts(const ResultTable& table);
 
 // The header row and the rows, each column aligned to its widest cell
 // (see Alignment) and separated by two spaces, each line ending in "\n".
 std::string AlignedTable(const ResultTable& table);
 
-// The shown parts as aligned tables, an empty line between the two.
+// The shown parts as aligned tables, an empty line between two.
 std::string TerminalTables(const ResultTable& table);
 
 // The header row and the rows as CSV lines, every column (see CsvLine).
