@@ -60,6 +60,7 @@ class PendingFileTest : public testing::TestWithParam<Naming> {
   // The files as CommitAll takes them.
   static std::vector<PendingFile*> All(const std::vector<std::unique_ptr<PendingFile>>& files) {
     std::vector<PendingFile*> all;
+    all.reserve(files.size());
     for (const std::unique_ptr<PendingFile>& file : files) {
       all.push_back(file.get());
     }
