@@ -409,6 +409,14 @@ std::string Refusal(const OptionRow& row, const OptionRow* chooser) {
   return option + " does not go with --" + chooser->name;
 }
 
+// The settings every run-making command takes, generality and
+// simplification being the study's own.
+bool IsSearchSetting(const OptionRow& row) {
+  const bool setting = std::holds_alternative<SettingRowValue>(row.value) ||
+                       std::holds_alternative<SettingPairValue>(row.value);
+  return setting && (row.commands & kSearch) == kSearch;
+}
+
 bool Given(const std::vector<const OptionRow*>& given, const char* name) {
   return std::any_of(given.begin(), given.end(),
                      [name](const OptionRow* row) { return std::strcmp(row->name, name) == 0; });
@@ -667,6 +675,36 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
     return false;
   }
   *options = std::move(parsed);
+  return true;
+}
+
+bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
+                         std::string* error) {
+  std::vector<std::string> held = {"QuorvaneStudy"};
+  held.insert(held.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& word : held) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  StudyOptions parsed;
+  parsed.settings = *settings;
+  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed, error};
+  std::vector<const OptionRow*> given;
+  if (!ReadOptions(reading, &given)) {
+    return false;
+  }
+  for (const OptionRow* row : given) {
+    if (!IsSearchSetting(*row)) {
+      *error = std::string("--") + row->name + " is not a setting of the search";
+      return false;
+    }
+  }
+  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
+    *error = *conflict;
+    return false;
+  }
+  *settings = parsed.settings;
   return true;
 }
 

@@ -133,6 +133,14 @@ const std::vector<OptionRow>& OptionRows();
 // Every call starts from the defaults; getopt's state is reset first.
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
 
+// Reads `words`, options of the search's settings alone as the command line
+// spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
+// on top of what it holds. Returns false, with `*error` one phrase, for
+// whatever ParseStudyOptions refuses in them, for any other option ("--jobs
+// is not a setting of the search") and for settings that conflict.
+bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
+                         std::string* error);
+
 // The text that --help prints.
 const std::string& StudyUsage();
 
