@@ -61,6 +61,21 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
                 "SR,,,,,,,b6542a8f\n");
 }
 
+// The checksum here was computed apart from the program, as above, over
+// the rows with their setup cells.
+TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
+  const std::string header = RunsCsvHeader(ExperimentRunsLayout());
+  EXPECT_EQ(header, kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum\n").size()) +
+                        "setup,checksum\n");
+  EXPECT_EQ(RunsCsvRows(TwoRuns()[1], kThreeLists, ExperimentRunsLayout(), "t7"),
+            "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
+            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
+            ",,,,,t7,\n"
+            "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
+            "SR,,,,,,,t7,22b0056e\n");
+}
+
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +

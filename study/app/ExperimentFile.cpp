@@ -84,6 +84,11 @@ bool ParseLine(const std::string& line, const StudySettings& base,
   return true;
 }
 
+// "FILE:LINE: what".
+std::string LineFault(const std::string& file, std::size_t line, const std::string& fault) {
+  return file + ":" + std::to_string(line) + ": " + fault;
+}
+
 std::string CannotRead(const std::string& path, int error_number) {
   return "cannot read " + path + ": " + std::strerror(error_number);
 }
@@ -98,7 +103,7 @@ bool ParseExperiment(const std::string& text, const std::string& file, const Stu
     const std::string line = lines[i].substr(0, lines[i].find('#'));
     std::string fault;
     if (!Words(line).empty() && !ParseLine(line, base, &read, &fault)) {
-      *error = file + ":" + std::to_string(i + 1) + ": " + fault;
+      *error = LineFault(file, i + 1, fault);
       return false;
     }
   }

@@ -12,12 +12,14 @@
 
 #include "Run.h"
 #include "app/Checkpoint.h"
+#include "app/Experiment.h"
 #include "app/Messages.h"
 #include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
+#include "app/StudyWorker.h"
 #include "posix/ProgressLine.h"
 #include "posix/StopSignals.h"
 #include "posix/WorkerPool.h"
@@ -76,9 +78,7 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   const std::vector<SummaryRow> rows = Summarize(counts);
   const std::vector<AlgorithmRow> algorithms =
       settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
-  results.tables += SummaryTable(rows) +
-                    (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
-                    EffortLines(rows);
+  results.tables += StudyTables(rows, algorithms, settings);
   results.summary = [&rows] { return SummaryCsv(rows); };
   results.graph = [&counts] { return BestProgramGraph(counts); };
   results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
@@ -88,10 +88,6 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   };
   return Deliver(results, files);
 }
-
-// What a worker that ran out of memory sends instead of its run's rows:
-// short enough to need no allocation, and never a row of a per-run file.
-const char kWorkerOutOfMemory[] = "out of memory";
 
 // The part of the study that the parent keeps while the runs finish: the
 // counts the summary is made from, the per-run file in the list's order
@@ -111,20 +107,6 @@ struct Progress {
     return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
   }
 };
-
-// What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite) {
-  try {
-    RunRecord record = RecordRun(seed, settings.Search(), suite);
-    if (settings.simplify) {
-      AddSimplifiedProgram(&record, suite);
-    }
-    return RunsCsvRows(record, settings);
-  } catch (const std::bad_alloc&) {
-    return {kWorkerOutOfMemory};
-  }
-}
 
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
 PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::size_t>& indices,
@@ -254,22 +236,6 @@ PendingSeeds SeedsToRun(const StudyOptions& options, const SeedPart& part,
   return pending;
 }
 
-// How the pool ended, as a status; done is ok unless a stop signal came late.
-Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds) {
-  switch (outcome.kind) {
-    case PoolOutcome::kDone:
-      return StopSignalStatus();
-    case PoolOutcome::kStopped:
-      return Status::Stopped(outcome.signal);
-    case PoolOutcome::kFailed:
-      break;
-  }
-  return Status::Failed(outcome.failed_index < seeds.size()
-                            ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
-                                  " failed: " + outcome.failure
-                            : "a worker failed: " + outcome.failure);
-}
-
 // Runs the seeds the checkpoint does not hold, taking every run into
 // `progress`, its per-run file and its checkpoint.
 Status GatherRuns(const StudyOptions& options, const SeedPart& part, const StudyFiles& files,
@@ -342,6 +308,9 @@ Status ReplayRun(const StudyOptions& options) {
 // Every early return drops the files opened: a PendingFile discards itself
 // when destroyed.
 Status RunStudy(const StudyOptions& options) {
+  if (!options.experiment.empty()) {
+    return RunExperiment(options);
+  }
   if (Status status = CatchStudySignals(); !status.ok()) {
     return status;
   }

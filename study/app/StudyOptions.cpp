@@ -596,6 +596,11 @@ const OptionRow kOptionRows[] = {
     {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
      "run only the K-th, from 0, of N contiguous parts of the\n"
      "seed list, as equal as whole runs allow"},
+    {"experiment", 0, FileValue{&O::experiment, nullptr, false, true}, "FILE", kStudy, kNone, kIn,
+     nullptr,
+     "run every seed under each setup of FILE, one a line\n"
+     "NAME: OPTIONS, the first the control, and test each\n"
+     "other against it seed by seed"},
     {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
      nullptr,
      "append each finished run to FILE, and run only the\n"
@@ -683,6 +688,7 @@ bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* s
   std::vector<std::string> held = {"QuorvaneStudy"};
   held.insert(held.end(), words.begin(), words.end());
   std::vector<char*> argv;
+  argv.reserve(held.size() + 1);
   for (std::string& word : held) {
     argv.push_back(word.data());
   }

@@ -36,6 +36,7 @@ struct StudyOptions {
   std::uint64_t shard = 0;           // the part of the seed list to run, from 0
   std::uint64_t shards = 1;          // the parts the list is cut into; 1: the whole list
   std::string checkpoint;            // empty: none kept
+  std::string experiment;            // the setups' file; empty: one setup, of `settings`
   std::string runs_csv;              // empty: not written
   std::string summary_csv;           // empty: not written
   std::string plot;                  // empty: not drawn

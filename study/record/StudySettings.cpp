@@ -316,4 +316,15 @@ std::string SettingsText(const StudySettings& settings) { return Phrases(setting
 
 std::string SettingsFact(const StudySettings& settings) { return Phrases(settings, Form::kPage); }
 
+std::string DifferencesText(const StudySettings& settings, const StudySettings& from) {
+  std::string text;
+  for (const SettingRow& row : SettingRows()) {
+    const int value = SettingValue(row, settings);
+    if (value != SettingValue(row, from)) {
+      text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
+    }
+  }
+  return text;
+}
+
 }  // namespace study

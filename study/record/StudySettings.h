@@ -100,6 +100,9 @@ std::string SettingsText(const StudySettings& settings);
 // The same as the page states them: "population 600, generations 20,
 // generality 1000 test lists per length", or "generality not measured".
 std::string SettingsFact(const StudySettings& settings);
+// The settings in which `settings` differ from `from`, as the tables name
+// them: "tournament 7, mutation 30"; empty when none does.
+std::string DifferencesText(const StudySettings& settings, const StudySettings& from);
 
 }  // namespace study
 

@@ -41,18 +41,20 @@ std::size_t TreeColumn() { return kFirstSetting + SettingColumns(); }
 std::size_t SimplifiedColumn() { return TreeColumn() + 1; }
 std::size_t SimplifiedSizeColumn() { return TreeColumn() + 2; }
 std::size_t FirstSimplifiedGeneralColumn() { return TreeColumn() + 3; }
-std::size_t ChecksumColumn() {
+std::size_t SetupColumn() {
   return FirstSimplifiedGeneralColumn() +
          static_cast<std::size_t>(kMaxGeneralityLength - kFirstSimplifiedLength + 1);
 }
+std::size_t ChecksumColumn() { return SetupColumn() + 1; }
 
 bool IsSettingColumn(std::size_t column) {
   return column >= kFirstSetting && column < TreeColumn();
 }
 
-// The columns a file written before them lacks.
+// The columns a file written before them lacks, and the setup's, which only
+// an experiment's file has.
 bool IsLaterColumn(std::size_t column) {
-  return IsSettingColumn(column) || column == ChecksumColumn();
+  return IsSettingColumn(column) || column == SetupColumn() || column == ChecksumColumn();
 }
 
 // Every column's name, in the order of the header a study writes.
@@ -69,7 +71,8 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.push_back("checksum");
+    names.emplace_back("setup");
+    names.emplace_back("checksum");
     return names;
   }();
   return kNames;
@@ -131,12 +134,21 @@ std::vector<std::string> MissingColumns(const std::vector<bool>& named) {
 
 }  // namespace
 
-const RunsLayout& CurrentRunsLayout() {
+const RunsLayout& ExperimentRunsLayout() {
   static const RunsLayout kLayout = [] {
     RunsLayout layout(ColumnNames().size());
     for (std::size_t column = 0; column < layout.size(); ++column) {
       layout[column] = column;
     }
+    return layout;
+  }();
+  return kLayout;
+}
+
+const RunsLayout& CurrentRunsLayout() {
+  static const RunsLayout kLayout = [] {
+    RunsLayout layout = ExperimentRunsLayout();
+    layout.erase(layout.begin() + static_cast<std::ptrdiff_t>(SetupColumn()));
     return layout;
   }();
   return kLayout;
@@ -294,7 +306,7 @@ bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& k
 bool RunsCsvReader::Simplified(const Cells& cells, int generation, int size) {
   const auto all_empty = [&cells] {
     return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(SimplifiedColumn()),
-                       cells.begin() + static_cast<std::ptrdiff_t>(ChecksumColumn()),
+                       cells.begin() + static_cast<std::ptrdiff_t>(SetupColumn()),
                        [](const std::string& cell) { return cell.empty(); });
   };
   if (generation < settings_.generations) {
@@ -451,7 +463,7 @@ namespace {
 void AppendSimplified(const RunRecord* run, const StudySettings& settings,
                       const GeneralityCounts& totals, std::vector<std::string>* cells) {
   if (run == nullptr) {
-    cells->resize(ChecksumColumn());
+    cells->resize(SetupColumn());
     return;
   }
   std::vector<Nodes> kinds;
@@ -468,7 +480,8 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
 // Every cell of the run's row of generation `g`, in the order of the header
 // a study writes.
 std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
-                                  const StudySettings& settings, const GeneralityCounts& totals) {
+                                  const StudySettings& settings, const GeneralityCounts& totals,
+                                  const std::string& setup) {
   const GenerationRecord& figures = run.generations[g];
   std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
                                     std::to_string(figures.average), std::to_string(figures.best),
@@ -482,6 +495,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
   AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
+  cells.push_back(setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   return cells;
 }
@@ -529,13 +543,18 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
 
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout) {
+  return RunsCsvRows(run, settings, layout, std::string());
+}
+
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout, const std::string& setup) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<bool> summed = SummedColumns(layout);
   std::string text;
   std::uint32_t crc = 0;
   std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    std::vector<std::string> cells = RowCells(run, g, settings, totals, setup);
     crc = AddToChecksum(cells, summed, crc);
     if (g + 1 == run.generations.size() && summed[ChecksumColumn()]) {
       cells[ChecksumColumn()] = ChecksumText(crc);

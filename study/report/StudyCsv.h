@@ -27,7 +27,7 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   one column per row of SettingRows(), under the row's name
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
-//   simplified_general_12,checksum
+//   simplified_general_12,setup,checksum
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -35,7 +35,8 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // the run's last row and is empty on the others; so are, when the runs were
 // simplified, the simplified program's kinds, its node count and its shares
 // of the lengths beyond the equivalence's (below those it sorts what the
-// tree sorts). checksum is empty but on the run's last row, where it holds,
+// tree sorts). setup, only in an experiment's file, names the run's setup on
+// every row. checksum is empty but on the run's last row, where it holds,
 // as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
 // rows, each row taken as the cells of the file's other columns in the
 // order above, joined by commas, with an end of line: so a run changed
@@ -50,8 +51,10 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 // A file written before the checksum had its column lacks it, and its runs
 // are read unchecked.
 using RunsLayout = std::vector<std::size_t>;
-// The layout a study writes: every column, in the order of RunsCsvHeader.
+// The layout a study writes: every column but the setup's, in the order of
+// RunsCsvHeader; and the one an experiment writes, with every column.
 const RunsLayout& CurrentRunsLayout();
+const RunsLayout& ExperimentRunsLayout();
 
 // The per-run file's header line, and the rows of one run: RunsCsv is the
 // header followed by each run's rows. The layout, when given, is that of an
@@ -63,6 +66,9 @@ std::string RunsCsvHeader(const RunsLayout& layout);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout);
+// The rows of a run of the setup named `setup`, for an experiment's file.
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout, const std::string& setup);
 
 // The longest header line a reader takes: room for every column of today
 // and as many again, so that garbage is refused after a few kilobytes.

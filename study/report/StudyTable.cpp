@@ -97,4 +97,12 @@ std::string EffortLines(const std::vector<SummaryRow>& rows) {
   return TextLines(EffortSentences(rows));
 }
 
+std::string StudyTables(const std::vector<SummaryRow>& rows,
+                        const std::vector<AlgorithmRow>& algorithms,
+                        const StudySettings& settings) {
+  return SummaryTable(rows) +
+         (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
+         EffortLines(rows);
+}
+
 }  // namespace study

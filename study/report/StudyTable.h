@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/Algorithms.h"
 #include "report/Summary.h"
 
 namespace study {
@@ -62,6 +63,11 @@ std::string EffortReached(const MinimumEffort& minimum);
 // end of line; EffortLines puts each on its line.
 std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows);
 std::string EffortLines(const std::vector<SummaryRow>& rows);
+
+// What a study prints below its header: the summary's tables, the
+// algorithms' table when the runs were simplified, and the effort's lines.
+std::string StudyTables(const std::vector<SummaryRow>& rows,
+                        const std::vector<AlgorithmRow>& algorithms, const StudySettings& settings);
 
 }  // namespace study
 

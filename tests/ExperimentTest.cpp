@@ -1,0 +1,234 @@
+// End-to-end tests of the built QuorvaneStudy running experiments: every
+// setup runs the runs its own study would, whatever the jobs; the paired
+// tests compare setups seed by seed; and bad experiment files are refused
+// by their file and line.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+#include "StudySupport.h"
+
+namespace {
+
+const std::vector<std::string> kSeeds = {"--seeds", "1-6"};
+
+int ExitStatus(const ProcessResult& result) {
+  return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows of `csv` without the columns named `dropped`.
+Rows Without(const std::string& csv, const std::vector<std::string>& dropped) {
+  Rows rows = Cells(csv);
+  std::vector<std::size_t> columns;
+  columns.reserve(dropped.size());
+  for (const std::string& name : dropped) {
+    columns.push_back(Column(rows[0], name));
+  }
+  for (std::vector<std::string>& row : rows) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (std::find(columns.begin(), columns.end(), i) == columns.end()) {
+        kept.push_back(row[i]);
+      }
+    }
+    row = kept;
+  }
+  return rows;
+}
+
+// The rows of `rows` whose `column` holds `value`.
+Rows RowsWith(const Rows& rows, std::size_t column, const std::string& value) {
+  Rows kept;
+  for (const std::vector<std::string>& row : rows) {
+    if (row[column] == value) {
+      kept.push_back(row);
+    }
+  }
+  return kept;
+}
+
+struct Experiment {
+  ProcessResult result;
+  std::string runs;
+  std::string summary;
+};
+
+Experiment RunExperiment(const ScratchDirectory& dir, const std::string& setups,
+                         const std::vector<std::string>& more) {
+  const std::string file = dir.Write("experiment.txt", setups);
+  Experiment experiment;
+  experiment.result = Study(With(With(With(kSmallStudy, kSeeds), more),
+                                 {"--experiment", file, "--runs-csv", dir.File("runs.csv"),
+                                  "--summary-csv", dir.File("summary.csv")}));
+  experiment.runs = ReadFile(dir.File("runs.csv"));
+  experiment.summary = ReadFile(dir.File("summary.csv"));
+  return experiment;
+}
+
+TEST(ExperimentTest, AnExperimentOfOneSetupIsThatSetupsStudyBelowTheHeader) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, "t7: --tournament 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const ProcessResult study = Study(
+      With(With(kSmallStudy, kSeeds), {"--tournament", "7", "--runs-csv", dir.File("study.csv"),
+                                       "--summary-csv", dir.File("study-summary.csv")}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  EXPECT_EQ(WithoutFirstLine(experiment.result.out), WithoutFirstLine(study.out));
+  // The checksum covers the setup's cell too, so it differs with it.
+  EXPECT_EQ(Without(experiment.runs, {"setup", "checksum"}),
+            Without(ReadFile(dir.File("study.csv")), {"checksum"}));
+  const Rows summary =
+      Without(experiment.summary, {"setup", "p_solved_paired", "p_solved_paired_holm",
+                                   "p_best_paired", "p_best_paired_holm", "a12_best"});
+  EXPECT_EQ(summary, Cells(ReadFile(dir.File("study-summary.csv"))));
+}
+
+TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
+  const std::string setups =
+      "# the control first\n"
+      "control:\n"
+      "rnd: --search random   # breeds nothing\n"
+      "long: --generations 7 --mutation 30\n";
+  ScratchDirectory one;
+  ScratchDirectory four;
+  const Experiment serial = RunExperiment(one, setups, {"--jobs", "1"});
+  const Experiment parallel = RunExperiment(four, setups, {"--jobs", "4"});
+  ASSERT_EQ(ExitStatus(serial.result), 0) << serial.result.err;
+  ASSERT_EQ(ExitStatus(parallel.result), 0) << parallel.result.err;
+  EXPECT_EQ(parallel.runs, serial.runs);
+  EXPECT_EQ(parallel.summary, serial.summary);
+  EXPECT_EQ(WithoutFirstLine(parallel.result.out), WithoutFirstLine(serial.result.out));
+
+  const Rows runs = Without(serial.runs, {"checksum"});
+  const std::size_t setup = Column(runs[0], "setup");
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } studies[] = {{"control", {}},
+                 {"rnd", {"--search", "random"}},
+                 {"long", {"--generations", "7", "--mutation", "30"}}};
+  for (const auto& study : studies) {
+    SCOPED_TRACE(study.name);
+    ScratchDirectory dir;
+    const ProcessResult own = Study(
+        With(With(With(kSmallStudy, kSeeds), study.options), {"--runs-csv", dir.File("runs.csv")}));
+    ASSERT_EQ(ExitStatus(own), 0) << own.err;
+    Rows expected = Cells(ReadFile(dir.File("runs.csv")));
+    expected.erase(expected.begin());
+    Rows got = Without(serial.runs, {"checksum"});
+    got = RowsWith(got, setup, study.name);
+    for (std::vector<std::string>& row : got) {
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(setup));
+    }
+    for (std::vector<std::string>& row : expected) {
+      row.pop_back();  // the checksum
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// Paired on the same seeds, a setup and its copy make the same runs: no
+// seed is solved by one alone and every difference of scores is 0.
+TEST(ExperimentTest, TheSameSetupTwiceGivesPValuesOfOneAndAnA12OfOneHalf) {
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, "control: --tournament 7\ncopy: --tournament 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const Rows rows = Cells(experiment.summary);
+  const std::size_t setup = Column(rows[0], "setup");
+  const Rows control = RowsWith(rows, setup, "control");
+  const Rows copy = RowsWith(rows, setup, "copy");
+  ASSERT_EQ(control.size(), static_cast<std::size_t>(kSmallGenerations + 1));
+  ASSERT_EQ(copy.size(), control.size());
+  for (const char* column :
+       {"p_solved_paired", "p_solved_paired_holm", "p_best_paired", "p_best_paired_holm"}) {
+    SCOPED_TRACE(column);
+    const std::size_t at = Column(rows[0], column);
+    for (std::size_t g = 0; g < copy.size(); ++g) {
+      EXPECT_EQ(control[g][at], "") << "the control has no test against itself";
+      EXPECT_EQ(copy[g][at], "1");
+    }
+  }
+  const std::size_t a12 = Column(rows[0], "a12_best");
+  for (const std::vector<std::string>& row : copy) {
+    EXPECT_EQ(row[a12], "0.500000");
+  }
+}
+
+// A setup of more generations than the control has nothing to be paired
+// with beyond the control's last.
+TEST(ExperimentTest, GenerationsTheControlLacksHaveNoPairedTests) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, "control:\nlong: --generations 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const Rows rows = Cells(experiment.summary);
+  const Rows long_rows = RowsWith(rows, Column(rows[0], "setup"), "long");
+  ASSERT_EQ(long_rows.size(), 8U);
+  const std::size_t p = Column(rows[0], "p_best_paired");
+  for (std::size_t g = 0; g < long_rows.size(); ++g) {
+    EXPECT_EQ(long_rows[g][p].empty(), g > static_cast<std::size_t>(kSmallGenerations)) << g;
+  }
+  EXPECT_NE(experiment.result.out.find("At the control's cost of 360000 passes:"),
+            std::string::npos)
+      << experiment.result.out;
+}
+
+TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
+  const struct {
+    const char* text;
+    const char* error;  // after the file's name
+  } cases[] = {
+      {"", ": no setup"},
+      {"# only a comment\n", ": no setup"},
+      {"control:\nt7 --tournament 7\n", ":2: no ':' after the setup's name"},
+      {"a:\na:\n", ":2: the setup name a is given twice"},
+      {"a:\n: --mutation 3\n", ":2: no setup name before the ':'"},
+      {"a: --jobs 2\n", ":1: --jobs is not a setting of the search"},
+      {"a:\n\nb: --population 0\n",
+       ":3: --population wants a whole number from 1 to 100000, not '0'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory dir;
+    const std::string file = dir.Write("experiment.txt", c.text);
+    const ProcessResult result = Study(With(
+        With(kSmallStudy, kSeeds), {"--experiment", file, "--runs-csv", dir.File("runs.csv")}));
+    EXPECT_EQ(ExitStatus(result), 2);
+    EXPECT_EQ(result.err, "QuorvaneStudy: " + file + c.error + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"experiment.txt"}));
+  }
+  ScratchDirectory dir;
+  const ProcessResult missing = Study(With(kSmallStudy, {"--experiment", dir.File("none.txt")}));
+  EXPECT_EQ(ExitStatus(missing), 2);
+  EXPECT_EQ(missing.err,
+            "QuorvaneStudy: cannot read " + dir.File("none.txt") + ": No such file or directory\n");
+}
+
+TEST(ExperimentTest, RefusesTheOptionsAnExperimentDoesNotTake) {
+  ScratchDirectory dir;
+  const std::string file = dir.Write("experiment.txt", "control:\n");
+  const std::vector<std::vector<std::string>> refused = {
+      {"--checkpoint", dir.File("c.csv")}, {"--shard", "0/2"},
+      {"--dot", dir.File("d.dot")},        {"--plot", dir.File("p.svg")},
+      {"--report", dir.File("r.html")},    {"--simplify", "--algorithms-csv", dir.File("a.csv")}};
+  for (const std::vector<std::string>& option : refused) {
+    const std::string& name = option[0] == "--simplify" ? option[1] : option[0];
+    SCOPED_TRACE(name);
+    ExpectRefusal(Study(With(With(kSmallStudy, {"--experiment", file}), option)),
+                  name + " does not go with --experiment");
+  }
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"experiment.txt"}));
+}
+
+}  // namespace
