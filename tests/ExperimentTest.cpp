@@ -24,6 +24,8 @@ int ExitStatus(const ProcessResult& result) {
   return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
 }
 
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 using Rows = std::vector<std::vector<std::string>>;
 
 // The rows of `csv` without the columns named `dropped`.
@@ -218,17 +220,93 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
 TEST(ExperimentTest, RefusesTheOptionsAnExperimentDoesNotTake) {
   ScratchDirectory dir;
   const std::string file = dir.Write("experiment.txt", "control:\n");
-  const std::vector<std::vector<std::string>> refused = {
-      {"--checkpoint", dir.File("c.csv")}, {"--shard", "0/2"},
-      {"--dot", dir.File("d.dot")},        {"--plot", dir.File("p.svg")},
-      {"--report", dir.File("r.html")},    {"--simplify", "--algorithms-csv", dir.File("a.csv")}};
-  for (const std::vector<std::string>& option : refused) {
-    const std::string& name = option[0] == "--simplify" ? option[1] : option[0];
-    SCOPED_TRACE(name);
-    ExpectRefusal(Study(With(With(kSmallStudy, {"--experiment", file}), option)),
-                  name + " does not go with --experiment");
+  const struct {
+    std::vector<std::string> option;
+    std::string message;
+  } cases[] = {
+      {{"--checkpoint", dir.File("c.csv")}, "--checkpoint does not go with --experiment"},
+      {{"--shard", "0/2"}, "--shard does not go with --experiment"},
+      {{"--dot", dir.File("d.dot")}, "--dot does not go with an experiment"},
+      {{"--plot", dir.File("p.svg")}, "--plot does not go with an experiment"},
+      {{"--report", dir.File("r.html")}, "--report does not go with an experiment"},
+      {{"--simplify", "--algorithms-csv", dir.File("a.csv")},
+       "--algorithms-csv does not go with an experiment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExpectRefusal(Study(With(With(kSmallStudy, {"--experiment", file}), c.option)), c.message);
   }
   EXPECT_EQ(dir.Entries(), (std::set<std::string>{"experiment.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The per-run file's header, then its rows from `first` up to `last`.
+std::string RowsOf(const std::string& runs, std::size_t first, std::size_t last) {
+  const std::vector<std::string> lines = LinesOf(runs);
+  std::string text = lines[0] + "\n";
+  for (std::size_t i = first; i < last && i < lines.size(); ++i) {
+    text += lines[i] + "\n";
+  }
+  return text;
+}
+
+const char kThreeSetups[] = "control:\nt7: --tournament 7\nlong: --generations 7\n";
+
+TEST(ExperimentTest, AMergeOfAnExperimentsFilesIsThatExperimentGroupedBySetup) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  // Cut after the control and four runs of t7, in the middle of a setup.
+  const std::size_t cut = 1 + 6 * (kSmallGenerations + 1) + 4 * (kSmallGenerations + 1);
+  const std::string first = dir.Write("first.csv", RowsOf(experiment.runs, 1, cut));
+  const std::string rest = dir.Write("rest.csv", RowsOf(experiment.runs, cut, 100000));
+  const ProcessResult merged =
+      Study({"--merge", first, rest, "--summary-csv", dir.File("merged.csv")});
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  EXPECT_EQ(FirstLine(merged.out),
+            "Merge of an experiment of 3 setups of 6 runs each from 2 files.");
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(experiment.result.out));
+  EXPECT_EQ(ReadFile(dir.File("merged.csv")), experiment.summary);
+}
+
+TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string all = dir.Write("all.csv", experiment.runs);
+  const std::size_t run = kSmallGenerations + 1;
+  const std::string control_run = dir.Write("control-run.csv", RowsOf(experiment.runs, 1, 1 + run));
+  const std::string short_control =
+      dir.Write("short.csv", RowsOf(experiment.runs, 1 + run, 100000));
+  const ProcessResult study =
+      Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("s.csv")}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  const struct {
+    std::vector<std::string> files;
+    std::string error;
+  } cases[] = {
+      {{all, control_run},
+       control_run + ":2: seed 1 of setup control again, first at " + all + ":2"},
+      {{short_control}, "the runs of setup t7 are not of the seeds of the control's, control"},
+      {{all, dir.File("s.csv")},
+       dir.File("s.csv") + ":2: a study's runs, where " + all + " holds an experiment's"},
+      {{dir.File("s.csv"), all},
+       all + ":2: an experiment's runs, where " + dir.File("s.csv") + " holds a study's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const ProcessResult merged = Study(With({"--merge"}, c.files));
+    EXPECT_EQ(ExitStatus(merged), 2);
+    EXPECT_EQ(merged.err, "QuorvaneStudy: " + c.error + "\n");
+    EXPECT_EQ(merged.out, "");
+  }
+  const ProcessResult compared = Study({"--compare", all, "--against", dir.File("s.csv")});
+  EXPECT_EQ(ExitStatus(compared), 2);
+  EXPECT_NE(compared.err.find("an experiment's runs, which only --merge reads"), std::string::npos)
+      << compared.err;
 }
 
 }  // namespace

@@ -67,13 +67,82 @@ TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt
   const std::string header = RunsCsvHeader(ExperimentRunsLayout());
   EXPECT_EQ(header, kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum\n").size()) +
                         "setup,checksum\n");
-  EXPECT_EQ(RunsCsvRows(TwoRuns()[1], kThreeLists, ExperimentRunsLayout(), "t7"),
+  RunRecord run = TwoRuns()[1];
+  run.setup = "t7";
+  EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
             "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
             "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
             ",,,,,t7,\n"
             "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
             "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
             "SR,,,,,,,t7,22b0056e\n");
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  EXPECT_NE(text.find(from), std::string::npos) << from;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// An experiment's file: the runs of setup a, of b (of another population)
+// and of a again.
+std::string ExperimentFile(const StudySettings& third) {
+  std::vector<RunRecord> runs = TwoRuns();
+  runs[0].setup = "a";
+  runs[1].setup = "b";
+  RunRecord again = runs[1];
+  again.seed = 4;
+  again.setup = "a";
+  StudySettings other = kThreeLists;
+  other.population = 61;
+  return RunsCsvHeader(ExperimentRunsLayout()) +
+         RunsCsvRows(runs[0], kThreeLists, ExperimentRunsLayout()) +
+         RunsCsvRows(runs[1], other, ExperimentRunsLayout()) +
+         RunsCsvRows(again, third, ExperimentRunsLayout());
+}
+
+TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
+  std::vector<std::pair<std::string, int>> read;
+  CsvFault fault;
+  RunsCsvReader reader(
+      [&](const RunRecord& run, std::size_t) {
+        read.emplace_back(run.setup, reader.Settings().population);
+        return true;
+      },
+      &fault);
+  for (const std::string& line : Split(ExperimentFile(kThreeLists), '\n')) {
+    if (!line.empty()) {
+      ASSERT_TRUE(reader.Line(line)) << fault.line << ": " << fault.what;
+    }
+  }
+  ASSERT_TRUE(reader.End());
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"a", 60}, {"b", 61}, {"a", 60}}));
+
+  StudySettings changed = kThreeLists;
+  changed.population = 62;
+  const std::string good = ExperimentFile(kThreeLists);
+  const struct {
+    std::string text;
+    std::size_t line;
+    const char* what;
+  } cases[] = {
+      {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
+      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,b,\n"), 3, "setup 'a' on a row of seed 17 of setup b"},
+      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,,\n"), 2, "malformed setup ''"},
+      {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault refused;
+    EXPECT_FALSE(ReadRunsCsv(c.text, &runs, &settings, &refused));
+    EXPECT_EQ(refused.line, c.line);
+    EXPECT_EQ(refused.what, c.what);
+  }
 }
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
@@ -516,15 +585,6 @@ TEST(StudyCsvTest, AWorkersRowsReadBackAsItsRecord) {
   RunRecord received;
   ASSERT_TRUE(ReadRunRows(text, sent.seed, kSampleSettings, &received)) << text;
   ExpectSameRuns({received}, {sent});
-}
-
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-  EXPECT_NE(text.find(from), std::string::npos) << from;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
 }
 
 TEST(StudyCsvTest, AWorkersRowsAreRefusedUnlessTheyAreOneWholeRunOfTheStudy) {

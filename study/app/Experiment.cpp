@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ExperimentFile.h"
@@ -43,32 +44,27 @@ struct ExperimentRuns {
   const ExperimentSetup& SetupOf(std::size_t task) const { return setups[task / seeds.size()]; }
   unsigned SeedOf(std::size_t task) const { return seeds[task % seeds.size()]; }
 
-  bool Take(std::size_t task, const RunRecord& run) {
+  bool Take(std::size_t task, RunRecord run) {
     const std::size_t setup = task / seeds.size();
+    run.setup = setups[setup].name;
     counts[setup].Add(run);
     bests[setup].Add(task % seeds.size(), run);
-    return !runs || runs->Add(task,
-                              RunsCsvRows(run, setups[setup].settings, ExperimentRunsLayout(),
-                                          setups[setup].name),
-                              &error);
+    return !runs ||
+           runs->Add(task, RunsCsvRows(run, setups[setup].settings, ExperimentRunsLayout()),
+                     &error);
   }
 };
 
 // The options a study takes and an experiment does not.
 Status CheckExperimentOptions(const StudyOptions& options) {
-  const std::pair<bool, const char*> refused[] = {
-      {!options.checkpoint.empty(), "--checkpoint"},
-      {options.shards > 1, "--shard"},
-      {!options.dot.empty(), "--dot"},
-      {!options.algorithms_csv.empty(), "--algorithms-csv"},
-      {!options.plot.empty(), "--plot"},
-      {!options.report.empty(), "--report"}};
+  const std::pair<bool, const char*> refused[] = {{!options.checkpoint.empty(), "--checkpoint"},
+                                                  {options.shards > 1, "--shard"}};
   for (const auto& [given, name] : refused) {
     if (given) {
       return Status::BadInput(std::string(name) + " does not go with --experiment (see --help)");
     }
   }
-  return Status::Ok();
+  return CheckExperimentOutputs(options);
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
@@ -115,7 +111,7 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     RunRecord run;
     experiment->error.clear();
     return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
-           experiment->Take(task, run);
+           experiment->Take(task, std::move(run));
   };
   calls.progress = [&line](std::size_t done) { line.Update(done); };
   calls.notice = [](const std::string& what) { Complain(what); };
@@ -166,19 +162,6 @@ std::string Tables(const std::vector<SetupResults>& results) {
          " passes:\n" + TerminalTables(EqualCostResult(results));
 }
 
-Status DeliverExperiment(const StudyOptions& options, const ExperimentRuns& experiment,
-                         StudyFiles& files) {
-  std::vector<SetupResults> results;
-  for (std::size_t s = 0; s < experiment.setups.size(); ++s) {
-    results.push_back({experiment.setups[s].name, &experiment.counts[s], &experiment.bests[s],
-                       Summarize(experiment.counts[s])});
-  }
-  StudyResults delivered;
-  delivered.tables = Header(options, experiment) + Tables(results);
-  delivered.summary = [&results] { return CsvTable(ExperimentSummaryResult(results)); };
-  return Deliver(delivered, files);
-}
-
 Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
   if (options.seeds.Count() * setups > SeedList::kMaxRuns) {
     return Status::BadInput(options.experiment + ": " + std::to_string(setups) + " setups of " +
@@ -189,6 +172,28 @@ Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
 }
 
 }  // namespace
+
+Status CheckExperimentOutputs(const StudyOptions& options) {
+  const std::pair<bool, const char*> refused[] = {
+      {!options.dot.empty(), "--dot"},
+      {!options.algorithms_csv.empty(), "--algorithms-csv"},
+      {!options.plot.empty(), "--plot"},
+      {!options.report.empty(), "--report"}};
+  for (const auto& [given, name] : refused) {
+    if (given) {
+      return Status::BadInput(std::string(name) + " does not go with an experiment (see --help)");
+    }
+  }
+  return Status::Ok();
+}
+
+Status DeliverExperiment(const std::string& header, const std::vector<SetupResults>& setups,
+                         StudyFiles& files) {
+  StudyResults delivered;
+  delivered.tables = header + Tables(setups);
+  delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
+  return Deliver(delivered, files);
+}
 
 Status RunExperiment(const StudyOptions& options) {
   if (Status status = CatchStudySignals(); !status.ok()) {
@@ -220,7 +225,12 @@ Status RunExperiment(const StudyOptions& options) {
   if (Status status = RunTasks(options, &experiment); !status.ok()) {
     return status;
   }
-  return DeliverExperiment(options, experiment, files);
+  std::vector<SetupResults> results;
+  for (std::size_t s = 0; s < experiment.setups.size(); ++s) {
+    results.push_back({experiment.setups[s].name, &experiment.counts[s], &experiment.bests[s],
+                       Summarize(experiment.counts[s])});
+  }
+  return DeliverExperiment(Header(options, experiment), results, files);
 }
 
 }  // namespace study

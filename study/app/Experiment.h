@@ -1,8 +1,13 @@
 #ifndef QUORVANE_STUDY_APP_EXPERIMENT_H_
 #define QUORVANE_STUDY_APP_EXPERIMENT_H_
 
+#include <string>
+#include <vector>
+
+#include "app/StudyFiles.h"
 #include "app/StudyOptions.h"
 #include "posix/Status.h"
+#include "report/ExperimentTable.h"
 
 namespace study {
 
@@ -19,6 +24,17 @@ namespace study {
 // option an experiment does not take (--checkpoint, --shard, --dot,
 // --algorithms-csv, --plot, --report).
 Status RunExperiment(const StudyOptions& options);
+
+// Bad input for an output an experiment does not write: --dot,
+// --algorithms-csv, --plot, --report.
+Status CheckExperimentOutputs(const StudyOptions& options);
+
+// Delivers an experiment's results under the header line `header`: each
+// setup's tables and the experiment's, or one setup's study's tables, and
+// the summary with the paired tests (ExperimentSummaryResult).
+// REQUIRES: `setups` is not empty, the first the control, all of one seed list.
+Status DeliverExperiment(const std::string& header, const std::vector<SetupResults>& setups,
+                         StudyFiles& files);
 
 }  // namespace study
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -19,17 +18,12 @@ namespace {
 // file named by mistake (a device, a log) is refused once that much is read.
 constexpr std::size_t kMaxExperimentBytes = 1 << 16;
 
-bool IsNameCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-}
-
 // Why `name` cannot name a setup, or the empty string when it can.
 std::string NameFault(const std::string& name, const std::vector<ExperimentSetup>& setups) {
   if (name.empty()) {
     return "no setup name before the ':'";
   }
-  if (std::isalpha(static_cast<unsigned char>(name[0])) == 0 ||
-      !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+  if (!IsSetupWord(name)) {
     return "the setup name " + QuotedCell(name) +
            " is not a word of letters, digits, '-' and '_' that starts with a letter";
   }

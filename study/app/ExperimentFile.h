@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "posix/Status.h"
+#include "record/RunRecord.h"
 #include "record/StudySettings.h"
 
 namespace study {
-
-// The longest name a setup may have.
-constexpr std::size_t kMaxSetupName = 16;
 
 // One setup of an experiment: its name and the settings its runs are made
 // with, the command line's with the setup's own options on top. A plain value.

@@ -13,6 +13,7 @@
 #include "Run.h"
 #include "app/Checkpoint.h"
 #include "app/Experiment.h"
+#include "app/ExperimentMerge.h"
 #include "app/Messages.h"
 #include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
@@ -343,8 +344,26 @@ Status MergeStudies(const StudyOptions& options) {
     return status;
   }
   std::optional<SummaryCounts> counts;
-  if (Status status = ReadRunFiles(options.merge, &counts); !status.ok()) {
-    return status;
+  MergedExperiment experiment;
+  Status read =
+      ReadRunFiles(options.merge, [&](const RunRecord& run, const StudySettings& settings) {
+        if (!run.setup.empty()) {
+          experiment.Add(run, settings);
+          return;
+        }
+        if (!counts) {
+          counts.emplace(settings);
+        }
+        counts->Add(run);
+      });
+  if (!read.ok()) {
+    return read;
+  }
+  if (!experiment.Empty()) {
+    return experiment.Deliver(options, files);
+  }
+  if (!counts) {
+    return Status::BadInput("the files hold no runs");
   }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
     return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");

@@ -239,18 +239,51 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
   if (const std::optional<std::string> conflict = SettingsConflict(row)) {
     return Fail(*conflict);
   }
+  if (summed_[SetupColumn()]) {
+    return SettleSetup(cells[SetupColumn()], row);
+  }
   if (!settled_) {
-    settled_ = true;
-    settings_ = row;
-    totals_ = GeneralityTotals(row.generality);
+    Adopt(row);
     return true;
   }
+  return Settle(row, 2);
+}
+
+bool RunsCsvReader::Settle(const StudySettings& row, std::size_t first_line) {
   if (const auto difference = FirstDifference(row, settings_)) {
     const SettingRow& setting = *difference->row;
     return Fail(std::string(difference->name) + " " + SettingText(setting, difference->value) +
-                " differs from the " + SettingText(setting, difference->expected) + " of line 2");
+                " differs from the " + SettingText(setting, difference->expected) + " of line " +
+                std::to_string(first_line));
   }
   return true;
+}
+
+// A run keeps its setup on every row; a setup keeps the settings of its
+// first row.
+bool RunsCsvReader::SettleSetup(const std::string& setup, const StudySettings& row) {
+  if (!current_.generations.empty()) {
+    if (setup != current_.setup) {
+      return Fail("setup " + QuotedCell(setup) + " on a row of seed " +
+                  std::to_string(current_.seed) + " of setup " + current_.setup);
+    }
+    return Settle(row, setups_.at(setup).second);
+  }
+  if (!IsSetupWord(setup) || setup.size() > kMaxSetupName) {
+    return Fail("malformed setup " + QuotedCell(setup));
+  }
+  current_.setup = setup;
+  const auto [known, added] = setups_.emplace(setup, std::make_pair(row, line_));
+  Adopt(known->second.first);
+  return added || Settle(row, known->second.second);
+}
+
+void RunsCsvReader::Adopt(const StudySettings& settings) {
+  const bool simplify = settings_.simplify;
+  settings_ = settings;
+  settings_.simplify = simplify;
+  totals_ = GeneralityTotals(settings.generality);
+  settled_ = true;
 }
 
 bool RunsCsvReader::Shares(const Cells& cells, GeneralityCounts* sorted) {
@@ -480,8 +513,7 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
 // Every cell of the run's row of generation `g`, in the order of the header
 // a study writes.
 std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
-                                  const StudySettings& settings, const GeneralityCounts& totals,
-                                  const std::string& setup) {
+                                  const StudySettings& settings, const GeneralityCounts& totals) {
   const GenerationRecord& figures = run.generations[g];
   std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
                                     std::to_string(figures.average), std::to_string(figures.best),
@@ -495,7 +527,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
   AppendSimplified(last && settings.simplify ? &run : nullptr, settings, totals, &cells);
-  cells.push_back(setup);
+  cells.push_back(run.setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   return cells;
 }
@@ -543,18 +575,13 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
 
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout) {
-  return RunsCsvRows(run, settings, layout, std::string());
-}
-
-std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
-                        const RunsLayout& layout, const std::string& setup) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<bool> summed = SummedColumns(layout);
   std::string text;
   std::uint32_t crc = 0;
   std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    std::vector<std::string> cells = RowCells(run, g, settings, totals, setup);
+    std::vector<std::string> cells = RowCells(run, g, settings, totals);
     crc = AddToChecksum(cells, summed, crc);
     if (g + 1 == run.generations.size() && summed[ChecksumColumn()]) {
       cells[ChecksumColumn()] = ChecksumText(crc);

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/RunRecord.h"
@@ -35,8 +37,8 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // the run's last row and is empty on the others; so are, when the runs were
 // simplified, the simplified program's kinds, its node count and its shares
 // of the lengths beyond the equivalence's (below those it sorts what the
-// tree sorts). setup, only in an experiment's file, names the run's setup on
-// every row. checksum is empty but on the run's last row, where it holds,
+// tree sorts). setup, only in an experiment's file, names the run's setup
+// (RunRecord::setup) on every row. checksum is empty but on the run's last row, where it holds,
 // as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
 // rows, each row taken as the cells of the file's other columns in the
 // order above, joined by commas, with an end of line: so a run changed
@@ -66,9 +68,6 @@ std::string RunsCsvHeader(const RunsLayout& layout);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout);
-// The rows of a run of the setup named `setup`, for an experiment's file.
-std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
-                        const RunsLayout& layout, const std::string& setup);
 
 // The longest header line a reader takes: room for every column of today
 // and as many again, so that garbage is refused after a few kilobytes.
@@ -96,7 +95,9 @@ struct CsvFault {
 // valid. Each call returns false, with the fault set, for any text RunsCsv
 // would not write: a first line ReadRunsHeader refuses, a line without its
 // end, a field missing or left over, a malformed or out-of-range value,
-// settings that change from row to row, a run whose generations are out of
+// settings that change from row to row (in an experiment's file, from the
+// first row of the run's setup; a setup that is not a word of at most
+// kMaxSetupName, or changes within a run), a run whose generations are out of
 // order or incomplete, a checksum that is misplaced, missing or not that
 // of its run's rows, a tree that is missing, misplaced, not whole, not of
 // its row's size or deeper than kMaxTreeLevels, a simplified program that
@@ -128,7 +129,8 @@ class RunsCsvReader {
   const RunsLayout& Layout() const { return layout_; }
   // Whether a row has been read, and so the settings are known.
   bool Settled() const { return settled_; }
-  // The settings of the rows read, `simplify` once a run is whole.
+  // The settings of the rows read, `simplify` once a run is whole; in an
+  // experiment's file, those of the run being read or handed on.
   // REQUIRES: Settled().
   const StudySettings& Settings() const { return settings_; }
 
@@ -147,6 +149,11 @@ class RunsCsvReader {
   // The cell of `row`'s setting: one of its words or a number in its range.
   bool Setting(const Cells& cells, std::size_t column, const SettingRow& row, int* value);
   bool ReadSettings(const Cells& cells);
+  // Refuses settings other than `settings_`, set on `first_line`.
+  bool Settle(const StudySettings& row, std::size_t first_line);
+  bool SettleSetup(const std::string& setup, const StudySettings& row);
+  // Makes `settings` those of the rows read next, `simplify` kept.
+  void Adopt(const StudySettings& settings);
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
@@ -164,7 +171,9 @@ class RunsCsvReader {
   std::uint32_t crc_ = 0;     // of the rows read of the run being read
   Cells defaults_;            // the cells of the columns the file lacks
   bool settled_ = false;      // whether `settings_` holds the first row's settings
-  StudySettings settings_;
+  StudySettings settings_;    // of the run being read, or the last one read
+  // Of an experiment's file: each setup's settings and the line they were first read on.
+  std::map<std::string, std::pair<StudySettings, std::size_t>> setups_;
   GeneralityCounts totals_{};
   RunRecord current_;  // the run being read; no generations between runs
   std::size_t first_line_ = 0;
