@@ -217,20 +217,22 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
             "QuorvaneStudy: cannot read " + dir.File("none.txt") + ": No such file or directory\n");
 }
 
-TEST(ExperimentTest, RefusesTheOptionsAnExperimentDoesNotTake) {
+TEST(ExperimentTest, RefusesTheOutputsAnExperimentOrItsShardDoesNotWrite) {
   ScratchDirectory dir;
   const std::string file = dir.Write("experiment.txt", "control:\n");
+  const std::string shard_only =
+      "a shard of an experiment writes only --runs-csv and --checkpoint; merge the shards for the "
+      "rest";
   const struct {
     std::vector<std::string> option;
     std::string message;
   } cases[] = {
-      {{"--checkpoint", dir.File("c.csv")}, "--checkpoint does not go with --experiment"},
-      {{"--shard", "0/2"}, "--shard does not go with --experiment"},
       {{"--dot", dir.File("d.dot")}, "--dot does not go with an experiment"},
       {{"--plot", dir.File("p.svg")}, "--plot does not go with an experiment"},
       {{"--report", dir.File("r.html")}, "--report does not go with an experiment"},
       {{"--simplify", "--algorithms-csv", dir.File("a.csv")},
        "--algorithms-csv does not go with an experiment"},
+      {{"--shard", "0/2", "--summary-csv", dir.File("s.csv")}, shard_only},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -307,6 +309,71 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
   EXPECT_EQ(ExitStatus(compared), 2);
   EXPECT_NE(compared.err.find("an experiment's runs, which only --merge reads"), std::string::npos)
       << compared.err;
+}
+
+// The shards cut the (setup, seed) runs into contiguous parts, so a shard
+// may end in the middle of a setup.
+TEST(ExperimentTest, TheShardsOfAnExperimentMergeToIt) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  std::vector<std::string> merge = {"--merge"};
+  for (const char* shard : {"0/4", "1/4", "2/4", "3/4"}) {
+    const std::string runs = dir.File(std::string("shard-") + shard[0] + ".csv");
+    const ProcessResult part = Study(
+        With(With(kSmallStudy, kSeeds), {"--experiment", dir.File("experiment.txt"), "--shard",
+                                         shard, "--runs-csv", runs, "--jobs", "2"}));
+    ASSERT_EQ(ExitStatus(part), 0) << part.err;
+    EXPECT_NE(part.out.find("shard " + std::string(shard) + ": "), std::string::npos) << part.out;
+    merge.push_back(runs);
+  }
+  const ProcessResult merged = Study(With(merge, {"--summary-csv", dir.File("merged.csv")}));
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  EXPECT_EQ(ReadFile(dir.File("merged.csv")), experiment.summary);
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(experiment.result.out));
+}
+
+// A checkpoint cut anywhere is what a killed experiment leaves behind: its
+// whole runs are taken back, a run cut short is made again.
+TEST(ExperimentTest, AnExperimentResumedFromItsCheckpointWritesTheSameFiles) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  ScratchDirectory first;
+  const Experiment checkpointed =
+      RunExperiment(first, kThreeSetups, {"--checkpoint", first.File("checkpoint.csv")});
+  ASSERT_EQ(ExitStatus(checkpointed.result), 0) << checkpointed.result.err;
+  EXPECT_EQ(checkpointed.runs, experiment.runs);
+  const std::string whole = ReadFile(first.File("checkpoint.csv"));
+  for (const std::size_t cut : {std::size_t{0}, whole.size() / 3, whole.size() - 5}) {
+    SCOPED_TRACE(cut);
+    ScratchDirectory again;
+    again.Write("checkpoint.csv", whole.substr(0, cut));
+    const Experiment resumed =
+        RunExperiment(again, kThreeSetups, {"--checkpoint", again.File("checkpoint.csv")});
+    ASSERT_EQ(ExitStatus(resumed.result), 0) << resumed.result.err;
+    EXPECT_EQ(resumed.runs, experiment.runs);
+    EXPECT_EQ(resumed.summary, experiment.summary);
+    EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(experiment.result.out));
+  }
+}
+
+TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, kThreeSetups, {"--checkpoint", dir.File("checkpoint.csv")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string checkpoint = dir.File("checkpoint.csv");
+  const std::string other = dir.Write("other.txt", "control:\nt7: --tournament 8\n");
+  const ProcessResult changed =
+      Study(With(With(kSmallStudy, kSeeds), {"--experiment", other, "--checkpoint", checkpoint}));
+  EXPECT_EQ(ExitStatus(changed), 2);
+  EXPECT_NE(changed.err.find(": tournament 7, not 8 as in this experiment"), std::string::npos)
+      << changed.err;
+  const ProcessResult study = Study(With(With(kSmallStudy, kSeeds), {"--checkpoint", checkpoint}));
+  EXPECT_EQ(ExitStatus(study), 2);
+  EXPECT_EQ(study.err, "QuorvaneStudy: " + checkpoint +
+                           ":2: an experiment's runs, where this study holds a study's\n");
 }
 
 }  // namespace

@@ -18,11 +18,14 @@ namespace study {
 // setup column, setups in the file's order and seeds in the list's within
 // each; the summary with one block per setup and the paired tests against
 // the control; and prints each setup's tables and the experiment's, or,
-// for an experiment of one setup, that setup's study's tables. Returns as
-// RunStudy does, and bad input, writing nothing, for an experiment file
-// ExperimentFile refuses, for more runs than a study may make, and for an
-// option an experiment does not take (--checkpoint, --shard, --dot,
-// --algorithms-csv, --plot, --report).
+// for an experiment of one setup, that setup's study's tables. The runs of
+// the experiment are setup 0's seeds in order, then setup 1's, and so on:
+// --shard cuts that list, and a shard writes its per-run file alone;
+// --checkpoint keeps them as a study's checkpoint does. Returns as RunStudy
+// does, and bad input, writing nothing, for an experiment file
+// ExperimentFile refuses, for more runs than a study may make, for an
+// output an experiment does not write (CheckExperimentOutputs) or a shard's
+// output other than the per-run file, and for a checkpoint of other runs.
 Status RunExperiment(const StudyOptions& options);
 
 // Bad input for an output an experiment does not write: --dot,

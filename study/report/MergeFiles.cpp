@@ -19,6 +19,13 @@ RunsFiles::RunsFiles(std::optional<StudySettings> settings, std::string source)
   }
 }
 
+RunsFiles::RunsFiles(const std::map<std::string, StudySettings>& setups, const std::string& source)
+    : fixed_(true) {
+  for (const auto& [name, settings] : setups) {
+    expected_.emplace(name, Expected{settings, source, {}});
+  }
+}
+
 std::string RunsFiles::Where(std::size_t file, std::size_t line) const {
   return names_[file] + ":" + std::to_string(line);
 }

@@ -58,6 +58,9 @@ class RunsFiles {
   // file's name is the source, and in an experiment's files the first run
   // of each setup.
   RunsFiles(std::optional<StudySettings> settings, std::string source);
+  // Every run must be of one of the experiment's `setups`, and have its
+  // settings.
+  RunsFiles(const std::map<std::string, StudySettings>& setups, const std::string& source);
 
   // Reads the per-run file `name` from `fd`, which it does not own, handing
   // each run to `take` as soon as it is read. Runs handed on before a
