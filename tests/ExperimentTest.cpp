@@ -228,11 +228,11 @@ TEST(ExperimentTest, RefusesTheOutputsAnExperimentOrItsShardDoesNotWrite) {
     std::string message;
   } cases[] = {
       {{"--dot", dir.File("d.dot")}, "--dot does not go with an experiment"},
-      {{"--plot", dir.File("p.svg")}, "--plot does not go with an experiment"},
       {{"--report", dir.File("r.html")}, "--report does not go with an experiment"},
       {{"--simplify", "--algorithms-csv", dir.File("a.csv")},
        "--algorithms-csv does not go with an experiment"},
       {{"--shard", "0/2", "--summary-csv", dir.File("s.csv")}, shard_only},
+      {{"--shard", "1/2", "--plot", dir.File("p.svg")}, shard_only},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -364,7 +364,8 @@ TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
       RunExperiment(dir, kThreeSetups, {"--checkpoint", dir.File("checkpoint.csv")});
   ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
   const std::string checkpoint = dir.File("checkpoint.csv");
-  const std::string other = dir.Write("other.txt", "control:\nt7: --tournament 8\n");
+  const std::string other =
+      dir.Write("other.txt", "control:\nt7: --tournament 8\nlong: --generations 7\n");
   const ProcessResult changed =
       Study(With(With(kSmallStudy, kSeeds), {"--experiment", other, "--checkpoint", checkpoint}));
   EXPECT_EQ(ExitStatus(changed), 2);
@@ -374,6 +375,31 @@ TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
   EXPECT_EQ(ExitStatus(study), 2);
   EXPECT_EQ(study.err, "QuorvaneStudy: " + checkpoint +
                            ":2: an experiment's runs, where this study holds a study's\n");
+}
+
+// Each setup is a series of every panel, named by the setup.
+TEST(ExperimentTest, ThePlotDrawsEverySetupOnCommonAxes) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, "control:\nwide: --population 240 --generations 7\nrnd: --search random\n",
+                    {"--plot", dir.File("plot.svg")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string svg = ReadFile(dir.File("plot.svg"));
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  EXPECT_NE(svg.find("on a logarithmic axis"), std::string::npos)
+      << "60 x 1 against 240 x 8 generations span more than ten times";
+  for (const char* name : {"control", "wide", "rnd"}) {
+    std::size_t series = 0;
+    for (std::size_t at = svg.find(std::string("<title>") + name + "</title>");
+         at != std::string::npos;
+         at = svg.find(std::string("<title>") + name + "</title>", at + 1)) {
+      ++series;
+    }
+    EXPECT_EQ(series, 6U) << name << ": gnuplot names each series twice, in three panels";
+  }
 }
 
 }  // namespace

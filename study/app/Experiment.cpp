@@ -24,6 +24,7 @@
 #include "record/Generality.h"
 #include "report/ExperimentTable.h"
 #include "report/PairedRuns.h"
+#include "report/Plot.h"
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
 #include "report/Summary.h"
@@ -271,7 +272,6 @@ Status CheckExperimentOutputs(const StudyOptions& options) {
   const std::pair<bool, const char*> refused[] = {
       {!options.dot.empty(), "--dot"},
       {!options.algorithms_csv.empty(), "--algorithms-csv"},
-      {!options.plot.empty(), "--plot"},
       {!options.report.empty(), "--report"}};
   for (const auto& [given, name] : refused) {
     if (given) {
@@ -286,6 +286,17 @@ Status DeliverExperiment(const std::string& header, const std::vector<SetupResul
   StudyResults delivered;
   delivered.tables = header + Tables(setups);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
+  delivered.plot = [&setups](int fd, std::string* why) {
+    if (setups.size() == 1) {
+      return DrawPlot(SummaryCsv(setups[0].rows), fd, why);
+    }
+    std::vector<std::string> names;
+    names.reserve(setups.size());
+    for (const SetupResults& setup : setups) {
+      names.push_back(setup.name);
+    }
+    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), fd, why);
+  };
   return Deliver(delivered, files);
 }
 

@@ -29,12 +29,13 @@ namespace study {
 Status RunExperiment(const StudyOptions& options);
 
 // Bad input for an output an experiment does not write: --dot,
-// --algorithms-csv, --plot, --report.
+// --algorithms-csv, --report.
 Status CheckExperimentOutputs(const StudyOptions& options);
 
 // Delivers an experiment's results under the header line `header`: each
-// setup's tables and the experiment's, or one setup's study's tables, and
-// the summary with the paired tests (ExperimentSummaryResult).
+// setup's tables and the experiment's, or one setup's study's tables; the
+// summary with the paired tests (ExperimentSummaryResult); and the plot of
+// every setup on common axes (DrawExperimentPlot), or one setup's study's.
 // REQUIRES: `setups` is not empty, the first the control, all of one seed list.
 Status DeliverExperiment(const std::string& header, const std::vector<SetupResults>& setups,
                          StudyFiles& files);

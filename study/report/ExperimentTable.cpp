@@ -1,9 +1,11 @@
 #include "report/ExperimentTable.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
 #include "report/HypothesisTests.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -211,6 +213,33 @@ ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
     table.rows.push_back(FormatCells(table.columns, values));
   }
   return table;
+}
+
+std::string ExperimentPlotData(const std::vector<SetupResults>& setups) {
+  std::string text;
+  for (const SetupResults& setup : setups) {
+    text += (text.empty() ? "" : "\n\n") + CsvLine({"generation", "passes", "p_solved", "p_low",
+                                                    "p_high", "best_median", "size_median"});
+    for (const SummaryRow& row : setup.rows) {
+      text += CsvLine({std::to_string(row.generation),
+                       std::to_string(PassesRun(setup.counts->Settings(), row.generation)),
+                       FormatFraction(row.p_solved), FormatFraction(row.p_low),
+                       FormatFraction(row.p_high), FormatFraction(row.best_median),
+                       FormatFraction(row.size_median)});
+    }
+  }
+  return text;
+}
+
+bool CostsSpanTenfold(const std::vector<SetupResults>& setups) {
+  std::int64_t least = PassesRun(setups[0].counts->Settings(), 0);
+  std::int64_t most = 0;
+  for (const SetupResults& setup : setups) {
+    const StudySettings& settings = setup.counts->Settings();
+    least = std::min(least, PassesRun(settings, 0));
+    most = std::max(most, PassesRun(settings, settings.generations));
+  }
+  return most > 10 * least;
 }
 
 ResultTable EqualCostResult(const std::vector<SetupResults>& setups) {

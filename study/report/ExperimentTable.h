@@ -58,6 +58,15 @@ ResultTable ExperimentResult(const std::vector<SetupResults>& setups);
 // REQUIRES: as for ExperimentSummaryResult.
 ResultTable EqualCostResult(const std::vector<SetupResults>& setups);
 
+// The plot's data (see DrawExperimentPlot): one block per setup, in order,
+// each a header row generation,passes,p_solved,p_low,p_high,best_median,
+// size_median and one row per generation, two empty lines between blocks.
+std::string ExperimentPlotData(const std::vector<SetupResults>& setups);
+
+// Whether the passes of the setups' runs, from the least after the first
+// generation to the most after the last, span more than ten times.
+bool CostsSpanTenfold(const std::vector<SetupResults>& setups);
+
 }  // namespace study
 
 #endif  // QUORVANE_STUDY_REPORT_EXPERIMENTTABLE_H_
