@@ -228,7 +228,6 @@ TEST(ExperimentTest, RefusesTheOutputsAnExperimentOrItsShardDoesNotWrite) {
     std::string message;
   } cases[] = {
       {{"--dot", dir.File("d.dot")}, "--dot does not go with an experiment"},
-      {{"--report", dir.File("r.html")}, "--report does not go with an experiment"},
       {{"--simplify", "--algorithms-csv", dir.File("a.csv")},
        "--algorithms-csv does not go with an experiment"},
       {{"--shard", "0/2", "--summary-csv", dir.File("s.csv")}, shard_only},
@@ -400,6 +399,43 @@ TEST(ExperimentTest, ThePlotDrawsEverySetupOnCommonAxes) {
     }
     EXPECT_EQ(series, 6U) << name << ": gnuplot names each series twice, in three panels";
   }
+}
+
+// The experiment's tables come first, each setup's own come last, folded;
+// a merge of the experiment's per-run file makes the same page but for its
+// header.
+TEST(ExperimentTest, TheReportShowsTheExperimentsTablesFirstAndEachSetupsFolded) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {"--report", dir.File("e.html")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string page = ReadFile(dir.File("e.html"));
+  const std::size_t tables = page.find("<section id=\"tables\">");
+  const std::size_t plot = page.find("<section id=\"plot\">");
+  ASSERT_NE(tables, std::string::npos);
+  ASSERT_NE(plot, std::string::npos);
+  EXPECT_LT(tables, plot);
+  EXPECT_LT(page.find("The setups against the control, control, seed by seed"), plot);
+  EXPECT_LT(page.find("At the control&#39;s cost of"), plot);
+  std::size_t last = page.find("<section id=\"trace\">");
+  for (const char* name : {"control", "t7", "long"}) {
+    SCOPED_TRACE(name);
+    const std::size_t folded = page.find(std::string("<details>\n<summary>Setup ") + name +
+                                         ": scores and solved runs, per generation</summary>");
+    ASSERT_NE(folded, std::string::npos);
+    EXPECT_GT(folded, last);
+    last = folded;
+    EXPECT_NE(page.find(std::string("<figcaption>Setup ") + name + ".</figcaption>"),
+              std::string::npos);
+  }
+
+  const ProcessResult merged =
+      Study({"--merge", dir.File("runs.csv"), "--report", dir.File("m.html")});
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  const std::string merged_page = ReadFile(dir.File("m.html"));
+  EXPECT_EQ(merged_page.substr(merged_page.find("<main>")), page.substr(page.find("<main>")));
 }
 
 }  // namespace

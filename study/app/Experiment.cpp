@@ -270,9 +270,7 @@ Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
 
 Status CheckExperimentOutputs(const StudyOptions& options) {
   const std::pair<bool, const char*> refused[] = {
-      {!options.dot.empty(), "--dot"},
-      {!options.algorithms_csv.empty(), "--algorithms-csv"},
-      {!options.report.empty(), "--report"}};
+      {!options.dot.empty(), "--dot"}, {!options.algorithms_csv.empty(), "--algorithms-csv"}};
   for (const auto& [given, name] : refused) {
     if (given) {
       return Status::BadInput(std::string(name) + " does not go with an experiment (see --help)");
@@ -281,9 +279,24 @@ Status CheckExperimentOutputs(const StudyOptions& options) {
   return Status::Ok();
 }
 
-Status DeliverExperiment(const std::string& header, const std::vector<SetupResults>& setups,
-                         StudyFiles& files) {
+std::string SetupsFact(const std::vector<SetupResults>& setups) {
+  std::string names;
+  for (const SetupResults& setup : setups) {
+    names += (names.empty() ? "" : ", ") + setup.name;
+  }
+  return names + " (the first the control)";
+}
+
+Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
+                         const std::vector<SetupResults>& setups, StudyFiles& files) {
   StudyResults delivered;
+  delivered.page = [&](const std::string& svg) {
+    if (setups.size() > 1) {
+      return ExperimentPage(setups, origin, svg);
+    }
+    const SummaryCounts& counts = *setups[0].counts;
+    return StudyPage(counts, setups[0].rows, AlgorithmRows(counts), origin, svg);
+  };
   delivered.tables = header + Tables(setups);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
   delivered.plot = [&setups](int fd, std::string* why) {
@@ -352,7 +365,14 @@ Status RunExperiment(const StudyOptions& options) {
     results.push_back({experiment.setups[s].name, &experiment.counts[s], &experiment.bests[s],
                        Summarize(experiment.counts[s])});
   }
-  return DeliverExperiment(Header(options, experiment), results, files);
+  const std::string header = Header(options, experiment);
+  const PageOrigin origin{header.substr(0, header.size() - 2),
+                          {{"setups", SetupsFact(results)},
+                           {"seeds", options.seeds.Text()},
+                           {"runs", std::to_string(experiment.Tasks())}},
+                          options.command,
+                          options.trace_list};
+  return DeliverExperiment(header, origin, results, files);
 }
 
 }  // namespace study

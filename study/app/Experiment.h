@@ -6,6 +6,7 @@
 
 #include "app/StudyFiles.h"
 #include "app/StudyOptions.h"
+#include "app/StudyPage.h"
 #include "posix/Status.h"
 #include "report/ExperimentTable.h"
 
@@ -29,16 +30,21 @@ namespace study {
 Status RunExperiment(const StudyOptions& options);
 
 // Bad input for an output an experiment does not write: --dot,
-// --algorithms-csv, --report.
+// --algorithms-csv.
 Status CheckExperimentOutputs(const StudyOptions& options);
 
 // Delivers an experiment's results under the header line `header`: each
 // setup's tables and the experiment's, or one setup's study's tables; the
 // summary with the paired tests (ExperimentSummaryResult); and the plot of
-// every setup on common axes (DrawExperimentPlot), or one setup's study's.
+// every setup on common axes (DrawExperimentPlot), or one setup's study's;
+// and the report (ExperimentPage, or one setup's StudyPage), its header
+// from `origin`.
 // REQUIRES: `setups` is not empty, the first the control, all of one seed list.
-Status DeliverExperiment(const std::string& header, const std::vector<SetupResults>& setups,
-                         StudyFiles& files);
+Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
+                         const std::vector<SetupResults>& setups, StudyFiles& files);
+
+// The report's facts of the setups: their names, the control first.
+std::string SetupsFact(const std::vector<SetupResults>& setups);
 
 }  // namespace study
 

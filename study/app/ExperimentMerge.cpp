@@ -67,7 +67,14 @@ Status MergedExperiment::Deliver(const StudyOptions& options, StudyFiles& files)
                 Files(options.merge.size()) + ", " + SettingsText(control.counts.Settings()) + ".\n"
           : "Merge of an experiment of " + std::to_string(setups_.size()) + " setups of " +
                 Runs(runs) + " each from " + Files(options.merge.size()) + ".\n";
-  return DeliverExperiment(header, results, files);
+  const PageOrigin origin{header.substr(0, header.size() - 2),
+                          {{"setups", SetupsFact(results)},
+                           {"seeds", "those of the runs in the files"},
+                           {"files", FilesFact(options.merge)},
+                           {"runs", std::to_string(runs * setups_.size())}},
+                          options.command,
+                          options.trace_list};
+  return DeliverExperiment(header, origin, results, files);
 }
 
 }  // namespace study
