@@ -1,5 +1,6 @@
 #include "app/Experiment.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -143,7 +144,12 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, const GeneralitySuite* sui
                   ExperimentRuns* experiment, ProgressLine* line, bool* out_of_memory) {
   const std::size_t resumed = experiment->PartSize() - tasks.size();
   WorkerCalls calls;
+  // The pool names a worker by what it hands over, the task's number here,
+  // so the worker names itself again by the run it makes.
   calls.task = [experiment, suite](unsigned task) {
+    const std::string name =
+        experiment->SetupOf(task).name + " seed " + std::to_string(experiment->SeedOf(task));
+    prctl(PR_SET_NAME, name.c_str());
     return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, suite);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
