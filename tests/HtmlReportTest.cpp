@@ -94,6 +94,23 @@ TEST(HtmlReportTest, EverySectionIsThereAndNothingIsFetched) {
   }
 }
 
+// An experiment's page: its tables ahead of the plot, and sections folded
+// under their headings, their text escaped as an open one's is.
+TEST(HtmlReportTest, TablesMayComeFirstAndSectionsMayBeFolded) {
+  ReportInputs inputs = Inputs();
+  std::string page = HtmlReport(inputs);
+  EXPECT_LT(page.find("<section id=\"plot\">"), page.find("<section id=\"tables\">"));
+  EXPECT_FALSE(Has(page, "<summary>algorithms"));
+  inputs.tables_first = true;
+  inputs.sections.push_back(inputs.sections[0]);
+  inputs.sections[1].folded = true;
+  page = HtmlReport(inputs);
+  EXPECT_LT(page.find("<section id=\"tables\">"), page.find("<section id=\"plot\">"));
+  EXPECT_EQ(Count(page, "<h2>algorithms " + kHostileShown + "</h2>"), 1);
+  EXPECT_TRUE(Has(page, "<section>\n<details>\n<summary>algorithms " + kHostileShown +
+                            "</summary>\n<p>text " + kHostileShown + "</p>"));
+}
+
 TEST(HtmlReportTest, TheTraceShowsItsFirstPassWithoutScriptAndEmbedsEveryStep) {
   const std::string page = HtmlReport(Inputs());
   EXPECT_TRUE(Has(page,

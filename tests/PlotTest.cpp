@@ -130,6 +130,9 @@ TEST(PlotScriptTest, EmbeddedScriptsEqualTheFileBytes) {
   const std::string comparison = ReadFile(COMPARE_PLOT_SCRIPT_FILE);
   ASSERT_FALSE(comparison.empty());
   EXPECT_EQ(std::string(ComparisonPlotScript()), comparison);
+  const std::string experiment = ReadFile(EXPERIMENT_PLOT_SCRIPT_FILE);
+  ASSERT_FALSE(experiment.empty());
+  EXPECT_EQ(std::string(ExperimentPlotScript()), experiment);
 }
 
 // A file open for reading and writing in `dir`, as a pending picture is;
@@ -215,6 +218,27 @@ TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeFiles) {
   EXPECT_EQ(args[4], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(ComparisonPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a\nb\n");
+  EXPECT_EQ(error, "gnuplot exited with status 3");
+}
+
+// The setups' names and count, and the axis, are defined ahead of the
+// script; the data and the picture arrive as descriptors.
+TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
+  Fake(
+      "printf '%s\\n' \"$@\" > \"$0.args\"\n"
+      "cat \"$2\" > \"$0.script\"\n"
+      "cat \"$3\" > \"$0.data\"\n"
+      "exit 3\n");
+  const OpenFile svg(dir_.File("out.svg"));
+  std::string error;
+  EXPECT_FALSE(DrawExperimentPlot("d\n", {"control", "t-7", "rnd_2"}, true, svg.fd(), &error));
+  const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
+  ASSERT_EQ(args.size(), 4U);
+  EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")),
+            "setups = 3\nnames = \"control t-7 rnd_2\"\nlogscale = 1\n" +
+                std::string(ExperimentPlotScript()));
+  EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "d\n");
   EXPECT_EQ(error, "gnuplot exited with status 3");
 }
 

@@ -66,6 +66,92 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
                 "SR,,,,,,,,,,f2248c93\n");
 }
 
+// The checksum here was computed apart from the program, as above, over
+// the rows with their setup cells.
+TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
+  const std::string header = RunsCsvHeader(ExperimentRunsLayout());
+  EXPECT_EQ(header, kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum\n").size()) +
+                        "setup,checksum\n");
+  RunRecord run = TwoRuns()[1];
+  run.setup = "t7";
+  EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
+            "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
+            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
+            ",,,,,,,,t7,\n"
+            "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
+            "SR,,,,,,,,,,t7,b296b9a1\n")
+      << "the population's cells empty, as the run has no figures; the checksum computed apart "
+         "from the program, by a bitwise CRC-32C";
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  EXPECT_NE(text.find(from), std::string::npos) << from;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// An experiment's file: the runs of setup a, of b (of another population)
+// and of a again.
+std::string ExperimentFile(const StudySettings& third) {
+  std::vector<RunRecord> runs = TwoRuns();
+  runs[0].setup = "a";
+  runs[1].setup = "b";
+  RunRecord again = runs[1];
+  again.seed = 4;
+  again.setup = "a";
+  StudySettings other = kThreeLists;
+  other.population = 61;
+  return RunsCsvHeader(ExperimentRunsLayout()) +
+         RunsCsvRows(runs[0], kThreeLists, ExperimentRunsLayout()) +
+         RunsCsvRows(runs[1], other, ExperimentRunsLayout()) +
+         RunsCsvRows(again, third, ExperimentRunsLayout());
+}
+
+TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
+  std::vector<std::pair<std::string, int>> read;
+  CsvFault fault;
+  RunsCsvReader reader(
+      [&](const RunRecord& run, std::size_t) {
+        read.emplace_back(run.setup, reader.Settings().population);
+        return true;
+      },
+      &fault);
+  for (const std::string& line : Split(ExperimentFile(kThreeLists), '\n')) {
+    if (!line.empty()) {
+      ASSERT_TRUE(reader.Line(line)) << fault.line << ": " << fault.what;
+    }
+  }
+  ASSERT_TRUE(reader.End());
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"a", 60}, {"b", 61}, {"a", 60}}));
+
+  StudySettings changed = kThreeLists;
+  changed.population = 62;
+  const std::string good = ExperimentFile(kThreeLists);
+  const struct {
+    std::string text;
+    std::size_t line;
+    const char* what;
+  } cases[] = {
+      {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
+      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,b,\n"), 3, "setup 'a' on a row of seed 17 of setup b"},
+      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,,\n"), 2, "malformed setup ''"},
+      {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    CsvFault refused;
+    EXPECT_FALSE(ReadRunsCsv(c.text, &runs, &settings, &refused));
+    EXPECT_EQ(refused.line, c.line);
+    EXPECT_EQ(refused.what, c.what);
+  }
+}
+
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +
@@ -498,15 +584,6 @@ TEST(StudyCsvTest, AWorkersRowsReadBackAsItsRecord) {
   RunRecord received;
   ASSERT_TRUE(ReadRunRows(text, sent.seed, kSampleSettings, &received)) << text;
   ExpectSameRuns({received}, {sent});
-}
-
-std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
-  EXPECT_NE(text.find(from), std::string::npos) << from;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
 }
 
 TEST(StudyCsvTest, AWorkersRowsAreRefusedUnlessTheyAreOneWholeRunOfTheStudy) {

@@ -112,6 +112,7 @@ TEST(StudyOptionsTest, DefaultsAreTheHundredSeedStudyOnEveryProcessor) {
   EXPECT_TRUE(options.algorithms_csv.empty());
   EXPECT_EQ(options.trace_list, (std::vector<int>{3, 7, 0, 5, 8, 2, 6, 1, 4}));
   EXPECT_TRUE(options.report.empty());
+  EXPECT_TRUE(options.experiment.empty());
   EXPECT_EQ(options.command, std::vector<std::string>{"QuorvaneStudy"});
 }
 
@@ -137,6 +138,11 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   ASSERT_TRUE(Parse({"--report=a b.html"}, &options, &error)) << error;
   EXPECT_EQ(options.report, "a b.html");
   EXPECT_EQ(options.command, (std::vector<std::string>{"QuorvaneStudy", "--report=a b.html"}));
+
+  ASSERT_TRUE(Parse({"--experiment", "e.txt"}, &options, &error)) << error;
+  EXPECT_EQ(options.experiment, "e.txt");
+  ASSERT_TRUE(Parse({"--experiment=f.txt"}, &options, &error)) << error;
+  EXPECT_EQ(options.experiment, "f.txt");
 
   ASSERT_TRUE(Parse({"--generality=362880"}, &options, &error)) << error;
   EXPECT_EQ(options.settings.generality, 362880);
@@ -351,6 +357,8 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--runs-csv="}, "--runs-csv was given an empty file name"},
       {{"--plot", ""}, "--plot was given an empty file name"},
       {{"--dot", ""}, "--dot was given an empty file name"},
+      {{"--experiment", ""}, "--experiment was given an empty file name"},
+      {{"--merge", "a.csv", "--experiment", "e.txt"}, "--experiment does not go with --merge"},
       {{"--merge", "a.csv", ""}, "--merge was given an empty file name"},
       {{"--compare", "", "--against", "b.csv"}, "--compare was given an empty file name"},
       {{"--simplify", "--algorithms-csv", ""}, "--algorithms-csv was given an empty file name"},
@@ -507,7 +515,7 @@ TEST(StudyOptionsTest, UsageNamesEveryOption) {
         "--merge",          "--compare",     "--against",     "--replay",     "--simplify",
         "--algorithms-csv", "--trace",       "--trace-list",  "--help",       "--tournament",
         "--mutation",       "--test-lists",  "--passes",      "--lengths",    "--tree-depth",
-        "--max-size",       "--init",        "--pick",        "--search"}) {
+        "--max-size",       "--init",        "--pick",        "--search",     "--experiment"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

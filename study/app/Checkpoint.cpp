@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "posix/PendingFile.h"
 
@@ -61,6 +64,18 @@ Checkpoint::Opened OpenFile(const std::string& path, std::unique_ptr<AppendFile>
   return Checkpoint::Opened::kFailed;
 }
 
+// The expectations of the checkpoint's runs: the study's settings, or each setup's.
+RunsFiles ExpectedRuns(const StudySettings& settings, const std::vector<ExperimentSetup>& setups) {
+  if (setups.empty()) {
+    return {settings, "this study"};
+  }
+  std::map<std::string, StudySettings> expected;
+  for (const ExperimentSetup& setup : setups) {
+    expected.emplace(setup.name, setup.settings);
+  }
+  return {expected, "this experiment"};
+}
+
 }  // namespace
 
 Checkpoint::Opened Checkpoint::Open(const std::string& path, const StudySettings& settings,
@@ -72,32 +87,83 @@ Checkpoint::Opened Checkpoint::Open(const std::string& path, const StudySettings
     return locked;
   }
   std::unique_ptr<Checkpoint> opened(new Checkpoint(
-      path, std::move(file), settings, static_cast<std::size_t>(part.end - part.begin)));
-  const Opened read = opened->Scan(seeds, part, found, error);
+      path, std::move(file), settings, {}, static_cast<std::size_t>(part.end - part.begin)));
+  const Place place = [&seeds](const RunRecord& run) -> std::optional<std::uint64_t> {
+    return seeds.IndexOf(run.seed);
+  };
+  return Finish(std::move(opened), place, part, found, checkpoint, error);
+}
+
+Checkpoint::Opened Checkpoint::OpenExperiment(const std::string& path,
+                                              const std::vector<ExperimentSetup>& setups,
+                                              const SeedList& seeds, const SeedPart& part,
+                                              const Found& found,
+                                              std::unique_ptr<Checkpoint>* checkpoint,
+                                              std::string* error) {
+  std::unique_ptr<AppendFile> file;
+  const Opened locked = OpenFile(path, &file, error);
+  if (locked != Opened::kOpened) {
+    return locked;
+  }
+  std::unique_ptr<Checkpoint> opened(
+      new Checkpoint(path, std::move(file), setups[0].settings, setups,
+                     static_cast<std::size_t>(part.end - part.begin)));
+  const Place place = [&seeds, &setups](const RunRecord& run) -> std::optional<std::uint64_t> {
+    const auto setup = std::find_if(setups.begin(), setups.end(), [&run](const ExperimentSetup& s) {
+      return s.name == run.setup;
+    });
+    const std::optional<std::size_t> at = seeds.IndexOf(run.seed);
+    if (setup == setups.end() || !at) {
+      return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(setup - setups.begin()) * seeds.Count() + *at;
+  };
+  return Finish(std::move(opened), place, part, found, checkpoint, error);
+}
+
+Checkpoint::Opened Checkpoint::Finish(std::unique_ptr<Checkpoint> opened, const Place& place,
+                                      const SeedPart& part, const Found& found,
+                                      std::unique_ptr<Checkpoint>* checkpoint, std::string* error) {
+  const Opened read = opened->Scan(place, part, found, error);
   if (read == Opened::kOpened) {
     *checkpoint = std::move(opened);
   }
   return read;
 }
 
-Checkpoint::Opened Checkpoint::Scan(const SeedList& seeds, const SeedPart& part, const Found& found,
+const StudySettings& Checkpoint::SettingsOf(const RunRecord& run) const {
+  for (const ExperimentSetup& setup : setups_) {
+    if (setup.name == run.setup) {
+      return setup.settings;
+    }
+  }
+  return settings_;
+}
+
+const RunsLayout& Checkpoint::FreshLayout() const {
+  return setups_.empty() ? CurrentRunsLayout() : ExperimentRunsLayout();
+}
+
+Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part, const Found& found,
                                     std::string* error) {
   const RunsFiles::Take take = [&](const RunRecord& run, const StudySettings&,
                                    const RunPlace& place, std::string* refusal) {
-    const std::optional<std::size_t> at = seeds.IndexOf(run.seed);
+    const std::optional<std::uint64_t> at = place_of(run);
     if (!at || *at < part.begin || *at >= part.end) {
-      *refusal = path_ + ":" + std::to_string(place.line) + ": seed " + std::to_string(run.seed) +
-                 " is not among this study's seeds";
+      *refusal =
+          path_ + ":" + std::to_string(place.line) + ": seed " + std::to_string(run.seed) +
+          (run.setup.empty() ? " is not among this study's seeds"
+                             : " of setup " + run.setup + " is not among this experiment's runs");
       return false;
     }
-    const std::size_t index = *at - part.begin;
+    const auto index = static_cast<std::size_t>(*at - part.begin);
     offsets_[index] = place.begin;
     lengths_[index] = static_cast<std::uint32_t>(place.end - place.begin);
     ++resumed_;
     found(index, run);
     return true;
   };
-  RunsFiles scan(settings_, "this study");
+  RunsFiles scan = ExpectedRuns(settings_, setups_);
   switch (scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take, error)) {
     case RunsFiles::Outcome::kRead:
       return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
@@ -113,21 +179,23 @@ Checkpoint::Opened Checkpoint::Scan(const SeedList& seeds, const SeedPart& part,
 }
 
 bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
-  layout_ = scan.Headless() ? CurrentRunsLayout() : scan.Layout();
+  layout_ = scan.Headless() ? FreshLayout() : scan.Layout();
   if (!file_->Truncate(scan.Headless() ? 0 : scan.KeptEnd())) {
     return Fail("cut the last run of", error);
   }
-  if (scan.Headless() && !file_->Append(RunsCsvHeader())) {
+  if (scan.Headless() && !file_->Append(RunsCsvHeader(FreshLayout()))) {
     return Fail("write", error);
   }
   return Sync(error);
 }
 
 Checkpoint::Checkpoint(std::string path, std::unique_ptr<AppendFile> file,
-                       const StudySettings& settings, std::size_t runs)
+                       const StudySettings& settings, std::vector<ExperimentSetup> setups,
+                       std::size_t runs)
     : path_(std::move(path)),
       file_(std::move(file)),
       settings_(settings),
+      setups_(std::move(setups)),
       offsets_(runs, 0),
       lengths_(runs, 0) {}
 
@@ -139,7 +207,7 @@ bool Checkpoint::Fail(const std::string& what, std::string* error) const {
 }
 
 bool Checkpoint::Append(std::size_t index, const RunRecord& run, std::string* error) {
-  const std::string rows = RunsCsvRows(run, settings_, layout_);
+  const std::string rows = RunsCsvRows(run, SettingsOf(run), layout_);
   // A run written in part would be damage in the middle once another
   // follows it; the file cuts it off, and the study stops here.
   const std::uint64_t begin = file_->Size();
@@ -172,7 +240,7 @@ bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) 
   if (!ReadRows(index, rows, error)) {
     return false;
   }
-  if (layout_ == CurrentRunsLayout()) {
+  if (layout_ == FreshLayout()) {
     return true;
   }
   std::vector<RunRecord> runs;
@@ -182,7 +250,7 @@ bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) 
     errno = EIO;
     return Fail("read", error);
   }
-  *rows = RunsCsvRows(runs[0], settings_);
+  *rows = RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout());
   return true;
 }
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ExperimentFile.h"
 #include "app/SeedList.h"
 #include "posix/AppendFile.h"
 #include "record/RunRecord.h"
@@ -54,6 +56,13 @@ class Checkpoint {
   static Opened Open(const std::string& path, const StudySettings& settings, const SeedList& seeds,
                      const SeedPart& part, const Found& found,
                      std::unique_ptr<Checkpoint>* checkpoint, std::string* error);
+  // The same for an experiment, whose file has the setup column and holds
+  // runs of `setups` alone, each of its setup's settings: the run of setup
+  // s and the seed at place i of `seeds` is the experiment's run s x
+  // seeds.Count() + i, at index `that - part.begin` when in the part.
+  static Opened OpenExperiment(const std::string& path, const std::vector<ExperimentSetup>& setups,
+                               const SeedList& seeds, const SeedPart& part, const Found& found,
+                               std::unique_ptr<Checkpoint>* checkpoint, std::string* error);
 
   Checkpoint(const Checkpoint&) = delete;
   Checkpoint& operator=(const Checkpoint&) = delete;
@@ -80,20 +89,33 @@ class Checkpoint {
   bool Rows(std::size_t index, std::string* rows, std::string* error) const;
 
  private:
+  // A run's place in the whole list, none when it is not one of the list's.
+  using Place = std::function<std::optional<std::uint64_t>(const RunRecord& run)>;
+
+  // `setups` is empty for a study's checkpoint.
   Checkpoint(std::string path, std::unique_ptr<AppendFile> file, const StudySettings& settings,
-             std::size_t runs);
+             std::vector<ExperimentSetup> setups, std::size_t runs);
+  // Scans the file of `opened` and hands it on when it is opened.
+  static Opened Finish(std::unique_ptr<Checkpoint> opened, const Place& place, const SeedPart& part,
+                       const Found& found, std::unique_ptr<Checkpoint>* checkpoint,
+                       std::string* error);
+  // The settings of the run's setup, or the study's.
+  const StudySettings& SettingsOf(const RunRecord& run) const;
+  // The columns of a new file.
+  const RunsLayout& FreshLayout() const;
 
   bool Fail(const std::string& what, std::string* error) const;
   // The run's rows as the file holds them.
   bool ReadRows(std::size_t index, std::string* rows, std::string* error) const;
   // Reads the runs the file holds, noting where each lies.
-  Opened Scan(const SeedList& seeds, const SeedPart& part, const Found& found, std::string* error);
+  Opened Scan(const Place& place, const SeedPart& part, const Found& found, std::string* error);
   // Drops a run cut short and writes the header a file without one lacks.
   bool Settle(const RunsFiles& scan, std::string* error);
 
   const std::string path_;
   const std::unique_ptr<AppendFile> file_;
   const StudySettings settings_;
+  const std::vector<ExperimentSetup> setups_;
   RunsLayout layout_;                   // the file's columns, which appended rows follow
   std::vector<std::uint64_t> offsets_;  // by index: where the run's rows begin
   std::vector<std::uint32_t> lengths_;  // by index: their length; 0 while not held

@@ -12,12 +12,15 @@
 
 #include "Run.h"
 #include "app/Checkpoint.h"
+#include "app/Experiment.h"
+#include "app/ExperimentMerge.h"
 #include "app/Messages.h"
 #include "app/RunsInOrder.h"
 #include "app/StudyFiles.h"
 #include "app/StudyPage.h"
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
+#include "app/StudyWorker.h"
 #include "posix/ProgressLine.h"
 #include "posix/StopSignals.h"
 #include "posix/WorkerPool.h"
@@ -76,9 +79,7 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   const std::vector<SummaryRow> rows = Summarize(counts);
   const std::vector<AlgorithmRow> algorithms =
       settings.simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
-  results.tables += SummaryTable(rows) +
-                    (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
-                    EffortLines(rows, settings);
+  results.tables += StudyTables(rows, algorithms, settings);
   results.summary = [&rows] { return SummaryCsv(rows); };
   results.graph = [&counts] { return BestProgramGraph(counts); };
   results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
@@ -90,10 +91,6 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   };
   return Deliver(results, files);
 }
-
-// What a worker that ran out of memory sends instead of its run's rows:
-// short enough to need no allocation, and never a row of a per-run file.
-const char kWorkerOutOfMemory[] = "out of memory";
 
 // The part of the study that the parent keeps while the runs finish: the
 // counts the summary is made from, the per-run file in the list's order
@@ -116,22 +113,8 @@ struct Progress {
   }
 };
 
-// What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite) {
-  try {
-    RunRecord record = RecordRun(seed, settings.Search(), suite);
-    if (settings.simplify) {
-      AddSimplifiedProgram(&record, suite, settings.passes);
-    }
-    return RunsCsvRows(record, settings);
-  } catch (const std::bad_alloc&) {
-    return {kWorkerOutOfMemory};
-  }
-}
-
 std::uint64_t WorkerMemory(const StudyOptions& options) {
-  return options.worker_memory != 0 ? options.worker_memory : DefaultWorkerMemory(options.jobs);
+  return study::WorkerMemory(options.worker_memory, options.jobs);
 }
 
 // Sets `*out_of_memory` when the pool failed because a worker ran out.
@@ -263,22 +246,6 @@ PendingSeeds SeedsToRun(const StudyOptions& options, const SeedPart& part,
   return pending;
 }
 
-// How the pool ended, as a status; done is ok unless a stop signal came late.
-Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds) {
-  switch (outcome.kind) {
-    case PoolOutcome::kDone:
-      return StopSignalStatus();
-    case PoolOutcome::kStopped:
-      return Status::Stopped(outcome.signal);
-    case PoolOutcome::kFailed:
-      break;
-  }
-  return Status::Failed(outcome.failed_index < seeds.size()
-                            ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
-                                  " failed: " + outcome.failure
-                            : "a worker failed: " + outcome.failure);
-}
-
 // Runs the seeds the checkpoint does not hold, taking every run into
 // `progress`, its per-run file and its checkpoint.
 Status GatherRuns(const StudyOptions& options, const SeedPart& part, const StudyFiles& files,
@@ -296,13 +263,9 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   bool out_of_memory = false;
   const PoolOutcome outcome = RunAll(pending.seeds, pending.indices, options,
                                      suite ? &*suite : nullptr, progress, total, &out_of_memory);
-  if (outcome.kind == PoolOutcome::kFailed && out_of_memory &&
-      !MemoryLimitIsOwn(WorkerMemory(options))) {
-    throw std::bad_alloc();  // a limit the study was given, which it cannot name
-  }
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
-    return Status::Failed("the run of seed " + std::to_string(pending.seeds[outcome.failed_index]) +
-                          " ran out of memory (limit " + MemoryText(WorkerMemory(options)) + ")");
+    return OutOfMemory("the run of seed " + std::to_string(pending.seeds[outcome.failed_index]),
+                       WorkerMemory(options));
   }
   if (outcome.kind == PoolOutcome::kFailed && progress->checkpoint_failed) {
     return Status::Failed(progress->error);
@@ -359,6 +322,9 @@ Status ReplayRun(const StudyOptions& options) {
 // Every early return drops the files opened: a PendingFile discards itself
 // when destroyed.
 Status RunStudy(const StudyOptions& options) {
+  if (!options.experiment.empty()) {
+    return RunExperiment(options);
+  }
   if (Status status = CatchStudySignals(); !status.ok()) {
     return status;
   }
@@ -391,8 +357,26 @@ Status MergeStudies(const StudyOptions& options) {
     return status;
   }
   std::optional<SummaryCounts> counts;
-  if (Status status = ReadRunFiles(options.merge, &counts); !status.ok()) {
-    return status;
+  MergedExperiment experiment;
+  Status read =
+      ReadRunFiles(options.merge, [&](const RunRecord& run, const StudySettings& settings) {
+        if (!run.setup.empty()) {
+          experiment.Add(run, settings);
+          return;
+        }
+        if (!counts) {
+          counts.emplace(settings);
+        }
+        counts->Add(run);
+      });
+  if (!read.ok()) {
+    return read;
+  }
+  if (!experiment.Empty()) {
+    return experiment.Deliver(options, files);
+  }
+  if (!counts) {
+    return Status::BadInput("the files hold no runs");
   }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
     return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");

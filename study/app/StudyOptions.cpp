@@ -450,6 +450,14 @@ std::string Refusal(const OptionRow& row, const OptionRow* chooser) {
   return option + " does not go with --" + chooser->name;
 }
 
+// The settings every run-making command takes, generality and
+// simplification being the study's own.
+bool IsSearchSetting(const OptionRow& row) {
+  const bool setting = std::holds_alternative<SettingRowValue>(row.value) ||
+                       std::holds_alternative<SettingPairValue>(row.value);
+  return setting && (row.commands & kSearch) == kSearch;
+}
+
 bool Given(const std::vector<const OptionRow*>& given, const char* name) {
   return std::any_of(given.begin(), given.end(),
                      [name](const OptionRow* row) { return std::strcmp(row->name, name) == 0; });
@@ -630,6 +638,11 @@ const OptionRow kOptionRows[] = {
     {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
      "run only the K-th, from 0, of N contiguous parts of the\n"
      "seed list, as equal as whole runs allow"},
+    {"experiment", 0, FileValue{&O::experiment, nullptr, false, true}, "FILE", kStudy, kNone, kIn,
+     nullptr,
+     "run every seed under each setup of FILE, one a line\n"
+     "NAME: OPTIONS, the first the control, and test each\n"
+     "other against it seed by seed"},
     {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
      nullptr,
      "append each finished run to FILE, and run only the\n"
@@ -736,6 +749,37 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
     return false;
   }
   *options = std::move(parsed);
+  return true;
+}
+
+bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
+                         std::string* error) {
+  std::vector<std::string> held = {"QuorvaneStudy"};
+  held.insert(held.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  argv.reserve(held.size() + 1);
+  for (std::string& word : held) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  StudyOptions parsed;
+  parsed.settings = *settings;
+  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed, error};
+  std::vector<const OptionRow*> given;
+  if (!ReadOptions(reading, &given)) {
+    return false;
+  }
+  for (const OptionRow* row : given) {
+    if (!IsSearchSetting(*row)) {
+      *error = std::string("--") + row->name + " is not a setting of the search";
+      return false;
+    }
+  }
+  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
+    *error = *conflict;
+    return false;
+  }
+  *settings = parsed.settings;
   return true;
 }
 

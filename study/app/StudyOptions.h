@@ -36,6 +36,7 @@ struct StudyOptions {
   std::uint64_t shard = 0;           // the part of the seed list to run, from 0
   std::uint64_t shards = 1;          // the parts the list is cut into; 1: the whole list
   std::string checkpoint;            // empty: none kept
+  std::string experiment;            // the setups' file; empty: one setup, of `settings`
   std::string runs_csv;              // empty: not written
   std::string summary_csv;           // empty: not written
   std::string plot;                  // empty: not drawn
@@ -137,6 +138,14 @@ const std::vector<OptionRow>& OptionRows();
 // command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.
 bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
+
+// Reads `words`, options of the search's settings alone as the command line
+// spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
+// on top of what it holds. Returns false, with `*error` one phrase, for
+// whatever ParseStudyOptions refuses in them, for any other option ("--jobs
+// is not a setting of the search") and for settings that conflict.
+bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
+                         std::string* error);
 
 // The text that --help prints.
 const std::string& StudyUsage();

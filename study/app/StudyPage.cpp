@@ -208,6 +208,57 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
   return HtmlReport(inputs);
 }
 
+namespace {
+
+// Each setup's own tables, folded, its settings and efforts above them.
+std::vector<ReportSection> SetupSections(const SetupResults& setup) {
+  std::string text = "Setup " + setup.name + ": " + SettingsText(setup.counts->Settings()) + ".";
+  for (const std::string& sentence : EffortSentences(setup.rows)) {
+    text += " " + sentence;
+  }
+  const std::string captions[] = {": scores and solved runs, per generation",
+                                  ": generality, per generation"};
+  std::vector<ReportSection> sections;
+  for (const ResultTable& part : ShownParts(SummaryResult(setup.rows))) {
+    sections.push_back(
+        {"Setup " + setup.name + captions[sections.size()], text, PageTable(part), true});
+  }
+  return sections;
+}
+
+}  // namespace
+
+std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOrigin& origin,
+                           const std::string& plot_svg) {
+  ReportInputs inputs = Headed(origin);
+  inputs.tables_first = true;
+  inputs.plot_svg = plot_svg;
+  inputs.plot_caption =
+      "Every setup: the share of runs that reached a best score of 0 with its 95% interval "
+      "against the passes a run has made, and the median best score and size per generation.";
+  const std::string captions[] = {"The setups against the control, " + setups[0].name +
+                                      ", seed by seed at their last "
+                                      "generations",
+                                  "Generality at the setups' last generations"};
+  for (const ResultTable& part : ShownParts(ExperimentResult(setups))) {
+    inputs.tables.push_back({captions[inputs.tables.size()], PageTable(part)});
+  }
+  const StudySettings& control = setups[0].counts->Settings();
+  inputs.tables.push_back({"At the control's cost of " +
+                               std::to_string(PassesRun(control, control.generations)) + " passes",
+                           PageTable(EqualCostResult(setups))});
+  for (const SetupResults& setup : setups) {
+    const std::vector<ReportMap> map = Map(*setup.counts, "Setup " + setup.name + ".");
+    inputs.maps.insert(inputs.maps.end(), map.begin(), map.end());
+    inputs.programs.push_back(Best(*setup.counts, "setup " + setup.name).programs);
+    const std::vector<ReportSection> sections = SetupSections(setup);
+    inputs.sections.insert(inputs.sections.end(), sections.begin(), sections.end());
+  }
+  SetTrace(Best(*setups[0].counts, "the control"), "the control", origin.trace_list,
+           setups[0].counts->Settings().passes, &inputs);
+  return HtmlReport(inputs);
+}
+
 std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
                            const std::vector<ComparisonRow>& rows, const PageOrigin& origin,
                            const std::string& plot_svg) {

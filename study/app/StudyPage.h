@@ -10,6 +10,7 @@
 #include "report/Algorithms.h"
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
+#include "report/ExperimentTable.h"
 #include "report/Summary.h"
 #include "report/SummaryCounts.h"
 
@@ -38,6 +39,14 @@ struct PageOrigin {
 std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>& rows,
                       const std::vector<AlgorithmRow>& algorithms, const PageOrigin& origin,
                       const std::string& plot_svg);
+
+// The report of an experiment of several setups: the experiment's tables
+// first (at the last generations, and at the control's cost), then the plot
+// of every setup, each setup's generality map and best program, the trace
+// of the control's best program, and each setup's own tables, folded.
+// REQUIRES: setups.size() >= 2, as ExperimentResult requires them.
+std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOrigin& origin,
+                           const std::string& plot_svg);
 
 // One of the two studies of a comparison with its runs' counts.
 struct PageStudy {

@@ -92,19 +92,32 @@ Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
                                       : Status::Failed(std::string());
 }
 
-Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {
+Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take) {
   std::string error;
-  const bool read = ReadMergeFiles(
-      paths,
-      [counts](const RunRecord& run, const StudySettings& settings) {
+  if (!ReadMergeFiles(paths, take, &error)) {
+    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+  }
+  return Status::Ok();
+}
+
+Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {
+  bool experiment = false;
+  Status status = ReadRunFiles(
+      paths, [counts, &experiment](const RunRecord& run, const StudySettings& settings) {
+        experiment = experiment || !run.setup.empty();
+        if (experiment) {
+          return;
+        }
         if (!*counts) {
           counts->emplace(settings);
         }
         (*counts)->Add(run);
-      },
-      &error);
-  if (!read) {
-    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+      });
+  if (!status.ok()) {
+    return status;
+  }
+  if (experiment) {
+    return Status::BadInput("the files hold an experiment's runs, which only --merge reads");
   }
   return *counts ? Status::Ok() : Status::BadInput("the files hold no runs");
 }

@@ -9,6 +9,7 @@
 #include "app/StudyFiles.h"
 #include "app/StudyOptions.h"
 #include "posix/Status.h"
+#include "report/MergeFiles.h"
 #include "report/SummaryCounts.h"
 
 namespace study {
@@ -48,7 +49,11 @@ Status OpenOutputs(const StudyOptions& options, StudyFiles* files);
 // time (ReadMergeFiles). Bad input, saying why, when a file is not one a
 // study wrote, the files do not make one study or hold no runs; stopped
 // when a stop signal cut a read short. REQUIRES: `*counts` empty.
+// An experiment's runs are refused.
 Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts);
+// The same, handing each run to `take` as it is read; a study's runs and an
+// experiment's alike, and no runs at all, are accepted.
+Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take);
 
 }  // namespace study
 

@@ -1,5 +1,7 @@
 #include "record/RunRecord.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -90,6 +92,14 @@ RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const General
   };
   RunEvolution(seed, settings, observe);
   return record;
+}
+
+bool IsSetupWord(const std::string& name) {
+  const auto word_character = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+  };
+  return !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) != 0 &&
+         std::all_of(name.begin(), name.end(), word_character);
 }
 
 }  // namespace study

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_STUDY_RECORD_RUNRECORD_H_
 #define QUORVANE_STUDY_RECORD_RUNRECORD_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,17 @@ struct RunRecord {
   // all zero otherwise.
   std::string simplified_tree;
   GeneralityCounts simplified_sorted{};
+  // The name of the experiment's setup that made it; empty outside an
+  // experiment.
+  std::string setup;
 };
+
+// The longest name a setup of an experiment may have.
+constexpr std::size_t kMaxSetupName = 16;
+
+// Whether `name` has the form of a setup's name, whatever its length: a
+// word of letters, digits, '-' and '_' that starts with a letter.
+bool IsSetupWord(const std::string& name);
 
 // Makes the run with this seed, population and generations and records it,
 // measuring every generation's best program on `suite` unless it is null.

@@ -333,4 +333,15 @@ std::string SearchText(const SearchSettings& settings) {
   return text;
 }
 
+std::string DifferencesText(const StudySettings& settings, const StudySettings& from) {
+  std::string text;
+  for (const SettingRow& row : SettingRows()) {
+    const int value = SettingValue(row, settings);
+    if (value != SettingValue(row, from)) {
+      text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
+    }
+  }
+  return text;
+}
+
 }  // namespace study

@@ -107,6 +107,9 @@ std::string SettingsFact(const StudySettings& settings);
 // generations 20", then ", tournament 7" and each other one not at its
 // default.
 std::string SearchText(const SearchSettings& settings);
+// The settings in which `settings` differ from `from`, as the tables name
+// them: "tournament 7, mutation 30"; empty when none does.
+std::string DifferencesText(const StudySettings& settings, const StudySettings& from);
 
 }  // namespace study
 

@@ -263,9 +263,12 @@ std::string TraceSection(const ReportInputs& inputs) {
 std::string OtherSections(const ReportInputs& inputs) {
   std::string html;
   for (const ReportSection& section : inputs.sections) {
-    html += "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<p>" +
-            EscapeHtml(section.text) + "</p>\n<div class=\"wide\">\n" +
-            HtmlTable(section.table, section.title) + "</div>\n</section>\n";
+    const std::string body = "<p>" + EscapeHtml(section.text) + "</p>\n<div class=\"wide\">\n" +
+                             HtmlTable(section.table, section.title) + "</div>\n";
+    html += section.folded
+                ? "<section>\n<details>\n<summary>" + EscapeHtml(section.title) + "</summary>\n" +
+                      body + "</details>\n</section>\n"
+                : "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n" + body + "</section>\n";
   }
   return html;
 }
@@ -286,7 +289,9 @@ std::string HtmlReport(const ReportInputs& inputs) {
          // An icon of its own, so a browser asks no server for one.
          "<link rel=\"icon\" href=\"data:,\"/>\n" +
          Wrapped("<style>/*<![CDATA[*/", kReportStyle, "/*]]>*/</style>\n") + "</head>\n<body>\n" +
-         Header(inputs) + "<main>\n" + PlotSection(inputs) + TablesSection(inputs) +
+         Header(inputs) + "<main>\n" +
+         (inputs.tables_first ? TablesSection(inputs) + PlotSection(inputs)
+                              : PlotSection(inputs) + TablesSection(inputs)) +
          MapSection(inputs) + ProgramsSection(inputs) + TraceSection(inputs) +
          OtherSections(inputs) + "</main>\n" +
          Wrapped("<script>//<![CDATA[", kReportScript, "//]]></script>\n") + "</body>\n</html>\n";

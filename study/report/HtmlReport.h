@@ -52,11 +52,13 @@ struct ReportMap {
   std::vector<GeneralityShares> medians;  // REQUIRES: not empty
 };
 
-// A section made elsewhere: a heading, a paragraph and a table.
+// A section made elsewhere: a heading, a paragraph and a table, shown at
+// once or folded under its heading until opened.
 struct ReportSection {
   std::string title;
   std::string text;
   TextTable table;
+  bool folded = false;
 };
 
 struct ReportInputs {
@@ -67,6 +69,7 @@ struct ReportInputs {
   std::string plot_svg;  // gnuplot's SVG file, whole
   std::string plot_caption;
   std::vector<ReportTable> tables;   // the terminal's tables, in order
+  bool tables_first = false;         // the tables ahead of the plot, as an experiment shows them
   std::vector<std::string> closing;  // the lines after them
   std::vector<ReportMap> maps;       // side by side; none: generality not measured
   // Rows of programs, each row side by side: a best program and its

@@ -13,7 +13,18 @@
 namespace study {
 
 RunsFiles::RunsFiles(std::optional<StudySettings> settings, std::string source)
-    : settings_(settings), source_(std::move(source)) {}
+    : fixed_(settings.has_value()) {
+  if (settings) {
+    expected_.emplace(std::string(), Expected{*settings, std::move(source), {}});
+  }
+}
+
+RunsFiles::RunsFiles(const std::map<std::string, StudySettings>& setups, const std::string& source)
+    : fixed_(true) {
+  for (const auto& [name, settings] : setups) {
+    expected_.emplace(name, Expected{settings, source, {}});
+  }
+}
 
 std::string RunsFiles::Where(std::size_t file, std::size_t line) const {
   return names_[file] + ":" + std::to_string(line);
@@ -22,7 +33,6 @@ std::string RunsFiles::Where(std::size_t file, std::size_t line) const {
 RunsFiles::Outcome RunsFiles::Read(const std::string& name, int fd, Tail tail, const Take& take,
                                    std::string* error) {
   names_.push_back(name);
-  settled_ = false;
   headless_ = false;
   layout_.clear();
   kept_end_ = 0;
@@ -96,30 +106,47 @@ RunsFiles::Outcome RunsFiles::TooLong(RunsCsvReader* reader) {
   return Outcome::kRefused;
 }
 
+RunsFiles::Expected* RunsFiles::ExpectedOf(const RunRecord& run, const StudySettings& read,
+                                           std::size_t line) {
+  const std::size_t file = names_.size() - 1;
+  const auto known = expected_.find(run.setup);
+  if (known != expected_.end()) {
+    if (const auto mismatch = CompareSettings(read, known->second.settings)) {
+      refusal_ = Where(file, line) + ": " + MismatchText(*mismatch, known->second.source);
+      return nullptr;
+    }
+    return &known->second;
+  }
+  const bool study = expected_.count(std::string()) > 0;
+  if (fixed_ || study || (run.setup.empty() && !expected_.empty())) {
+    const std::string& source = expected_.begin()->second.source;
+    refusal_ = Where(file, line) + ": " +
+               (run.setup.empty() ? "a study's runs, where " + source + " holds an experiment's"
+                : study           ? "an experiment's runs, where " + source + " holds a study's"
+                                  : "setup " + run.setup + ", which " + source + " does not hold");
+    return nullptr;
+  }
+  return &expected_.emplace(run.setup, Expected{read, names_[file], {}}).first->second;
+}
+
 bool RunsFiles::Accept(const RunsCsvReader& reader, const RunRecord& run, std::size_t line,
                        const Take& take) {
   const std::size_t file = names_.size() - 1;
-  if (!settings_) {
-    settings_ = reader.Settings();
-    source_ = names_[file];
-  }
-  if (!settled_) {
-    settled_ = true;
-    if (const auto mismatch = CompareSettings(reader.Settings(), *settings_)) {
-      refusal_ = Where(file, line) + ": " + MismatchText(*mismatch, source_);
-      return false;
-    }
+  Expected* expected = ExpectedOf(run, reader.Settings(), line);
+  if (expected == nullptr) {
+    return false;
   }
   const std::uint64_t here = (std::uint64_t{file} << 32) | line;
-  const auto [first, added] = seen_.emplace(run.seed, here);
+  const auto [first, added] = expected->seen.emplace(run.seed, here);
   if (!added) {
-    refusal_ = Where(file, line) + ": seed " + std::to_string(run.seed) + " again, first at " +
+    refusal_ = Where(file, line) + ": seed " + std::to_string(run.seed) +
+               (run.setup.empty() ? "" : " of setup " + run.setup) + " again, first at " +
                Where(first->second >> 32, first->second & 0xffffffffU);
     return false;
   }
   const RunPlace place{line, kept_end_, line_end_};
   kept_end_ = line_end_;
-  return take(run, *settings_, place, &refusal_);
+  return take(run, expected->settings, place, &refusal_);
 }
 
 namespace {

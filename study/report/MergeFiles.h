@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,7 +30,9 @@ struct RunPlace {
 // by line (see kMergeLineLimit and kRunsHeaderLimit), with a RunsCsvReader,
 // so memory does not grow with the files and garbage is refused at once.
 // Across the files it reads, every run must have the same settings
-// (simplified programs or not among them) and every seed must stand once.
+// (simplified programs or not among them) and every seed must stand once;
+// in an experiment's files, every run of one setup (RunRecord::setup), and
+// the files must not mix an experiment's runs with a study's.
 // It owns what it remembers of the runs read: where each seed was first
 // seen, the file's index and the line packed in one number to keep a read
 // of a million runs small.
@@ -52,8 +55,12 @@ class RunsFiles {
 
   // Every run must have `settings`, which the refusals call `source`
   // ("this study"); without them the first run read decides, and its
-  // file's name is the source.
+  // file's name is the source, and in an experiment's files the first run
+  // of each setup.
   RunsFiles(std::optional<StudySettings> settings, std::string source);
+  // Every run must be of one of the experiment's `setups`, and have its
+  // settings.
+  RunsFiles(const std::map<std::string, StudySettings>& setups, const std::string& source);
 
   // Reads the per-run file `name` from `fd`, which it does not own, handing
   // each run to `take` as soon as it is read. Runs handed on before a
@@ -76,12 +83,21 @@ class RunsFiles {
               const Take& take);
   std::string Where(std::size_t file, std::size_t line) const;
 
-  std::optional<StudySettings> settings_;
-  std::string source_;
-  std::vector<std::string> names_;  // the files read, the last one being read
-  std::unordered_map<unsigned, std::uint64_t> seen_;
+  // What the runs of one setup must have, and where each seed was first
+  // seen, the file's index and the line packed in one number.
+  struct Expected {
+    StudySettings settings;
+    std::string source;
+    std::unordered_map<unsigned, std::uint64_t> seen;
+  };
+  // Finds the expectations of the run's setup, or makes them from `read`;
+  // null, with `refusal_` set, when the run cannot stand with those read.
+  Expected* ExpectedOf(const RunRecord& run, const StudySettings& read, std::size_t line);
+
+  bool fixed_;  // whether the settings were given, so no setup is added
+  std::map<std::string, Expected> expected_;  // by setup, "" for a study's runs
+  std::vector<std::string> names_;            // the files read, the last one being read
   // Of the file being read:
-  bool settled_ = false;  // whether its settings were checked
   bool headless_ = false;
   RunsLayout layout_;
   std::uint64_t kept_end_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ComparePlotScript.h"
+#include "ExperimentPlotScript.h"
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
@@ -126,6 +127,10 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, i
 
 std::string_view PlotScript() { return {kPlotScript, sizeof kPlotScript - 1}; }
 
+std::string_view ExperimentPlotScript() {
+  return {kExperimentPlotScript, sizeof kExperimentPlotScript - 1};
+}
+
 std::string_view ComparisonPlotScript() {
   return {kComparePlotScript, sizeof kComparePlotScript - 1};
 }
@@ -145,6 +150,20 @@ bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan bey
 bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
                         std::string* error) {
   return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, svg_fd, {}, error);
+}
+
+// The names are words of letters, digits, '-' and '_', so they stand in a
+// quoted string as they are.
+bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
+                        bool logscale, int svg_fd, std::string* error) {
+  std::string words;
+  for (const std::string& name : names) {
+    words += (words.empty() ? "" : " ") + name;
+  }
+  const std::string script = "setups = " + std::to_string(names.size()) + "\nnames = \"" + words +
+                             "\"\nlogscale = " + (logscale ? "1" : "0") + "\n" +
+                             std::string(ExperimentPlotScript());
+  return RunGnuplot(script, {data_csv}, svg_fd, {}, error);
 }
 
 }  // namespace study

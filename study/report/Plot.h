@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/Summary.h"
 
@@ -25,9 +26,14 @@ namespace study {
 // compare.gp, with the two studies' data and the picture as ARG1 to ARG3;
 // its data is what ComparisonPlotData writes.
 
+// An experiment's setups are drawn from the script experiment.gp, with the
+// data ExperimentPlotData writes and the picture as ARG1 and ARG2, after
+// the few definitions it asks for.
+
 // The embedded plot scripts, byte for byte as kept beside this unit.
 std::string_view PlotScript();
 std::string_view ComparisonPlotScript();
+std::string_view ExperimentPlotScript();
 
 // Whether an executable `gnuplot` lies in the directories of PATH.
 bool GnuplotAvailable();
@@ -51,6 +57,13 @@ bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan bey
 // `b_csv` into the file open on `svg_fd`, and fails as DrawPlot does.
 bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
                         std::string* error);
+
+// Draws an experiment's setups, whose plot data is `data_csv`, named by
+// `names` in order, the first the control, into the file open on `svg_fd`,
+// on a logarithmic axis of passes when `logscale`; fails as DrawPlot does.
+// REQUIRES: every name IsSetupWord.
+bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
+                        bool logscale, int svg_fd, std::string* error);
 
 }  // namespace study
 

@@ -47,10 +47,11 @@ std::size_t MeanSizeColumn() {
 }
 std::size_t LargestSizeColumn() { return MeanSizeColumn() + 1; }
 std::size_t DistinctTreesColumn() { return MeanSizeColumn() + 2; }
-std::size_t ChecksumColumn() { return MeanSizeColumn() + 3; }
+std::size_t SetupColumn() { return MeanSizeColumn() + 3; }
+std::size_t ChecksumColumn() { return SetupColumn() + 1; }
 
 bool IsPopulationColumn(std::size_t column) {
-  return column >= MeanSizeColumn() && column < ChecksumColumn();
+  return column >= MeanSizeColumn() && column < SetupColumn();
 }
 
 // The population's cells of a row: all empty when its figures are absent.
@@ -66,9 +67,11 @@ bool IsSettingColumn(std::size_t column) {
   return column >= kFirstSetting && column < TreeColumn();
 }
 
-// The columns a file written before them lacks.
+// The columns a file written before them lacks, and the setup's, which only
+// an experiment's file has.
 bool IsLaterColumn(std::size_t column) {
-  return IsSettingColumn(column) || IsPopulationColumn(column) || column == ChecksumColumn();
+  return IsSettingColumn(column) || IsPopulationColumn(column) || column == SetupColumn() ||
+         column == ChecksumColumn();
 }
 
 // Every column's name, in the order of the header a study writes.
@@ -85,7 +88,7 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "checksum"});
+    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "setup", "checksum"});
     return names;
   }();
   return kNames;
@@ -147,12 +150,21 @@ std::vector<std::string> MissingColumns(const std::vector<bool>& named) {
 
 }  // namespace
 
-const RunsLayout& CurrentRunsLayout() {
+const RunsLayout& ExperimentRunsLayout() {
   static const RunsLayout kLayout = [] {
     RunsLayout layout(ColumnNames().size());
     for (std::size_t column = 0; column < layout.size(); ++column) {
       layout[column] = column;
     }
+    return layout;
+  }();
+  return kLayout;
+}
+
+const RunsLayout& CurrentRunsLayout() {
+  static const RunsLayout kLayout = [] {
+    RunsLayout layout = ExperimentRunsLayout();
+    layout.erase(layout.begin() + static_cast<std::ptrdiff_t>(SetupColumn()));
     return layout;
   }();
   return kLayout;
@@ -243,18 +255,51 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
   if (const std::optional<std::string> conflict = SettingsConflict(row)) {
     return Fail(*conflict);
   }
+  if (summed_[SetupColumn()]) {
+    return SettleSetup(cells[SetupColumn()], row);
+  }
   if (!settled_) {
-    settled_ = true;
-    settings_ = row;
-    totals_ = GeneralityTotals(row.generality);
+    Adopt(row);
     return true;
   }
+  return Settle(row, 2);
+}
+
+bool RunsCsvReader::Settle(const StudySettings& row, std::size_t first_line) {
   if (const auto difference = FirstDifference(row, settings_)) {
     const SettingRow& setting = *difference->row;
     return Fail(std::string(difference->name) + " " + SettingText(setting, difference->value) +
-                " differs from the " + SettingText(setting, difference->expected) + " of line 2");
+                " differs from the " + SettingText(setting, difference->expected) + " of line " +
+                std::to_string(first_line));
   }
   return true;
+}
+
+// A run keeps its setup on every row; a setup keeps the settings of its
+// first row.
+bool RunsCsvReader::SettleSetup(const std::string& setup, const StudySettings& row) {
+  if (!current_.generations.empty()) {
+    if (setup != current_.setup) {
+      return Fail("setup " + QuotedCell(setup) + " on a row of seed " +
+                  std::to_string(current_.seed) + " of setup " + current_.setup);
+    }
+    return Settle(row, setups_.at(setup).second);
+  }
+  if (!IsSetupWord(setup) || setup.size() > kMaxSetupName) {
+    return Fail("malformed setup " + QuotedCell(setup));
+  }
+  current_.setup = setup;
+  const auto [known, added] = setups_.emplace(setup, std::make_pair(row, line_));
+  Adopt(known->second.first);
+  return added || Settle(row, known->second.second);
+}
+
+void RunsCsvReader::Adopt(const StudySettings& settings) {
+  const bool simplify = settings_.simplify;
+  settings_ = settings;
+  settings_.simplify = simplify;
+  totals_ = GeneralityTotals(settings.generality);
+  settled_ = true;
 }
 
 bool RunsCsvReader::Shares(const Cells& cells, GeneralityCounts* sorted) {
@@ -533,6 +578,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   for (std::string& cell : PopulationCells(figures.population)) {
     cells.push_back(std::move(cell));
   }
+  cells.push_back(run.setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   return cells;
 }

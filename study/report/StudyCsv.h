@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/RunRecord.h"
@@ -27,7 +29,7 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   one column per row of SettingRows(), under the row's name
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
-//   simplified_general_12,mean_size,largest_size,distinct_trees,checksum
+//   simplified_general_12,mean_size,largest_size,distinct_trees,setup,checksum
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -38,7 +40,8 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // tree sorts); mean_size (as FormatMeanSize prints it), largest_size and
 // distinct_trees are the population's node counts and the trees in it that
 // differ in their listing, all three empty where they are absent (see
-// GenerationRecord). checksum is empty but on the run's last row, where it holds,
+// GenerationRecord). setup, only in an experiment's file, names the run's setup
+// (RunRecord::setup) on every row. checksum is empty but on the run's last row, where it holds,
 // as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
 // rows, each row taken as the cells of the file's other columns in the
 // order above, joined by commas, with an end of line: so a run changed
@@ -54,8 +57,10 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 // are read unchecked. A file written before the population's columns lacks
 // them, and its records hold no population figures.
 using RunsLayout = std::vector<std::size_t>;
-// The layout a study writes: every column, in the order of RunsCsvHeader.
+// The layout a study writes: every column but the setup's, in the order of
+// RunsCsvHeader; and the one an experiment writes, with every column.
 const RunsLayout& CurrentRunsLayout();
+const RunsLayout& ExperimentRunsLayout();
 
 // The per-run file's header line, and the rows of one run: RunsCsv is the
 // header followed by each run's rows. The layout, when given, is that of an
@@ -94,7 +99,9 @@ struct CsvFault {
 // valid. Each call returns false, with the fault set, for any text RunsCsv
 // would not write: a first line ReadRunsHeader refuses, a line without its
 // end, a field missing or left over, a malformed or out-of-range value,
-// settings that change from row to row, a run whose generations are out of
+// settings that change from row to row (in an experiment's file, from the
+// first row of the run's setup; a setup that is not a word of at most
+// kMaxSetupName, or changes within a run), a run whose generations are out of
 // order or incomplete, a checksum that is misplaced, missing or not that
 // of its run's rows, a tree that is missing, misplaced, not whole, not of
 // its row's size or deeper than kMaxTreeLevels, a simplified program that
@@ -126,7 +133,8 @@ class RunsCsvReader {
   const RunsLayout& Layout() const { return layout_; }
   // Whether a row has been read, and so the settings are known.
   bool Settled() const { return settled_; }
-  // The settings of the rows read, `simplify` once a run is whole.
+  // The settings of the rows read, `simplify` once a run is whole; in an
+  // experiment's file, those of the run being read or handed on.
   // REQUIRES: Settled().
   const StudySettings& Settings() const { return settings_; }
 
@@ -146,6 +154,11 @@ class RunsCsvReader {
   // The cell of `row`'s setting: one of its words or a number in its range.
   bool Setting(const Cells& cells, std::size_t column, const SettingRow& row, int* value);
   bool ReadSettings(const Cells& cells);
+  // Refuses settings other than `settings_`, set on `first_line`.
+  bool Settle(const StudySettings& row, std::size_t first_line);
+  bool SettleSetup(const std::string& setup, const StudySettings& row);
+  // Makes `settings` those of the rows read next, `simplify` kept.
+  void Adopt(const StudySettings& settings);
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
@@ -163,7 +176,9 @@ class RunsCsvReader {
   std::uint32_t crc_ = 0;     // of the rows read of the run being read
   Cells defaults_;            // the cells of the columns the file lacks
   bool settled_ = false;      // whether `settings_` holds the first row's settings
-  StudySettings settings_;
+  StudySettings settings_;    // of the run being read, or the last one read
+  // Of an experiment's file: each setup's settings and the line they were first read on.
+  std::map<std::string, std::pair<StudySettings, std::size_t>> setups_;
   GeneralityCounts totals_{};
   RunRecord current_;  // the run being read; no generations between runs
   std::size_t first_line_ = 0;

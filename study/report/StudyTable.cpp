@@ -104,4 +104,12 @@ std::string EffortLines(const std::vector<SummaryRow>& rows, const StudySettings
   return TextLines(EffortSentences(rows, settings));
 }
 
+std::string StudyTables(const std::vector<SummaryRow>& rows,
+                        const std::vector<AlgorithmRow>& algorithms,
+                        const StudySettings& settings) {
+  return SummaryTable(rows) +
+         (settings.simplify ? "\n" + AlgorithmsTable(algorithms, settings) : "") +
+         EffortLines(rows, settings);
+}
+
 }  // namespace study

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/Algorithms.h"
 #include "report/Summary.h"
 
 namespace study {
@@ -66,6 +67,11 @@ std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows,
                                          const StudySettings& settings);
 std::string EffortLines(const std::vector<SummaryRow>& rows);
 std::string EffortLines(const std::vector<SummaryRow>& rows, const StudySettings& settings);
+
+// What a study prints below its header: the summary's tables, the
+// algorithms' table when the runs were simplified, and the effort's lines.
+std::string StudyTables(const std::vector<SummaryRow>& rows,
+                        const std::vector<AlgorithmRow>& algorithms, const StudySettings& settings);
 
 }  // namespace study
 

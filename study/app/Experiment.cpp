@@ -1,0 +1,388 @@
+#include "app/Experiment.h"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Checkpoint.h"
+#include "app/ExperimentFile.h"
+#include "app/Messages.h"
+#include "app/RunsInOrder.h"
+#include "app/SeedList.h"
+#include "app/StudyFiles.h"
+#include "app/StudyResults.h"
+#include "app/StudySignals.h"
+#include "app/StudyWorker.h"
+#include "posix/ProgressLine.h"
+#include "posix/StopSignals.h"
+#include "record/Generality.h"
+#include "report/ExperimentTable.h"
+#include "report/PairedRuns.h"
+#include "report/Plot.h"
+#include "report/StudyCsv.h"
+#include "report/StudyTable.h"
+#include "report/Summary.h"
+#include "report/SummaryCounts.h"
+
+namespace study {
+
+namespace {
+
+// What the parent keeps of an experiment while its runs finish: per setup
+// the counts of its summary and its runs' scores by seed, the per-run file
+// in order and the checkpoint. Task t of the whole experiment is the seed
+// at place t % seeds of setup t / seeds; the part of them to run is the
+// shard's, task t at index t - part.begin of it.
+struct ExperimentRuns {
+  std::vector<ExperimentSetup> setups;
+  std::vector<unsigned> seeds;
+  SeedPart part{0, 0};
+  std::vector<SummaryCounts> counts;
+  std::vector<SetupBests> bests;
+  std::unique_ptr<Checkpoint> checkpoint;
+  std::optional<RunsInOrder> runs;
+  std::string error;  // why the last run could not be taken in
+
+  std::size_t Tasks() const { return setups.size() * seeds.size(); }
+  std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
+  const ExperimentSetup& SetupOf(std::size_t task) const { return setups[task / seeds.size()]; }
+  unsigned SeedOf(std::size_t task) const { return seeds[task % seeds.size()]; }
+
+  // Counts the run of `task`, whose setup it names.
+  void Count(std::size_t task, const RunRecord& run) {
+    counts[task / seeds.size()].Add(run);
+    bests[task / seeds.size()].Add(task % seeds.size(), run);
+  }
+
+  bool Take(std::size_t task, RunRecord run) {
+    const ExperimentSetup& setup = SetupOf(task);
+    run.setup = setup.name;
+    Count(task, run);
+    const std::size_t index = task - static_cast<std::size_t>(part.begin);
+    if (checkpoint != nullptr) {
+      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+    }
+    return !runs ||
+           runs->Add(index, RunsCsvRows(run, setup.settings, ExperimentRunsLayout()), &error);
+  }
+};
+
+// The options a study takes and an experiment does not; a shard writes only
+// what needs no other shard's runs.
+Status CheckExperimentOptions(const StudyOptions& options) {
+  if (options.shards > 1 &&
+      (!options.summary_csv.empty() || !options.plot.empty() || !options.report.empty() ||
+       !options.dot.empty() || !options.algorithms_csv.empty())) {
+    return Status::BadInput(
+        "a shard of an experiment writes only --runs-csv and --checkpoint; merge the shards "
+        "for the rest (see --help)");
+  }
+  return CheckExperimentOutputs(options);
+}
+
+Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* experiment) {
+  if (options.checkpoint.empty()) {
+    return Status::Ok();
+  }
+  std::string error;
+  const Checkpoint::Opened opened = Checkpoint::OpenExperiment(
+      options.checkpoint, experiment->setups, options.seeds, experiment->part,
+      [experiment](std::size_t index, const RunRecord& run) {
+        experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
+      },
+      &experiment->checkpoint, &error);
+  switch (opened) {
+    case Checkpoint::Opened::kOpened:
+      return Status::Ok();
+    case Checkpoint::Opened::kStopped:
+      return Status::Stopped(CaughtStopSignal());
+    case Checkpoint::Opened::kRefused:
+      return Status::BadInput(error);
+    case Checkpoint::Opened::kFailed:
+      break;
+  }
+  return Status::Failed(error);
+}
+
+Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
+  if (files.runs == nullptr) {
+    return Status::Ok();
+  }
+  std::string error;
+  if (!files.runs->Write(RunsCsvHeader(ExperimentRunsLayout()), &error)) {
+    return Status::Failed(error);
+  }
+  Checkpoint* checkpoint = experiment->checkpoint.get();
+  experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
+                           [checkpoint](std::size_t index, std::string* rows, std::string* why) {
+                             rows->clear();
+                             return checkpoint != nullptr && checkpoint->Holds(index) &&
+                                    checkpoint->Rows(index, rows, why);
+                           });
+  return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+}
+
+// The tasks of the part that the checkpoint does not hold.
+std::vector<unsigned> PendingTasks(const ExperimentRuns& experiment) {
+  std::vector<unsigned> tasks;
+  for (std::size_t index = 0; index < experiment.PartSize(); ++index) {
+    if (experiment.checkpoint == nullptr || !experiment.checkpoint->Holds(index)) {
+      tasks.push_back(static_cast<unsigned>(experiment.part.begin + index));
+    }
+  }
+  return tasks;
+}
+
+WorkerCalls Calls(const std::vector<unsigned>& tasks, const GeneralitySuite* suite,
+                  ExperimentRuns* experiment, ProgressLine* line, bool* out_of_memory) {
+  const std::size_t resumed = experiment->PartSize() - tasks.size();
+  WorkerCalls calls;
+  // The pool names a worker by what it hands over, the task's number here,
+  // so the worker names itself again by the run it makes.
+  calls.task = [experiment, suite](unsigned task) {
+    const std::string name =
+        experiment->SetupOf(task).name + " seed " + std::to_string(experiment->SeedOf(task));
+    prctl(PR_SET_NAME, name.c_str());
+    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, suite);
+  };
+  calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
+    if (text == kWorkerOutOfMemory) {
+      *out_of_memory = true;
+      return false;
+    }
+    const std::size_t task = tasks[i];
+    RunRecord run;
+    experiment->error.clear();
+    return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
+           experiment->Take(task, std::move(run));
+  };
+  calls.progress = [experiment, line, resumed](std::size_t done) {
+    if (experiment->checkpoint != nullptr) {
+      experiment->checkpoint->SyncIfDue(&experiment->error);
+    }
+    line->Update(resumed + done);
+  };
+  calls.notice = [](const std::string& what) { Complain(what); };
+  return calls;
+}
+
+Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
+  // Built once, before the workers are forked, so that they share it.
+  std::optional<GeneralitySuite> suite;
+  if (options.settings.generality > 0) {
+    suite.emplace(options.settings.generality);
+  }
+  const std::vector<unsigned> tasks = PendingTasks(*experiment);
+  std::vector<unsigned> task_seeds;
+  task_seeds.reserve(tasks.size());
+  for (const unsigned task : tasks) {
+    task_seeds.push_back(experiment->SeedOf(task));
+  }
+  const std::size_t resumed = experiment->PartSize() - tasks.size();
+  ProgressLine line(STDERR_FILENO, experiment->PartSize(), resumed);
+  line.Update(resumed);
+  bool out_of_memory = false;
+  WorkerCalls calls = Calls(tasks, suite ? &*suite : nullptr, experiment, &line, &out_of_memory);
+  const std::uint64_t limit = WorkerMemory(options.worker_memory, options.jobs);
+  calls.memory_limit = limit;
+  PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);
+  line.Clear();
+  if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
+    const unsigned task = tasks[outcome.failed_index];
+    return OutOfMemory("the run of " + experiment->SetupOf(task).name + " seed " +
+                           std::to_string(experiment->SeedOf(task)),
+                       limit);
+  }
+  if (outcome.kind == PoolOutcome::kFailed && !experiment->error.empty()) {
+    outcome.failure = experiment->error;
+  }
+  // Whatever the outcome, the checkpoint keeps every run taken in.
+  std::string error;
+  if (experiment->checkpoint != nullptr && !experiment->checkpoint->Sync(&error) &&
+      outcome.kind == PoolOutcome::kDone) {
+    return Status::Failed(error);
+  }
+  return PoolStatus(outcome, task_seeds);
+}
+
+// The seeds as written, with the shard's part of the runs when the
+// experiment is cut into shards.
+std::string SeedsText(const StudyOptions& options, const ExperimentRuns& experiment) {
+  std::string seeds = "seeds " + options.seeds.Text();
+  if (options.shards > 1) {
+    seeds += ", shard " + std::to_string(options.shard) + "/" + std::to_string(options.shards) +
+             ": " + std::to_string(experiment.PartSize()) + " of its " +
+             std::to_string(experiment.Tasks()) + " runs";
+  }
+  return seeds;
+}
+
+// The tables' header line; only it says how many runs came from the
+// checkpoint, so the files are the same whether resumed or not.
+std::string Header(const StudyOptions& options, const ExperimentRuns& experiment) {
+  const std::size_t setups = experiment.setups.size();
+  const std::string runs =
+      std::to_string(experiment.seeds.size()) + (experiment.seeds.size() == 1 ? " run" : " runs");
+  const std::string jobs =
+      ", jobs " + std::to_string(options.jobs) +
+      (experiment.checkpoint != nullptr
+           ? ", " + std::to_string(experiment.checkpoint->Resumed()) + " from the checkpoint"
+           : "");
+  if (setups == 1) {
+    return "Experiment of 1 setup, " + experiment.setups[0].name + ", of " + runs + " (" +
+           SeedsText(options, experiment) + "), " + SettingsText(experiment.setups[0].settings) +
+           jobs + ".\n";
+  }
+  return "Experiment of " + std::to_string(setups) + " setups of " + runs + " each (" +
+         SeedsText(options, experiment) + ")" + jobs + ".\n";
+}
+
+std::vector<AlgorithmRow> AlgorithmRows(const SummaryCounts& counts) {
+  return counts.Settings().simplify ? counts.Algorithms().Rows() : std::vector<AlgorithmRow>();
+}
+
+// Each setup's tables, then the experiment's; one setup's alone as its study's.
+std::string Tables(const std::vector<SetupResults>& results) {
+  if (results.size() == 1) {
+    const SummaryCounts& counts = *results[0].counts;
+    return StudyTables(results[0].rows, AlgorithmRows(counts), counts.Settings());
+  }
+  std::string tables;
+  for (const SetupResults& setup : results) {
+    const SummaryCounts& counts = *setup.counts;
+    tables += "\nSetup " + setup.name + ": " + SettingsText(counts.Settings()) + ".\n" +
+              StudyTables(setup.rows, AlgorithmRows(counts), counts.Settings());
+  }
+  const StudySettings& control = results[0].counts->Settings();
+  return tables + "\nThe setups against the control, " + results[0].name +
+         ", seed by seed at their last generations:\n" + TerminalTables(ExperimentResult(results)) +
+         "\nAt the control's cost of " + std::to_string(PassesRun(control, control.generations)) +
+         " passes:\n" + TerminalTables(EqualCostResult(results));
+}
+
+Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
+  if (options.seeds.Count() * setups > SeedList::kMaxRuns) {
+    return Status::BadInput(options.experiment + ": " + std::to_string(setups) + " setups of " +
+                            std::to_string(options.seeds.Count()) + " seeds are more than the " +
+                            std::to_string(SeedList::kMaxRuns) + " runs a study may make");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckExperimentOutputs(const StudyOptions& options) {
+  const std::pair<bool, const char*> refused[] = {
+      {!options.dot.empty(), "--dot"}, {!options.algorithms_csv.empty(), "--algorithms-csv"}};
+  for (const auto& [given, name] : refused) {
+    if (given) {
+      return Status::BadInput(std::string(name) + " does not go with an experiment (see --help)");
+    }
+  }
+  return Status::Ok();
+}
+
+std::string SetupsFact(const std::vector<SetupResults>& setups) {
+  std::string names;
+  for (const SetupResults& setup : setups) {
+    names += (names.empty() ? "" : ", ") + setup.name;
+  }
+  return names + " (the first the control)";
+}
+
+Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
+                         const std::vector<SetupResults>& setups, StudyFiles& files) {
+  StudyResults delivered;
+  delivered.page = [&](const std::string& svg) {
+    if (setups.size() > 1) {
+      return ExperimentPage(setups, origin, svg);
+    }
+    const SummaryCounts& counts = *setups[0].counts;
+    return StudyPage(counts, setups[0].rows, AlgorithmRows(counts), origin, svg);
+  };
+  delivered.tables = header + Tables(setups);
+  delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
+  delivered.plot = [&setups](int fd, std::string* why) {
+    if (setups.size() == 1) {
+      return DrawPlot(SummaryCsv(setups[0].rows), fd, why);
+    }
+    std::vector<std::string> names;
+    names.reserve(setups.size());
+    for (const SetupResults& setup : setups) {
+      names.push_back(setup.name);
+    }
+    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), fd, why);
+  };
+  return Deliver(delivered, files);
+}
+
+// Reads the setups and lays out the runs, before any output is opened.
+Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment) {
+  if (Status status = CheckExperimentOptions(options); !status.ok()) {
+    return status;
+  }
+  if (Status status = ReadExperiment(options.experiment, options.settings, &experiment->setups);
+      !status.ok()) {
+    return status;
+  }
+  if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
+    return status;
+  }
+  experiment->seeds = options.seeds.Expand();
+  experiment->part = PartOf(experiment->Tasks(), options.shard, options.shards);
+  for (const ExperimentSetup& setup : experiment->setups) {
+    experiment->counts.emplace_back(setup.settings);
+    experiment->bests.emplace_back(experiment->seeds.size(), setup.settings.generations);
+  }
+  return Status::Ok();
+}
+
+Status RunExperiment(const StudyOptions& options) {
+  if (Status status = CatchStudySignals(); !status.ok()) {
+    return status;
+  }
+  ExperimentRuns experiment;
+  if (Status status = PrepareExperiment(options, &experiment); !status.ok()) {
+    return status;
+  }
+  StudyFiles files;
+  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+    return status;
+  }
+  if (Status status = OpenExperimentCheckpoint(options, &experiment); !status.ok()) {
+    return status;
+  }
+  if (Status status = StartRunsFile(files, &experiment); !status.ok()) {
+    return status;
+  }
+  if (Status status = RunTasks(options, &experiment); !status.ok()) {
+    return status;
+  }
+  if (options.shards > 1) {
+    StudyResults shard;
+    shard.tables = Header(options, experiment);
+    return Deliver(shard, files);
+  }
+  std::vector<SetupResults> results;
+  for (std::size_t s = 0; s < experiment.setups.size(); ++s) {
+    results.push_back({experiment.setups[s].name, &experiment.counts[s], &experiment.bests[s],
+                       Summarize(experiment.counts[s])});
+  }
+  const std::string header = Header(options, experiment);
+  const PageOrigin origin{header.substr(0, header.size() - 2),
+                          {{"setups", SetupsFact(results)},
+                           {"seeds", options.seeds.Text()},
+                           {"runs", std::to_string(experiment.Tasks())}},
+                          options.command,
+                          options.trace_list};
+  return DeliverExperiment(header, origin, results, files);
+}
+
+}  // namespace study

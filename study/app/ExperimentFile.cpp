@@ -1,0 +1,137 @@
+#include "app/ExperimentFile.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/StudyOptions.h"
+#include "posix/Descriptors.h"
+#include "record/TextFields.h"
+
+namespace study {
+
+namespace {
+
+// The most an experiment file may hold: room for hundreds of setups, so a
+// file named by mistake (a device, a log) is refused once that much is read.
+constexpr std::size_t kMaxExperimentBytes = 1 << 16;
+
+// Why `name` cannot name a setup, or the empty string when it can.
+std::string NameFault(const std::string& name, const std::vector<ExperimentSetup>& setups) {
+  if (name.empty()) {
+    return "no setup name before the ':'";
+  }
+  if (!IsSetupWord(name)) {
+    return "the setup name " + QuotedCell(name) +
+           " is not a word of letters, digits, '-' and '_' that starts with a letter";
+  }
+  if (name.size() > kMaxSetupName) {
+    return "the setup name " + QuotedCell(name) + " is longer than " +
+           std::to_string(kMaxSetupName) + " characters";
+  }
+  const bool taken =
+      std::any_of(setups.begin(), setups.end(),
+                  [&name](const ExperimentSetup& setup) { return setup.name == name; });
+  return taken ? "the setup name " + name + " is given twice" : std::string();
+}
+
+// The words of `text` between spaces and tabs.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(" \t\r", at)) != std::string::npos) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r", at), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
+}
+
+// Reads one line, its comment cut off, into `*setups`; false with `*fault`.
+bool ParseLine(const std::string& line, const StudySettings& base,
+               std::vector<ExperimentSetup>* setups, std::string* fault) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos) {
+    *fault = "no ':' after the setup's name";
+    return false;
+  }
+  const std::string head = line.substr(0, colon);
+  const std::vector<std::string> head_words = Words(head);
+  if (head_words.size() > 1) {
+    *fault = "the setup name " + QuotedCell(Trimmed(head)) + " is more than one word";
+    return false;
+  }
+  ExperimentSetup setup{head_words.empty() ? std::string() : head_words[0], base};
+  *fault = NameFault(setup.name, *setups);
+  if (!fault->empty() ||
+      !ParseSearchSettings(Words(line.substr(colon + 1)), &setup.settings, fault)) {
+    return false;
+  }
+  setups->push_back(std::move(setup));
+  return true;
+}
+
+// "FILE:LINE: what".
+std::string LineFault(const std::string& file, std::size_t line, const std::string& fault) {
+  return file + ":" + std::to_string(line) + ": " + fault;
+}
+
+std::string CannotRead(const std::string& path, int error_number) {
+  return "cannot read " + path + ": " + std::strerror(error_number);
+}
+
+}  // namespace
+
+bool ParseExperiment(const std::string& text, const std::string& file, const StudySettings& base,
+                     std::vector<ExperimentSetup>* setups, std::string* error) {
+  std::vector<ExperimentSetup> read;
+  const std::vector<std::string> lines = Split(text, '\n');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = lines[i].substr(0, lines[i].find('#'));
+    std::string fault;
+    if (!Words(line).empty() && !ParseLine(line, base, &read, &fault)) {
+      *error = LineFault(file, i + 1, fault);
+      return false;
+    }
+  }
+  if (read.empty()) {
+    *error = file + ": no setup";
+    return false;
+  }
+  *setups = std::move(read);
+  return true;
+}
+
+Status ReadExperiment(const std::string& path, const StudySettings& base,
+                      std::vector<ExperimentSetup>* setups) {
+  const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    return Status::BadInput(CannotRead(path, errno));
+  }
+  std::string text;
+  ReadResult result = ReadResult::kMore;
+  while (result == ReadResult::kMore && text.size() <= kMaxExperimentBytes) {
+    result = ReadSome(file.Get(), &text);
+  }
+  if (result == ReadResult::kFailed) {
+    return Status::BadInput(CannotRead(path, errno));
+  }
+  if (text.size() > kMaxExperimentBytes) {
+    return Status::BadInput(path + ": longer than the " + std::to_string(kMaxExperimentBytes) +
+                            " bytes an experiment file may hold");
+  }
+  std::string error;
+  if (!ParseExperiment(text, path, base, setups, &error)) {
+    return Status::BadInput(error);
+  }
+  return Status::Ok();
+}
+
+}  // namespace study

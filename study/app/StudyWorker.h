@@ -1,0 +1,40 @@
+#ifndef QUORVANE_STUDY_APP_STUDYWORKER_H_
+#define QUORVANE_STUDY_APP_STUDYWORKER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "posix/Status.h"
+#include "posix/WorkerPool.h"
+#include "record/Generality.h"
+#include "record/StudySettings.h"
+
+namespace study {
+
+// What a study's worker does with one task, and how a pool of them ended,
+// shared by a study and an experiment.
+
+// What a worker that ran out of memory sends instead of its run's rows:
+// short enough to need no allocation, and never a row of a per-run file.
+extern const char kWorkerOutOfMemory[];
+
+// What a worker sends its parent: the rows of its run in the per-run file,
+// which the parent reads back with the per-run file's reader.
+std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite);
+
+// How the pool ended, as a status; done is ok unless a stop signal came
+// late. `seeds` are the seeds of the pool's tasks, which a failure names.
+Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds);
+
+// The memory each worker may hold: `worker_memory` bytes, or when that is 0
+// the default share of the machine for `jobs` workers.
+std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs);
+// How a pool that failed for want of memory ends: the run that ran out, as
+// `run` names it ("the run of seed 13"), against the limit `limit`; or, for
+// a limit the study was not given, exhausted memory as std::bad_alloc.
+Status OutOfMemory(const std::string& run, std::uint64_t limit);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_APP_STUDYWORKER_H_

@@ -1,0 +1,276 @@
+#include "report/ExperimentTable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+#include "report/HypothesisTests.h"
+#include "report/StudyCsv.h"
+
+namespace study {
+
+namespace {
+
+constexpr CellFormat kCount = CellFormat::kCount;
+constexpr CellFormat kFraction = CellFormat::kFraction;
+constexpr CellFormat kProbability = CellFormat::kProbability;
+constexpr CellFormat kText = CellFormat::kText;
+
+// A setup's paired comparison with the control, with its adjusted p-values
+// once its family is known.
+struct Paired {
+  PairedTests tests;
+  double a12 = 0.5;
+  double p_solved_holm = 1;
+  double p_best_holm = 1;
+};
+
+using PairedCells = std::vector<std::optional<Paired>>;
+
+Paired PairAt(const SetupResults& setup, int generation, const SetupResults& control,
+              int control_generation) {
+  Paired paired;
+  paired.tests = TestPaired(*setup.bests, generation, *control.bests, control_generation);
+  paired.a12 = VarghaDelaneyLower(
+      setup.counts->Generations()[static_cast<std::size_t>(generation)].bests,
+      control.counts->Generations()[static_cast<std::size_t>(control_generation)].bests);
+  return paired;
+}
+
+// Holm's adjustment of both tests over the comparisons present in `family`.
+void AdjustHolm(std::vector<Paired*> family) {
+  std::vector<double> solved;
+  std::vector<double> best;
+  for (const Paired* paired : family) {
+    solved.push_back(paired->tests.p_solved);
+    best.push_back(paired->tests.p_best);
+  }
+  const std::vector<double> solved_holm = HolmAdjust(solved);
+  const std::vector<double> best_holm = HolmAdjust(best);
+  for (std::size_t i = 0; i < family.size(); ++i) {
+    family[i]->p_solved_holm = solved_holm[i];
+    family[i]->p_best_holm = best_holm[i];
+  }
+}
+
+void AdjustHolm(std::vector<std::optional<Paired>>* comparisons) {
+  std::vector<Paired*> family;
+  for (std::optional<Paired>& paired : *comparisons) {
+    if (paired) {
+      family.push_back(&*paired);
+    }
+  }
+  AdjustHolm(family);
+}
+
+std::vector<TableColumn> PairedColumns(bool with_a12) {
+  std::vector<TableColumn> columns = {{"p_solved_paired", kProbability},
+                                      {"p_solved_paired_holm", kProbability},
+                                      {"p_best_paired", kProbability},
+                                      {"p_best_paired_holm", kProbability}};
+  if (with_a12) {
+    columns.push_back({"a12_best", kFraction});
+  }
+  return columns;
+}
+
+// The paired columns' values, none when there is no comparison.
+std::vector<CellValue> PairedValues(const std::optional<Paired>& paired, bool with_a12) {
+  if (!paired) {
+    return std::vector<CellValue>(with_a12 ? 5 : 4);
+  }
+  std::vector<CellValue> values = {
+      NumberCell(paired->tests.p_solved), NumberCell(paired->p_solved_holm),
+      NumberCell(paired->tests.p_best), NumberCell(paired->p_best_holm)};
+  if (with_a12) {
+    values.push_back(NumberCell(paired->a12));
+  }
+  return values;
+}
+
+void Append(std::vector<TableColumn>* columns, std::vector<TableColumn> more) {
+  columns->insert(columns->end(), more.begin(), more.end());
+}
+
+void Append(std::vector<CellValue>* values, std::vector<CellValue> more) {
+  values->insert(values->end(), more.begin(), more.end());
+}
+
+int LastGeneration(const SetupResults& setup) { return setup.counts->Settings().generations; }
+
+bool MeasuresGenerality(const std::vector<SetupResults>& setups) {
+  return setups[0].counts->Settings().generality > 0;
+}
+
+// The first generation of `setup` whose cost reaches `cost`, or none.
+std::optional<int> GenerationAtCost(const SetupResults& setup, std::int64_t cost) {
+  const StudySettings& settings = setup.counts->Settings();
+  const std::int64_t per_generation = PassesRun(settings, 0);
+  const std::int64_t generation = (cost + per_generation - 1) / per_generation - 1;
+  if (generation > settings.generations) {
+    return std::nullopt;
+  }
+  return static_cast<int>(generation < 0 ? 0 : generation);
+}
+
+}  // namespace
+
+std::int64_t PassesRun(const StudySettings& settings, int generation) {
+  return std::int64_t{settings.population} * (generation + 1) * settings.test_lists *
+         settings.passes;
+}
+
+ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups) {
+  const SetupResults& control = setups[0];
+  std::vector<PairedCells> paired(setups.size());
+  std::vector<Paired*> family;
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    paired[s].resize(setups[s].rows.size());
+    for (int g = 0; s > 0 && g <= std::min(LastGeneration(setups[s]), LastGeneration(control));
+         ++g) {
+      paired[s][static_cast<std::size_t>(g)] = PairAt(setups[s], g, control, g);
+      family.push_back(&*paired[s][static_cast<std::size_t>(g)]);
+    }
+  }
+  AdjustHolm(family);
+  ResultTable table;
+  table.columns = {{"setup", kText}};
+  Append(&table.columns, SummaryResult({}).columns);
+  Append(&table.columns, PairedColumns(true));
+  table.with_generality = MeasuresGenerality(setups);
+  const std::vector<TableColumn> paired_columns = PairedColumns(true);
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    for (std::size_t g = 0; g < setups[s].rows.size(); ++g) {
+      std::vector<std::string> cells = {setups[s].name};
+      const std::vector<std::string> summary = SummaryCells(setups[s].rows[g]);
+      cells.insert(cells.end(), summary.begin(), summary.end());
+      const std::vector<std::string> tests =
+          FormatCells(paired_columns, PairedValues(paired[s][g], true));
+      cells.insert(cells.end(), tests.begin(), tests.end());
+      table.rows.push_back(std::move(cells));
+    }
+  }
+  return table;
+}
+
+namespace {
+
+std::vector<TableColumn> ExperimentColumns() {
+  std::vector<TableColumn> columns = {
+      {"setup", kText},          {"runs", kCount},           {"solved", kCount},
+      {"p_solved", kFraction},   {"p_low", kFraction},       {"p_high", kFraction},
+      {"effort", kCount},        {"effort_low", kCount},     {"effort_high", kCount},
+      {"effort_passes", kCount}, {"best_median", kFraction}, {"size_median", kFraction}};
+  Append(&columns, PairedColumns(true));
+  columns.push_back({"settings", kText, ColumnGroup::kScores, Alignment::kAsIs});
+  return GroupedColumns(columns, {{"p_general", kFraction}, {"beyond_median", kFraction}});
+}
+
+// The effort columns' values: E, its interval, and E in passes.
+std::vector<CellValue> EffortValues(const SetupResults& setup) {
+  const std::optional<MinimumEffort> minimum = FindMinimumEffort(setup.rows, Success::kSolved);
+  if (!minimum) {
+    return std::vector<CellValue>(4);
+  }
+  const StudySettings& settings = setup.counts->Settings();
+  return {NumberCell(static_cast<double>(minimum->effort)), OptionalCell(minimum->interval.low),
+          OptionalCell(minimum->interval.high),
+          NumberCell(static_cast<double>(minimum->effort * settings.test_lists * settings.passes))};
+}
+
+std::vector<CellValue> GeneralityValues(const SummaryRow& last) {
+  if (!last.generality) {
+    return std::vector<CellValue>(2);
+  }
+  return {NumberCell(last.generality->p_general), NumberCell(last.generality->beyond_median)};
+}
+
+}  // namespace
+
+ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
+  const SetupResults& control = setups[0];
+  PairedCells paired(setups.size());
+  for (std::size_t s = 1; s < setups.size(); ++s) {
+    paired[s] = PairAt(setups[s], LastGeneration(setups[s]), control, LastGeneration(control));
+  }
+  AdjustHolm(&paired);
+  ResultTable table;
+  table.columns = ExperimentColumns();
+  table.with_generality = MeasuresGenerality(setups);
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    const SetupResults& setup = setups[s];
+    const SummaryRow& last = setup.rows.back();
+    std::vector<CellValue> values = {TextCell(setup.name),    NumberCell(last.runs),
+                                     NumberCell(last.solved), NumberCell(last.p_solved),
+                                     NumberCell(last.p_low),  NumberCell(last.p_high)};
+    Append(&values, EffortValues(setup));
+    Append(&values, {NumberCell(last.best_median), NumberCell(last.size_median)});
+    Append(&values, PairedValues(paired[s], true));
+    values.push_back(
+        TextCell(s == 0 ? "control"
+                        : DifferencesText(setup.counts->Settings(), control.counts->Settings())));
+    Append(&values, GeneralityValues(last));
+    table.rows.push_back(FormatCells(table.columns, values));
+  }
+  return table;
+}
+
+std::string ExperimentPlotData(const std::vector<SetupResults>& setups) {
+  std::string text;
+  for (const SetupResults& setup : setups) {
+    text += (text.empty() ? "" : "\n\n") + CsvLine({"generation", "passes", "p_solved", "p_low",
+                                                    "p_high", "best_median", "size_median"});
+    for (const SummaryRow& row : setup.rows) {
+      text += CsvLine({std::to_string(row.generation),
+                       std::to_string(PassesRun(setup.counts->Settings(), row.generation)),
+                       FormatFraction(row.p_solved), FormatFraction(row.p_low),
+                       FormatFraction(row.p_high), FormatFraction(row.best_median),
+                       FormatFraction(row.size_median)});
+    }
+  }
+  return text;
+}
+
+bool CostsSpanTenfold(const std::vector<SetupResults>& setups) {
+  std::int64_t least = PassesRun(setups[0].counts->Settings(), 0);
+  std::int64_t most = 0;
+  for (const SetupResults& setup : setups) {
+    const StudySettings& settings = setup.counts->Settings();
+    least = std::min(least, PassesRun(settings, 0));
+    most = std::max(most, PassesRun(settings, settings.generations));
+  }
+  return most > 10 * least;
+}
+
+ResultTable EqualCostResult(const std::vector<SetupResults>& setups) {
+  const SetupResults& control = setups[0];
+  const std::int64_t cost = PassesRun(control.counts->Settings(), LastGeneration(control));
+  std::vector<std::optional<int>> at(setups.size());
+  PairedCells paired(setups.size());
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    at[s] = GenerationAtCost(setups[s], cost);
+    if (s > 0 && at[s]) {
+      paired[s] = PairAt(setups[s], *at[s], control, LastGeneration(control));
+    }
+  }
+  AdjustHolm(&paired);
+  ResultTable table;
+  table.columns = {
+      {"setup", kText}, {"generation", kCount}, {"passes", kCount}, {"p_solved", kFraction}};
+  Append(&table.columns, PairedColumns(false));
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    std::vector<CellValue> values = {TextCell(setups[s].name)};
+    if (at[s]) {
+      const SummaryRow& row = setups[s].rows[static_cast<std::size_t>(*at[s])];
+      Append(&values,
+             {NumberCell(*at[s]),
+              NumberCell(static_cast<double>(PassesRun(setups[s].counts->Settings(), *at[s]))),
+              NumberCell(row.p_solved)});
+      Append(&values, PairedValues(paired[s], false));
+    }
+    table.rows.push_back(FormatCells(table.columns, values));
+  }
+  return table;
+}
+
+}  // namespace study

@@ -1,0 +1,72 @@
+#ifndef QUORVANE_STUDY_REPORT_EXPERIMENTTABLE_H_
+#define QUORVANE_STUDY_REPORT_EXPERIMENTTABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/PairedRuns.h"
+#include "report/Summary.h"
+#include "report/SummaryCounts.h"
+#include "report/Table.h"
+
+namespace study {
+
+// What an experiment reports beyond each setup's own summary: the summary
+// rows of every setup in one file, with the paired tests against the
+// control per generation, and the experiment table, one row per setup at its
+// last generation and at the control's cost.
+
+// One setup's part of an experiment. The first of an experiment's setups is
+// the control. Refers to the command's counts and scores, which must
+// outlive it.
+struct SetupResults {
+  std::string name;
+  const SummaryCounts* counts;
+  const SetupBests* bests;
+  std::vector<SummaryRow> rows;  // Summarize(*counts)
+};
+
+// The passes a setup's runs have made after generation g: population x (g +
+// 1) x test lists x passes per list, its cost.
+std::int64_t PassesRun(const StudySettings& settings, int generation);
+
+// The columns "setup", SummaryColumns(), then p_solved_paired,
+// p_solved_paired_holm, p_best_paired, p_best_paired_holm and a12_best: one
+// block of rows per setup, in order, generations ascending. The paired
+// cells compare a setup with the control at the same generation, by
+// TestPaired and VarghaDelaneyLower (the setup as A); they are empty in the
+// control's rows and where the control has no such generation. Each p-value
+// is Holm-adjusted over all the setups' rows that have one.
+// REQUIRES: every setup holds runs of the same seeds.
+ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups);
+
+// One row per setup at its last generation: its settings where they differ
+// from the control's, runs, solved runs with P(solved) and its Wilson
+// interval, Koza's minimum effort E in programs with its interval and in
+// passes, the median best score and size, P(general) and the median
+// generality beyond the trained lengths, and against the control's last
+// generation the paired tests and A12 with each p-value Holm-adjusted over
+// the setups of the table.
+// REQUIRES: as for ExperimentSummaryResult.
+ResultTable ExperimentResult(const std::vector<SetupResults>& setups);
+
+// One row per setup at the first of its generations whose cost reaches the
+// control's final cost: the generation and its cost, P(solved) there, and
+// the paired tests against the control's last generation, Holm-adjusted
+// over the setups; empty for a setup whose runs never cost as much.
+// REQUIRES: as for ExperimentSummaryResult.
+ResultTable EqualCostResult(const std::vector<SetupResults>& setups);
+
+// The plot's data (see DrawExperimentPlot): one block per setup, in order,
+// each a header row generation,passes,p_solved,p_low,p_high,best_median,
+// size_median and one row per generation, two empty lines between blocks.
+std::string ExperimentPlotData(const std::vector<SetupResults>& setups);
+
+// Whether the passes of the setups' runs, from the least after the first
+// generation to the most after the last, span more than ten times.
+bool CostsSpanTenfold(const std::vector<SetupResults>& setups);
+
+}  // namespace study
+
+#endif  // QUORVANE_STUDY_REPORT_EXPERIMENTTABLE_H_

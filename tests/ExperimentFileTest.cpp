@@ -1,0 +1,94 @@
+#include "app/ExperimentFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record/StudySettings.h"
+
+namespace study {
+namespace {
+
+StudySettings SmallBase() {
+  StudySettings base;
+  base.population = 60;
+  base.generations = 5;
+  base.generality = 100;
+  return base;
+}
+
+TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
+  const std::string text =
+      "# a control and two changes\n"
+      "control:\n"
+      "\n"
+      "  random :  --search random   # no breeding\n"
+      "t7: --tournament=7 --mutation 30\n"
+      "wide: --lengths 4-9 --population 90";
+  std::vector<ExperimentSetup> setups;
+  std::string error;
+  ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
+  ASSERT_EQ(setups.size(), 4U);
+  EXPECT_EQ(setups[0].name, "control");
+  EXPECT_FALSE(FirstDifference(setups[0].settings, SmallBase()));
+  EXPECT_EQ(setups[0].settings.generality, 100) << "the study's own settings come from the base";
+  EXPECT_EQ(setups[1].name, "random");
+  EXPECT_EQ(setups[1].settings.search, kSearchRandom);
+  EXPECT_EQ(setups[1].settings.population, 60);
+  EXPECT_EQ(setups[2].name, "t7");
+  EXPECT_EQ(setups[2].settings.tournament, 7);
+  EXPECT_EQ(setups[2].settings.mutation, 30);
+  EXPECT_EQ(setups[3].settings.min_length, 4);
+  EXPECT_EQ(setups[3].settings.max_length, 9);
+  EXPECT_EQ(setups[3].settings.population, 90);
+  EXPECT_EQ(setups[3].settings.tournament, 50) << "each setup starts from the base, not the last";
+}
+
+struct BadExperiment {
+  const char* text;
+  const char* error;  // the whole line
+};
+
+TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
+  const BadExperiment cases[] = {
+      {"", "e.txt: no setup"},
+      {"# nothing but comments\n\n   \n", "e.txt: no setup"},
+      {"control\n", "e.txt:1: no ':' after the setup's name"},
+      {"a:\n: --tournament 7\n", "e.txt:2: no setup name before the ':'"},
+      {"a:\nb:\na: --mutation 5\n", "e.txt:3: the setup name a is given twice"},
+      {"two words: --mutation 5\n", "e.txt:1: the setup name 'two words' is more than one word"},
+      {"7up:\n",
+       "e.txt:1: the setup name '7up' is not a word of letters, digits, '-' and '_' "
+       "that starts with a letter"},
+      {"a,b:\n",
+       "e.txt:1: the setup name 'a,b' is not a word of letters, digits, '-' and '_' "
+       "that starts with a letter"},
+      {"abcdefghijklmnopq:\n",
+       "e.txt:1: the setup name 'abcdefghijklmnopq' is longer than 16 characters"},
+      {"a:\nb: --jobs 4\n", "e.txt:2: --jobs is not a setting of the search"},
+      {"a: --generality 10\n", "e.txt:1: --generality is not a setting of the search"},
+      {"a: --simplify\n", "e.txt:1: --simplify is not a setting of the search"},
+      {"a: --seeds 1-3\n", "e.txt:1: --seeds is not a setting of the search"},
+      {"a: --tournament 0\n",
+       "e.txt:1: --tournament wants a whole number from 1 to 100000, not '0'"},
+      {"a: --init tall\n", "e.txt:1: --init wants grow or ramped, not 'tall'"},
+      {"a: --bogus 3\n", "e.txt:1: unknown option '--bogus'"},
+      {"a: --tournament\n", "e.txt:1: option '--tournament' needs a value"},
+      {"a: 7\n", "e.txt:1: unexpected argument '7'"},
+      {"a: --search random --tournament 7\n",
+       "e.txt:1: search random does not go with tournament 7"},
+  };
+  for (const BadExperiment& bad : cases) {
+    SCOPED_TRACE(bad.text);
+    std::vector<ExperimentSetup> setups = {ExperimentSetup{"kept", StudySettings()}};
+    std::string error;
+    EXPECT_FALSE(ParseExperiment(bad.text, "e.txt", SmallBase(), &setups, &error));
+    EXPECT_EQ(error, bad.error);
+    ASSERT_EQ(setups.size(), 1U) << "a refused file leaves the setups as they were";
+    EXPECT_EQ(setups[0].name, "kept");
+  }
+}
+
+}  // namespace
+}  // namespace study

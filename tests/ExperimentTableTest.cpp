@@ -1,0 +1,163 @@
+#include "report/ExperimentTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "StudySupport.h"
+#include "report/HypothesisTests.h"
+
+namespace study {
+namespace {
+
+RunRecord RunOf(unsigned seed, const std::vector<int>& bests) {
+  RunRecord run;
+  run.seed = seed;
+  for (const int best : bests) {
+    run.generations.push_back({best, best, 3, {}});
+  }
+  run.final_tree = "SR";
+  return run;
+}
+
+// Setups built from each seed's bests, which keeps what the results point to.
+class Setups {
+ public:
+  void Add(const std::string& name, const StudySettings& settings,
+           const std::vector<std::vector<int>>& runs) {
+    counts_.emplace_back(settings);
+    bests_.emplace_back(runs.size(), settings.generations);
+    for (std::size_t place = 0; place < runs.size(); ++place) {
+      const RunRecord run = RunOf(static_cast<unsigned>(place + 1), runs[place]);
+      counts_.back().Add(run);
+      bests_.back().Add(place, run);
+    }
+    results_.push_back({name, &counts_.back(), &bests_.back(), Summarize(counts_.back())});
+  }
+  const std::vector<SetupResults>& Results() const { return results_; }
+
+ private:
+  std::deque<SummaryCounts> counts_;
+  std::deque<SetupBests> bests_;
+  std::vector<SetupResults> results_;
+};
+
+const StudySettings kSettings = SettingsOf(10, 2, 0);
+
+// The control never solves; "solver" solves every seed from generation 1.
+const std::vector<std::vector<int>> kControlRuns = {{9, 8, 7}, {6, 6, 5}, {9, 9, 9}, {4, 3, 2}};
+const std::vector<std::vector<int>> kSolverRuns = {{9, 0, 0}, {6, 0, 0}, {9, 0, 0}, {4, 0, 0}};
+
+Setups ThreeSetups() {
+  Setups setups;
+  setups.Add("control", kSettings, kControlRuns);
+  setups.Add("copy", kSettings, kControlRuns);
+  setups.Add("solver", kSettings, kSolverRuns);
+  return setups;
+}
+
+TEST(ExperimentTableTest, PassesRunArePopulationTimesGenerationsTimesListsTimesPasses) {
+  EXPECT_EQ(PassesRun(SettingsOf(60, 5, 100), 5), 60 * 6 * 10 * 100);
+  StudySettings settings = SettingsOf(11, 4, 0);
+  settings.test_lists = 3;
+  settings.passes = 7;
+  EXPECT_EQ(PassesRun(settings, 0), 11 * 3 * 7);
+}
+
+TEST(ExperimentTableTest, SummaryHasOneBlockPerSetupWithThePairedTestsAgainstTheControl) {
+  const Setups setups = ThreeSetups();
+  const ResultTable table = ExperimentSummaryResult(setups.Results());
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  const auto column = [&names](const std::string& name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  ASSERT_EQ(table.rows.size(), 9U);
+  EXPECT_EQ(names.front(), "setup");
+  EXPECT_EQ(names.back(), "a12_best");
+  const std::size_t p_solved = column("p_solved_paired");
+  const std::size_t p_best = column("p_best_paired");
+  const std::size_t a12 = column("a12_best");
+  for (std::size_t g = 0; g < 3; ++g) {
+    EXPECT_EQ(table.rows[g][0], "control");
+    EXPECT_EQ(table.rows[g][p_solved], "");
+    EXPECT_EQ(table.rows[3 + g][0], "copy");
+    EXPECT_EQ(table.rows[3 + g][p_solved], "1");
+    EXPECT_EQ(table.rows[3 + g][p_best], "1");
+    EXPECT_EQ(table.rows[3 + g][a12], "0.500000");
+  }
+  // By hand: four seeds solved by the solver alone, 2 C(4,0) / 2^4.
+  EXPECT_EQ(table.rows[6][p_solved], "1");
+  EXPECT_EQ(table.rows[7][p_solved], "0.125");
+  EXPECT_EQ(table.rows[8][a12], "1.000000") << "every solver run scores below every control run";
+
+  // Holm over every setup's rows and generations, 6 tests per family, from
+  // the raw p-values computed again here.
+  std::vector<double> raw;
+  for (const auto* runs : {&kControlRuns, &kSolverRuns}) {
+    for (std::size_t g = 0; g < 3; ++g) {
+      std::vector<std::int64_t> differences;
+      for (std::size_t seed = 0; seed < runs->size(); ++seed) {
+        differences.push_back((*runs)[seed][g] - kControlRuns[seed][g]);
+      }
+      raw.push_back(WilcoxonSignedRankTest(differences));
+    }
+  }
+  const std::vector<double> holm = HolmAdjust(raw);
+  for (std::size_t r = 3; r < 9; ++r) {
+    EXPECT_NEAR(std::strtod(table.rows[r][column("p_best_paired_holm")].c_str(), nullptr),
+                holm[r - 3], 1e-6)
+        << r;
+  }
+  EXPECT_LT(holm[4], 1.0) << "the family holds a test that is not 1";
+}
+
+TEST(ExperimentTableTest, TableRowsCompareEachSetupAtItsLastGenerationHolmOverTheSetups) {
+  const Setups setups = ThreeSetups();
+  const ResultTable table = ExperimentResult(setups.Results());
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  const auto cell = [&](std::size_t row, const std::string& name) {
+    return table.rows[row][static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                    names.begin())];
+  };
+  ASSERT_EQ(table.rows.size(), 3U);
+  EXPECT_EQ(cell(0, "settings"), "control");
+  EXPECT_EQ(cell(1, "settings"), "");
+  EXPECT_EQ(cell(2, "solved"), "4");
+  EXPECT_EQ(cell(2, "p_solved"), "1.000000");
+  EXPECT_EQ(cell(2, "p_solved_paired"), "0.125");
+  EXPECT_EQ(cell(2, "p_solved_paired_holm"), "0.25") << "the smaller of two, times two";
+  EXPECT_EQ(cell(1, "p_solved_paired_holm"), "1");
+  // E: every run solved by generation 1, so R = 1 and E = 10 x 2 x 1.
+  EXPECT_EQ(cell(2, "effort"), "20");
+  EXPECT_EQ(cell(2, "effort_passes"), std::to_string(20 * 10 * 100));
+  EXPECT_EQ(cell(0, "effort"), "");
+}
+
+TEST(ExperimentTableTest, EqualCostTakesTheFirstGenerationThatCostsAsMuchAsTheControl) {
+  Setups setups;
+  setups.Add("control", kSettings, kControlRuns);
+  setups.Add("double", SettingsOf(20, 2, 0), kSolverRuns);
+  setups.Add("half", SettingsOf(5, 2, 0), kSolverRuns);
+  const ResultTable table = EqualCostResult(setups.Results());
+  ASSERT_EQ(table.rows.size(), 3U);
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  ASSERT_EQ(names[1], "generation");
+  ASSERT_EQ(names[2], "passes");
+  // The control's 10 x 3 programs are reached by 20 x 2, at generation 1.
+  EXPECT_EQ(table.rows[0][1], "2");
+  EXPECT_EQ(table.rows[0][2], std::to_string(30 * 10 * 100));
+  EXPECT_EQ(table.rows[1][1], "1");
+  EXPECT_EQ(table.rows[1][2], std::to_string(40 * 10 * 100));
+  EXPECT_EQ(table.rows[1][4], "0.125");
+  EXPECT_EQ(table.rows[2][1], "") << "5 x 3 programs never cost as much";
+  EXPECT_EQ(table.rows[2][4], "");
+}
+
+}  // namespace
+}  // namespace study

@@ -1,0 +1,441 @@
+// End-to-end tests of the built QuorvaneStudy running experiments: every
+// setup runs the runs its own study would, whatever the jobs; the paired
+// tests compare setups seed by seed; and bad experiment files are refused
+// by their file and line.
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProcessSupport.h"
+#include "StudySupport.h"
+
+namespace {
+
+const std::vector<std::string> kSeeds = {"--seeds", "1-6"};
+
+int ExitStatus(const ProcessResult& result) {
+  return WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows of `csv` without the columns named `dropped`.
+Rows Without(const std::string& csv, const std::vector<std::string>& dropped) {
+  Rows rows = Cells(csv);
+  std::vector<std::size_t> columns;
+  columns.reserve(dropped.size());
+  for (const std::string& name : dropped) {
+    columns.push_back(Column(rows[0], name));
+  }
+  for (std::vector<std::string>& row : rows) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (std::find(columns.begin(), columns.end(), i) == columns.end()) {
+        kept.push_back(row[i]);
+      }
+    }
+    row = kept;
+  }
+  return rows;
+}
+
+// The rows of `rows` whose `column` holds `value`.
+Rows RowsWith(const Rows& rows, std::size_t column, const std::string& value) {
+  Rows kept;
+  for (const std::vector<std::string>& row : rows) {
+    if (row[column] == value) {
+      kept.push_back(row);
+    }
+  }
+  return kept;
+}
+
+struct Experiment {
+  ProcessResult result;
+  std::string runs;
+  std::string summary;
+};
+
+Experiment RunExperiment(const ScratchDirectory& dir, const std::string& setups,
+                         const std::vector<std::string>& more) {
+  const std::string file = dir.Write("experiment.txt", setups);
+  Experiment experiment;
+  experiment.result = Study(With(With(With(kSmallStudy, kSeeds), more),
+                                 {"--experiment", file, "--runs-csv", dir.File("runs.csv"),
+                                  "--summary-csv", dir.File("summary.csv")}));
+  experiment.runs = ReadFile(dir.File("runs.csv"));
+  experiment.summary = ReadFile(dir.File("summary.csv"));
+  return experiment;
+}
+
+TEST(ExperimentTest, AnExperimentOfOneSetupIsThatSetupsStudyBelowTheHeader) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, "t7: --tournament 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const ProcessResult study = Study(
+      With(With(kSmallStudy, kSeeds), {"--tournament", "7", "--runs-csv", dir.File("study.csv"),
+                                       "--summary-csv", dir.File("study-summary.csv")}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  EXPECT_EQ(WithoutFirstLine(experiment.result.out), WithoutFirstLine(study.out));
+  // The checksum covers the setup's cell too, so it differs with it.
+  EXPECT_EQ(Without(experiment.runs, {"setup", "checksum"}),
+            Without(ReadFile(dir.File("study.csv")), {"checksum"}));
+  const Rows summary =
+      Without(experiment.summary, {"setup", "p_solved_paired", "p_solved_paired_holm",
+                                   "p_best_paired", "p_best_paired_holm", "a12_best"});
+  EXPECT_EQ(summary, Cells(ReadFile(dir.File("study-summary.csv"))));
+}
+
+TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
+  const std::string setups =
+      "# the control first\n"
+      "control:\n"
+      "rnd: --search random   # breeds nothing\n"
+      "long: --generations 7 --mutation 30\n";
+  ScratchDirectory one;
+  ScratchDirectory four;
+  const Experiment serial = RunExperiment(one, setups, {"--jobs", "1"});
+  const Experiment parallel = RunExperiment(four, setups, {"--jobs", "4"});
+  ASSERT_EQ(ExitStatus(serial.result), 0) << serial.result.err;
+  ASSERT_EQ(ExitStatus(parallel.result), 0) << parallel.result.err;
+  EXPECT_EQ(parallel.runs, serial.runs);
+  EXPECT_EQ(parallel.summary, serial.summary);
+  EXPECT_EQ(WithoutFirstLine(parallel.result.out), WithoutFirstLine(serial.result.out));
+
+  const Rows runs = Without(serial.runs, {"checksum"});
+  const std::size_t setup = Column(runs[0], "setup");
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } studies[] = {{"control", {}},
+                 {"rnd", {"--search", "random"}},
+                 {"long", {"--generations", "7", "--mutation", "30"}}};
+  for (const auto& study : studies) {
+    SCOPED_TRACE(study.name);
+    ScratchDirectory dir;
+    const ProcessResult own = Study(
+        With(With(With(kSmallStudy, kSeeds), study.options), {"--runs-csv", dir.File("runs.csv")}));
+    ASSERT_EQ(ExitStatus(own), 0) << own.err;
+    Rows expected = Cells(ReadFile(dir.File("runs.csv")));
+    expected.erase(expected.begin());
+    Rows got = Without(serial.runs, {"checksum"});
+    got = RowsWith(got, setup, study.name);
+    for (std::vector<std::string>& row : got) {
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(setup));
+    }
+    for (std::vector<std::string>& row : expected) {
+      row.pop_back();  // the checksum
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// Paired on the same seeds, a setup and its copy make the same runs: no
+// seed is solved by one alone and every difference of scores is 0.
+TEST(ExperimentTest, TheSameSetupTwiceGivesPValuesOfOneAndAnA12OfOneHalf) {
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, "control: --tournament 7\ncopy: --tournament 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const Rows rows = Cells(experiment.summary);
+  const std::size_t setup = Column(rows[0], "setup");
+  const Rows control = RowsWith(rows, setup, "control");
+  const Rows copy = RowsWith(rows, setup, "copy");
+  ASSERT_EQ(control.size(), static_cast<std::size_t>(kSmallGenerations + 1));
+  ASSERT_EQ(copy.size(), control.size());
+  for (const char* column :
+       {"p_solved_paired", "p_solved_paired_holm", "p_best_paired", "p_best_paired_holm"}) {
+    SCOPED_TRACE(column);
+    const std::size_t at = Column(rows[0], column);
+    for (std::size_t g = 0; g < copy.size(); ++g) {
+      EXPECT_EQ(control[g][at], "") << "the control has no test against itself";
+      EXPECT_EQ(copy[g][at], "1");
+    }
+  }
+  const std::size_t a12 = Column(rows[0], "a12_best");
+  for (const std::vector<std::string>& row : copy) {
+    EXPECT_EQ(row[a12], "0.500000");
+  }
+}
+
+// A setup of more generations than the control has nothing to be paired
+// with beyond the control's last.
+TEST(ExperimentTest, GenerationsTheControlLacksHaveNoPairedTests) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, "control:\nlong: --generations 7\n", {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const Rows rows = Cells(experiment.summary);
+  const Rows long_rows = RowsWith(rows, Column(rows[0], "setup"), "long");
+  ASSERT_EQ(long_rows.size(), 8U);
+  const std::size_t p = Column(rows[0], "p_best_paired");
+  for (std::size_t g = 0; g < long_rows.size(); ++g) {
+    EXPECT_EQ(long_rows[g][p].empty(), g > static_cast<std::size_t>(kSmallGenerations)) << g;
+  }
+  EXPECT_NE(experiment.result.out.find("At the control's cost of 360000 passes:"),
+            std::string::npos)
+      << experiment.result.out;
+}
+
+TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
+  const struct {
+    const char* text;
+    const char* error;  // after the file's name
+  } cases[] = {
+      {"", ": no setup"},
+      {"# only a comment\n", ": no setup"},
+      {"control:\nt7 --tournament 7\n", ":2: no ':' after the setup's name"},
+      {"a:\na:\n", ":2: the setup name a is given twice"},
+      {"a:\n: --mutation 3\n", ":2: no setup name before the ':'"},
+      {"a: --jobs 2\n", ":1: --jobs is not a setting of the search"},
+      {"a:\n\nb: --population 0\n",
+       ":3: --population wants a whole number from 1 to 100000, not '0'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory dir;
+    const std::string file = dir.Write("experiment.txt", c.text);
+    const ProcessResult result = Study(With(
+        With(kSmallStudy, kSeeds), {"--experiment", file, "--runs-csv", dir.File("runs.csv")}));
+    EXPECT_EQ(ExitStatus(result), 2);
+    EXPECT_EQ(result.err, "QuorvaneStudy: " + file + c.error + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"experiment.txt"}));
+  }
+  ScratchDirectory dir;
+  const ProcessResult missing = Study(With(kSmallStudy, {"--experiment", dir.File("none.txt")}));
+  EXPECT_EQ(ExitStatus(missing), 2);
+  EXPECT_EQ(missing.err,
+            "QuorvaneStudy: cannot read " + dir.File("none.txt") + ": No such file or directory\n");
+}
+
+TEST(ExperimentTest, RefusesTheOutputsAnExperimentOrItsShardDoesNotWrite) {
+  ScratchDirectory dir;
+  const std::string file = dir.Write("experiment.txt", "control:\n");
+  const std::string shard_only =
+      "a shard of an experiment writes only --runs-csv and --checkpoint; merge the shards for the "
+      "rest";
+  const struct {
+    std::vector<std::string> option;
+    std::string message;
+  } cases[] = {
+      {{"--dot", dir.File("d.dot")}, "--dot does not go with an experiment"},
+      {{"--simplify", "--algorithms-csv", dir.File("a.csv")},
+       "--algorithms-csv does not go with an experiment"},
+      {{"--shard", "0/2", "--summary-csv", dir.File("s.csv")}, shard_only},
+      {{"--shard", "1/2", "--plot", dir.File("p.svg")}, shard_only},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExpectRefusal(Study(With(With(kSmallStudy, {"--experiment", file}), c.option)), c.message);
+  }
+  EXPECT_EQ(dir.Entries(), (std::set<std::string>{"experiment.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The per-run file's header, then its rows from `first` up to `last`.
+std::string RowsOf(const std::string& runs, std::size_t first, std::size_t last) {
+  const std::vector<std::string> lines = LinesOf(runs);
+  std::string text = lines[0] + "\n";
+  for (std::size_t i = first; i < last && i < lines.size(); ++i) {
+    text += lines[i] + "\n";
+  }
+  return text;
+}
+
+const char kThreeSetups[] = "control:\nt7: --tournament 7\nlong: --generations 7\n";
+
+TEST(ExperimentTest, AMergeOfAnExperimentsFilesIsThatExperimentGroupedBySetup) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  // Cut after the control and four runs of t7, in the middle of a setup.
+  const std::size_t cut = 1 + 6 * (kSmallGenerations + 1) + 4 * (kSmallGenerations + 1);
+  const std::string first = dir.Write("first.csv", RowsOf(experiment.runs, 1, cut));
+  const std::string rest = dir.Write("rest.csv", RowsOf(experiment.runs, cut, 100000));
+  const ProcessResult merged =
+      Study({"--merge", first, rest, "--summary-csv", dir.File("merged.csv")});
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  EXPECT_EQ(FirstLine(merged.out),
+            "Merge of an experiment of 3 setups of 6 runs each from 2 files.");
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(experiment.result.out));
+  EXPECT_EQ(ReadFile(dir.File("merged.csv")), experiment.summary);
+}
+
+TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string all = dir.Write("all.csv", experiment.runs);
+  const std::size_t run = kSmallGenerations + 1;
+  const std::string control_run = dir.Write("control-run.csv", RowsOf(experiment.runs, 1, 1 + run));
+  const std::string short_control =
+      dir.Write("short.csv", RowsOf(experiment.runs, 1 + run, 100000));
+  const ProcessResult study =
+      Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("s.csv")}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  const struct {
+    std::vector<std::string> files;
+    std::string error;
+  } cases[] = {
+      {{all, control_run},
+       control_run + ":2: seed 1 of setup control again, first at " + all + ":2"},
+      {{short_control}, "the runs of setup t7 are not of the seeds of the control's, control"},
+      {{all, dir.File("s.csv")},
+       dir.File("s.csv") + ":2: a study's runs, where " + all + " holds an experiment's"},
+      {{dir.File("s.csv"), all},
+       all + ":2: an experiment's runs, where " + dir.File("s.csv") + " holds a study's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const ProcessResult merged = Study(With({"--merge"}, c.files));
+    EXPECT_EQ(ExitStatus(merged), 2);
+    EXPECT_EQ(merged.err, "QuorvaneStudy: " + c.error + "\n");
+    EXPECT_EQ(merged.out, "");
+  }
+  const ProcessResult compared = Study({"--compare", all, "--against", dir.File("s.csv")});
+  EXPECT_EQ(ExitStatus(compared), 2);
+  EXPECT_NE(compared.err.find("an experiment's runs, which only --merge reads"), std::string::npos)
+      << compared.err;
+}
+
+// The shards cut the (setup, seed) runs into contiguous parts, so a shard
+// may end in the middle of a setup.
+TEST(ExperimentTest, TheShardsOfAnExperimentMergeToIt) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  std::vector<std::string> merge = {"--merge"};
+  for (const char* shard : {"0/4", "1/4", "2/4", "3/4"}) {
+    const std::string runs = dir.File(std::string("shard-") + shard[0] + ".csv");
+    const ProcessResult part = Study(
+        With(With(kSmallStudy, kSeeds), {"--experiment", dir.File("experiment.txt"), "--shard",
+                                         shard, "--runs-csv", runs, "--jobs", "2"}));
+    ASSERT_EQ(ExitStatus(part), 0) << part.err;
+    EXPECT_NE(part.out.find("shard " + std::string(shard) + ": "), std::string::npos) << part.out;
+    merge.push_back(runs);
+  }
+  const ProcessResult merged = Study(With(merge, {"--summary-csv", dir.File("merged.csv")}));
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  EXPECT_EQ(ReadFile(dir.File("merged.csv")), experiment.summary);
+  EXPECT_EQ(WithoutFirstLine(merged.out), WithoutFirstLine(experiment.result.out));
+}
+
+// A checkpoint cut anywhere is what a killed experiment leaves behind: its
+// whole runs are taken back, a run cut short is made again.
+TEST(ExperimentTest, AnExperimentResumedFromItsCheckpointWritesTheSameFiles) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  ScratchDirectory first;
+  const Experiment checkpointed =
+      RunExperiment(first, kThreeSetups, {"--checkpoint", first.File("checkpoint.csv")});
+  ASSERT_EQ(ExitStatus(checkpointed.result), 0) << checkpointed.result.err;
+  EXPECT_EQ(checkpointed.runs, experiment.runs);
+  const std::string whole = ReadFile(first.File("checkpoint.csv"));
+  for (const std::size_t cut : {std::size_t{0}, whole.size() / 3, whole.size() - 5}) {
+    SCOPED_TRACE(cut);
+    ScratchDirectory again;
+    again.Write("checkpoint.csv", whole.substr(0, cut));
+    const Experiment resumed =
+        RunExperiment(again, kThreeSetups, {"--checkpoint", again.File("checkpoint.csv")});
+    ASSERT_EQ(ExitStatus(resumed.result), 0) << resumed.result.err;
+    EXPECT_EQ(resumed.runs, experiment.runs);
+    EXPECT_EQ(resumed.summary, experiment.summary);
+    EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(experiment.result.out));
+  }
+}
+
+TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, kThreeSetups, {"--checkpoint", dir.File("checkpoint.csv")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string checkpoint = dir.File("checkpoint.csv");
+  const std::string other =
+      dir.Write("other.txt", "control:\nt7: --tournament 8\nlong: --generations 7\n");
+  const ProcessResult changed =
+      Study(With(With(kSmallStudy, kSeeds), {"--experiment", other, "--checkpoint", checkpoint}));
+  EXPECT_EQ(ExitStatus(changed), 2);
+  EXPECT_NE(changed.err.find(": tournament 7, not 8 as in this experiment"), std::string::npos)
+      << changed.err;
+  const ProcessResult study = Study(With(With(kSmallStudy, kSeeds), {"--checkpoint", checkpoint}));
+  EXPECT_EQ(ExitStatus(study), 2);
+  EXPECT_EQ(study.err, "QuorvaneStudy: " + checkpoint +
+                           ":2: an experiment's runs, where this study holds a study's\n");
+}
+
+// Each setup is a series of every panel, named by the setup.
+TEST(ExperimentTest, ThePlotDrawsEverySetupOnCommonAxes) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const Experiment experiment =
+      RunExperiment(dir, "control:\nwide: --population 240 --generations 7\nrnd: --search random\n",
+                    {"--plot", dir.File("plot.svg")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string svg = ReadFile(dir.File("plot.svg"));
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  EXPECT_NE(svg.find("on a logarithmic axis"), std::string::npos)
+      << "60 x 1 against 240 x 8 generations span more than ten times";
+  for (const char* name : {"control", "wide", "rnd"}) {
+    std::size_t series = 0;
+    for (std::size_t at = svg.find(std::string("<title>") + name + "</title>");
+         at != std::string::npos;
+         at = svg.find(std::string("<title>") + name + "</title>", at + 1)) {
+      ++series;
+    }
+    EXPECT_EQ(series, 6U) << name << ": gnuplot names each series twice, in three panels";
+  }
+}
+
+// The experiment's tables come first, each setup's own come last, folded;
+// a merge of the experiment's per-run file makes the same page but for its
+// header.
+TEST(ExperimentTest, TheReportShowsTheExperimentsTablesFirstAndEachSetupsFolded) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, kThreeSetups, {"--report", dir.File("e.html")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string page = ReadFile(dir.File("e.html"));
+  const std::size_t tables = page.find("<section id=\"tables\">");
+  const std::size_t plot = page.find("<section id=\"plot\">");
+  ASSERT_NE(tables, std::string::npos);
+  ASSERT_NE(plot, std::string::npos);
+  EXPECT_LT(tables, plot);
+  EXPECT_LT(page.find("The setups against the control, control, seed by seed"), plot);
+  EXPECT_LT(page.find("At the control&#39;s cost of"), plot);
+  std::size_t last = page.find("<section id=\"trace\">");
+  for (const char* name : {"control", "t7", "long"}) {
+    SCOPED_TRACE(name);
+    const std::size_t folded = page.find(std::string("<details>\n<summary>Setup ") + name +
+                                         ": scores and solved runs, per generation</summary>");
+    ASSERT_NE(folded, std::string::npos);
+    EXPECT_GT(folded, last);
+    last = folded;
+    EXPECT_NE(page.find(std::string("<figcaption>Setup ") + name + ".</figcaption>"),
+              std::string::npos);
+  }
+
+  const ProcessResult merged =
+      Study({"--merge", dir.File("runs.csv"), "--report", dir.File("m.html")});
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  const std::string merged_page = ReadFile(dir.File("m.html"));
+  EXPECT_EQ(merged_page.substr(merged_page.find("<main>")), page.substr(page.find("<main>")));
+}
+
+}  // namespace
