@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ RunRecord RunOf(unsigned seed, const std::vector<int>& bests) {
   RunRecord run;
   run.seed = seed;
   for (const int best : bests) {
-    run.generations.push_back({best, best, 3, {}});
+    run.generations.push_back({best, best, 3, {}, std::nullopt});
   }
   run.final_tree = "SR";
   return run;
