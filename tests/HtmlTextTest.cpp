@@ -42,11 +42,12 @@ TEST(HtmlTextTest, EscapesMarkupShowsControlsEscapedAndReplacesWhatCannotStandIn
 }
 
 TEST(HtmlTextTest, NumberCellsAreTheStudysPrintedNumbers) {
-  for (const char* number : {"0", "17", "-3", "0.450000", "12600", "-0.5"}) {
+  for (const char* number :
+       {"0", "17", "-3", "0.450000", "12600", "-0.5", "3.80047e-50", "1e+06", "2e5"}) {
     EXPECT_TRUE(IsNumberCell(number)) << number;
   }
-  for (const char* text :
-       {"", "-", ".5", "5.", "1e3", "1,000", " 1", "1 ", "IBR", "--1", "1.2.3"}) {
+  for (const char* text : {"", "-", ".5", "5.", "1,000", " 1", "1 ", "IBR", "--1", "1.2.3", "1e",
+                           "1e-", "e5", "1.e5", "1e5.0"}) {
     EXPECT_FALSE(IsNumberCell(text)) << text;
   }
 }

@@ -120,6 +120,15 @@ bool IsNumberCell(std::string_view cell) {
       return false;
     }
   }
+  if (i < cell.size() && cell[i] == 'e') {
+    ++i;
+    if (i < cell.size() && (cell[i] == '-' || cell[i] == '+')) {
+      ++i;
+    }
+    if (!digits()) {
+      return false;
+    }
+  }
   return i == cell.size();
 }
 

@@ -21,7 +21,8 @@ namespace study {
 std::string EscapeHtml(std::string_view text);
 
 // Whether `cell` is a number as the study prints one: an optional minus
-// sign, digits, and optionally a point followed by digits.
+// sign, digits, optionally a point followed by digits, and optionally an
+// exponent (a small p-value, "3.80047e-50").
 bool IsNumberCell(std::string_view cell);
 
 // An element's attributes as name and value, in order; the values are
