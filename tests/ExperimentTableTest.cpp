@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,6 @@
 namespace study {
 namespace {
 
-RunRecord RunOf(unsigned seed, const std::vector<int>& bests) {
-  RunRecord run;
-  run.seed = seed;
-  for (const int best : bests) {
-    run.generations.push_back({best, best, 3, {}, std::nullopt});
-  }
-  run.final_tree = "SR";
-  return run;
-}
-
 // Setups built from each seed's bests, which keeps what the results point to.
 class Setups {
  public:
@@ -35,7 +24,7 @@ class Setups {
     counts_.emplace_back(settings);
     bests_.emplace_back(runs.size(), settings.generations);
     for (std::size_t place = 0; place < runs.size(); ++place) {
-      const RunRecord run = RunOf(static_cast<unsigned>(place + 1), runs[place]);
+      const RunRecord run = RunOfBests(static_cast<unsigned>(place + 1), runs[place]);
       counts_.back().Add(run);
       bests_.back().Add(place, run);
     }

@@ -6,29 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "StudySupport.h"
+
 namespace study {
 namespace {
-
-// A run whose best scores per generation are `bests`.
-RunRecord RunOf(unsigned seed, const std::vector<int>& bests) {
-  RunRecord run;
-  run.seed = seed;
-  for (const int best : bests) {
-    GenerationRecord generation;
-    generation.best = best;
-    generation.average = best;
-    generation.size = 1;
-    run.generations.push_back(generation);
-  }
-  return run;
-}
 
 // Each seed's bests per generation, the seeds in the list's order.
 SetupBests BestsOf(const std::vector<std::vector<int>>& runs) {
   SetupBests bests(runs.size(), static_cast<int>(runs[0].size()) - 1);
   // Added last seed first: the place, not the order, pairs the runs.
   for (std::size_t place = runs.size(); place-- > 0;) {
-    bests.Add(place, RunOf(static_cast<unsigned>(place + 1), runs[place]));
+    bests.Add(place, RunOfBests(static_cast<unsigned>(place + 1), runs[place]));
   }
   return bests;
 }

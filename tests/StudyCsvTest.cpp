@@ -14,6 +14,23 @@
 namespace study {
 namespace {
 
+struct BadRuns {
+  std::string text;
+  std::size_t line;
+  std::string what;
+};
+
+// Expects the reader to refuse `bad.text` at `bad.line` with `bad.what`.
+void ExpectRefused(const BadRuns& bad) {
+  SCOPED_TRACE(bad.what);
+  std::vector<RunRecord> runs;
+  StudySettings settings;
+  CsvFault fault;
+  EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
+  EXPECT_EQ(fault.line, bad.line);
+  EXPECT_EQ(fault.what, bad.what);
+}
+
 const std::string kRunsHeader =
     "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
     "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
@@ -131,24 +148,14 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   StudySettings changed = kThreeLists;
   changed.population = 62;
   const std::string good = ExperimentFile(kThreeLists);
-  const struct {
-    std::string text;
-    std::size_t line;
-    const char* what;
-  } cases[] = {
+  const BadRuns cases[] = {
       {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
       {Replaced(good, ",,,,,,,a,\n", ",,,,,,,b,\n"), 3, "setup 'a' on a row of seed 17 of setup b"},
       {Replaced(good, ",,,,,,,a,\n", ",,,,,,,,\n"), 2, "malformed setup ''"},
       {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<RunRecord> runs;
-    StudySettings settings;
-    CsvFault refused;
-    EXPECT_FALSE(ReadRunsCsv(c.text, &runs, &settings, &refused));
-    EXPECT_EQ(refused.line, c.line);
-    EXPECT_EQ(refused.what, c.what);
+  for (const BadRuns& bad : cases) {
+    ExpectRefused(bad);
   }
 }
 
@@ -263,12 +270,6 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   }
 }
 
-struct BadRuns {
-  std::string text;
-  std::size_t line;
-  std::string what;
-};
-
 TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
   const std::string good = RunsCsv(TwoRuns(), kThreeLists);
   const BadRuns cases[] = {
@@ -367,28 +368,15 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
   };
-  const auto expect_refused = [](const BadRuns& bad) {
-    SCOPED_TRACE(bad.what);
-    std::vector<RunRecord> runs;
-    StudySettings settings;
-    CsvFault fault;
-    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
-    EXPECT_EQ(fault.line, bad.line);
-    EXPECT_EQ(fault.what, bad.what);
-  };
   for (const BadRuns& bad : cases) {
-    expect_refused(bad);
+    ExpectRefused(bad);
   }
   for (const BadRuns& bad : simplified_cases) {
-    expect_refused(bad);
+    ExpectRefused(bad);
   }
   const std::string unmeasured = RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0));
-  std::vector<RunRecord> runs;
-  StudySettings settings;
-  CsvFault fault;
-  EXPECT_FALSE(ReadRunsCsv(Replaced(unmeasured, "1,,,", "1,0.000000,,"), &runs, &settings, &fault));
-  EXPECT_EQ(fault.line, 2U);
-  EXPECT_EQ(fault.what, "general_2 '0.000000' where generality was not measured");
+  ExpectRefused({Replaced(unmeasured, "1,,,", "1,0.000000,,"), 2,
+                 "general_2 '0.000000' where generality was not measured"});
 }
 
 // The header names the columns, so they are read by name: in any order, and
@@ -552,13 +540,7 @@ TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
       {"foo", 1, "not a per-run file: its first line is not the header a study writes"},
   };
   for (const BadRuns& bad : cases) {
-    SCOPED_TRACE(bad.what);
-    std::vector<RunRecord> runs;
-    StudySettings settings;
-    CsvFault fault;
-    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault));
-    EXPECT_EQ(fault.line, bad.line);
-    EXPECT_EQ(fault.what, bad.what);
+    ExpectRefused(bad);
   }
 }
 
@@ -729,13 +711,7 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {
-    SCOPED_TRACE(bad.what);
-    std::vector<RunRecord> runs;
-    StudySettings settings;
-    CsvFault fault;
-    EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
-    EXPECT_EQ(fault.line, bad.line);
-    EXPECT_EQ(fault.what, bad.what);
+    ExpectRefused(bad);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProcessSupport.h"
+#include "record/RunRecord.h"
 #include "record/StudySettings.h"
 
 namespace study {
@@ -23,6 +24,18 @@ inline StudySettings SettingsOf(int population, int generations, int generality,
   settings.generality = generality;
   settings.simplify = simplify;
   return settings;
+}
+
+// A run whose best and average scores per generation are `bests`, its best
+// programs of 3 nodes, ending with the tree SR.
+inline RunRecord RunOfBests(unsigned seed, const std::vector<int>& bests) {
+  RunRecord run;
+  run.seed = seed;
+  for (const int best : bests) {
+    run.generations.push_back({best, best, 3, {}, std::nullopt});
+  }
+  run.final_tree = "SR";
+  return run;
 }
 
 // A quantile worked by hand from position (n - 1) q, interpolated between

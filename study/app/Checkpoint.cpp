@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "posix/PendingFile.h"
+#include "posix/StopSignals.h"
 
 namespace study {
 
@@ -256,6 +257,20 @@ bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) 
 
 bool Checkpoint::ReadRows(std::size_t index, std::string* rows, std::string* error) const {
   return file_->ReadAt(offsets_[index], lengths_[index], rows) || Fail("read", error);
+}
+
+Status OpenedStatus(Checkpoint::Opened opened, std::string error) {
+  switch (opened) {
+    case Checkpoint::Opened::kOpened:
+      return Status::Ok();
+    case Checkpoint::Opened::kStopped:
+      return Status::Stopped(CaughtStopSignal());
+    case Checkpoint::Opened::kRefused:
+      return Status::BadInput(std::move(error));
+    case Checkpoint::Opened::kFailed:
+      break;
+  }
+  return Status::Failed(std::move(error));
 }
 
 }  // namespace study

@@ -13,6 +13,7 @@
 #include "app/ExperimentFile.h"
 #include "app/SeedList.h"
 #include "posix/AppendFile.h"
+#include "posix/Status.h"
 #include "record/RunRecord.h"
 #include "report/MergeFiles.h"
 #include "report/StudyCsv.h"
@@ -123,6 +124,11 @@ class Checkpoint {
   std::chrono::steady_clock::time_point synced_;
   bool unsynced_ = false;  // whether runs were appended since the last flush
 };
+
+// What an opening means for the command: kOpened goes on, kRefused is the
+// user's bad input, kStopped the stop signal caught while reading, kFailed
+// a failure; `error` is the phrase Open or OpenExperiment gave.
+Status OpenedStatus(Checkpoint::Opened opened, std::string error);
 
 }  // namespace study
 

@@ -21,7 +21,6 @@
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
 #include "posix/ProgressLine.h"
-#include "posix/StopSignals.h"
 #include "record/Generality.h"
 #include "report/ExperimentTable.h"
 #include "report/PairedRuns.h"
@@ -98,17 +97,7 @@ Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* exp
         experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
       },
       &experiment->checkpoint, &error);
-  switch (opened) {
-    case Checkpoint::Opened::kOpened:
-      return Status::Ok();
-    case Checkpoint::Opened::kStopped:
-      return Status::Stopped(CaughtStopSignal());
-    case Checkpoint::Opened::kRefused:
-      return Status::BadInput(error);
-    case Checkpoint::Opened::kFailed:
-      break;
-  }
-  return Status::Failed(error);
+  return OpenedStatus(opened, std::move(error));
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Run.h"
@@ -22,7 +23,6 @@
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
 #include "posix/ProgressLine.h"
-#include "posix/StopSignals.h"
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
 #include "record/RunRecord.h"
@@ -194,17 +194,7 @@ Status OpenCheckpoint(const StudyOptions& options, const SeedPart& part, Progres
       options.checkpoint, options.settings, options.seeds, part,
       [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); },
       &progress->checkpoint, &error);
-  switch (opened) {
-    case Checkpoint::Opened::kOpened:
-      return Status::Ok();
-    case Checkpoint::Opened::kStopped:
-      return Status::Stopped(CaughtStopSignal());
-    case Checkpoint::Opened::kRefused:
-      return Status::BadInput(error);
-    case Checkpoint::Opened::kFailed:
-      break;
-  }
-  return Status::Failed(error);
+  return OpenedStatus(opened, std::move(error));
 }
 
 // Starts the per-run file, when asked for, with its header and the rows of
