@@ -34,13 +34,9 @@ void MergedExperiment::Add(const RunRecord& run, const StudySettings& settings) 
   kept.generations = run.generations;
 }
 
-Status MergedExperiment::Deliver(const StudyOptions& options, StudyFiles& files) const {
-  if (Status status = CheckExperimentOutputs(options); !status.ok()) {
-    return status;
-  }
+Status MergedExperiment::PairBests(std::vector<SetupBests>* bests) const {
   const Setup& control = setups_[0];
-  std::vector<SetupBests> bests;
-  bests.reserve(setups_.size());
+  bests->reserve(setups_.size());
   for (const Setup& setup : setups_) {
     const bool same_seeds = std::equal(
         setup.bests.begin(), setup.bests.end(), control.bests.begin(), control.bests.end(),
@@ -49,12 +45,24 @@ Status MergedExperiment::Deliver(const StudyOptions& options, StudyFiles& files)
       return Status::BadInput("the runs of setup " + setup.name +
                               " are not of the seeds of the control's, " + control.name);
     }
-    bests.emplace_back(setup.bests.size(), setup.counts.Settings().generations);
+    bests->emplace_back(setup.bests.size(), setup.counts.Settings().generations);
     std::size_t place = 0;
     for (const auto& [seed, run] : setup.bests) {
-      bests.back().Add(place++, run);
+      bests->back().Add(place++, run);
     }
   }
+  return Status::Ok();
+}
+
+Status MergedExperiment::Deliver(const StudyOptions& options, StudyFiles& files) const {
+  if (Status status = CheckExperimentOutputs(options); !status.ok()) {
+    return status;
+  }
+  std::vector<SetupBests> bests;
+  if (Status status = PairBests(&bests); !status.ok()) {
+    return status;
+  }
+  const Setup& control = setups_[0];
   std::vector<SetupResults> results;
   for (std::size_t s = 0; s < setups_.size(); ++s) {
     results.push_back(

@@ -9,6 +9,7 @@
 #include "app/StudyOptions.h"
 #include "posix/Status.h"
 #include "record/RunRecord.h"
+#include "report/PairedRuns.h"
 #include "report/SummaryCounts.h"
 
 namespace study {
@@ -38,6 +39,10 @@ class MergedExperiment {
     SummaryCounts counts;
     std::map<unsigned, RunRecord> bests;  // by seed: each run's generations alone
   };
+
+  // Each setup's best scores by seed, in the seeds' order. Bad input when
+  // a setup's seeds are not the control's.
+  Status PairBests(std::vector<SetupBests>* bests) const;
 
   std::vector<Setup> setups_;
 };

@@ -1,6 +1,7 @@
 #include "report/SummaryCounts.h"
 
 #include <cstddef>
+#include <optional>
 
 #include "report/Summary.h"
 
@@ -15,20 +16,30 @@ SummaryCounts::SummaryCounts(const StudySettings& settings)
   }
 }
 
+namespace {
+
+// Counts a generation's scores and sizes, and its population's figures
+// where the run holds them.
+void CountScoresAndSizes(const GenerationRecord& figures, SummaryCounts::Generation& counts) {
+  counts.averages.Add(figures.average);
+  counts.bests.Add(figures.best);
+  counts.sizes.Add(figures.size);
+  if (const std::optional<PopulationFigures>& population = figures.population) {
+    counts.mean_sizes.Add(population->mean_size);
+    counts.largest_sizes.Add(population->largest_size);
+    counts.distinct_trees.Add(population->distinct_trees);
+  }
+}
+
+}  // namespace
+
 void SummaryCounts::Add(const RunRecord& run) {
   bool solved = false;
   bool general = false;
   for (std::size_t g = 0; g < generations_.size(); ++g) {
     const GenerationRecord& figures = run.generations[g];
     Generation& counts = generations_[g];
-    counts.averages.Add(figures.average);
-    counts.bests.Add(figures.best);
-    counts.sizes.Add(figures.size);
-    if (const std::optional<PopulationFigures>& population = figures.population) {
-      counts.mean_sizes.Add(population->mean_size);
-      counts.largest_sizes.Add(population->largest_size);
-      counts.distinct_trees.Add(population->distinct_trees);
-    }
+    CountScoresAndSizes(figures, counts);
     if (!solved && figures.best == 0) {
       solved = true;
       ++counts.first_solved;
