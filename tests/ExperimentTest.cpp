@@ -427,6 +427,12 @@ TEST(ExperimentTest, TheReportShowsTheExperimentsTablesFirstAndEachSetupsFolded)
     ASSERT_NE(folded, std::string::npos);
     EXPECT_GT(folded, last);
     last = folded;
+    for (const char* part : {": generality, per generation",
+                             ": sizes and distinct trees of the population, per generation"}) {
+      EXPECT_NE(page.find(std::string("<summary>Setup ") + name + part + "</summary>", folded),
+                std::string::npos)
+          << part;
+    }
     EXPECT_NE(page.find(std::string("<figcaption>Setup ") + name + ".</figcaption>"),
               std::string::npos);
   }

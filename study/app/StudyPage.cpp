@@ -21,7 +21,12 @@ namespace study {
 
 namespace {
 
-const char kPopulationCaption[] = "Sizes and distinct trees of the population, per generation";
+// The captions of a result's parts, by the group of the columns each shows.
+struct PartCaptions {
+  std::string scores;
+  std::string generality = "Generality, per generation";
+  std::string population = "Sizes and distinct trees of the population, per generation";
+};
 
 std::string Now() {
   const std::time_t now = std::time(nullptr);
@@ -40,15 +45,15 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
   return text;
 }
 
-// The shown parts of `result` as the terminal prints them, the first
-// captioned `first_caption`.
-std::vector<ReportTable> Tables(const ResultTable& result, const std::string& first_caption) {
+// The shown parts of `result` as the terminal prints them, each captioned
+// for its group.
+std::vector<ReportTable> Tables(const ResultTable& result, const PartCaptions& captions) {
   std::vector<ReportTable> tables;
   for (const ResultTable& part : ShownParts(result)) {
     const ColumnGroup group = tables.empty() ? ColumnGroup::kScores : part.columns[1].group;
-    const std::string caption = group == ColumnGroup::kScores       ? first_caption
-                                : group == ColumnGroup::kGenerality ? "Generality, per generation"
-                                                                    : kPopulationCaption;
+    const std::string& caption = group == ColumnGroup::kScores       ? captions.scores
+                                 : group == ColumnGroup::kGenerality ? captions.generality
+                                                                     : captions.population;
     tables.push_back({caption, PageTable(part)});
   }
   return tables;
@@ -195,7 +200,7 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
       "Per generation: how the runs' best scores spread, the population average, the share of "
       "runs solved and general with their 95% intervals, the median generality, and the median "
       "sizes of the best program and of the population.";
-  inputs.tables = Tables(SummaryResult(rows), "Scores and solved runs, per generation");
+  inputs.tables = Tables(SummaryResult(rows), {"Scores and solved runs, per generation"});
   const StudySettings& settings = counts.Settings();
   inputs.closing = EffortSentences(rows, settings);
   inputs.maps = Map(counts, "All the runs.");
@@ -216,12 +221,14 @@ std::vector<ReportSection> SetupSections(const SetupResults& setup) {
   for (const std::string& sentence : EffortSentences(setup.rows)) {
     text += " " + sentence;
   }
-  const std::string captions[] = {": scores and solved runs, per generation",
-                                  ": generality, per generation"};
+  const std::string setup_name = "Setup " + setup.name;
+  const PartCaptions captions{
+      setup_name + ": scores and solved runs, per generation",
+      setup_name + ": generality, per generation",
+      setup_name + ": sizes and distinct trees of the population, per generation"};
   std::vector<ReportSection> sections;
-  for (const ResultTable& part : ShownParts(SummaryResult(setup.rows))) {
-    sections.push_back(
-        {"Setup " + setup.name + captions[sections.size()], text, PageTable(part), true});
+  for (ReportTable& table : Tables(SummaryResult(setup.rows), captions)) {
+    sections.push_back({std::move(table.caption), text, std::move(table.table), true});
   }
   return sections;
 }
@@ -236,13 +243,10 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOr
   inputs.plot_caption =
       "Every setup: the share of runs that reached a best score of 0 with its 95% interval "
       "against the passes a run has made, and the median best score and size per generation.";
-  const std::string captions[] = {"The setups against the control, " + setups[0].name +
-                                      ", seed by seed at their last "
-                                      "generations",
-                                  "Generality at the setups' last generations"};
-  for (const ResultTable& part : ShownParts(ExperimentResult(setups))) {
-    inputs.tables.push_back({captions[inputs.tables.size()], PageTable(part)});
-  }
+  inputs.tables =
+      Tables(ExperimentResult(setups), {"The setups against the control, " + setups[0].name +
+                                            ", seed by seed at their last generations",
+                                        "Generality at the setups' last generations"});
   const StudySettings& control = setups[0].counts->Settings();
   inputs.tables.push_back({"At the control's cost of " +
                                std::to_string(PassesRun(control, control.generations)) + " passes",
@@ -267,7 +271,7 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
   inputs.plot_caption =
       "Both setups per generation: the share of runs that reached a best score of 0 with its 95% "
       "interval, and how the runs' best scores spread.";
-  inputs.tables = Tables(ComparisonResult(rows), "A and B side by side, per generation");
+  inputs.tables = Tables(ComparisonResult(rows), {"A and B side by side, per generation"});
   inputs.closing = ComparisonSentences(rows, *a.study, *b.study);
   inputs.maps = Map(*a.counts, "A (--compare).");
   std::vector<ReportMap> map_b = Map(*b.counts, "B (--against).");
