@@ -165,27 +165,33 @@ TEST(CommitTest, AWriteProtectedTargetIsRefusedBeforeAnyRun) {
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"s.csv"});
 }
 
-// The page is the same whatever the workers, but for the date and the
-// command that made it.
+// The page of a study or an experiment is the same whatever the workers,
+// but for the date and the command that made it.
 TEST(CommitTest, TheReportIsTheSameWhateverTheJobsButForTheDateAndCommand) {
   if (study::FindInPath("gnuplot").empty()) {
     GTEST_SKIP() << "the report needs gnuplot";
   }
   ScratchDirectory dir;
-  std::vector<std::string> pages;
-  for (const char* jobs : {"1", "3"}) {
-    const std::string page = dir.File(std::string("jobs") + jobs + ".html");
-    const ProcessResult study = Study(With(kFourRuns, {"--jobs", jobs, "--report", page}));
-    ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
-    EXPECT_NE(study.out.find(std::string(", jobs ") + jobs + "."), std::string::npos) << study.out;
-    const std::regex varying("<dt>(date|command)</dt><dd><code>[^<]*</code></dd>");
-    pages.push_back(std::regex_replace(ReadFile(page), varying, "<dt>$1</dt>"));
+  const std::string setups = dir.Write("setups.txt", "control:\nt7: --tournament 7\n");
+  for (const std::vector<std::string>& command :
+       {kFourRuns, With(kFourRuns, {"--experiment", setups})}) {
+    SCOPED_TRACE(command.back());
+    std::vector<std::string> pages;
+    for (const char* jobs : {"1", "3"}) {
+      const std::string page = dir.File(std::string("jobs") + jobs + ".html");
+      const ProcessResult study = Study(With(command, {"--jobs", jobs, "--report", page}));
+      ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+      EXPECT_NE(study.out.find(std::string(", jobs ") + jobs + "."), std::string::npos)
+          << study.out;
+      const std::regex varying("<dt>(date|command)</dt><dd><code>[^<]*</code></dd>");
+      pages.push_back(std::regex_replace(ReadFile(page), varying, "<dt>$1</dt>"));
+    }
+    const std::string title = pages[0].substr(pages[0].find("<title>"));
+    EXPECT_EQ(title.substr(0, title.find("</title>")).find("jobs"), std::string::npos);
+    const std::string heading = pages[0].substr(pages[0].find("<h1>"));
+    EXPECT_EQ(heading.substr(0, heading.find("</h1>")).find("jobs"), std::string::npos);
+    EXPECT_EQ(pages[0], pages[1]);
   }
-  const std::string title = pages[0].substr(pages[0].find("<title>"));
-  EXPECT_EQ(title.substr(0, title.find("</title>")).find("jobs"), std::string::npos);
-  const std::string heading = pages[0].substr(pages[0].find("<h1>"));
-  EXPECT_EQ(heading.substr(0, heading.find("</h1>")).find("jobs"), std::string::npos);
-  EXPECT_EQ(pages[0], pages[1]);
 }
 
 }  // namespace

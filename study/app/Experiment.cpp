@@ -213,24 +213,29 @@ std::string SeedsText(const StudyOptions& options, const ExperimentRuns& experim
   return seeds;
 }
 
-// The tables' header line; only it says how many runs came from the
-// checkpoint, so the files are the same whether resumed or not.
-std::string Header(const StudyOptions& options, const ExperimentRuns& experiment) {
+// What the experiment ran, the page's title and the start of the tables'
+// header line.
+std::string Title(const StudyOptions& options, const ExperimentRuns& experiment) {
   const std::size_t setups = experiment.setups.size();
   const std::string runs =
       std::to_string(experiment.seeds.size()) + (experiment.seeds.size() == 1 ? " run" : " runs");
-  const std::string jobs =
-      ", jobs " + std::to_string(options.jobs) +
-      (experiment.checkpoint != nullptr
-           ? ", " + std::to_string(experiment.checkpoint->Resumed()) + " from the checkpoint"
-           : "");
   if (setups == 1) {
     return "Experiment of 1 setup, " + experiment.setups[0].name + ", of " + runs + " (" +
-           SeedsText(options, experiment) + "), " + SettingsText(experiment.setups[0].settings) +
-           jobs + ".\n";
+           SeedsText(options, experiment) + "), " + SettingsText(experiment.setups[0].settings);
   }
   return "Experiment of " + std::to_string(setups) + " setups of " + runs + " each (" +
-         SeedsText(options, experiment) + ")" + jobs + ".\n";
+         SeedsText(options, experiment) + ")";
+}
+
+// The tables' header line; only it gives the jobs and how many runs came
+// from the checkpoint, so the files are the same whatever the jobs and
+// whether resumed or not.
+std::string Header(const StudyOptions& options, const ExperimentRuns& experiment) {
+  const std::string resumed =
+      experiment.checkpoint != nullptr
+          ? ", " + std::to_string(experiment.checkpoint->Resumed()) + " from the checkpoint"
+          : "";
+  return Title(options, experiment) + ", jobs " + std::to_string(options.jobs) + resumed + ".\n";
 }
 
 std::vector<AlgorithmRow> AlgorithmRows(const SummaryCounts& counts) {
@@ -365,7 +370,7 @@ Status RunExperiment(const StudyOptions& options) {
                        Summarize(experiment.counts[s])});
   }
   const std::string header = Header(options, experiment);
-  const PageOrigin origin{header.substr(0, header.size() - 2),
+  const PageOrigin origin{Title(options, experiment),
                           {{"setups", SetupsFact(results)},
                            {"seeds", options.seeds.Text()},
                            {"runs", std::to_string(experiment.Tasks())}},
