@@ -3,14 +3,17 @@
 // tests compare setups seed by seed; and bad experiment files are refused
 // by their file and line.
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -355,6 +358,39 @@ TEST(ExperimentTest, AnExperimentResumedFromItsCheckpointWritesTheSameFiles) {
     EXPECT_EQ(resumed.summary, experiment.summary);
     EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(experiment.result.out));
   }
+}
+
+// Killed for real once its first run is in the checkpoint, one worker at a
+// time, the experiment run again writes the uninterrupted one's files.
+TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
+  ScratchDirectory dir;
+  const Experiment whole = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(whole.result), 0) << whole.result.err;
+  ScratchDirectory killed;
+  const std::string checkpoint = killed.File("checkpoint.csv");
+  Child experiment(Options(
+      With({QUORVANE_STUDY_BINARY},
+           With(With(kSmallStudy, kSeeds),
+                {"--jobs", "1", "--experiment", killed.Write("experiment.txt", kThreeSetups),
+                 "--checkpoint", checkpoint, "--runs-csv", killed.File("runs.csv")}))));
+  const std::size_t first_run = 1 + kSmallGenerations + 1;  // the header and a run's rows
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (LinesOf(ReadFile(checkpoint)).size() < first_run &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(kill(experiment.pid(), SIGKILL), 0);
+  const ProcessResult stopped = experiment.Finish();
+  if (!WIFEXITED(stopped.status)) {
+    EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGKILL)
+        << stopped.status;
+    EXPECT_EQ(killed.Entries().count("runs.csv"), 0U) << "nothing committed";
+  }
+  const Experiment resumed = RunExperiment(killed, kThreeSetups, {"--checkpoint", checkpoint});
+  ASSERT_EQ(ExitStatus(resumed.result), 0) << resumed.result.err;
+  EXPECT_EQ(resumed.runs, whole.runs);
+  EXPECT_EQ(resumed.summary, whole.summary);
+  EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(whole.result.out));
 }
 
 TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
