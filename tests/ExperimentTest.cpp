@@ -3,13 +3,13 @@
 // tests compare setups seed by seed; and bad experiment files are refused
 // by their file and line.
 
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <set>
 #include <string>
