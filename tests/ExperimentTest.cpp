@@ -80,6 +80,15 @@ Experiment RunExperiment(const ScratchDirectory& dir, const std::string& setups,
   return experiment;
 }
 
+// Expects `made` to have ended well and written what `reference` did, but
+// for the header line.
+void ExpectSameExperiment(const Experiment& made, const Experiment& reference) {
+  ASSERT_EQ(ExitStatus(made.result), 0) << made.result.err;
+  EXPECT_EQ(made.runs, reference.runs);
+  EXPECT_EQ(made.summary, reference.summary);
+  EXPECT_EQ(WithoutFirstLine(made.result.out), WithoutFirstLine(reference.result.out));
+}
+
 TEST(ExperimentTest, AnExperimentOfOneSetupIsThatSetupsStudyBelowTheHeader) {
   ScratchDirectory dir;
   const Experiment experiment = RunExperiment(dir, "t7: --tournament 7\n", {});
@@ -109,10 +118,7 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
   const Experiment serial = RunExperiment(one, setups, {"--jobs", "1"});
   const Experiment parallel = RunExperiment(four, setups, {"--jobs", "4"});
   ASSERT_EQ(ExitStatus(serial.result), 0) << serial.result.err;
-  ASSERT_EQ(ExitStatus(parallel.result), 0) << parallel.result.err;
-  EXPECT_EQ(parallel.runs, serial.runs);
-  EXPECT_EQ(parallel.summary, serial.summary);
-  EXPECT_EQ(WithoutFirstLine(parallel.result.out), WithoutFirstLine(serial.result.out));
+  ExpectSameExperiment(parallel, serial);
 
   const Rows runs = Without(serial.runs, {"checksum"});
   const std::size_t setup = Column(runs[0], "setup");
@@ -353,10 +359,7 @@ TEST(ExperimentTest, AnExperimentResumedFromItsCheckpointWritesTheSameFiles) {
     again.Write("checkpoint.csv", whole.substr(0, cut));
     const Experiment resumed =
         RunExperiment(again, kThreeSetups, {"--checkpoint", again.File("checkpoint.csv")});
-    ASSERT_EQ(ExitStatus(resumed.result), 0) << resumed.result.err;
-    EXPECT_EQ(resumed.runs, experiment.runs);
-    EXPECT_EQ(resumed.summary, experiment.summary);
-    EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(experiment.result.out));
+    ExpectSameExperiment(resumed, experiment);
   }
 }
 
@@ -387,10 +390,7 @@ TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
     EXPECT_EQ(killed.Entries().count("runs.csv"), 0U) << "nothing committed";
   }
   const Experiment resumed = RunExperiment(killed, kThreeSetups, {"--checkpoint", checkpoint});
-  ASSERT_EQ(ExitStatus(resumed.result), 0) << resumed.result.err;
-  EXPECT_EQ(resumed.runs, whole.runs);
-  EXPECT_EQ(resumed.summary, whole.summary);
-  EXPECT_EQ(WithoutFirstLine(resumed.result.out), WithoutFirstLine(whole.result.out));
+  ExpectSameExperiment(resumed, whole);
 }
 
 TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {

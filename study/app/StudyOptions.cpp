@@ -15,6 +15,7 @@
 #include "Evolution.h"
 #include "Run.h"
 #include "app/StudyFiles.h"
+#include "posix/ChildProcess.h"
 #include "posix/WorkerPool.h"
 #include "record/Equivalence.h"
 #include "record/Generality.h"
@@ -756,12 +757,7 @@ bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* s
                          std::string* error) {
   std::vector<std::string> held = {"QuorvaneStudy"};
   held.insert(held.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  argv.reserve(held.size() + 1);
-  for (std::string& word : held) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgvPointers(held);
   StudyOptions parsed;
   parsed.settings = *settings;
   Reading reading{static_cast<int>(held.size()), argv.data(), &parsed, error};

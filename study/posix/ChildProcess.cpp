@@ -152,6 +152,16 @@ std::string FindInPath(const std::string& name) {
   return "";
 }
 
+std::vector<char*> ArgvPointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
+  for (std::string& word : words) {
+    pointers.push_back(word.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 bool RunChild(const std::string& path, const std::vector<std::string>& argv,
               const std::string& input, ChildResult* result, std::string* error,
               const std::vector<int>& inherited) {
@@ -166,14 +176,8 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
     *error = Reason("cannot write the child's input");
     return false;
   }
-  // execv takes the arguments as modifiable strings.
   std::vector<std::string> args = argv;
-  std::vector<char*> pointers;
-  pointers.reserve(args.size() + 1);
-  for (std::string& arg : args) {
-    pointers.push_back(arg.data());
-  }
-  pointers.push_back(nullptr);
+  const std::vector<char*> pointers = ArgvPointers(args);
 
   const pid_t parent = getpid();
   const pid_t pid = fork();

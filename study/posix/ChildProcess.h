@@ -43,6 +43,10 @@ std::string DescribeChildEnd(int wait_status);
 // default path. REQUIRES: `name` is not empty and holds no '/'.
 std::string FindInPath(const std::string& name);
 
+// `words` as the null-terminated array of modifiable strings that execv
+// and getopt take; valid while `words` is neither changed nor destroyed.
+std::vector<char*> ArgvPointers(std::vector<std::string>& words);
+
 // Runs the program at `path` with `argv` (its first entry the program's own
 // name) and the whole of `input` as its standard input, waits for it to end
 // and fills `*result`. The child inherits the environment, the working
