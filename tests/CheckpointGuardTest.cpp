@@ -88,29 +88,36 @@ TEST(CheckpointGuardTest, ACheckpointTheUserMayNotWriteIsBadInput) {
             "QuorvaneStudy: cannot open the checkpoint " + checkpoint + ": Permission denied\n");
 }
 
-// A full disk under the checkpoint fails the study as the checkpoint's
-// failure, not as a run's. Needs root, to mount a small filesystem.
+// A full disk under the checkpoint fails a study or an experiment as the
+// checkpoint's failure, not as a run's. Needs root, to mount a small
+// filesystem.
 TEST(CheckpointGuardTest, AFullDiskUnderTheCheckpointIsTheCheckpointsFailure) {
-  ScratchDirectory dir;
-  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "needs root, to mount a small filesystem";
+  ScratchDirectory setups;
+  const std::string experiment = setups.Write("setups.txt", "control:\nt7: --tournament 7\n");
+  const std::vector<std::string> study_args = {"--seeds",       "1-12", "--population", "60",
+                                               "--generations", "5",    "--generality", "100"};
+  for (const std::vector<std::string>& command :
+       {study_args, With(study_args, {"--experiment", experiment})}) {
+    SCOPED_TRACE(command.back());
+    ScratchDirectory dir;
+    if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "needs root, to mount a small filesystem";
+    }
+    const std::string checkpoint = dir.File("ck.csv");
+    {
+      struct statvfs space = {};
+      ASSERT_EQ(statvfs(dir.path().c_str(), &space), 0);
+      // Room for the header and a run or two, not for all twelve.
+      dir.Write("filler", std::string(space.f_bavail * space.f_frsize - 8192, 'f'));
+    }
+    ChildOptions options;
+    options.argv = With(With({QUORVANE_STUDY_BINARY}, command), {"--checkpoint", checkpoint});
+    const ProcessResult study = RunProcess(options);
+    umount2(dir.path().c_str(), MNT_DETACH);
+    EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
+    EXPECT_EQ(study.err, "QuorvaneStudy: cannot write the checkpoint " + checkpoint +
+                             ": No space left on device\n");
   }
-  const std::string checkpoint = dir.File("ck.csv");
-  {
-    struct statvfs space = {};
-    ASSERT_EQ(statvfs(dir.path().c_str(), &space), 0);
-    // Room for the header and a run or two, not for all twelve.
-    dir.Write("filler", std::string(space.f_bavail * space.f_frsize - 8192, 'f'));
-  }
-  ChildOptions options;
-  options.argv = {
-      QUORVANE_STUDY_BINARY, "--seeds", "1-12",         "--population", "60", "--generations", "5",
-      "--generality",        "100",     "--checkpoint", checkpoint};
-  const ProcessResult study = RunProcess(options);
-  umount2(dir.path().c_str(), MNT_DETACH);
-  EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-  EXPECT_EQ(study.err, "QuorvaneStudy: cannot write the checkpoint " + checkpoint +
-                           ": No space left on device\n");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ struct ExperimentRuns {
   std::vector<SetupBests> bests;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;  // why the last run could not be taken in
+  std::string error;               // why the last run could not be taken in
+  bool checkpoint_failed = false;  // whether that was the checkpoint's fault, not the run's
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -66,7 +67,8 @@ struct ExperimentRuns {
     Count(task, run);
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      checkpoint_failed = !checkpoint->Append(index, run, &error);
+      return !checkpoint_failed && (!runs || runs->Flush(&error));
     }
     return !runs ||
            runs->Add(index, RunsCsvRows(run, setup.settings, ExperimentRunsLayout()), &error);
@@ -188,6 +190,9 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     return OutOfMemory("the run of " + experiment->SetupOf(task).name + " seed " +
                            std::to_string(experiment->SeedOf(task)),
                        limit);
+  }
+  if (outcome.kind == PoolOutcome::kFailed && experiment->checkpoint_failed) {
+    return Status::Failed(experiment->error);
   }
   if (outcome.kind == PoolOutcome::kFailed && !experiment->error.empty()) {
     outcome.failure = experiment->error;
