@@ -393,6 +393,23 @@ TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
   ExpectSameExperiment(resumed, whole);
 }
 
+TEST(ExperimentTest, AKilledWorkerFailsTheExperimentNamingItsRunsSetupAndSeed) {
+  ScratchDirectory dir;
+  Child experiment(Options(
+      With({QUORVANE_STUDY_BINARY},
+           {"--seeds", "1-40", "--population", "300", "--generations", "15", "--jobs", "2",
+            "--experiment", dir.Write("experiment.txt", "control:\nt7: --tournament 7\n")})));
+  const std::vector<pid_t> workers = StartedWorkers(experiment);
+  ASSERT_FALSE(workers.empty());
+  const std::string name = ProcessName(workers[0]);
+  ASSERT_EQ(name.rfind("control seed ", 0), 0U) << name;
+  ASSERT_EQ(kill(workers[0], SIGKILL), 0);
+  const ProcessResult result = experiment.Finish();
+  EXPECT_EQ(ExitStatus(result), 1) << result.status;
+  EXPECT_EQ(result.err, "QuorvaneStudy: the run of " + name +
+                            " failed: its worker was killed by signal 9 (Killed)\n");
+}
+
 TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
   ScratchDirectory dir;
   const Experiment experiment =

@@ -15,9 +15,12 @@
 
 namespace {
 
+// A study's worker is named "seed 7", an experiment's "t7 seed 7".
 bool NamedForTheirSeeds(const std::vector<pid_t>& workers) {
-  return std::all_of(workers.begin(), workers.end(),
-                     [](pid_t worker) { return ProcessName(worker).rfind("seed ", 0) == 0; });
+  return std::all_of(workers.begin(), workers.end(), [](pid_t worker) {
+    const std::string name = ProcessName(worker);
+    return name.rfind("seed ", 0) == 0 || name.find(" seed ") != std::string::npos;
+  });
 }
 
 }  // namespace

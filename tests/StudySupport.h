@@ -138,7 +138,7 @@ std::string WithoutColumn(const std::string& text, const std::string& name);
 // True where gnuplot is installed, so that a study can draw its plots.
 bool PlotsAvailable();
 
-// The workers of a study; expects two to have started. A worker takes its
+// The workers of a study or an experiment; expects two to have started. A worker takes its
 // seed's name only after the fork, so a busy machine can show it unnamed for
 // a while.
 std::vector<pid_t> StartedWorkers(const Child& study);

@@ -54,6 +54,10 @@ struct ExperimentRuns {
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
   const ExperimentSetup& SetupOf(std::size_t task) const { return setups[task / seeds.size()]; }
   unsigned SeedOf(std::size_t task) const { return seeds[task % seeds.size()]; }
+  // The run's name in a worker's process name and in a failure.
+  std::string NameOf(std::size_t task) const {
+    return SetupOf(task).name + " seed " + std::to_string(SeedOf(task));
+  }
 
   // Counts the run of `task`, whose setup it names.
   void Count(std::size_t task, const RunRecord& run) {
@@ -138,9 +142,7 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, const GeneralitySuite* sui
   // The pool names a worker by what it hands over, the task's number here,
   // so the worker names itself again by the run it makes.
   calls.task = [experiment, suite](unsigned task) {
-    const std::string name =
-        experiment->SetupOf(task).name + " seed " + std::to_string(experiment->SeedOf(task));
-    prctl(PR_SET_NAME, name.c_str());
+    prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
     return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, suite);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
@@ -171,11 +173,6 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     suite.emplace(options.settings.generality);
   }
   const std::vector<unsigned> tasks = PendingTasks(*experiment);
-  std::vector<unsigned> task_seeds;
-  task_seeds.reserve(tasks.size());
-  for (const unsigned task : tasks) {
-    task_seeds.push_back(experiment->SeedOf(task));
-  }
   const std::size_t resumed = experiment->PartSize() - tasks.size();
   ProgressLine line(STDERR_FILENO, experiment->PartSize(), resumed);
   line.Update(resumed);
@@ -185,12 +182,13 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   calls.memory_limit = limit;
   PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);
   line.Clear();
+  const RunName run_name = [&tasks, experiment](std::size_t index) {
+    return experiment->NameOf(tasks[index]);
+  };
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
-    const unsigned task = tasks[outcome.failed_index];
-    return OutOfMemory("the run of " + experiment->SetupOf(task).name + " seed " +
-                           std::to_string(experiment->SeedOf(task)),
-                       limit);
+    return OutOfMemory("the run of " + run_name(outcome.failed_index), limit);
   }
+
   if (outcome.kind == PoolOutcome::kFailed && experiment->checkpoint_failed) {
     return Status::Failed(experiment->error);
   }
@@ -203,7 +201,7 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
       outcome.kind == PoolOutcome::kDone) {
     return Status::Failed(error);
   }
-  return PoolStatus(outcome, task_seeds);
+  return PoolStatus(outcome, tasks.size(), run_name);
 }
 
 // The seeds as written, with the shard's part of the runs when the

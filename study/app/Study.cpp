@@ -253,9 +253,11 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   bool out_of_memory = false;
   const PoolOutcome outcome = RunAll(pending.seeds, pending.indices, options,
                                      suite ? &*suite : nullptr, progress, total, &out_of_memory);
+  const RunName run_name = [&pending](std::size_t index) {
+    return "seed " + std::to_string(pending.seeds[index]);
+  };
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
-    return OutOfMemory("the run of seed " + std::to_string(pending.seeds[outcome.failed_index]),
-                       WorkerMemory(options));
+    return OutOfMemory("the run of " + run_name(outcome.failed_index), WorkerMemory(options));
   }
   if (outcome.kind == PoolOutcome::kFailed && progress->checkpoint_failed) {
     return Status::Failed(progress->error);
@@ -266,7 +268,7 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
       outcome.kind == PoolOutcome::kDone) {
     return Status::Failed(error);
   }
-  return PoolStatus(outcome, pending.seeds);
+  return PoolStatus(outcome, pending.seeds.size(), run_name);
 }
 
 PageOrigin StudyOrigin(const StudyOptions& options, std::size_t total) {

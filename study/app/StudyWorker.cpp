@@ -22,7 +22,7 @@ std::string WorkerRows(unsigned seed, const StudySettings& settings, const Gener
   }
 }
 
-Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds) {
+Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& run_name) {
   switch (outcome.kind) {
     case PoolOutcome::kDone:
       return StopSignalStatus();
@@ -31,8 +31,8 @@ Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds
     case PoolOutcome::kFailed:
       break;
   }
-  return Status::Failed(outcome.failed_index < seeds.size()
-                            ? "the run of seed " + std::to_string(seeds[outcome.failed_index]) +
+  return Status::Failed(outcome.failed_index < tasks
+                            ? "the run of " + run_name(outcome.failed_index) +
                                   " failed: " + outcome.failure
                             : "a worker failed: " + outcome.failure);
 }

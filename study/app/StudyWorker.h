@@ -1,7 +1,9 @@
 #ifndef QUORVANE_STUDY_APP_STUDYWORKER_H_
 #define QUORVANE_STUDY_APP_STUDYWORKER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,14 @@ extern const char kWorkerOutOfMemory[];
 // which the parent reads back with the per-run file's reader.
 std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite);
 
+// The name of the run that the pool's task `index` makes, as a failure
+// names it: "seed 7", or "t7 seed 7" in an experiment.
+using RunName = std::function<std::string(std::size_t index)>;
+
 // How the pool ended, as a status; done is ok unless a stop signal came
-// late. `seeds` are the seeds of the pool's tasks, which a failure names.
-Status PoolStatus(const PoolOutcome& outcome, const std::vector<unsigned>& seeds);
+// late. A failure names its run by `run_name`, when it belongs to one of
+// the pool's `tasks`.
+Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& run_name);
 
 // The memory each worker may hold: `worker_memory` bytes, or when that is 0
 // the default share of the machine for `jobs` workers.
