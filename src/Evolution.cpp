@@ -6,8 +6,12 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+#include "CompiledTree.h"
+#include "Scoring.h"
 
 namespace {
 
@@ -129,12 +133,17 @@ Program Evolution::NewProgram(int index) const {
 
 void Evolution::Score() {
   ResetFitnesses();
+  std::vector<std::vector<int>> lists;
+  lists.reserve(Settings.test_lists);
   for (int cycle = 0; cycle < Settings.test_lists; ++cycle) {
-    EvaluatePopulation();
+    lists.push_back(DrawTestList());
   }
+  AddScores(lists);
 }
 
-void Evolution::EvaluatePopulation() {
+void Evolution::EvaluatePopulation() { AddScores({DrawTestList()}); }
+
+std::vector<int> Evolution::DrawTestList() const {
   const int lengths = Settings.max_length - Settings.min_length + 1;
   const int input_length = rand() % lengths + Settings.min_length;
   std::vector<int> input(input_length);
@@ -144,8 +153,37 @@ void Evolution::EvaluatePopulation() {
     const int element2 = rand() % input_length;
     std::swap(input[element1], input[element2]);
   }
+  return input;
+}
+
+// Scoring draws nothing, so every list of a scoring can be drawn before any
+// program runs, and each tree scored on all of them at once. Equal trees
+// score alike on the same lists, so each distinct tree is compiled and
+// scored once. A program's state is left as it was: nothing reads it.
+void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
+  if (Settings.max_length > kMaxScoredLength) {
+    for (const std::vector<int>& list : lists) {
+      for (Program& program : Population) {
+        CalculateFitness(program, list, Settings.passes);
+      }
+    }
+    return;
+  }
+  const std::vector<TestList> prepared(lists.begin(), lists.end());
+  std::unordered_map<std::string, int> scores;
+  scores.reserve(Population.size());
+  std::string codes;
   for (Program& program : Population) {
-    CalculateFitness(program, input, Settings.passes);
+    codes.clear();
+    AppendKindCodes(program.GetRoot(), &codes);
+    const auto [entry, first] = scores.try_emplace(codes, 0);
+    if (first) {
+      const CompiledTree tree(program.GetRoot());
+      for (const TestList& list : prepared) {
+        entry->second += ScoreList(tree, list, Settings.passes).least_disorder;
+      }
+    }
+    program.Fitness += entry->second;
   }
 }
 
@@ -215,10 +253,14 @@ void Evolution::UpdatePopulation() {
 // limit adds and removes no draw.
 void Evolution::Breed(const Program& dad, const Program& mom,
                       std::vector<Program>& children) const {
-  // Both trees are overwritten by the crossover; only their draws count.
-  Program baby1(Settings.tree_depth);
-  Program baby2(Settings.tree_depth);
-  Crossover(dad, mom, baby1, baby2, Settings.pick);
+  // The children's own trees would be overwritten by the parents' copies at
+  // once; only their draws count.
+  for (int i = 0; i < 2; ++i) {
+    SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+  }
+  Program baby1(dad);
+  Program baby2(mom);
+  ExchangeSubtrees(baby1, baby2, Settings.pick);
   Program* const babies[] = {&baby1, &baby2};
   const Program* const parents[] = {&dad, &mom};
   for (int i = 0; i < 2; ++i) {
@@ -299,6 +341,10 @@ void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1
                           int pick) {
   baby1 = dad;
   baby2 = mom;
+  ExchangeSubtrees(baby1, baby2, pick);
+}
+
+void Evolution::ExchangeSubtrees(Program& baby1, Program& baby2, int pick) {
   const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
   TreeNode* baby1_node = baby1_num_children > 0 ? Choose(baby1.GetRoot(), pick) : nullptr;
   const int baby2_num_children = baby2.GetRoot()->GetNumChildren();

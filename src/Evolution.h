@@ -103,6 +103,13 @@ class Evolution {
   void Breed(const Program& dad, const Program& mom, std::vector<Program>& children) const;
   // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
+  // The test list of one evaluation cycle: its length, then its shuffle.
+  std::vector<int> DrawTestList() const;
+  // Adds to every program's score its score on each of `lists`.
+  void AddScores(const std::vector<std::vector<int>>& lists);
+  // The exchange of `Crossover` between two programs that already hold
+  // copies of the parents.
+  static void ExchangeSubtrees(Program& baby1, Program& baby2, int pick);
   // The index `TournamentSelect` copies, with the same draws.
   int TournamentWinner(int n) const;
 

@@ -15,6 +15,9 @@
 class EvolutionTestPeer {
  public:
   static std::vector<Program>& Population(Evolution& evolution) { return evolution.Population; }
+  static std::vector<int> DrawTestList(const Evolution& evolution) {
+    return evolution.DrawTestList();
+  }
 };
 
 namespace {
@@ -154,10 +157,12 @@ TEST(EvaluatePopulationTest, DrawsTheListFirstThenScoresEveryProgramOnIt) {
       program = ProgramFrom({4});
     }
     scripted_rand::Script(c.draws);
+    EXPECT_EQ(EvolutionTestPeer::DrawTestList(*evolution), c.list);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    scripted_rand::Script(c.draws);
     evolution->EvaluatePopulation();
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     for (const Program& program : PopulationOf(*evolution)) {
-      EXPECT_EQ(program.ProgramState.list, c.list);
       EXPECT_EQ(program.Fitness, c.disorder);
     }
   }
@@ -651,7 +656,7 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
   Append(draws, {9, 9, 0, 1});                  // the babies' trees; the crossover
   Append(draws, {100, 0, 4, 0, 1});             // remainder 0 mutates baby1's slot 0; 1 keeps baby2
   for (int cycle = 0; cycle < 2; ++cycle) {
-    Append(draws, {0, 0, 0, 0, 0, 0, 0});  // length 3, three exchanges in place
+    Append(draws, {0, 0, 1, 0, 0, 0, 0});  // length 3: 1, 0, 2
   }
   scripted_rand::Script(draws);
   evolution->UpdatePopulation();
@@ -659,7 +664,7 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
   ASSERT_EQ(population.size(), 2u);
   EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(MR,SR)");
   EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
-  EXPECT_EQ(population[0].ProgramState.list.size(), 3u) << "scored on lists of length 3";
+  EXPECT_EQ(population[1].Fitness, 2) << "the disorder of 1, 0, 2 on each of the two lists";
 }
 
 // A chance of 0 in 100 accepts no remainder, and still makes the draw.

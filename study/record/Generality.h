@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CompiledTree.h"
 #include "TreeNode.h"
 
 namespace study {
@@ -55,9 +56,6 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list, int passes);
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
 // The same within `passes` passes. REQUIRES: as above; `passes` >= 1.
 bool Sorts(const TreeNode* root, const std::vector<int>& list, int passes);
-
-// The flat copy of a tree that the early-stopping check runs.
-class CompiledTree;
 
 // A tree prepared for checking many lists with Sorts: a flat copy of its
 // branches and leaves (CompiledTree). Keeps nothing of the tree, which may

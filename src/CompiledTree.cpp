@@ -1,15 +1,13 @@
-#include "record/CompiledTree.h"
+#include "CompiledTree.h"
 
 #include <utility>
 
-namespace study {
-
 namespace {
 
-std::size_t StepCount(const TreeNode* node) {
+std::size_t CountSteps(const TreeNode* node) {
   std::size_t count = node->NodeType == PROC2 ? 0 : 1;
   for (const TreeNode* child : node->Children) {
-    count += StepCount(child);
+    count += CountSteps(child);
   }
   return count;
 }
@@ -17,7 +15,7 @@ std::size_t StepCount(const TreeNode* node) {
 }  // namespace
 
 CompiledTree::CompiledTree(const TreeNode* root) {
-  steps_.reserve(study::StepCount(root));
+  steps_.reserve(CountSteps(root));
   entry_ = Compile(root, kEnd);
 }
 
@@ -75,5 +73,3 @@ std::vector<std::size_t> SubtreeEnds(const std::vector<Nodes>& kinds) {
   }
   return ends;
 }
-
-}  // namespace study

@@ -1,22 +1,20 @@
-#ifndef QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
-#define QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
+#ifndef QUORVANE_COMPILEDTREE_H_
+#define QUORVANE_COMPILEDTREE_H_
 
 #include <cstddef>
 #include <vector>
 
 #include "TreeNode.h"
 
-namespace study {
-
 // A flat copy of a program tree for running many passes fast: one step per
 // branch or leaf in one array, each step naming the step to take next, so a
 // pass is a loop without recursion or a stack. A sequence node leaves no
 // trace: its first child goes on into its second. The meaning of each kind
-// is the interpreter's, and the tests hold this one to it. Keeps nothing of
-// the tree it was built from; immutable once built.
+// is the interpreter's (`Program::ReadNode`), and the tests hold this one to
+// it. Keeps nothing of the tree it was built from; immutable once built.
 //
-// Telling branches from leaves first and the kinds apart within each
-// measured a fifth faster than one switch over the seven kinds.
+// Lists are one byte an element, so the values must lie from 0 to 255; the
+// search's lists are permutations of at most a few dozen elements.
 class CompiledTree {
  public:
   // REQUIRES: `root` is a tree.
@@ -25,10 +23,12 @@ class CompiledTree {
   explicit CompiledTree(const std::vector<Nodes>& kinds);
 
   // One pass over `list` with the cursor at `here`; returns the cursor.
-  // `visit` is called with the index of every step taken.
+  // `visit` is called with the index of every step taken, and `swap` with the
+  // two positions of every swap, which it makes (`here`, then the position to
+  // its right on the ring, which is `here` itself on a one-element list).
   // REQUIRES: 1 <= `size`; 0 <= `here` < `size`.
-  template <typename Visit>
-  int Pass(unsigned char* list, int size, int here, Visit visit) const {
+  template <typename Visit, typename Swap>
+  int Pass(unsigned char* list, int size, int here, Visit visit, Swap swap) const {
     for (int next = entry_; next != kEnd;) {
       visit(next);
       const Step& step = steps_[static_cast<std::size_t>(next)];
@@ -42,15 +42,18 @@ class CompiledTree {
         next = first ? step.first : step.second;
         continue;
       }
-      const unsigned char at_here = list[here];
-      const unsigned char at_right = list[right];
-      const bool swap = kind == SR;
-      list[here] = swap ? at_right : at_here;
-      list[right] = swap ? at_here : at_right;
-      here = kind == MR ? right : kind == ML ? left : here;
+      if (kind == SR) {
+        swap(here, right);
+      } else {
+        here = kind == MR ? right : left;
+      }
       next = step.first;
     }
     return here;
+  }
+  template <typename Visit>
+  int Pass(unsigned char* list, int size, int here, Visit visit) const {
+    return Pass(list, size, here, visit, [list](int a, int b) { SwapElements(list, a, b); });
   }
   int Pass(unsigned char* list, int size, int here) const {
     return Pass(list, size, here, [](int) {});
@@ -60,6 +63,12 @@ class CompiledTree {
   // For a tree compiled from kinds: the step at which the subtree of each
   // node, in pre-order, starts; empty for a tree compiled from its root.
   const std::vector<int>& NodeEntries() const { return node_entries_; }
+
+  static void SwapElements(unsigned char* list, int a, int b) {
+    const unsigned char temp = list[a];
+    list[a] = list[b];
+    list[b] = temp;
+  }
 
  private:
   static constexpr int kEnd = -1;
@@ -86,6 +95,4 @@ class CompiledTree {
 // subtree. REQUIRES: `kinds` is one whole tree in pre-order.
 std::vector<std::size_t> SubtreeEnds(const std::vector<Nodes>& kinds);
 
-}  // namespace study
-
-#endif  // QUORVANE_STUDY_RECORD_COMPILEDTREE_H_
+#endif  // QUORVANE_COMPILEDTREE_H_
