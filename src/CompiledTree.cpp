@@ -1,40 +1,108 @@
 #include "CompiledTree.h"
 
+#include <string>
 #include <utility>
 
 namespace {
 
-std::size_t CountSteps(const TreeNode* node) {
-  std::size_t count = node->NodeType == PROC2 ? 0 : 1;
-  for (const TreeNode* child : node->Children) {
-    count += CountSteps(child);
+constexpr char kFirstCode = '0';
+
+// What a pass knows, at a point of a tree, of the outcome of each test kind
+// (IBR, IBL, IAE): nothing, true or false. Tests change nothing, so what one
+// found holds until a leaf runs: a move makes every outcome unknown again,
+// and a swap those of the comparisons (on a one-element list it changes
+// nothing, so a flipped comparison cannot be assumed).
+class Facts {
+ public:
+  bool Known(Nodes test) const { return outcome_[Index(test)] != kUnknown; }
+  // REQUIRES: Known(test).
+  bool Outcome(Nodes test) const { return outcome_[Index(test)] == kTrue; }
+  Facts With(Nodes test, bool outcome) const {
+    Facts facts = *this;
+    facts.outcome_[Index(test)] = outcome ? kTrue : kFalse;
+    return facts;
   }
-  return count;
+  Facts After(Nodes leaf) const {
+    Facts facts;
+    if (leaf == SR) {
+      facts.outcome_[Index(IAE)] = outcome_[Index(IAE)];
+    }
+    return facts;
+  }
+  // What holds whichever of two ways a pass took.
+  Facts Meet(const Facts& other) const {
+    Facts facts;
+    for (int i = 0; i < kTests; ++i) {
+      facts.outcome_[i] = outcome_[i] == other.outcome_[i] ? outcome_[i] : kUnknown;
+    }
+    return facts;
+  }
+
+ private:
+  enum State : signed char { kUnknown, kTrue, kFalse };
+  static constexpr int kTests = 3;
+  static int Index(Nodes test) { return test == IAE ? 2 : test; }
+
+  State outcome_[kTests] = {kUnknown, kUnknown, kUnknown};
+};
+
+// Appends the pass codes of `node`'s subtree, run where `facts` hold, and
+// returns what holds after it.
+Facts AppendPassCodes(const TreeNode* node, const Facts& facts, std::string* codes) {
+  const Nodes kind = node->NodeType;
+  if (!IsInner(kind)) {
+    codes->push_back(static_cast<char>(kFirstCode + kind));
+    return facts.After(kind);
+  }
+  if (kind == PROC2) {
+    codes->push_back(static_cast<char>(kFirstCode + kind));
+    const Facts between = AppendPassCodes(node->GetChild(0), facts, codes);
+    return AppendPassCodes(node->GetChild(1), between, codes);
+  }
+  if (facts.Known(kind)) {
+    return AppendPassCodes(node->GetChild(facts.Outcome(kind) ? 0 : 1), facts, codes);
+  }
+  const std::size_t test = codes->size();
+  codes->push_back(static_cast<char>(kFirstCode + kind));
+  const Facts after_first = AppendPassCodes(node->GetChild(0), facts.With(kind, true), codes);
+  const std::size_t second = codes->size();
+  const Facts after_second = AppendPassCodes(node->GetChild(1), facts.With(kind, false), codes);
+  // Both ways run the same code, each where it is right: the test decides
+  // nothing.
+  const std::size_t first_size = second - test - 1;
+  if (codes->size() - second == first_size &&
+      codes->compare(test + 1, first_size, *codes, second, first_size) == 0) {
+    codes->resize(second);
+    codes->erase(test, 1);
+  }
+  return after_first.Meet(after_second);
+}
+
+std::vector<Nodes> KindsOfCodes(const std::string& codes) {
+  std::vector<Nodes> kinds;
+  kinds.reserve(codes.size());
+  for (const char code : codes) {
+    kinds.push_back(static_cast<Nodes>(code - kFirstCode));
+  }
+  return kinds;
 }
 
 }  // namespace
 
-CompiledTree::CompiledTree(const TreeNode* root) {
-  steps_.reserve(CountSteps(root));
-  entry_ = Compile(root, kEnd);
+std::string PassCodes(const TreeNode* root) {
+  std::string codes;
+  AppendPassCodes(root, Facts(), &codes);
+  return codes;
 }
+
+CompiledTree::CompiledTree(const TreeNode* root) : CompiledTree(KindsOfCodes(PassCodes(root))) {}
+
+CompiledTree::CompiledTree(const std::string& pass_codes)
+    : CompiledTree(KindsOfCodes(pass_codes)) {}
 
 CompiledTree::CompiledTree(const std::vector<Nodes>& kinds) : node_entries_(kinds.size(), kEnd) {
   steps_.reserve(kinds.size());
   entry_ = Compile(kinds, SubtreeEnds(kinds), 0, kEnd);
-}
-
-int CompiledTree::Compile(const TreeNode* node, int after) {
-  if (node->NodeType == PROC2) {
-    return Compile(node->GetChild(0), Compile(node->GetChild(1), after));
-  }
-  Step step{node->NodeType, after, kEnd};
-  if (IsInner(node->NodeType)) {
-    step.first = Compile(node->GetChild(0), after);
-    step.second = Compile(node->GetChild(1), after);
-  }
-  steps_.push_back(step);
-  return static_cast<int>(steps_.size()) - 1;
 }
 
 int CompiledTree::Compile(const std::vector<Nodes>& kinds, const std::vector<std::size_t>& ends,

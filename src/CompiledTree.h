@@ -2,6 +2,7 @@
 #define QUORVANE_COMPILEDTREE_H_
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "TreeNode.h"
@@ -17,8 +18,11 @@
 // search's lists are permutations of at most a few dozen elements.
 class CompiledTree {
  public:
-  // REQUIRES: `root` is a tree.
+  // The tree's pass codes compiled (PassCodes). REQUIRES: `root` is a tree.
   explicit CompiledTree(const TreeNode* root);
+  // REQUIRES: `pass_codes` is what PassCodes returns for some tree.
+  explicit CompiledTree(const std::string& pass_codes);
+  // Every node of `kinds` compiled as it stands, so that each has a step.
   // REQUIRES: `kinds` is one whole tree in pre-order.
   explicit CompiledTree(const std::vector<Nodes>& kinds);
 
@@ -60,8 +64,8 @@ class CompiledTree {
   }
 
   std::size_t StepCount() const { return steps_.size(); }
-  // For a tree compiled from kinds: the step at which the subtree of each
-  // node, in pre-order, starts; empty for a tree compiled from its root.
+  // The step at which the subtree of each node compiled, in pre-order,
+  // starts.
   const std::vector<int>& NodeEntries() const { return node_entries_; }
 
   static void SwapElements(unsigned char* list, int a, int b) {
@@ -82,7 +86,6 @@ class CompiledTree {
   };
 
   // Compiles a subtree to continue at `after` and returns its entry.
-  int Compile(const TreeNode* node, int after);
   int Compile(const std::vector<Nodes>& kinds, const std::vector<std::size_t>& ends,
               std::size_t node, int after);
 
@@ -90,6 +93,16 @@ class CompiledTree {
   std::vector<int> node_entries_;
   int entry_;
 };
+
+// The pre-order kind codes ('0' plus the kind's value, as AppendKindCodes
+// writes them) of a tree that makes exactly the passes `root`'s tree makes,
+// from every state: the tree with each test whose outcome is known where it
+// stands (an IAE inside an IAE's first child, with no move between) replaced
+// by the child it takes, and each test whose two children come to the same
+// codes replaced by one of them. Trees with the same pass codes score alike
+// on every list, and many trees that differ do.
+// REQUIRES: `root` is a tree.
+std::string PassCodes(const TreeNode* root);
 
 // For each node of a whole tree in pre-order, the index one past its
 // subtree. REQUIRES: `kinds` is one whole tree in pre-order.

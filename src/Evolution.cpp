@@ -157,9 +157,10 @@ std::vector<int> Evolution::DrawTestList() const {
 }
 
 // Scoring draws nothing, so every list of a scoring can be drawn before any
-// program runs, and each tree scored on all of them at once. Equal trees
-// score alike on the same lists, so each distinct tree is compiled and
-// scored once. A program's state is left as it was: nothing reads it.
+// program runs, and each tree scored on all of them at once. Trees with the
+// same pass codes score alike on the same lists, so each distinct code is
+// compiled and scored once. A program's state is left as it was: nothing
+// reads it.
 void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
   if (Settings.max_length > kMaxScoredLength) {
     for (const std::vector<int>& list : lists) {
@@ -172,13 +173,10 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
   const std::vector<TestList> prepared(lists.begin(), lists.end());
   std::unordered_map<std::string, int> scores;
   scores.reserve(Population.size());
-  std::string codes;
   for (Program& program : Population) {
-    codes.clear();
-    AppendKindCodes(program.GetRoot(), &codes);
-    const auto [entry, first] = scores.try_emplace(codes, 0);
+    const auto [entry, first] = scores.try_emplace(PassCodes(program.GetRoot()), 0);
     if (first) {
-      const CompiledTree tree(program.GetRoot());
+      const CompiledTree tree(entry->first);
       for (const TestList& list : prepared) {
         entry->second += ScoreList(tree, list, Settings.passes).least_disorder;
       }

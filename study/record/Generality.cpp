@@ -180,15 +180,16 @@ GeneralityCache::GeneralityCache(const GeneralitySuite& suite, int passes)
   entries_.reserve(kCapacity);
 }
 
-GeneralityCounts GeneralityCache::Measure(const std::string& key, const TreeNode* root) {
+GeneralityCounts GeneralityCache::Measure(const TreeNode* root) {
+  std::string key = PassCodes(root);
   for (const Entry& entry : entries_) {
     if (entry.key == key) {
       return entry.counts;
     }
   }
-  const GeneralityCounts counts = suite_.Measure(root, passes_);
+  const GeneralityCounts counts = suite_.Measure(CompiledTree(key), passes_);
   ++measurement_count_;
-  Entry measured{key, counts};
+  Entry measured{std::move(key), counts};
   if (static_cast<int>(entries_.size()) < kCapacity) {
     entries_.push_back(std::move(measured));
   } else {
