@@ -844,3 +844,86 @@ TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsSt
 }
 
 }  // namespace
+
+namespace {
+
+// One evaluation cycle's additions to every score, against the interpreter
+// running every pass of each program on the same list.
+void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsigned seed) {
+  const std::vector<Program> before = PopulationOf(evolution);
+  scripted_rand::Free(seed);
+  const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);
+  scripted_rand::Free(seed);
+  evolution.EvaluatePopulation();
+  const std::vector<Program>& after = PopulationOf(evolution);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    Program interpreted = before[i];
+    interpreted.Fitness = 0;
+    Evolution::CalculateFitness(interpreted, list, passes);
+    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness)
+        << "program " << i << " on " << testing::PrintToString(list);
+  }
+}
+
+TEST(PopulationScoringTest, EqualTreesOfOneGenerationEachScoreAsTheInterpreterScoresThem) {
+  SearchSettings settings;
+  settings.population = 200;
+  scripted_rand::Free(1);
+  Evolution evolution(settings);
+  for (int generation = 0; generation < 3; ++generation) {
+    evolution.UpdatePopulation();
+  }
+  ASSERT_LT(evolution.GetPopulationFigures().distinct_trees, settings.population / 2)
+      << "the population repeats its trees";
+  ExpectACycleScoresAsTheInterpreter(evolution, settings.passes, 2);
+}
+
+// The construction's scoring (its every test list) and a bred generation's
+// cycle, at the edges of what the settings allow, the lists beyond what the
+// compiled scoring holds among them.
+TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
+  const struct {
+    const char* name;
+    int passes;
+    int test_lists;
+    int min_length;
+    int max_length;
+  } cases[] = {
+      {"one pass", 1, 10, 5, 9},        {"lists of 2", 100, 10, 2, 2},
+      {"lists of 12", 100, 10, 12, 12}, {"one test list", 100, 1, 5, 9},
+      {"lists of 1", 100, 10, 1, 1},    {"2000 passes", 2000, 3, 3, 12},
+      {"lists of 16", 100, 2, 16, 16},  {"lists of 17 to 20", 100, 2, 17, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSettings settings;
+    settings.population = 80;
+    settings.passes = c.passes;
+    settings.test_lists = c.test_lists;
+    settings.min_length = c.min_length;
+    settings.max_length = c.max_length;
+    scripted_rand::Free(3);
+    Evolution evolution(settings);
+
+    scripted_rand::Free(3);
+    std::vector<Program> programs;
+    for (int i = 0; i < settings.population; ++i) {
+      programs.emplace_back(settings.tree_depth);
+    }
+    for (int cycle = 0; cycle < c.test_lists; ++cycle) {
+      const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);
+      for (Program& program : programs) {
+        Evolution::CalculateFitness(program, list, c.passes);
+      }
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness) << "program " << i;
+    }
+
+    evolution.UpdatePopulation();
+    ExpectACycleScoresAsTheInterpreter(evolution, c.passes, 4);
+  }
+}
+
+}  // namespace
