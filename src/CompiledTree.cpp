@@ -1,5 +1,6 @@
 #include "CompiledTree.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -122,6 +123,26 @@ int CompiledTree::Compile(const std::vector<Nodes>& kinds, const std::vector<std
   }
   node_entries_[node] = entry;
   return entry;
+}
+
+int SwapChange(const unsigned char* list, int here, int right) {
+  const int a = list[here];
+  const int b = list[right];
+  if (right == here + 1) {
+    return a > b ? -1 : 1;
+  }
+  if (right == here) {
+    return 0;
+  }
+  // The last element (`a`) and the first (`b`) change places across every
+  // middle one; each whose value lies between theirs turns two more pairs.
+  const int low = std::min(a, b);
+  const int high = std::max(a, b);
+  int between = 0;
+  for (int i = 1; i < here; ++i) {
+    between += static_cast<int>(list[i] > low) & static_cast<int>(list[i] < high);
+  }
+  return (b > a ? -1 : 1) * (1 + 2 * between);
 }
 
 std::vector<std::size_t> SubtreeEnds(const std::vector<Nodes>& kinds) {

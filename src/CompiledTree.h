@@ -7,6 +7,14 @@
 
 #include "TreeNode.h"
 
+// The change in disorder that swapping the elements at `here` and `right`,
+// its right neighbour on the ring, makes, read before the swap: ±1 for
+// neighbours; for the last and the first element ±(1 + 2k), k the number of
+// the elements between them whose values lie between theirs; 0 when the
+// list has one element. REQUIRES: the values are distinct; 0 <= `here` < the
+// size; `right` is `here` + 1, or 0 when `here` is the last position.
+int SwapChange(const unsigned char* list, int here, int right);
+
 // A flat copy of a program tree for running many passes fast: one step per
 // branch or leaf in one array, each step naming the step to take next, so a
 // pass is a loop without recursion or a stack. A sequence node leaves no
@@ -27,12 +35,36 @@ class CompiledTree {
   explicit CompiledTree(const std::vector<Nodes>& kinds);
 
   // One pass over `list` with the cursor at `here`; returns the cursor.
-  // `visit` is called with the index of every step taken, and `swap` with the
-  // two positions of every swap, which it makes (`here`, then the position to
-  // its right on the ring, which is `here` itself on a one-element list).
+  // `visit` is called with the index of every step taken.
   // REQUIRES: 1 <= `size`; 0 <= `here` < `size`.
-  template <typename Visit, typename Swap>
-  int Pass(unsigned char* list, int size, int here, Visit visit, Swap swap) const {
+  template <typename Visit>
+  int Pass(unsigned char* list, int size, int here, Visit visit) const {
+    int unused = 0;
+    return Run<false>(list, size, here, &unused, visit);
+  }
+  int Pass(unsigned char* list, int size, int here) const {
+    return Pass(list, size, here, [](int) {});
+  }
+  // The same keeping `*disorder`, the number of out-of-order pairs of
+  // `list`, up to date with every swap (SwapChange).
+  // REQUIRES: as above; the values of `list` are distinct.
+  int CountedPass(unsigned char* list, int size, int here, int* disorder) const {
+    return Run<true>(list, size, here, disorder, [](int) {});
+  }
+
+  std::size_t StepCount() const { return steps_.size(); }
+  // The step at which the subtree of each node compiled, in pre-order,
+  // starts.
+  const std::vector<int>& NodeEntries() const { return node_entries_; }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // A leaf's effect is chosen by selects rather than a jump per kind, which
+  // the processor predicts far better; so is a swap's change in disorder,
+  // but for the rare swap of the last and the first element.
+  template <bool kCounts, typename Visit>
+  int Run(unsigned char* list, int size, int here, int* disorder, Visit visit) const {
     for (int next = entry_; next != kEnd;) {
       visit(next);
       const Step& step = steps_[static_cast<std::size_t>(next)];
@@ -46,36 +78,23 @@ class CompiledTree {
         next = first ? step.first : step.second;
         continue;
       }
-      if (kind == SR) {
-        swap(here, right);
-      } else {
-        here = kind == MR ? right : left;
+      const unsigned char at_here = list[here];
+      const unsigned char at_right = list[right];
+      const bool swap = kind == SR;
+      if (kCounts) {
+        int change = at_here > at_right ? -1 : 1;
+        if (swap && right != here + 1) {
+          change = SwapChange(list, here, right);
+        }
+        *disorder += swap ? change : 0;
       }
+      list[here] = swap ? at_right : at_here;
+      list[right] = swap ? at_here : at_right;
+      here = kind == MR ? right : kind == ML ? left : here;
       next = step.first;
     }
     return here;
   }
-  template <typename Visit>
-  int Pass(unsigned char* list, int size, int here, Visit visit) const {
-    return Pass(list, size, here, visit, [list](int a, int b) { SwapElements(list, a, b); });
-  }
-  int Pass(unsigned char* list, int size, int here) const {
-    return Pass(list, size, here, [](int) {});
-  }
-
-  std::size_t StepCount() const { return steps_.size(); }
-  // The step at which the subtree of each node compiled, in pre-order,
-  // starts.
-  const std::vector<int>& NodeEntries() const { return node_entries_; }
-
-  static void SwapElements(unsigned char* list, int a, int b) {
-    const unsigned char temp = list[a];
-    list[a] = list[b];
-    list[b] = temp;
-  }
-
- private:
-  static constexpr int kEnd = -1;
 
   // A branch goes on to `first` or `second` as its test decides; a leaf
   // always goes on to `first`.

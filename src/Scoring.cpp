@@ -41,26 +41,6 @@ TestList::TestList(const unsigned char* list, int size) : elements_{}, size_(siz
   disorder_ = CountDisorder(elements_, size_);
 }
 
-int SwapChange(const unsigned char* list, int here, int right) {
-  const int a = list[here];
-  const int b = list[right];
-  if (right == here + 1) {
-    return a > b ? -1 : 1;
-  }
-  if (right == here) {
-    return 0;
-  }
-  // The last element (`a`) and the first (`b`) change places across every
-  // middle one; each whose value lies between theirs turns two more pairs.
-  const int low = std::min(a, b);
-  const int high = std::max(a, b);
-  int between = 0;
-  for (int i = 1; i < here; ++i) {
-    between += static_cast<int>(list[i] > low) & static_cast<int>(list[i] < high);
-  }
-  return (b > a ? -1 : 1) * (1 + 2 * between);
-}
-
 // Brent's cycle detection: the state after each pass is compared with one
 // saved state, saved anew whenever the passes since the last save reach a
 // power of two, so a cycle is caught within about twice its length once the
@@ -72,17 +52,12 @@ ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes) 
   ring.cursor = 0;
   ring.disorder = list.Disorder();
   const int size = list.Size();
-  const auto swap = [&ring](int here, int right) {
-    ring.disorder += SwapChange(ring.elements, here, right);
-    CompiledTree::SwapElements(ring.elements, here, right);
-  };
   Ring saved = ring;
   int since_save = 0;
   int next_save = 1;
   int least = std::numeric_limits<int>::max();
   for (int pass = 1;; ++pass) {
-    ring.cursor = tree.Pass(
-        ring.elements, size, ring.cursor, [](int) {}, swap);
+    ring.cursor = tree.CountedPass(ring.elements, size, ring.cursor, &ring.disorder);
     least = std::min(least, ring.disorder);
     if (least == 0 || pass == passes || ring.SameState(saved)) {
       return {least, pass};

@@ -50,12 +50,4 @@ struct ListScore {
 // count. REQUIRES: `passes` >= 1.
 ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes);
 
-// The change in disorder that swapping the elements at `here` and `right`,
-// its right neighbour on the ring, makes, read before the swap: ±1 for
-// neighbours; for the last and the first element ±(1 + 2k), k the number of
-// the elements between them whose values lie between theirs; 0 when the
-// list has one element. REQUIRES: the values are distinct; 0 <= `here` < the
-// size; `right` is `here` + 1, or 0 when `here` is the last position.
-int SwapChange(const unsigned char* list, int here, int right);
-
 #endif  // QUORVANE_SCORING_H_
