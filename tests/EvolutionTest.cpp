@@ -908,6 +908,7 @@ TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
 
     scripted_rand::Free(3);
     std::vector<Program> programs;
+    programs.reserve(static_cast<std::size_t>(settings.population));
     for (int i = 0; i < settings.population; ++i) {
       programs.emplace_back(settings.tree_depth);
     }

@@ -412,7 +412,7 @@ class GeneralityCacheTest : public testing::Test {
   static TreePtr Moves(int moves) {
     std::string shape = "MR";
     for (int i = 1; i < moves; ++i) {
-      shape = "PROC2(MR," + shape + ")";
+      shape.insert(0, "PROC2(MR,").append(")");
     }
     return Tree(shape);
   }
