@@ -2,30 +2,34 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 
 #include "CompiledTree.h"
+#include "Scoring.h"
 
 namespace study {
 
 namespace {
 
-int Inversions(const std::vector<int>& list) {
-  int count = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = i + 1; j < list.size(); ++j) {
-      count += list[i] > list[j] ? 1 : 0;
-    }
-  }
-  return count;
-}
-
-TraceStep Step(int pass, const unsigned char* list, int size, int cursor) {
+TraceStep Step(int pass, const unsigned char* list, int size, int cursor, int inversions) {
   TraceStep step;
   step.pass = pass;
   step.list.assign(list, list + size);
   step.cursor = cursor;
-  step.inversions = Inversions(step.list);
+  step.inversions = inversions;
   return step;
+}
+
+// A state of the passes as one number: four bits an element, then the
+// cursor's four.
+static_assert(kMaxTraceLength < 16, "an element and the cursor fit in four bits");
+std::uint64_t StateKey(const unsigned char* list, int size, int cursor) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < size; ++i) {
+    key = key << 4 | list[i];
+  }
+  return key << 4 | static_cast<std::uint64_t>(cursor);
 }
 
 std::string ListText(const TraceStep& step) {
@@ -69,24 +73,22 @@ Trace TraceSorting(const std::vector<Nodes>& kinds, const std::vector<int>& list
   const int size = static_cast<int>(list.size());
   unsigned char state[kMaxTraceLength] = {};
   std::copy(list.begin(), list.end(), state);
+  int inversions = TestList(state, size).Disorder();
   Trace trace;
-  trace.steps.push_back(Step(0, state, size, 0));
+  trace.steps.push_back(Step(0, state, size, 0, inversions));
+  std::unordered_map<std::uint64_t, int> seen = {{StateKey(state, size, 0), 0}};
   int cursor = 0;
   for (int pass = 1; pass <= passes; ++pass) {
-    cursor = tree.Pass(state, size, cursor);
-    trace.steps.push_back(Step(pass, state, size, cursor));
-    const TraceStep& now = trace.steps.back();
-    if (std::is_sorted(now.list.begin(), now.list.end())) {
+    cursor = tree.CountedPass(state, size, cursor, &inversions);
+    trace.steps.push_back(Step(pass, state, size, cursor, inversions));
+    if (inversions == 0) {
       trace.end = TraceEnd::kSorted;
       return trace;
     }
-    const auto earlier =
-        std::find_if(trace.steps.begin(), trace.steps.end() - 1, [&now](const TraceStep& step) {
-          return step.cursor == now.cursor && step.list == now.list;
-        });
-    if (earlier != trace.steps.end() - 1) {
+    const auto [earlier, first] = seen.try_emplace(StateKey(state, size, cursor), pass);
+    if (!first) {
       trace.end = TraceEnd::kRepeated;
-      trace.repeated_pass = earlier->pass;
+      trace.repeated_pass = earlier->second;
       return trace;
     }
   }
