@@ -401,5 +401,52 @@ TEST(StudyOutputsTest, ExhaustedMemoryIsOneLineAndStatusOneWithNoFile) {
   }
 }
 
+// The plot's format is the one its name's extension asks for, in any case,
+// and SVG without one; the report is a page.
+TEST(StudyOutputsTest, APlotIsDrawnInTheFormatItsNameAsksFor) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  const struct {
+    const char* name;
+    std::string starts;
+  } cases[] = {
+      {"plot.PNG", "\x89PNG\r\n"},
+      {"plot.pdf", "%PDF-"},
+      {"plot.svg", "<?xml"},
+      {"plot", "<?xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    const ProcessResult study = RunProcess(
+        Options(QuickStudy(dir, {"--plot", dir.File(c.name), "--report", dir.File("r.HTM")})));
+    ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+    EXPECT_EQ(ReadFile(dir.File(c.name)).rfind(c.starts, 0), 0U);
+    EXPECT_NE(ReadFile(dir.File("r.HTM")).find("<svg"), std::string::npos) << "the page's own SVG";
+  }
+}
+
+TEST(StudyOutputsTest, APlotOrAReportOfAnotherExtensionIsRefusedBeforeAnyRun) {
+  ScratchDirectory dir;
+  const std::string plot_formats =
+      "--plot draws SVG, PNG or PDF, as the name's extension says (.svg, .png or .pdf), not ";
+  const std::string page = "--report writes an HTML page, to a name ending in .html or .htm, not ";
+  const BadInput cases[] = {
+      {With(kEndlessStudy, {"--plot", dir.File("plot.jpg")}), plot_formats + "'.jpg'"},
+      {With(kEndlessStudy, {"--plot", dir.File("plot.svg.gz")}), plot_formats + "'.gz'"},
+      {{"--merge", dir.File("m.csv"), "--plot", dir.File("m.eps")}, plot_formats + "'.eps'"},
+      {With(kEndlessStudy, {"--report", dir.File("r.pdf")}), page + "'.pdf'"},
+      {{"--compare", dir.File("a.csv"), "--against", dir.File("b.csv"), "--report",
+        dir.File("r.PDF")},
+       page + "'.pdf'"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    ExpectRefusal(Study(bad.args), bad.message);
+    EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
+  }
+}
+
 }  // namespace
 }  // namespace study

@@ -173,14 +173,14 @@ std::string CommandLine(const std::vector<std::string>& words) {
   return Joined(quoted, " ");
 }
 
-bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
-                 std::string* error) {
+bool DrawForPage(const std::function<bool(const Picture& picture, std::string* error)>& draw,
+                 std::string* svg, std::string* error) {
   const int fd = ScratchFile();
   if (fd < 0) {
     *error = std::string("cannot make a scratch file: ") + std::strerror(errno);
     return false;
   }
-  bool drawn = draw(fd, error);
+  bool drawn = draw({fd, PictureFormat::kSvg}, error);
   if (drawn && (lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, svg))) {
     *error = std::string("cannot read the picture back: ") + std::strerror(errno);
     drawn = false;

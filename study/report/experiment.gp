@@ -9,7 +9,9 @@
 # two empty lines between blocks; columns are read by their header names.
 # The caller defines, ahead of this script, `setups` (their count), `names`
 # (their names, one word each, the first the control's) and `logscale`
-# (1 when the passes span more than ten times). The two file names arrive
+# (1 when the passes span more than ten times), and
+# picture_terminal(WIDTH, HEIGHT), the command that sets the terminal of the
+# picture's format. The two file names arrive
 # only as ARG1 and ARG2 and are used as strings, never evaluated.
 
 if (ARGC != 2) {
@@ -22,7 +24,7 @@ set encoding utf8
 set datafile separator comma
 set datafile columnheaders
 
-set terminal svg size 900,1100 dynamic enhanced font 'sans,11' background rgb 'white'
+eval picture_terminal(900, 1100)
 set output ARG2
 
 colours = "#1f6fb4 #d9711c #2a9d4b #c0392b #7b4fa6 #8c564b #e377c2 #7f7f7f #bcbd22 #17becf"
