@@ -90,8 +90,9 @@ bool WholePicture(const Picture& picture) {
 
 // The definition of picture_terminal(width, height) for the format, ahead
 // of every script. The cairo terminals take the SVG's size in pixels as
-// PNG's and as PDF's in points, so that the font keeps its share of the
-// picture.
+// PNG's and as PDF's in points, and the PDF's fonts and lines are kept at
+// the scale of the others' (pdfcairo halves both by default), so that the
+// three formats look alike.
 std::string TerminalDefinition(PictureFormat format) {
   const std::string look = " enhanced font 'sans,11' background rgb 'white'";
   std::string command;
@@ -103,8 +104,8 @@ std::string TerminalDefinition(PictureFormat format) {
       command = "sprintf(\"set terminal pngcairo size %d,%d" + look + "\", w, h)";
       break;
     case PictureFormat::kPdf:
-      command =
-          "sprintf(\"set terminal pdfcairo size %.4fin,%.4fin" + look + "\", w / 72.0, h / 72.0)";
+      command = "sprintf(\"set terminal pdfcairo size %.4fin,%.4fin fontscale 1 linewidth 2" +
+                look + "\", w / 72.0, h / 72.0)";
       break;
   }
   return "picture_terminal(w, h) = " + command + "\n";
