@@ -246,7 +246,7 @@ TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))),
-            "setups = 3\nnames = \"control t-7 rnd_2\"\nlogscale = 1\n" +
+            "setups = 3\nnames = \"control t-7 rnd_2\"\ncontrol = \"the control\"\nlogscale = 1\n" +
                 std::string(ExperimentPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "d\n");
   EXPECT_EQ(error, "gnuplot exited with status 3");

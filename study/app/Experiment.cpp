@@ -258,7 +258,7 @@ std::string Tables(const std::vector<SetupResults>& results) {
               StudyTables(setup.rows, AlgorithmRows(counts), counts.Settings());
   }
   const StudySettings& control = results[0].counts->Settings();
-  return tables + "\nThe setups against the control, " + results[0].name +
+  return tables + "\nThe setups against " + ControlPhrase(results[0].name) +
          ", seed by seed at their last generations:\n" + TerminalTables(ExperimentResult(results)) +
          "\nAt the control's cost of " + std::to_string(PassesRun(control, control.generations)) +
          " passes:\n" + TerminalTables(EqualCostResult(results));

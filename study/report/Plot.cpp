@@ -16,6 +16,7 @@
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
+#include "report/ExperimentTable.h"
 
 namespace study {
 
@@ -227,6 +228,7 @@ bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::stri
     words += (words.empty() ? "" : " ") + name;
   }
   const std::string script = "setups = " + std::to_string(names.size()) + "\nnames = \"" + words +
+                             "\"\ncontrol = \"" + ControlPhrase(names[0]) +
                              "\"\nlogscale = " + (logscale ? "1" : "0") + "\n" +
                              std::string(ExperimentPlotScript());
   return RunGnuplot(script, {data_csv}, picture, {}, error);

@@ -80,7 +80,7 @@ bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, cons
                         std::string* error);
 
 // Draws an experiment's setups, whose plot data is `data_csv`, named by
-// `names` in order, the first the control, into `picture`,
+// `names` in order, the first the control (its title's ControlPhrase), into `picture`,
 // on a logarithmic axis of passes when `logscale`; fails as DrawPlot does.
 // REQUIRES: every name IsSetupWord.
 bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
