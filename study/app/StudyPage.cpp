@@ -266,7 +266,8 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOr
   inputs.plot_svg = plot_svg;
   inputs.plot_caption =
       "Every setup: the share of runs that reached a best score of 0 with its 95% interval "
-      "against the passes a run has made, and the median best score and size per generation.";
+      "against the passes a run has made, and per generation the best score's median and "
+      "quartiles and the best program's median size.";
   // The setups' settings head the page in a table of their own, so the
   // experiment's table leaves them out and fits beside it.
   inputs.tables = {{"The setups", PageTable(SetupsResult(setups))}};
