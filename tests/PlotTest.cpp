@@ -261,15 +261,15 @@ TEST_F(FakeGnuplotTest, APictureThatIsNotWholeIsAFailureThoughGnuplotSucceeded) 
     const char* written;  // as printf writes it
     bool whole;
   } cases[] = {
-      {"whole", PictureFormat::kSvg, "<svg>\\n</svg>\\n\\n", true},
-      {"cut short", PictureFormat::kSvg, "<svg>\\n<g>\\n</g", false},
+      {"whole", PictureFormat::kSvg, R"(<svg>\n</svg>\n\n)", true},
+      {"cut short", PictureFormat::kSvg, R"(<svg>\n<g>\n</g)", false},
       {"empty", PictureFormat::kSvg, "", false},
-      {"a whole PNG", PictureFormat::kPng,
-       "\\211PNG\\r\\n\\032\\n\\0\\0\\0\\0IEND\\256\\102\\140\\202", true},
-      {"a PNG without its IEND chunk", PictureFormat::kPng, "\\211PNG\\r\\n\\032\\nIDAT", false},
-      {"an SVG for a PNG", PictureFormat::kPng, "<svg>\\n</svg>\\n", false},
-      {"a whole PDF", PictureFormat::kPdf, "%%PDF-1.5\\n%%%%EOF\\n", true},
-      {"a PDF cut short", PictureFormat::kPdf, "%%PDF-1.5\\nstream", false},
+      {"a whole PNG", PictureFormat::kPng, R"(\211PNG\r\n\032\n\0\0\0\0IEND\256\102\140\202)",
+       true},
+      {"a PNG without its IEND chunk", PictureFormat::kPng, R"(\211PNG\r\n\032\nIDAT)", false},
+      {"an SVG for a PNG", PictureFormat::kPng, R"(<svg>\n</svg>\n)", false},
+      {"a whole PDF", PictureFormat::kPdf, R"(%%PDF-1.5\n%%%%EOF\n)", true},
+      {"a PDF cut short", PictureFormat::kPdf, R"(%%PDF-1.5\nstream)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

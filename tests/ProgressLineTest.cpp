@@ -60,8 +60,9 @@ std::vector<std::string> LoggedLines(std::size_t total, std::size_t resumed,
 TEST(ProgressLineTest, LogGetsAPlainLineAtEachTenthOfTheRunsAndNothingBetween) {
   std::vector<std::pair<std::size_t, double>> updates;
   for (std::size_t done = 0; done <= 60; ++done) {
-    updates.push_back({done, static_cast<double>(done)});
-    updates.push_back({done, done + 0.5});  // the pool's tick between two runs
+    const auto seconds = static_cast<double>(done);
+    updates.emplace_back(done, seconds);
+    updates.emplace_back(done, seconds + 0.5);  // the pool's tick between two runs
   }
   const std::vector<std::string> lines = LoggedLines(60, 0, updates);
   ASSERT_EQ(lines.size(), 10U);

@@ -58,7 +58,7 @@ std::string WithoutTrailingNewlines(std::string text) {
 std::string PictureEnd(PictureFormat format) {
   switch (format) {
     case PictureFormat::kPng:
-      return std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+      return {"\0\0\0\0IEND\xAE\x42\x60\x82", 12};
     case PictureFormat::kPdf:
       return "%%EOF";
     case PictureFormat::kSvg:
