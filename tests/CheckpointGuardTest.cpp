@@ -115,8 +115,8 @@ TEST(CheckpointGuardTest, AFullDiskUnderTheCheckpointIsTheCheckpointsFailure) {
     const ProcessResult study = RunProcess(options);
     umount2(dir.path().c_str(), MNT_DETACH);
     EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-    EXPECT_EQ(study.err, "QuorvaneStudy: cannot write the checkpoint " + checkpoint +
-                             ": No space left on device\n");
+    EXPECT_EQ(WithoutProgress(study.err), "QuorvaneStudy: cannot write the checkpoint " +
+                                              checkpoint + ": No space left on device\n");
   }
 }
 

@@ -74,8 +74,8 @@ TEST(CommitTest, AnOutputThatBecameAnotherStudysCheckpointIsRefusedAtTheCommit) 
   const ino_t before = InodeOf(checkpoint);
   const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 2)) << result.status << result.err;
-  EXPECT_EQ(result.err, "QuorvaneStudy: cannot replace " + checkpoint +
-                            ": it is a checkpoint in use by another study\n");
+  EXPECT_EQ(WithoutProgress(result.err), "QuorvaneStudy: cannot replace " + checkpoint +
+                                             ": it is a checkpoint in use by another study\n");
   EXPECT_EQ(InodeOf(checkpoint), before);
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"x.ck"}) << "s.csv not committed";
 }
@@ -114,8 +114,8 @@ TEST(CommitTest, AFailedRenamePutsBackEveryTargetReplacedBeforeIt) {
     ASSERT_EQ(mkdir(dir.File("s.out").c_str(), 0755), 0);
     const ProcessResult result = study.Finish();
     EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
-    EXPECT_EQ(result.err, "QuorvaneStudy: cannot rename the finished file to " + dir.File("s.out") +
-                              ": Is a directory\n");
+    EXPECT_EQ(WithoutProgress(result.err), "QuorvaneStudy: cannot rename the finished file to " +
+                                               dir.File("s.out") + ": Is a directory\n");
     if (existed) {
       EXPECT_EQ(ReadFile(dir.File("r.out")), "the runs of before\n");
       EXPECT_EQ(dir.Entries(), (std::set<std::string>{"r.out", "s.out"}));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -470,7 +471,7 @@ TEST(ExperimentTest, TheReportShowsTheExperimentsTablesFirstAndEachSetupsFolded)
   ASSERT_NE(tables, std::string::npos);
   ASSERT_NE(plot, std::string::npos);
   EXPECT_LT(tables, plot);
-  EXPECT_LT(page.find("The setups against the control, control, seed by seed"), plot);
+  EXPECT_LT(page.find("The setups against the control, seed by seed"), plot);
   EXPECT_LT(page.find("At the control&#39;s cost of"), plot);
   std::size_t last = page.find("<section id=\"trace\">");
   for (const char* name : {"control", "t7", "long"}) {
@@ -495,6 +496,70 @@ TEST(ExperimentTest, TheReportShowsTheExperimentsTablesFirstAndEachSetupsFolded)
   ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
   const std::string merged_page = ReadFile(dir.File("m.html"));
   EXPECT_EQ(merged_page.substr(merged_page.find("<main>")), page.substr(page.find("<main>")));
+}
+
+// The programs of the algorithms tables that `tables` prints, in order:
+// each row's text from its header's "program" column on. A row starts with
+// its algorithm's number.
+std::vector<std::string> PrintedPrograms(const std::string& tables) {
+  std::vector<std::string> programs;
+  std::size_t column = std::string::npos;
+  const std::regex row(" *[0-9]+ .*");
+  for (const std::string& line : LinesOf(tables)) {
+    if (line.rfind("algorithm  runs", 0) == 0) {
+      column = line.find("program");
+    } else if (!std::regex_match(line, row)) {
+      column = std::string::npos;
+    } else if (column != std::string::npos && line.size() > column) {
+      programs.push_back(line.substr(column));
+    }
+  }
+  return programs;
+}
+
+// The last cell of every row of the page's tables captioned "Setup ...: the
+// algorithms", in order.
+std::vector<std::string> PagePrograms(const std::string& page) {
+  std::vector<std::string> programs;
+  const std::regex table("<caption>Setup [^<]*: the algorithms</caption>([^]*?)</table>");
+  const std::regex last("<td>([^<]*)</td></tr>");
+  for (auto t = std::sregex_iterator(page.begin(), page.end(), table); t != std::sregex_iterator();
+       ++t) {
+    const std::string rows = (*t)[1];
+    for (auto r = std::sregex_iterator(rows.begin(), rows.end(), last); r != std::sregex_iterator();
+         ++r) {
+      programs.push_back((*r)[1]);
+    }
+  }
+  return programs;
+}
+
+// The setups' own table heads the page; under --simplify each setup's
+// algorithms follow its tables, as its terminal output prints them; a
+// control of another name is named in the titles.
+TEST(ExperimentTest, TheReportHeadsWithTheSetupsAndHoldsEachSetupsAlgorithms) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(dir, "base:\nt7: --tournament 7\n",
+                                              {"--simplify", "--report", dir.File("e.html")});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::string page = ReadFile(dir.File("e.html"));
+  const std::size_t setups = page.find("<caption>The setups</caption>");
+  ASSERT_NE(setups, std::string::npos);
+  EXPECT_LT(setups, page.find("<caption>The setups against the control, base, seed by seed"));
+  EXPECT_NE(page.find("<tr><td>t7</td><td>tournament 7</td><td>population 60, generations 5, "
+                      "generality 100, tournament 7</td></tr>",
+                      setups),
+            std::string::npos);
+  EXPECT_NE(experiment.result.out.find("The setups against the control, base, seed by seed"),
+            std::string::npos);
+  const std::vector<std::string> printed = PrintedPrograms(experiment.result.out);
+  ASSERT_GE(printed.size(), 2U) << "an algorithm or more for each setup";
+  EXPECT_EQ(PagePrograms(page), printed);
+  EXPECT_LT(page.find("<summary>Setup base: the algorithms</summary>"),
+            page.find("<summary>Setup t7: scores and solved runs, per generation</summary>"));
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST(HtmlReportTest, EverySectionIsThereAndNothingIsFetched) {
     EXPECT_TRUE(Has(page, std::string("<section id=\"") + id + "\">")) << id;
   }
   EXPECT_FALSE(Has(page, "<?xml"));
-  EXPECT_TRUE(Has(page, "<figure class=\"plot\">\n<svg xmlns"));
+  EXPECT_TRUE(Has(page, "<figure class=\"plot\">\n<figcaption>plot " + kHostileShown +
+                            "</figcaption>\n<svg xmlns"));
   EXPECT_TRUE(Has(page, "<th scope=\"col\" class=\"num\">best</th>"));
   EXPECT_TRUE(Has(page, "<td class=\"num\">12</td>"));
   EXPECT_TRUE(Has(page, "<p>Minimum computational effort E = 600 programs.</p>"));

@@ -148,11 +148,20 @@ class OpenFile {
   ~OpenFile() { close(fd_); }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  Picture As(PictureFormat format = PictureFormat::kSvg) const { return {fd_, format}; }
 
  private:
   std::string path_;
   int fd_;
 };
+
+// The script as the fake gnuplot below recorded it, without the definition
+// of the picture's terminal ahead of it, which a test fails without.
+std::string WithoutTerminal(const std::string& script) {
+  const std::string head = "picture_terminal(w, h) = sprintf(\"set terminal ";
+  EXPECT_EQ(script.rfind(head, 0), 0U) << script.substr(0, 120);
+  return script.substr(script.find('\n') + 1);
+}
 
 // A stand-in gnuplot, first in PATH, run as the shell script `body`, so the
 // call is checked without gnuplot.
@@ -192,14 +201,14 @@ TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndTheFilesOnlyAsDescriptors
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot("a,b\n1,2\n", svg.fd(), &error));
+  EXPECT_FALSE(DrawPlot("a,b\n1,2\n", svg.As(), &error));
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[0], "-c");
   EXPECT_EQ(args[1], "/dev/stdin");
   EXPECT_TRUE(std::regex_match(args[2], std::regex("/dev/fd/[0-9]+"))) << args[2];
   EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
-  EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(PlotScript()));
+  EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))), std::string(PlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a,b\n1,2\n");
   EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
 }
@@ -212,11 +221,12 @@ TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeFiles) {
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawComparisonPlot("a\n", "b\n", svg.fd(), &error));
+  EXPECT_FALSE(DrawComparisonPlot("a\n", "b\n", svg.As(), &error));
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 5U);
   EXPECT_EQ(args[4], "/dev/fd/" + std::to_string(svg.fd()));
-  EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")), std::string(ComparisonPlotScript()));
+  EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))),
+            std::string(ComparisonPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a\nb\n");
   EXPECT_EQ(error, "gnuplot exited with status 3");
 }
@@ -231,12 +241,12 @@ TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawExperimentPlot("d\n", {"control", "t-7", "rnd_2"}, true, svg.fd(), &error));
+  EXPECT_FALSE(DrawExperimentPlot("d\n", {"control", "t-7", "rnd_2"}, true, svg.As(), &error));
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
-  EXPECT_EQ(ReadFile(bin_.File("gnuplot.script")),
-            "setups = 3\nnames = \"control t-7 rnd_2\"\nlogscale = 1\n" +
+  EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))),
+            "setups = 3\nnames = \"control t-7 rnd_2\"\ncontrol = \"the control\"\nlogscale = 1\n" +
                 std::string(ExperimentPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "d\n");
   EXPECT_EQ(error, "gnuplot exited with status 3");
@@ -247,19 +257,26 @@ TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
 TEST_F(FakeGnuplotTest, APictureThatIsNotWholeIsAFailureThoughGnuplotSucceeded) {
   const struct {
     const char* what;
-    const char* written;
+    PictureFormat format;
+    const char* written;  // as printf writes it
     bool whole;
   } cases[] = {
-      {"whole", "<svg>\n</svg>\n\n", true},
-      {"cut short", "<svg>\n<g>\n</g", false},
-      {"empty", "", false},
+      {"whole", PictureFormat::kSvg, R"(<svg>\n</svg>\n\n)", true},
+      {"cut short", PictureFormat::kSvg, R"(<svg>\n<g>\n</g)", false},
+      {"empty", PictureFormat::kSvg, "", false},
+      {"a whole PNG", PictureFormat::kPng, R"(\211PNG\r\n\032\n\0\0\0\0IEND\256\102\140\202)",
+       true},
+      {"a PNG without its IEND chunk", PictureFormat::kPng, R"(\211PNG\r\n\032\nIDAT)", false},
+      {"an SVG for a PNG", PictureFormat::kPng, R"(<svg>\n</svg>\n)", false},
+      {"a whole PDF", PictureFormat::kPdf, R"(%%PDF-1.5\n%%%%EOF\n)", true},
+      {"a PDF cut short", PictureFormat::kPdf, R"(%%PDF-1.5\nstream)", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fake(std::string("printf '") + c.written + "' > \"$4\"\nexit 0\n");
-    const OpenFile svg(dir_.File("out.svg"));
+    const OpenFile svg(dir_.File("out"));
     std::string error;
-    EXPECT_EQ(DrawPlot("a\n", svg.fd(), &error), c.whole) << error;
+    EXPECT_EQ(DrawPlot("a\n", svg.As(c.format), &error), c.whole) << error;
     if (!c.whole) {
       EXPECT_EQ(error, "gnuplot left the picture incomplete (is the disk full?)");
     }
@@ -278,7 +295,7 @@ TEST_F(FakeGnuplotTest, AStopSignalEndsAHungGnuplotAtOnce) {
   });
   const auto start = std::chrono::steady_clock::now();
   std::string error;
-  EXPECT_FALSE(DrawPlot("a\n", svg.fd(), &error));
+  EXPECT_FALSE(DrawPlot("a\n", svg.As(), &error));
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(error, "gnuplot was stopped by a signal");
@@ -294,7 +311,7 @@ TEST(DrawPlotTest, MissingGnuplotIsAFailureThatSaysSo) {
   const ScopedEnvironment path("PATH", empty.path());
   const OpenFile svg(empty.File("out.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot("a\n", svg.fd(), &error));
+  EXPECT_FALSE(DrawPlot("a\n", svg.As(), &error));
   EXPECT_EQ(error, "gnuplot not found in PATH");
 }
 
@@ -317,7 +334,7 @@ TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
     SCOPED_TRACE(measured ? "generality and population measured" : "neither measured");
     const OpenFile svg(dir_.File("study.svg"));
     std::string error;
-    ASSERT_TRUE(DrawPlot(Summary(measured, measured), svg.fd(), &error)) << error;
+    ASSERT_TRUE(DrawPlot(Summary(measured, measured), svg.As(), &error)) << error;
     ExpectWellFormedSvg(svg.path());
     const std::string text = ReadFile(svg.path());
     for (const std::string& title : kScoreSeries) {
@@ -348,7 +365,7 @@ TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
                                      "no lengths beyond (beyond)"})}) {
     const OpenFile svg(dir_.File("study.svg"));
     std::string error;
-    ASSERT_TRUE(DrawPlot(Summary(true, true), trained, beyond, svg.fd(), &error)) << error;
+    ASSERT_TRUE(DrawPlot(Summary(true, true), trained, beyond, svg.As(), &error)) << error;
     const std::string text = ReadFile(svg.path());
     for (const std::string& title : titles) {
       EXPECT_TRUE(HasSeries(text, title)) << title;
@@ -357,10 +374,28 @@ TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
   }
 }
 
+// The cairo terminals draw the SVG's size: in PNG's pixels, in PDF's points.
+TEST_F(GnuplotTest, PngAndPdfAreDrawnAtTheSvgsSize) {
+  const OpenFile png(dir_.File("study.png"));
+  const OpenFile pdf(dir_.File("study.pdf"));
+  std::string error;
+  ASSERT_TRUE(DrawPlot(Summary(true, true), png.As(PictureFormat::kPng), &error)) << error;
+  ASSERT_TRUE(DrawPlot(Summary(true, true), pdf.As(PictureFormat::kPdf), &error)) << error;
+  const std::string image = ReadFile(png.path());
+  ASSERT_GT(image.size(), 24U);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // The IHDR chunk's width and height, big-endian, 900 by 1320.
+  EXPECT_EQ(image.substr(12, 12), std::string("IHDR\0\0\x03\x84\0\0\x05\x28", 12));
+  const std::string document = ReadFile(pdf.path());
+  EXPECT_EQ(document.rfind("%PDF-", 0), 0U);
+  // cairo rounds 1320 / 72 inches down to whole points.
+  EXPECT_TRUE(std::regex_search(document, std::regex("/MediaBox \\[ 0 0 900 13(19|20) \\]")));
+}
+
 TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
   const OpenFile svg(dir_.File("study.svg"));
   std::string error;
-  EXPECT_FALSE(DrawPlot("no,such,columns\n1,2,3\n", svg.fd(), &error));
+  EXPECT_FALSE(DrawPlot("no,such,columns\n1,2,3\n", svg.As(), &error));
   EXPECT_EQ(error.rfind("gnuplot exited with status ", 0), 0U) << error;
 }
 
@@ -389,7 +424,7 @@ TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
   const OpenFile picture(dir_.File("comparison.svg"));
   std::string error;
   ASSERT_TRUE(DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
-                                 ComparisonPlotData(PlausibleStudy(300, 40)), picture.fd(), &error))
+                                 ComparisonPlotData(PlausibleStudy(300, 40)), picture.As(), &error))
       << error;
   ExpectWellFormedSvg(picture.path());
   const std::string svg = ReadFile(picture.path());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ProcessSupport.h"
 
@@ -34,16 +36,61 @@ TEST(ProgressLineTest, TextGivesRunsTimeAndTheEstimateFromThePaceSoFar) {
             "runs 300/1000, 300 from the checkpoint, 1 s elapsed, time left not known yet");
 }
 
-TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
+// The lines a log gets from the calls `updates` (runs done, seconds
+// elapsed) of a line over `total` runs, `resumed` of them from before.
+std::vector<std::string> LoggedLines(std::size_t total, std::size_t resumed,
+                                     const std::vector<std::pair<std::size_t, double>>& updates) {
   int ends[2];
-  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
-  ProgressLine line(ends[1], 3);
-  EXPECT_FALSE(line.Enabled());
-  line.Update(1);
+  if (pipe2(ends, O_NONBLOCK) != 0) {
+    return {"no pipe"};
+  }
+  ProgressLine line(ends[1], total, resumed);
+  EXPECT_FALSE(line.OnTerminal());
+  for (const auto& [done, seconds] : updates) {
+    line.UpdateAt(done, seconds);
+  }
   line.Clear();
   close(ends[1]);
-  EXPECT_EQ(ReadAvailable(ends[0]), "");
+  const std::string text = ReadAvailable(ends[0]);
   close(ends[0]);
+  EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+  return LinesOf(text);
+}
+
+TEST(ProgressLineTest, LogGetsAPlainLineAtEachTenthOfTheRunsAndNothingBetween) {
+  std::vector<std::pair<std::size_t, double>> updates;
+  for (std::size_t done = 0; done <= 60; ++done) {
+    const auto seconds = static_cast<double>(done);
+    updates.emplace_back(done, seconds);
+    updates.emplace_back(done, seconds + 0.5);  // the pool's tick between two runs
+  }
+  const std::vector<std::string> lines = LoggedLines(60, 0, updates);
+  ASSERT_EQ(lines.size(), 10U);
+  EXPECT_EQ(lines[0], "runs 6/60, 6 s elapsed, about 54 s left");
+  EXPECT_EQ(lines[4], "runs 30/60, 30 s elapsed, about 30 s left");
+  EXPECT_EQ(lines[9], "runs 60/60, 60 s elapsed, about 0 s left");
+}
+
+TEST(ProgressLineTest, LogGetsALineWhenAMinutePassesWithoutOne) {
+  // Slow runs: the third of 20 comes after 150 s, the first tenth at 2.
+  EXPECT_EQ(
+      LoggedLines(
+          20, 0,
+          {{0, 0}, {0, 59}, {0, 60}, {1, 61}, {1, 119}, {1, 120}, {2, 130}, {2, 189}, {3, 190}}),
+      (std::vector<std::string>{
+          "runs 0/20, 60 s elapsed, time left not known yet",
+          "runs 1/20, 120 s elapsed, about 2280 s left",
+          "runs 2/20, 130 s elapsed, about 1170 s left",
+          "runs 3/20, 190 s elapsed, about 1077 s left",
+      }));
+}
+
+TEST(ProgressLineTest, LogCountsTenthsFromTheResumedRunsOnAndFewRunsLineEach) {
+  // 300 of 1000 resumed: the tenths reached before are not written again.
+  EXPECT_EQ(LoggedLines(1000, 300, {{300, 0}, {399, 1}, {400, 2}}),
+            (std::vector<std::string>{
+                "runs 400/1000, 300 from the checkpoint, 2 s elapsed, about 12 s left"}));
+  EXPECT_EQ(LoggedLines(3, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}).size(), 3U);
 }
 
 TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
@@ -54,7 +101,7 @@ TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
   ASSERT_GE(device, 0);
   {
     ProgressLine line(device, 2);
-    EXPECT_TRUE(line.Enabled());
+    EXPECT_TRUE(line.OnTerminal());
     line.Update(0);
     line.Update(2);
     line.Clear();

@@ -94,7 +94,7 @@ TEST(StorageFailureTest, AFailedLastFlushOfTheCheckpointCommitsNothing) {
                  FailingSync("FDATASYNC", 1));
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
   EXPECT_NE(result.err.find(FlushFailed(checkpoint)), std::string::npos) << result.err;
-  EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
+  EXPECT_EQ(LinesOf(WithoutProgress(result.err)).size(), 1U) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"study.checkpoint"});
 }
@@ -125,7 +125,7 @@ TEST(StorageFailureTest, AFlushThatFailedOnceFailsTheStudyThoughLaterOnesSucceed
   const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
   EXPECT_NE(result.err.find(FlushFailed(checkpoint)), std::string::npos) << result.err;
-  EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
+  EXPECT_EQ(LinesOf(WithoutProgress(result.err)).size(), 1U) << result.err;
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"study.checkpoint"});
 }
 
@@ -138,7 +138,7 @@ TEST(StorageFailureTest, AnOutputThatCannotBeSyncedCommitsNothing) {
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
   EXPECT_NE(result.err.find(std::string(": ") + std::strerror(EIO) + "\n"), std::string::npos)
       << result.err;
-  EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
+  EXPECT_EQ(LinesOf(WithoutProgress(result.err)).size(), 1U) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(dir.Entries().empty());
 }
@@ -187,7 +187,7 @@ TEST(StorageFailureTest, APerRunFileCutShortSaysWhy) {
   EXPECT_NE(result.err.find("cannot write " + runs + ": " + std::strerror(EFBIG) + "\n"),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(LinesOf(result.err).size(), 1U) << result.err;
+  EXPECT_EQ(LinesOf(WithoutProgress(result.err)).size(), 1U) << result.err;
   EXPECT_TRUE(dir.Entries().empty());
 }
 

@@ -28,7 +28,7 @@ Written Produce(std::vector<std::string> args, const ScratchDirectory& dir,
   }
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 0)) << result.status << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithoutProgress(result.err), "");
   Written written = {std::nullopt, ReadFile(dir.File(tag + ".csv")),
                      ReadFile(dir.File(tag + ".dot")), std::nullopt, result.out};
   if (PlotsAvailable()) {

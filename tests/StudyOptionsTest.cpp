@@ -500,7 +500,8 @@ TEST(StudyOptionsTest, UsageLinesTakeTheirNumbersFromTheRowsRanges) {
            "\n  --trace-list LIST    the list to trace: 0 to L-1 in some order, L from 2 to 12\n"
            "                       (default 3,7,0,5,8,2,6,1,4)\n",
            "\n  --algorithms-csv FILE  write the algorithms' rows (needs --simplify)\n",
-           "\n  --plot FILE          draw the summary as an SVG picture (needs gnuplot)\n",
+           "\n  --plot FILE          draw the summary as an SVG, PNG or PDF picture, by\n"
+           "                       the name's extension: .svg, .png or .pdf (needs gnuplot)\n",
            "\n  -h, --help           show this text and exit\n",
        }) {
     EXPECT_NE(usage.find(line), std::string::npos) << line;

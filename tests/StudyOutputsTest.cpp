@@ -76,7 +76,8 @@ TEST(StudyOutputsTest, ADeviceThatRefusesTheWriteFailsTheStudyAndStaysADevice) {
   ScratchDirectory dir;
   const ProcessResult study = RunProcess(Options(QuickStudy(dir, {"--summary-csv", "/dev/full"})));
   EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-  EXPECT_EQ(study.err, "QuorvaneStudy: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(WithoutProgress(study.err),
+            "QuorvaneStudy: cannot write /dev/full: No space left on device\n");
   EXPECT_EQ(study.out, "");
   EXPECT_TRUE(IsCharacterDevice("/dev/full"));
   EXPECT_TRUE(dir.Entries().empty());
@@ -163,7 +164,7 @@ TEST(StudyOutputsTest, TablesThatCannotBeWrittenFailTheStudyWithNoFile) {
     c.set(options);
     const ProcessResult study = RunProcess(options);
     EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-    EXPECT_EQ(study.err,
+    EXPECT_EQ(WithoutProgress(study.err),
               "QuorvaneStudy: cannot write the tables to standard output: " + c.error + "\n");
     EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
@@ -210,8 +211,9 @@ TEST(StudyOutputsTest, APictureCutShortFailsTheStudyThoughGnuplotSucceeded) {
   options.environment = {gnuplot.Path()};
   const ProcessResult study = RunProcess(options);
   EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-  EXPECT_EQ(study.err, "QuorvaneStudy: cannot draw " + dir.File("study.svg") +
-                           ": gnuplot left the picture incomplete (is the disk full?)\n");
+  EXPECT_EQ(WithoutProgress(study.err),
+            "QuorvaneStudy: cannot draw " + dir.File("study.svg") +
+                ": gnuplot left the picture incomplete (is the disk full?)\n");
   EXPECT_TRUE(dir.Entries().empty());
 }
 
@@ -254,8 +256,8 @@ TEST(StudyOutputsTest, ATargetThatBecomesADirectoryMidStudyFailsItWithNoFileComm
   ASSERT_EQ(mkdir(dir.File("summary.csv").c_str(), 0755), 0);
   const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
-  EXPECT_EQ(result.err, "QuorvaneStudy: cannot replace " + dir.File("summary.csv") +
-                            ": it is a directory now\n");
+  EXPECT_EQ(WithoutProgress(result.err), "QuorvaneStudy: cannot replace " +
+                                             dir.File("summary.csv") + ": it is a directory now\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"}) << "runs.csv not committed";
 }
 
@@ -274,9 +276,10 @@ TEST(StudyOutputsTest, AnotherUsersFileInAStickyDirectoryIsRefusedBeforeAnyRun) 
   RunAsNobody(bin, &options);
   const ProcessResult study = RunProcess(options);
   EXPECT_TRUE(ExitedWith(study, 2)) << study.status << study.err;
-  EXPECT_EQ(study.err, "QuorvaneStudy: cannot replace " + dir.File("summary.csv") +
-                           ": Operation not permitted (another user's file in a sticky "
-                           "directory) (see --help)\n");
+  EXPECT_EQ(WithoutProgress(study.err),
+            "QuorvaneStudy: cannot replace " + dir.File("summary.csv") +
+                ": Operation not permitted (another user's file in a sticky "
+                "directory) (see --help)\n");
   EXPECT_EQ(ReadFile(dir.File("summary.csv")), "root's\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
 }
@@ -368,7 +371,8 @@ TEST(StudyOutputsTest, AFilesystemThatRefusesAnOutputFailsTheStudyWithNoFile) {
     }
     const ProcessResult study = RunProcess(options);
     EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-    EXPECT_EQ(study.err, "QuorvaneStudy: " + Replaced(c.message, "FS", fs.dir().path()) + "\n");
+    EXPECT_EQ(WithoutProgress(study.err),
+              "QuorvaneStudy: " + Replaced(c.message, "FS", fs.dir().path()) + "\n");
     EXPECT_EQ(fs.dir().Entries(), before);
   }
 }
@@ -392,8 +396,55 @@ TEST(StudyOutputsTest, ExhaustedMemoryIsOneLineAndStatusOneWithNoFile) {
     options.limits = {{RLIMIT_AS, rlim_t{32} << 20}};
     const ProcessResult study = RunProcess(options);
     EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-    EXPECT_EQ(study.err, "QuorvaneStudy: out of memory\n");
+    EXPECT_EQ(WithoutProgress(study.err), "QuorvaneStudy: out of memory\n");
     EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
+// The plot's format is the one its name's extension asks for, in any case,
+// and SVG without one; the report is a page.
+TEST(StudyOutputsTest, APlotIsDrawnInTheFormatItsNameAsksFor) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  const struct {
+    const char* name;
+    std::string starts;
+  } cases[] = {
+      {"plot.PNG", "\x89PNG\r\n"},
+      {"plot.pdf", "%PDF-"},
+      {"plot.svg", "<?xml"},
+      {"plot", "<?xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    const ProcessResult study = RunProcess(
+        Options(QuickStudy(dir, {"--plot", dir.File(c.name), "--report", dir.File("r.HTM")})));
+    ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+    EXPECT_EQ(ReadFile(dir.File(c.name)).rfind(c.starts, 0), 0U);
+    EXPECT_NE(ReadFile(dir.File("r.HTM")).find("<svg"), std::string::npos) << "the page's own SVG";
+  }
+}
+
+TEST(StudyOutputsTest, APlotOrAReportOfAnotherExtensionIsRefusedBeforeAnyRun) {
+  ScratchDirectory dir;
+  const std::string plot_formats =
+      "--plot draws SVG, PNG or PDF, as the name's extension says (.svg, .png or .pdf), not ";
+  const std::string page = "--report writes an HTML page, to a name ending in .html or .htm, not ";
+  const BadInput cases[] = {
+      {With(kEndlessStudy, {"--plot", dir.File("plot.jpg")}), plot_formats + "'.jpg'"},
+      {With(kEndlessStudy, {"--plot", dir.File("plot.svg.gz")}), plot_formats + "'.gz'"},
+      {{"--merge", dir.File("m.csv"), "--plot", dir.File("m.eps")}, plot_formats + "'.eps'"},
+      {With(kEndlessStudy, {"--report", dir.File("r.pdf")}), page + "'.pdf'"},
+      {{"--compare", dir.File("a.csv"), "--against", dir.File("b.csv"), "--report",
+        dir.File("r.PDF")},
+       page + "'.pdf'"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    ExpectRefusal(Study(bad.args), bad.message);
+    EXPECT_TRUE(dir.Entries().empty()) << testing::PrintToString(dir.Entries());
   }
 }
 

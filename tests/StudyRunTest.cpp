@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -39,7 +40,7 @@ TEST(StudyRunTest, OutputsAreTheSameWhateverTheJobs) {
                                                dir.File("summary" + tag + ".csv"), "--dot",
                                                dir.File("best" + tag + ".dot")})));
     EXPECT_TRUE(ExitedWith(results.back(), 0)) << results.back().status << results.back().err;
-    EXPECT_EQ(results.back().err, "") << "nothing on standard error when it is not a terminal";
+    EXPECT_EQ(WithoutProgress(results.back().err), "") << results.back().err;
   }
   EXPECT_EQ(ReadFile(dir.File("runs-1.csv")), ReadFile(dir.File("runs-3.csv")));
   EXPECT_EQ(ReadFile(dir.File("summary-1.csv")), ReadFile(dir.File("summary-3.csv")));
@@ -335,6 +336,24 @@ TEST(StudyRunTest, ProgressOnATerminalIsClearedAtTheEnd) {
   EXPECT_EQ(study.err.substr(study.err.size() - erase.size()), erase) << study.err;
 }
 
+TEST(StudyRunTest, ProgressInALogIsAPlainLineAtEachTenthOfTheRuns) {
+  const ProcessResult study =
+      Study(With(kSmallStudy, {"--seeds", "1-60", "--population", "20", "--generations", "2"}));
+  EXPECT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+  // The runs done that each line counts: every tenth, and on a slow machine
+  // perhaps a line more where a minute passed without one.
+  std::vector<int> counts;
+  for (const std::string& line : LinesOf(study.err)) {
+    EXPECT_TRUE(IsProgressLine(line)) << line;
+    counts.push_back(std::atoi(line.c_str() + std::strlen("runs ")));
+  }
+  const std::vector<int> tenths = {6, 12, 18, 24, 30, 36, 42, 48, 54, 60};
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << study.err;
+  EXPECT_TRUE(std::includes(counts.begin(), counts.end(), tenths.begin(), tenths.end()))
+      << study.err;
+  EXPECT_EQ(study.err.find('\r'), std::string::npos) << "a log's lines are never redrawn";
+}
+
 std::string NoGnuplotPath(const ScratchDirectory& empty) { return "PATH=" + empty.path(); }
 
 TEST(StudyRunTest, APlotWithoutGnuplotStopsBeforeAnyRunWithOneLineAndStatusTwo) {
@@ -375,8 +394,9 @@ TEST(StudyRunTest, APlotThatCannotBeDrawnFailsTheStudyAndLeavesNoFile) {
   options.environment = {"PATH=" + bin.path() + ":" + std::getenv("PATH")};
   const ProcessResult study = RunProcess(options);
   EXPECT_TRUE(ExitedWith(study, 1)) << study.status;
-  EXPECT_EQ(study.err, "QuorvaneStudy: cannot draw " + dir.File("study.svg") +
-                           ": gnuplot exited with status 3: line 3: cannot draw\n");
+  EXPECT_EQ(WithoutProgress(study.err),
+            "QuorvaneStudy: cannot draw " + dir.File("study.svg") +
+                ": gnuplot exited with status 3: line 3: cannot draw\n");
   EXPECT_EQ(study.out, "");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
   EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -52,6 +53,23 @@ void ExpectRefusal(const ProcessResult& result, const std::string& message) {
 }
 
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+bool IsProgressLine(const std::string& line) {
+  static const std::regex progress(
+      "runs [0-9]+/[0-9]+, ([0-9]+ from the checkpoint, )?[0-9]+ s elapsed, "
+      "(about [0-9]+ s left|time left not known yet)");
+  return std::regex_match(line, progress);
+}
+
+std::string WithoutProgress(const std::string& err) {
+  std::string kept;
+  for (const std::string& line : LinesOf(err)) {
+    if (!IsProgressLine(line)) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
 
 void ExpectSameWritten(const Written& made, const Written& reference) {
   for (const std::optional<std::string>* file :

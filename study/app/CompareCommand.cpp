@@ -87,8 +87,9 @@ Status DeliverComparison(const StudySet& a, const StudySet& b, const StudyOption
   results.tables = ComparisonHeader(a.study, b.study) + ComparisonTable(rows) +
                    ComparisonLines(rows, a.study, b.study);
   results.summary = [&rows] { return ComparisonCsv(rows); };
-  results.plot = [&a, &b](int fd, std::string* why) {
-    return DrawComparisonPlot(ComparisonPlotData(a.study), ComparisonPlotData(b.study), fd, why);
+  results.plot = [&a, &b](const Picture& picture, std::string* why) {
+    return DrawComparisonPlot(ComparisonPlotData(a.study), ComparisonPlotData(b.study), picture,
+                              why);
   };
   results.page = [&](const std::string& svg) {
     return ComparisonPage(page_a, page_b, rows, origin, svg);

@@ -258,7 +258,7 @@ std::string Tables(const std::vector<SetupResults>& results) {
               StudyTables(setup.rows, AlgorithmRows(counts), counts.Settings());
   }
   const StudySettings& control = results[0].counts->Settings();
-  return tables + "\nThe setups against the control, " + results[0].name +
+  return tables + "\nThe setups against " + ControlPhrase(results[0].name) +
          ", seed by seed at their last generations:\n" + TerminalTables(ExperimentResult(results)) +
          "\nAt the control's cost of " + std::to_string(PassesRun(control, control.generations)) +
          " passes:\n" + TerminalTables(EqualCostResult(results));
@@ -306,16 +306,17 @@ Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
   };
   delivered.tables = header + Tables(setups);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
-  delivered.plot = [&setups](int fd, std::string* why) {
+  delivered.plot = [&setups](const Picture& picture, std::string* why) {
     if (setups.size() == 1) {
-      return DrawPlot(SummaryCsv(setups[0].rows), fd, why);
+      return DrawPlot(SummaryCsv(setups[0].rows), picture, why);
     }
     std::vector<std::string> names;
     names.reserve(setups.size());
     for (const SetupResults& setup : setups) {
       names.push_back(setup.name);
     }
-    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), fd, why);
+    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), picture,
+                              why);
   };
   return Deliver(delivered, files);
 }

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -16,6 +18,7 @@
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
 #include "posix/StopSignals.h"
+#include "record/TextFields.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -199,10 +202,52 @@ bool CheckGnuplot(const StudyOptions& options) {
   return true;
 }
 
+// The extensions a report's page may have; none is one too.
+const char* const kPageExtensions[] = {"html", "htm"};
+
+bool IsPageName(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension.empty() || std::find(std::begin(kPageExtensions), std::end(kPageExtensions),
+                                        extension) != std::end(kPageExtensions);
+}
+
+// Refuses, saying why, a plot or a report whose name's extension asks for a
+// format that it is not made in.
+bool CheckFormats(const StudyOptions& options) {
+  if (!options.plot.empty() && !PictureFormatNamed(ExtensionOf(options.plot))) {
+    Complain("--plot draws SVG, PNG or PDF, as the name's extension says (" + PictureExtensions() +
+             "), not " + QuotedCell("." + ExtensionOf(options.plot)) + " (see --help)");
+    return false;
+  }
+  if (!options.report.empty() && !IsPageName(options.report)) {
+    Complain("--report writes an HTML page, to a name ending in ." +
+             std::string(kPageExtensions[0]) + " or ." + kPageExtensions[1] + ", not " +
+             QuotedCell("." + ExtensionOf(options.report)) + " (see --help)");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) {
+    return "";
+  }
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return extension;
+}
+
+PictureFormat PlotFormat(const std::string& path) { return *PictureFormatNamed(ExtensionOf(path)); }
+
 int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  if (!CheckGnuplot(options)) {
+  if (!CheckFormats(options) || !CheckGnuplot(options)) {
     return kExitBadInput;
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {

@@ -7,6 +7,7 @@
 
 #include "app/StudyOptions.h"
 #include "posix/PendingFile.h"
+#include "report/Plot.h"
 
 namespace study {
 
@@ -61,11 +62,21 @@ std::string FilesWithoutRuns();
 // absolute names.
 bool CheckAliases(const StudyOptions& options, std::string* error);
 
+// The extension of a file name's last part, after its last dot, in lower
+// case: "png" for "out/Plot.PNG"; empty when it has none, a leading dot
+// being part of the name.
+std::string ExtensionOf(const std::string& path);
+
+// The format --plot draws `path` in, by its extension.
+// REQUIRES: OpenStudyFiles accepted `path` for --plot.
+PictureFormat PlotFormat(const std::string& path);
+
 // Checks what the outputs need and creates their pending files, before any
 // work. Returns 0; or, having said why in one line on standard error, with
 // nothing created: 2 for a name that cannot be used (aliases, a missing
-// directory, a directory, no permission) or a plot or report without
-// gnuplot; 1 for a
+// directory, a directory, no permission), a plot or report without gnuplot,
+// or a plot or report whose extension asks for a format it is not made in
+// (a plot is SVG, PNG or PDF, a report HTML); 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard
 // output that is closed. A stop signal caught meanwhile (a FIFO waiting for
 // its reader) ends the process by that signal.

@@ -22,6 +22,7 @@
 #include "record/RunRecord.h"
 #include "record/TextFields.h"
 #include "record/Trace.h"
+#include "report/Plot.h"
 
 namespace study {
 
@@ -551,6 +552,7 @@ const Fields& QuotedFields() {
       {"equivalence_lengths",
        to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
       {"min_worker_memory", MemoryText(kMinWorkerMemory)},
+      {"picture_extensions", PictureExtensions()},
   };
   return kFields;
 }
@@ -654,7 +656,9 @@ const OptionRow kOptionRows[] = {
      kStudy | kMerge | kCompare, kNone, kOut, nullptr,
      "write one row per generation, as in the tables"},
     {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
-     kNone, kOut, nullptr, "draw the summary as an SVG picture"},
+     kNone, kOut, nullptr,
+     "draw the summary as an SVG, PNG or PDF picture, by\n"
+     "the name's extension: {picture_extensions}"},
     {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
      nullptr,
      "write the best final program as a Graphviz graph, with\n"

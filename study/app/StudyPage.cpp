@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -122,10 +123,12 @@ void SetTrace(const BestProgram& best, const std::string& whose, const std::vect
                           " from the cursor at 0, one pass at a time, as the engine runs it.";
 }
 
-// The algorithms as a table: the result the algorithms file has.
+// The algorithms as a table: the result the algorithms file has, titled
+// `title`.
 ReportSection AlgorithmsSection(const std::vector<AlgorithmRow>& algorithms,
-                                const StudySettings& settings) {
-  return {"The algorithms",
+                                const StudySettings& settings,
+                                const std::string& title = "The algorithms") {
+  return {title,
           "The runs whose simplified programs are equivalent found one algorithm; "
           "each row gives its smallest simplified program.",
           PageTable(AlgorithmsResult(algorithms, settings))};
@@ -173,14 +176,14 @@ std::string CommandLine(const std::vector<std::string>& words) {
   return Joined(quoted, " ");
 }
 
-bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
-                 std::string* error) {
+bool DrawForPage(const std::function<bool(const Picture& picture, std::string* error)>& draw,
+                 std::string* svg, std::string* error) {
   const int fd = ScratchFile();
   if (fd < 0) {
     *error = std::string("cannot make a scratch file: ") + std::strerror(errno);
     return false;
   }
-  bool drawn = draw(fd, error);
+  bool drawn = draw({fd, PictureFormat::kSvg}, error);
   if (drawn && (lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, svg))) {
     *error = std::string("cannot read the picture back: ") + std::strerror(errno);
     drawn = false;
@@ -215,7 +218,8 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
 
 namespace {
 
-// Each setup's own tables, folded, its settings and efforts above them.
+// Each setup's own tables, folded, its settings and efforts above them,
+// and its algorithms when its runs were simplified.
 std::vector<ReportSection> SetupSections(const SetupResults& setup) {
   std::string text = "Setup " + setup.name + ": " + SettingsText(setup.counts->Settings()) + ".";
   for (const std::string& sentence : EffortSentences(setup.rows)) {
@@ -230,7 +234,27 @@ std::vector<ReportSection> SetupSections(const SetupResults& setup) {
   for (ReportTable& table : Tables(SummaryResult(setup.rows), captions)) {
     sections.push_back({std::move(table.caption), text, std::move(table.table), true});
   }
+  const StudySettings& settings = setup.counts->Settings();
+  if (settings.simplify) {
+    sections.push_back(AlgorithmsSection(setup.counts->Algorithms().Rows(), settings,
+                                         setup_name + ": the algorithms"));
+    sections.back().folded = true;
+  }
   return sections;
+}
+
+// `table` without its column `name`, when it has one.
+TextTable WithoutColumn(TextTable table, const std::string& name) {
+  const auto found = std::find(table.columns.begin(), table.columns.end(), name);
+  if (found == table.columns.end()) {
+    return table;
+  }
+  const std::ptrdiff_t column = found - table.columns.begin();
+  table.columns.erase(found);
+  for (std::vector<std::string>& row : table.rows) {
+    row.erase(row.begin() + column);
+  }
+  return table;
 }
 
 }  // namespace
@@ -242,11 +266,18 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOr
   inputs.plot_svg = plot_svg;
   inputs.plot_caption =
       "Every setup: the share of runs that reached a best score of 0 with its 95% interval "
-      "against the passes a run has made, and the median best score and size per generation.";
-  inputs.tables =
-      Tables(ExperimentResult(setups), {"The setups against the control, " + setups[0].name +
-                                            ", seed by seed at their last generations",
-                                        "Generality at the setups' last generations"});
+      "against the passes a run has made, and per generation the best score's median and "
+      "quartiles and the best program's median size.";
+  // The setups' settings head the page in a table of their own, so the
+  // experiment's table leaves them out and fits beside it.
+  inputs.tables = {{"The setups", PageTable(SetupsResult(setups))}};
+  for (ReportTable& table :
+       Tables(ExperimentResult(setups), {"The setups against " + ControlPhrase(setups[0].name) +
+                                             ", seed by seed at their last generations",
+                                         "Generality at the setups' last generations"})) {
+    inputs.tables.push_back(
+        {std::move(table.caption), WithoutColumn(std::move(table.table), "settings")});
+  }
   const StudySettings& control = setups[0].counts->Settings();
   inputs.tables.push_back({"At the control's cost of " +
                                std::to_string(PassesRun(control, control.generations)) + " passes",

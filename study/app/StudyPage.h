@@ -11,6 +11,7 @@
 #include "report/Comparison.h"
 #include "report/ComparisonReport.h"
 #include "report/ExperimentTable.h"
+#include "report/Plot.h"
 #include "report/Summary.h"
 #include "report/SummaryCounts.h"
 
@@ -66,8 +67,8 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
 // and reads the picture back into `*svg`: the page's copy of the plot,
 // whatever becomes of the plot's own file. Returns false, with `*error`
 // from `draw` or saying why the scratch file failed.
-bool DrawForPage(const std::function<bool(int fd, std::string* error)>& draw, std::string* svg,
-                 std::string* error);
+bool DrawForPage(const std::function<bool(const Picture& picture, std::string* error)>& draw,
+                 std::string* svg, std::string* error);
 
 // The words as one shell command line: a word of anything but letters,
 // digits and "%+,-./:=@_" in single quotes.

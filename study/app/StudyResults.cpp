@@ -25,7 +25,7 @@ Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
   std::string failure;
-  if (!results.plot(plot.Descriptor(), &failure)) {
+  if (!results.plot({plot.Descriptor(), PlotFormat(plot.Target())}, &failure)) {
     return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(failure));
   }
   return Status::Ok();

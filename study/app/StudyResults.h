@@ -10,6 +10,7 @@
 #include "app/StudyOptions.h"
 #include "posix/Status.h"
 #include "report/MergeFiles.h"
+#include "report/Plot.h"
 #include "report/SummaryCounts.h"
 
 namespace study {
@@ -27,8 +28,8 @@ struct StudyResults {
   std::function<std::string()> summary;     // --summary-csv
   std::function<std::string()> graph;       // --dot
   std::function<std::string()> algorithms;  // --algorithms-csv
-  // Draws the plot into `fd`, for --plot and for the report's copy.
-  std::function<bool(int fd, std::string* why)> plot;
+  // Draws the plot into `picture`, for --plot and for the report's copy.
+  std::function<bool(const Picture& picture, std::string* why)> plot;
   // The report's page around `svg`, its copy of the plot.
   std::function<std::string(const std::string& svg)> page;
 };

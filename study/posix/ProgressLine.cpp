@@ -26,16 +26,28 @@ ProgressLine::ProgressLine(int fd, std::size_t total, std::size_t resumed)
     : fd_(fd),
       total_(total),
       resumed_(resumed),
-      enabled_(isatty(fd) == 1),
-      start_(std::chrono::steady_clock::now()) {}
+      terminal_(isatty(fd) == 1),
+      start_(std::chrono::steady_clock::now()),
+      logged_tenth_(TenthOf(resumed)) {}
 
 void ProgressLine::Update(std::size_t done) {
-  if (!enabled_) {
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+  UpdateAt(done, elapsed.count());
+}
+
+void ProgressLine::UpdateAt(std::size_t done, double elapsed_seconds) {
+  const std::string text = ProgressText(done, total_, resumed_, elapsed_seconds);
+  if (terminal_) {
+    WriteText(fd_, kErase + text);
+    drawn_ = true;
     return;
   }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-  WriteText(fd_, kErase + ProgressText(done, total_, resumed_, elapsed.count()));
-  drawn_ = true;
+  const std::size_t tenth = TenthOf(done);
+  if (tenth > logged_tenth_ || elapsed_seconds - logged_seconds_ >= kLogIntervalSeconds) {
+    WriteText(fd_, text + "\n");
+    logged_tenth_ = tenth;
+    logged_seconds_ = elapsed_seconds;
+  }
 }
 
 void ProgressLine::Clear() {
@@ -43,6 +55,10 @@ void ProgressLine::Clear() {
     WriteText(fd_, kErase);
     drawn_ = false;
   }
+}
+
+std::size_t ProgressLine::TenthOf(std::size_t done) const {
+  return total_ == 0 ? 10 : done * 10 / total_;
 }
 
 std::string ProgressText(std::size_t done, std::size_t total, std::size_t resumed,

@@ -7,28 +7,42 @@
 
 namespace study {
 
-// One line on a terminal that tells how far a study has got, redrawn in
-// place and cleared at the end. It writes only when its descriptor is a
-// terminal; otherwise every call does nothing. The line owns no resource and
-// does not close its descriptor.
+// Tells how far a study has got. On a terminal it is one line, redrawn in
+// place and cleared at the end. Anywhere else (a batch job's log, a file, a
+// pipe) it writes the same text as a plain line of its own at each tenth of
+// the runs and whenever a minute has passed since its last line, so that a
+// log shows the pace without filling up. It owns no resource and does not
+// close its descriptor.
 class ProgressLine {
  public:
+  // How often a log gets a line when the runs are slow.
+  static constexpr double kLogIntervalSeconds = 60;
+
   // The clock starts now. `resumed` of the `total` runs were done before.
   ProgressLine(int fd, std::size_t total, std::size_t resumed = 0);
 
-  bool Enabled() const { return enabled_; }
-  // Redraws the line for `done` runs finished.
+  bool OnTerminal() const { return terminal_; }
+  // Tells of `done` runs finished.
   void Update(std::size_t done);
-  // Removes the line, leaving the cursor at the start of an empty line.
+  // Update at `elapsed_seconds` after the clock started.
+  // REQUIRES: no less than at the previous call.
+  void UpdateAt(std::size_t done, double elapsed_seconds);
+  // Removes a terminal's line, leaving the cursor at the start of an empty
+  // line; a log's lines stay.
   void Clear();
 
  private:
+  // Which tenth of the runs `done` has reached, 0 to 10.
+  std::size_t TenthOf(std::size_t done) const;
+
   const int fd_;
   const std::size_t total_;
   const std::size_t resumed_;
-  const bool enabled_;
+  const bool terminal_;
   const std::chrono::steady_clock::time_point start_;
-  bool drawn_ = false;
+  bool drawn_ = false;         // whether a terminal shows the line
+  std::size_t logged_tenth_;   // the tenth of the log's last line
+  double logged_seconds_ = 0;  // when the log's last line was written
 };
 
 // The line's text: "runs 37/100, 12 s elapsed, about 20 s left", or with

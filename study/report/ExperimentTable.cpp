@@ -185,7 +185,31 @@ std::vector<CellValue> GeneralityValues(const SummaryRow& last) {
   return {NumberCell(last.generality->p_general), NumberCell(last.generality->beyond_median)};
 }
 
+// How the settings of `setups[s]` differ from the control's: "control" for
+// the control itself.
+std::string AgainstControl(const std::vector<SetupResults>& setups, std::size_t s) {
+  return s == 0 ? "control"
+                : DifferencesText(setups[s].counts->Settings(), setups[0].counts->Settings());
+}
+
 }  // namespace
+
+std::string ControlPhrase(const std::string& name) {
+  return name == "control" ? "the control" : "the control, " + name;
+}
+
+ResultTable SetupsResult(const std::vector<SetupResults>& setups) {
+  ResultTable table;
+  table.columns = {{"setup", kText},
+                   {"against_control", kText, ColumnGroup::kScores, Alignment::kAsIs},
+                   {"settings", kText, ColumnGroup::kScores, Alignment::kAsIs}};
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    table.rows.push_back(
+        FormatCells(table.columns, {TextCell(setups[s].name), TextCell(AgainstControl(setups, s)),
+                                    TextCell(SettingsText(setups[s].counts->Settings()))}));
+  }
+  return table;
+}
 
 ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
   const SetupResults& control = setups[0];
@@ -206,9 +230,7 @@ ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
     Append(&values, EffortValues(setup));
     Append(&values, {NumberCell(last.best_median), NumberCell(last.size_median)});
     Append(&values, PairedValues(paired[s], true));
-    values.push_back(
-        TextCell(s == 0 ? "control"
-                        : DifferencesText(setup.counts->Settings(), control.counts->Settings())));
+    values.push_back(TextCell(AgainstControl(setups, s)));
     Append(&values, GeneralityValues(last));
     table.rows.push_back(FormatCells(table.columns, values));
   }
@@ -218,13 +240,15 @@ ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
 std::string ExperimentPlotData(const std::vector<SetupResults>& setups) {
   std::string text;
   for (const SetupResults& setup : setups) {
-    text += (text.empty() ? "" : "\n\n") + CsvLine({"generation", "passes", "p_solved", "p_low",
-                                                    "p_high", "best_median", "size_median"});
+    text += (text.empty() ? "" : "\n\n") +
+            CsvLine({"generation", "passes", "p_solved", "p_low", "p_high", "best_q1",
+                     "best_median", "best_q3", "size_median"});
     for (const SummaryRow& row : setup.rows) {
       text += CsvLine({std::to_string(row.generation),
                        std::to_string(PassesRun(setup.counts->Settings(), row.generation)),
                        FormatFraction(row.p_solved), FormatFraction(row.p_low),
-                       FormatFraction(row.p_high), FormatFraction(row.best_median),
+                       FormatFraction(row.p_high), FormatFraction(row.best_q1),
+                       FormatFraction(row.best_median), FormatFraction(row.best_q3),
                        FormatFraction(row.size_median)});
     }
   }

@@ -41,6 +41,14 @@ std::int64_t PassesRun(const StudySettings& settings, int generation);
 // REQUIRES: every setup holds runs of the same seeds.
 ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups);
 
+// How titles name the control setup `name`: "the control", or "the
+// control, base" for one of another name than "control".
+std::string ControlPhrase(const std::string& name);
+
+// One row per setup: its name, its settings where they differ from the
+// control's ("control" for the control) and its settings in full.
+ResultTable SetupsResult(const std::vector<SetupResults>& setups);
+
 // One row per setup at its last generation: its settings where they differ
 // from the control's, runs, solved runs with P(solved) and its Wilson
 // interval, Koza's minimum effort E in programs with its interval and in
@@ -59,8 +67,9 @@ ResultTable ExperimentResult(const std::vector<SetupResults>& setups);
 ResultTable EqualCostResult(const std::vector<SetupResults>& setups);
 
 // The plot's data (see DrawExperimentPlot): one block per setup, in order,
-// each a header row generation,passes,p_solved,p_low,p_high,best_median,
-// size_median and one row per generation, two empty lines between blocks.
+// each a header row generation,passes,p_solved,p_low,p_high,best_q1,
+// best_median,best_q3,size_median and one row per generation, two empty
+// lines between blocks.
 std::string ExperimentPlotData(const std::vector<SetupResults>& setups);
 
 // Whether the passes of the setups' runs, from the least after the first

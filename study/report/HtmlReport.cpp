@@ -69,10 +69,15 @@ std::string Header(const ReportInputs& inputs) {
   return html + "</dl>\n</header>\n";
 }
 
+// A figure's caption, which stands above it: under a tall or scrolled
+// picture it would be out of view, and read as the next figure's title.
+std::string Caption(const std::string& text) {
+  return "<figcaption>" + EscapeHtml(text) + "</figcaption>\n";
+}
+
 std::string PlotSection(const ReportInputs& inputs) {
   return "<section id=\"plot\">\n<h2>The plot</h2>\n<figure class=\"plot\">\n" +
-         InlineSvg(inputs.plot_svg) + "<figcaption>" + EscapeHtml(inputs.plot_caption) +
-         "</figcaption>\n</figure>\n</section>\n";
+         Caption(inputs.plot_caption) + InlineSvg(inputs.plot_svg) + "</figure>\n</section>\n";
 }
 
 std::string TablesSection(const ReportInputs& inputs) {
@@ -90,13 +95,14 @@ std::string TablesSection(const ReportInputs& inputs) {
 std::string MapFigure(const ReportMap& map, std::size_t index) {
   const std::size_t count = map.medians.size();
   const std::size_t shown = MapGenerations(static_cast<int>(count)).size();
-  return "<figure class=\"wide\">\n" +
-         GeneralityMapSvg(map.medians, "gmap-scale-" + std::to_string(index)) + "<figcaption>" +
-         EscapeHtml(map.caption) +
-         (shown < count ? " Not every generation is shown: " + std::to_string(shown) + " of " +
-                              std::to_string(count) + "."
-                        : std::string()) +
-         "</figcaption>\n</figure>\n";
+  return "<figure>\n" +
+         Caption(map.caption + (shown < count
+                                    ? " Not every generation is shown: " + std::to_string(shown) +
+                                          " of " + std::to_string(count) + "."
+                                    : std::string())) +
+         "<div class=\"wide\">\n" +
+         GeneralityMapSvg(map.medians, "gmap-scale-" + std::to_string(index)) +
+         "</div>\n</figure>\n";
 }
 
 std::string MapSection(const ReportInputs& inputs) {
@@ -133,8 +139,8 @@ std::string ProgramsSection(const ReportInputs& inputs) {
   for (const std::vector<ReportProgram>& row : inputs.programs) {
     html += "<div class=\"program-row\">\n";
     for (const ReportProgram& program : row) {
-      html += "<figure>\n" + Drawing(program) + "<figcaption>" + EscapeHtml(program.caption) +
-              "</figcaption>\n</figure>\n";
+      html += "<figure>\n" + Caption(program.caption) + "<div class=\"drawing\">\n" +
+              Drawing(program) + "</div>\n</figure>\n";
     }
     html += "</div>\n";
   }

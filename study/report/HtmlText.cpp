@@ -38,12 +38,22 @@ std::vector<bool> NumericColumns(const TextTable& table) {
   return numeric;
 }
 
-std::string Cell(std::string_view tag, const std::string& text, bool numeric,
+std::string Cell(std::string_view tag, const std::string& html, bool numeric,
                  Attributes attributes) {
   if (numeric) {
     attributes.emplace_back("class", "num");
   }
-  return Element(tag, attributes, EscapeHtml(text));
+  return Element(tag, attributes, html);
+}
+
+// A column's name as a heading, with a chance to break after each
+// underscore.
+std::string HeadingHtml(const std::string& name) {
+  std::string html;
+  for (const char c : EscapeHtml(name)) {
+    html += c == '_' ? "_<wbr/>" : std::string(1, c);
+  }
+  return html;
 }
 
 std::string OpenTag(std::string_view name, const Attributes& attributes) {
@@ -136,13 +146,13 @@ std::string HtmlTable(const TextTable& table, std::string_view caption) {
   const std::vector<bool> numeric = NumericColumns(table);
   std::string html = "<table>\n<caption>" + EscapeHtml(caption) + "</caption>\n<thead><tr>";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    html += Cell("th", table.columns[i], numeric[i], {{"scope", "col"}});
+    html += Cell("th", HeadingHtml(table.columns[i]), numeric[i], {{"scope", "col"}});
   }
   html += "</tr></thead>\n<tbody>\n";
   for (const std::vector<std::string>& row : table.rows) {
     html += "<tr>";
     for (std::size_t i = 0; i < row.size(); ++i) {
-      html += Cell("td", row[i], i < numeric.size() && numeric[i], {});
+      html += Cell("td", EscapeHtml(row[i]), i < numeric.size() && numeric[i], {});
     }
     html += "</tr>\n";
   }

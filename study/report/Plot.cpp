@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ComparePlotScript.h"
@@ -14,12 +16,16 @@
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
+#include "report/ExperimentTable.h"
 
 namespace study {
 
 namespace {
 
 constexpr std::size_t kTailLength = 64;
+
+const std::pair<const char*, PictureFormat> kPictureExtensions[] = {
+    {"svg", PictureFormat::kSvg}, {"png", PictureFormat::kPng}, {"pdf", PictureFormat::kPdf}};
 
 // A scratch file holding a text for gnuplot to read; closed when destroyed.
 class ScratchText {
@@ -48,17 +54,30 @@ std::string WithoutTrailingNewlines(std::string text) {
   return text;
 }
 
-// Whether the file ends in the SVG's closing tag, trailing white space aside.
-bool WholePicture(int fd) {
+// How a whole picture of each format ends, trailing white space aside.
+std::string PictureEnd(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kPng:
+      return {"\0\0\0\0IEND\xAE\x42\x60\x82", 12};
+    case PictureFormat::kPdf:
+      return "%%EOF";
+    case PictureFormat::kSvg:
+      break;
+  }
+  return "</svg>";
+}
+
+// Whether the picture's file ends as its format's files end.
+bool WholePicture(const Picture& picture) {
   struct stat info = {};
-  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+  if (fstat(picture.fd, &info) != 0 || info.st_size <= 0) {
     return false;
   }
   const off_t start = info.st_size > static_cast<off_t>(kTailLength)
                           ? info.st_size - static_cast<off_t>(kTailLength)
                           : 0;
   std::string tail(kTailLength, '\0');
-  const ssize_t got = pread(fd, tail.data(), tail.size(), start);
+  const ssize_t got = pread(picture.fd, tail.data(), tail.size(), start);
   if (got <= 0) {
     return false;
   }
@@ -66,8 +85,31 @@ bool WholePicture(int fd) {
   while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())) != 0) {
     tail.pop_back();
   }
-  const std::string end = "</svg>";
+  const std::string end = PictureEnd(picture.format);
   return tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0;
+}
+
+// The definition of picture_terminal(width, height) for the format, ahead
+// of every script. The cairo terminals take the SVG's size in pixels as
+// PNG's and as PDF's in points, and the PDF's fonts and lines are kept at
+// the scale of the others' (pdfcairo halves both by default), so that the
+// three formats look alike.
+std::string TerminalDefinition(PictureFormat format) {
+  const std::string look = " enhanced font 'sans,11' background rgb 'white'";
+  std::string command;
+  switch (format) {
+    case PictureFormat::kSvg:
+      command = "sprintf(\"set terminal svg size %d,%d dynamic" + look + "\", w, h)";
+      break;
+    case PictureFormat::kPng:
+      command = "sprintf(\"set terminal pngcairo size %d,%d" + look + "\", w, h)";
+      break;
+    case PictureFormat::kPdf:
+      command = "sprintf(\"set terminal pdfcairo size %.4fin,%.4fin fontscale 1 linewidth 2" +
+                look + "\", w / 72.0, h / 72.0)";
+      break;
+  }
+  return "picture_terminal(w, h) = " + command + "\n";
 }
 
 // "5–9", as the plot's titles name lengths; empty for no lengths.
@@ -80,9 +122,10 @@ std::string SpanText(LengthSpan span) {
 
 // Runs gnuplot on `script`, fed on its standard input, with the texts of
 // `data` and then the picture as its arguments, each an inherited
-// descriptor, then `words`, and checks that the picture is whole.
-bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, int svg_fd,
-                const std::vector<std::string>& words, std::string* error) {
+// descriptor, then `words`, after the definition of the picture's terminal,
+// and checks that the picture is whole.
+bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
+                const Picture& picture, const std::vector<std::string>& words, std::string* error) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
     *error = "gnuplot not found in PATH";
@@ -100,11 +143,12 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, i
     argv.push_back(DeviceName(files.back()->Get()));
     inherited.push_back(files.back()->Get());
   }
-  argv.push_back(DeviceName(svg_fd));
-  inherited.push_back(svg_fd);
+  argv.push_back(DeviceName(picture.fd));
+  inherited.push_back(picture.fd);
   argv.insert(argv.end(), words.begin(), words.end());
   ChildResult result;
-  if (!RunChild(gnuplot, argv, std::string(script), &result, error, inherited)) {
+  if (!RunChild(gnuplot, argv, TerminalDefinition(picture.format) + std::string(script), &result,
+                error, inherited)) {
     return false;
   }
   if (result.stopped) {
@@ -112,7 +156,7 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data, i
     return false;
   }
   if (result.exited && result.status == 0) {
-    if (WholePicture(svg_fd)) {
+    if (WholePicture(picture)) {
       return true;
     }
     *error = "gnuplot left the picture incomplete (is the disk full?)";
@@ -137,33 +181,57 @@ std::string_view ComparisonPlotScript() {
 
 bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }
 
-bool DrawPlot(const std::string& summary_csv, int svg_fd, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, {}, error);
+std::optional<PictureFormat> PictureFormatNamed(const std::string& extension) {
+  if (extension.empty()) {
+    return PictureFormat::kSvg;
+  }
+  for (const auto& [name, format] : kPictureExtensions) {
+    if (extension == name) {
+      return format;
+    }
+  }
+  return std::nullopt;
 }
 
-bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond, int svg_fd,
-              std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, svg_fd, {SpanText(trained), SpanText(beyond)},
+std::string PictureExtensions() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kPictureExtensions); ++i) {
+    text += std::string(i == 0                                   ? ""
+                        : i + 1 == std::size(kPictureExtensions) ? " or "
+                                                                 : ", ") +
+            "." + kPictureExtensions[i].first;
+  }
+  return text;
+}
+
+bool DrawPlot(const std::string& summary_csv, const Picture& picture, std::string* error) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {}, error);
+}
+
+bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
+              const Picture& picture, std::string* error) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {SpanText(trained), SpanText(beyond)},
                     error);
 }
 
-bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
+bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, const Picture& picture,
                         std::string* error) {
-  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, svg_fd, {}, error);
+  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, picture, {}, error);
 }
 
 // The names are words of letters, digits, '-' and '_', so they stand in a
 // quoted string as they are.
 bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
-                        bool logscale, int svg_fd, std::string* error) {
+                        bool logscale, const Picture& picture, std::string* error) {
   std::string words;
   for (const std::string& name : names) {
     words += (words.empty() ? "" : " ") + name;
   }
   const std::string script = "setups = " + std::to_string(names.size()) + "\nnames = \"" + words +
+                             "\"\ncontrol = \"" + ControlPhrase(names[0]) +
                              "\"\nlogscale = " + (logscale ? "1" : "0") + "\n" +
                              std::string(ExperimentPlotScript());
-  return RunGnuplot(script, {data_csv}, svg_fd, {}, error);
+  return RunGnuplot(script, {data_csv}, picture, {}, error);
 }
 
 }  // namespace study

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_STUDY_REPORT_PLOT_H_
 #define QUORVANE_STUDY_REPORT_PLOT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 
 namespace study {
 
-// Draws a study's summary as an SVG picture with gnuplot, run as a child
+// Draws a study's summary as a picture with gnuplot, run as a child
 // process on the script plot.gp, which the build compiles into this unit.
 // The script reaches gnuplot as its standard input; the data and the
 // picture reach it as inherited descriptors, named /dev/fd/N in its
@@ -29,6 +30,27 @@ namespace study {
 // An experiment's setups are drawn from the script experiment.gp, with the
 // data ExperimentPlotData writes and the picture as ARG1 and ARG2, after
 // the few definitions it asks for.
+//
+// Every script sets its terminal by `eval picture_terminal(WIDTH, HEIGHT)`,
+// its size in SVG pixels, a function this unit defines ahead of the script
+// for the picture's format.
+
+// The formats a picture is drawn in: SVG by gnuplot's svg terminal, PNG
+// and PDF by its cairo terminals, at the same size and font.
+enum class PictureFormat { kSvg, kPng, kPdf };
+
+// A file open for a picture, and the format to draw it in.
+struct Picture {
+  int fd;  // open for reading and writing, above 2; gnuplot reopens and truncates it
+  PictureFormat format;
+};
+
+// The format that a file name's extension asks for, given in lower case
+// without its dot: "svg", "png" or "pdf", and SVG for a name without one;
+// none for another extension.
+std::optional<PictureFormat> PictureFormatNamed(const std::string& extension);
+// The extensions PictureFormatNamed knows: ".svg, .png or .pdf".
+std::string PictureExtensions();
 
 // The embedded plot scripts, byte for byte as kept beside this unit.
 std::string_view PlotScript();
@@ -38,32 +60,31 @@ std::string_view ExperimentPlotScript();
 // Whether an executable `gnuplot` lies in the directories of PATH.
 bool GnuplotAvailable();
 
-// Draws the summary CSV `summary_csv` into the file open on `svg_fd`, which
-// gnuplot reopens and truncates. Returns true when gnuplot ended with status
-// 0 and the file holds a whole picture (it ends in "</svg>": gnuplot does
-// not notice a write that fails, on a full disk for one). Otherwise returns
-// false with `*error` saying what went wrong, with what gnuplot wrote on
-// standard error; the file may then hold a partial picture or none. A stop
-// signal caught meanwhile ends gnuplot and the call at once.
-// REQUIRES: `svg_fd` is open for reading and writing, above 2.
-bool DrawPlot(const std::string& summary_csv, int svg_fd, std::string* error);
+// Draws the summary CSV `summary_csv` into `picture`. Returns true when
+// gnuplot ended with status 0 and the file holds a whole picture (it ends
+// as its format's files end, in "</svg>", PNG's IEND chunk or "%%EOF":
+// gnuplot does not notice a write that fails, on a full disk for one).
+// Otherwise returns false with `*error` saying what went wrong, with what
+// gnuplot wrote on standard error; the file may then hold a partial picture
+// or none. A stop signal caught meanwhile ends gnuplot and the call at once.
+bool DrawPlot(const std::string& summary_csv, const Picture& picture, std::string* error);
 // The same naming the lengths `trained` and `beyond` in the generality's
 // titles, as ARG3 and ARG4, where the call above names those of the
 // defaults.
-bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond, int svg_fd,
-              std::string* error);
+bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
+              const Picture& picture, std::string* error);
 
 // Draws the comparison of the studies whose plot data are `a_csv` and
-// `b_csv` into the file open on `svg_fd`, and fails as DrawPlot does.
-bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, int svg_fd,
+// `b_csv` into `picture`, and fails as DrawPlot does.
+bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, const Picture& picture,
                         std::string* error);
 
 // Draws an experiment's setups, whose plot data is `data_csv`, named by
-// `names` in order, the first the control, into the file open on `svg_fd`,
+// `names` in order, the first the control (its title's ControlPhrase), into `picture`,
 // on a logarithmic axis of passes when `logscale`; fails as DrawPlot does.
 // REQUIRES: every name IsSetupWord.
 bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
-                        bool logscale, int svg_fd, std::string* error);
+                        bool logscale, const Picture& picture, std::string* error);
 
 }  // namespace study
 

@@ -137,6 +137,7 @@ std::string ProgramSvg(const std::vector<Nodes>& kinds, const std::string& title
                   {"width", SvgNumber(width)},
                   {"height", SvgNumber(height)},
                   {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)},
+                  {"data-root-x", SvgNumber(nodes[0].x)},
                   {"role", "img"}},
                  "\n<title>" + EscapeHtml(title) + "</title>\n" + Edges(nodes) + Boxes(nodes)) +
          "\n";

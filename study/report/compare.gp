@@ -7,7 +7,9 @@
 #
 # The three file names arrive only as ARG1 to ARG3 and are used as strings,
 # never evaluated, so no name can run a command. Columns are read by their
-# header names.
+# header names. The caller defines, ahead of this script,
+# picture_terminal(WIDTH, HEIGHT), the command that sets the terminal of the
+# picture's format.
 
 if (ARGC != 3) {
   print "usage: gnuplot -c compare.gp A.csv B.csv OUT.svg"
@@ -37,7 +39,7 @@ runs_b = int(STATS_max)
 stats b using "programs" nooutput
 programs_b = STATS_max
 
-set terminal svg size 900,800 dynamic enhanced font 'sans,11' background rgb 'white'
+eval picture_terminal(900, 800)
 set output ARG3
 
 blue = '#1f6fb4'

@@ -5,7 +5,9 @@
 #   gnuplot -c plot.gp SUMMARY.csv OUT.svg [TRAINED BEYOND]
 #
 # The two file names arrive only as ARG1 and ARG2 and are used as strings,
-# never evaluated, so no name can run a command. TRAINED and BEYOND name the
+# never evaluated, so no name can run a command. The caller defines, ahead
+# of this script, picture_terminal(WIDTH, HEIGHT), the command that sets the
+# terminal of the picture's format. TRAINED and BEYOND name the
 # trained lengths and those beyond them ("5–9", "10–12"; BEYOND empty for
 # none), the defaults' without them, and are only put into titles. Columns are read by their
 # header names; empty generality columns mean the measure was off, and panel
@@ -35,7 +37,7 @@ measured = STATS_sum > 0
 stats data using (strcol("mean_size_median") eq "" ? 0 : 1) nooutput
 population_measured = STATS_sum > 0
 
-set terminal svg size 900,1320 dynamic enhanced font 'sans,11' background rgb 'white'
+eval picture_terminal(900, 1320)
 set output ARG2
 
 blue = '#1f6fb4'

@@ -86,10 +86,14 @@
     show(fromFragment());
   });
 
-  // A tree wider than its box opens at its middle, where its root is.
-  var drawings = document.querySelectorAll('.program-row figure');
+  // A tree wider than its box opens with its root in the middle of the box.
+  var drawings = document.querySelectorAll('.drawing');
   for (var d = 0; d !== drawings.length; d += 1) {
-    drawings[d].scrollLeft = (drawings[d].scrollWidth - drawings[d].clientWidth) / 2;
+    var tree = drawings[d].querySelector('svg[data-root-x]');
+    if (tree !== null) {
+      drawings[d].scrollLeft = Number(tree.getAttribute('data-root-x')) -
+        drawings[d].clientWidth / 2;
+    }
   }
 
   slider.max = String(last);
