@@ -83,8 +83,9 @@ int CountInnerNodes(const TreeNode* node) {
   return count;
 }
 
-TreeNode* Choose(TreeNode* node, int pick) {
-  return pick == kPickUniform ? Evolution::ChooseUniformNode(node) : Evolution::ChooseNode(node);
+TreeNode* Choose(TreeNode* node, PickMethod pick) {
+  return pick == PickMethod::kUniform ? Evolution::ChooseUniformNode(node)
+                                      : Evolution::ChooseNode(node);
 }
 
 SearchSettings WithPopulation(int p) {
@@ -119,7 +120,7 @@ void Evolution::BuildPopulation() {
 // Ramped half-and-half: the depth limits 1 to D in turn, each run of D
 // programs by the full and the grow method alternately.
 Program Evolution::NewProgram(int index) const {
-  if (Settings.init != kInitRamped) {
+  if (Settings.init != InitMethod::kRamped) {
     return Program(Settings.tree_depth);
   }
   const int depth = Settings.tree_depth;
@@ -144,15 +145,36 @@ void Evolution::EvaluatePopulation() {
     const int element2 = rand() % input_length;
     std::swap(input[element1], input[element2]);
   }
+  const bool by_list = Settings.selection == Selection::kLexicase;
+  std::vector<int> before;
+  if (by_list) {
+    before.reserve(Population.size());
+    for (const Program& program : Population) {
+      before.push_back(program.Fitness);
+    }
+  }
   for (Program& program : Population) {
     CalculateFitness(program, input, Settings.passes);
   }
+  if (by_list) {
+    RecordListScores(before);
+  }
+}
+
+void Evolution::RecordListScores(const std::vector<int>& before) {
+  std::vector<int> scores;
+  scores.reserve(Population.size());
+  for (std::size_t i = 0; i < Population.size(); ++i) {
+    scores.push_back(Population[i].Fitness - before[i]);
+  }
+  ListScores.push_back(std::move(scores));
 }
 
 void Evolution::ResetFitnesses() {
   for (Program& program : Population) {
     program.Fitness = 0;
   }
+  ListScores.clear();
 }
 
 int Evolution::EvaluateList(const std::vector<int>& list) {
@@ -191,39 +213,59 @@ void Evolution::CalculateFitness(Program& program, const std::vector<int>& input
   program.Fitness += min_count;
 }
 
-// Children are appended in pairs, so an odd `PopSize` yields one extra
-// child; it is scored and reported but never drawn as a parent.
+// The extra child of an odd remainder is scored and reported, and lexicase
+// selection may choose it, but a tournament never draws it.
 void Evolution::UpdatePopulation() {
-  if (Settings.search == kSearchRandom) {
+  if (Settings.search == SearchMethod::kRandom) {
     BuildPopulation();
     return;
   }
   std::vector<Program> new_population;
   new_population.reserve(PopSize + 1);
-  for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
+  for (const int elite : Elites(Settings.elitism)) {
+    new_population.push_back(Population[elite]);
+  }
+  while (static_cast<int>(new_population.size()) < PopSize) {
     // The crossover copies the parents, so they are read in place rather
     // than copied out first.
-    const Program& dad = Population[TournamentWinner(Settings.tournament)];
-    const Program& mom = Population[TournamentWinner(Settings.tournament)];
+    const Program& dad = Population[SelectParent()];
+    const Program& mom = Population[SelectParent()];
     Breed(dad, mom, new_population);
   }
   Population = std::move(new_population);
   Score();
 }
 
+std::vector<int> Evolution::Elites(int count) const {
+  std::vector<int> order(Population.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [this](int a, int b) { return Population[a].Fitness < Population[b].Fitness; });
+  order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
+  return order;
+}
+
+int Evolution::SelectParent() const {
+  return Settings.selection == Selection::kLexicase ? LexicaseWinner()
+                                                    : TournamentWinner(Settings.tournament);
+}
+
 // A child over the size limit is replaced after its mutation test, so the
 // limit adds and removes no draw.
 void Evolution::Breed(const Program& dad, const Program& mom,
                       std::vector<Program>& children) const {
+  // A chance of P in 100 is a remainder of at most P - 1; at 100 no draw.
+  const bool crossed = Settings.crossover >= 100 || DrawAtMost(100, Settings.crossover - 1);
   // Both trees are overwritten by the crossover; only their draws count.
-  Program baby1(Settings.tree_depth);
-  Program baby2(Settings.tree_depth);
-  Crossover(dad, mom, baby1, baby2, Settings.pick);
+  Program baby1 = crossed ? Program(Settings.tree_depth) : dad;
+  Program baby2 = crossed ? Program(Settings.tree_depth) : mom;
+  if (crossed) {
+    Crossover(dad, mom, baby1, baby2, Settings.pick);
+  }
   Program* const babies[] = {&baby1, &baby2};
   const Program* const parents[] = {&dad, &mom};
   for (int i = 0; i < 2; ++i) {
     Program& baby = *babies[i];
-    // A chance of P in 100 is a remainder of at most P - 1.
     if (DrawAtMost(100, Settings.mutation - 1)) {
       Mutate(baby, Settings.tree_depth, Settings.pick);
     }
@@ -279,24 +321,54 @@ Program Evolution::TournamentSelect(int n) const { return Population[TournamentW
 int Evolution::TournamentWinner(int n) const {
   int min_fitness = kTournamentCeiling;
   int chosen_one = 0;
+  const bool parsimony = Settings.parsimony == Parsimony::kLexicographic;
   for (int i = 0; i < n; ++i) {
     const int this_try = rand() % PopSize;
-    if (Population[this_try].Fitness < min_fitness) {
+    const int fitness = Population[this_try].Fitness;
+    if (fitness < min_fitness || (parsimony && fitness == min_fitness &&
+                                  CountNodes(Population[this_try].GetRoot()) <
+                                      CountNodes(Population[chosen_one].GetRoot()))) {
       chosen_one = this_try;
-      min_fitness = Population[this_try].Fitness;
+      min_fitness = fitness;
     }
   }
   return chosen_one;
 }
 
+int Evolution::LexicaseWinner() const {
+  const int lists = static_cast<int>(ListScores.size());
+  std::vector<int> order(static_cast<std::size_t>(lists));
+  std::iota(order.begin(), order.end(), 0);
+  for (int i = lists - 1; i >= 1; --i) {
+    const int j = rand() % (i + 1);
+    std::swap(order[i], order[j]);
+  }
+  std::vector<int> candidates(Population.size());
+  std::iota(candidates.begin(), candidates.end(), 0);
+  for (std::size_t k = 0; k < order.size() && candidates.size() > 1; ++k) {
+    const std::vector<int>& scores = ListScores[order[k]];
+    int lowest = INT_MAX;
+    for (const int candidate : candidates) {
+      lowest = std::min(lowest, scores[candidate]);
+    }
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](int candidate) { return scores[candidate] != lowest; }),
+                     candidates.end());
+  }
+  if (candidates.size() == 1) {
+    return candidates[0];
+  }
+  return candidates[rand() % static_cast<int>(candidates.size())];
+}
+
 // The slot indices are reduced by the roots' child counts, which equal those
 // of the chosen nodes since every inner node has two children.
 void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2) {
-  Crossover(dad, mom, baby1, baby2, kPickWalk);
+  Crossover(dad, mom, baby1, baby2, PickMethod::kWalk);
 }
 
 void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2,
-                          int pick) {
+                          PickMethod pick) {
   baby1 = dad;
   baby2 = mom;
   const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
@@ -331,12 +403,14 @@ TreeNode* Evolution::ChooseUniformNode(TreeNode* node) {
 
 void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
 
-void Evolution::Mutate(Program& program, int tree_depth) { Mutate(program, tree_depth, kPickWalk); }
+void Evolution::Mutate(Program& program, int tree_depth) {
+  Mutate(program, tree_depth, PickMethod::kWalk);
+}
 
 // The stored depth of the site may be stale after a crossover; it is read as
 // it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program, int tree_depth, int pick) {
+void Evolution::Mutate(Program& program, int tree_depth, PickMethod pick) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
     program.GenerateProgram(tree_depth);

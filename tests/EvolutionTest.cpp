@@ -708,7 +708,7 @@ TEST(EvolutionTest, RampedHalfAndHalfCyclesTheDepthsAndAlternatesTheMethods) {
     SCOPED_TRACE(c.draw);
     SearchSettings settings;
     settings.population = 7;
-    settings.init = kInitRamped;
+    settings.init = InitMethod::kRamped;
     scripted_rand::Always(c.draw);
     Evolution evolution(settings);
     EXPECT_EQ(SizesOf(evolution), c.sizes);
@@ -755,7 +755,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
     Program baby1 = ProgramFrom({9});
     Program baby2 = ProgramFrom({9});
     scripted_rand::Script(c.crossover_draws);
-    Evolution::Crossover(dad, mom, baby1, baby2, kPickUniform);
+    Evolution::Crossover(dad, mom, baby1, baby2, PickMethod::kUniform);
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     EXPECT_EQ(Shape(baby1.GetRoot()), c.baby1);
     EXPECT_EQ(Shape(baby2.GetRoot()), c.baby2);
@@ -767,7 +767,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
 TEST(MutateTest, TheUniformPickChoosesTheSiteWithOneDraw) {
   Program program = ProgramFrom({2, 0, 6, 5, 4});
   scripted_rand::Script({1, 0, 1});
-  Evolution::Mutate(program, kDefaultTreeDepth, kPickUniform);
+  Evolution::Mutate(program, kDefaultTreeDepth, PickMethod::kUniform);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(SR,MR),MR)");
 }
@@ -819,12 +819,12 @@ std::vector<std::string> ListingsOf(Evolution& evolution) {
 // Under random search a generation is the population, scores and all, that
 // a new engine builds from the same generator state, under either init.
 TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsState) {
-  for (const int init : {kInitGrow, kInitRamped}) {
-    SCOPED_TRACE(init);
+  for (const InitMethod init : {InitMethod::kGrow, InitMethod::kRamped}) {
+    SCOPED_TRACE(static_cast<int>(init));
     SearchSettings settings;
     settings.population = 9;
     settings.init = init;
-    settings.search = kSearchRandom;
+    settings.search = SearchMethod::kRandom;
     scripted_rand::Free(3);
     Evolution evolution(settings);
     scripted_rand::Free(4);
