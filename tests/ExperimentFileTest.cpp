@@ -34,7 +34,7 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
   EXPECT_FALSE(FirstDifference(setups[0].settings, SmallBase()));
   EXPECT_EQ(setups[0].settings.generality, 100) << "the study's own settings come from the base";
   EXPECT_EQ(setups[1].name, "random");
-  EXPECT_EQ(setups[1].settings.search, kSearchRandom);
+  EXPECT_EQ(setups[1].settings.search, SearchMethod::kRandom);
   EXPECT_EQ(setups[1].settings.population, 60);
   EXPECT_EQ(setups[2].name, "t7");
   EXPECT_EQ(setups[2].settings.tournament, 7);
