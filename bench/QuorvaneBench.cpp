@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CompiledTree.h"
 #include "Evolution.h"
 #include "Program.h"
+#include "Scoring.h"
 
 namespace {
 
@@ -62,6 +64,19 @@ void BM_UpdateState(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UpdateState);
+
+// The score of the same program on the same list as scoring makes it: the
+// tree compiled from its pass codes, the passes run until nothing can lower
+// the disorder.
+void BM_ScoreList(benchmark::State& state) {
+  const Program program = GrownEvolution().GetBestProgram();
+  const TestList list({4, 8, 1, 6, 0, 3, 7, 2, 5});
+  for (auto _ : state) {
+    const CompiledTree tree(program.GetRoot());
+    benchmark::DoNotOptimize(ScoreList(tree, list, 100));
+  }
+}
+BENCHMARK(BM_ScoreList);
 
 void BM_EvaluateList(benchmark::State& state) {
   std::vector<int> list(static_cast<std::size_t>(state.range(0)));

@@ -6,8 +6,12 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+#include "CompiledTree.h"
+#include "Scoring.h"
 
 namespace {
 
@@ -130,12 +134,17 @@ Program Evolution::NewProgram(int index) const {
 
 void Evolution::Score() {
   ResetFitnesses();
+  std::vector<std::vector<int>> lists;
+  lists.reserve(Settings.test_lists);
   for (int cycle = 0; cycle < Settings.test_lists; ++cycle) {
-    EvaluatePopulation();
+    lists.push_back(DrawTestList());
   }
+  AddScores(lists);
 }
 
-void Evolution::EvaluatePopulation() {
+void Evolution::EvaluatePopulation() { AddScores({DrawTestList()}); }
+
+std::vector<int> Evolution::DrawTestList() const {
   const int lengths = Settings.max_length - Settings.min_length + 1;
   const int input_length = rand() % lengths + Settings.min_length;
   std::vector<int> input(input_length);
@@ -145,29 +154,57 @@ void Evolution::EvaluatePopulation() {
     const int element2 = rand() % input_length;
     std::swap(input[element1], input[element2]);
   }
-  const bool by_list = Settings.selection == Selection::kLexicase;
-  std::vector<int> before;
-  if (by_list) {
-    before.reserve(Population.size());
-    for (const Program& program : Population) {
-      before.push_back(program.Fitness);
-    }
-  }
-  for (Program& program : Population) {
-    CalculateFitness(program, input, Settings.passes);
-  }
-  if (by_list) {
-    RecordListScores(before);
-  }
+  return input;
 }
 
-void Evolution::RecordListScores(const std::vector<int>& before) {
-  std::vector<int> scores;
+// Scoring draws nothing, so every list of a scoring can be drawn before any
+// program runs, and each tree scored on all of them at once. Trees with the
+// same pass codes score alike on the same lists, so each distinct code is
+// compiled and scored once. A program's state is left as it was: nothing
+// reads it. Under lexicase selection each program's score on each list is
+// kept besides.
+void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
+  const bool by_list = Settings.selection == Selection::kLexicase;
+  const std::size_t first_list = ListScores.size();
+  if (by_list) {
+    ListScores.resize(first_list + lists.size(), std::vector<int>(Population.size()));
+  }
+  if (Settings.max_length > kMaxScoredLength) {
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      for (std::size_t i = 0; i < Population.size(); ++i) {
+        const int before = Population[i].Fitness;
+        CalculateFitness(Population[i], lists[k], Settings.passes);
+        if (by_list) {
+          ListScores[first_list + k][i] = Population[i].Fitness - before;
+        }
+      }
+    }
+    return;
+  }
+  const std::vector<TestList> prepared(lists.begin(), lists.end());
+  // A code's score on each list, and their sum.
+  struct CodeScores {
+    int total = 0;
+    std::vector<int> each;
+  };
+  std::unordered_map<std::string, CodeScores> scores;
   scores.reserve(Population.size());
   for (std::size_t i = 0; i < Population.size(); ++i) {
-    scores.push_back(Population[i].Fitness - before[i]);
+    Program& program = Population[i];
+    const auto [entry, first] = scores.try_emplace(PassCodes(program.GetRoot()));
+    CodeScores& code = entry->second;
+    if (first) {
+      const CompiledTree tree(entry->first);
+      for (const TestList& list : prepared) {
+        code.each.push_back(ScoreList(tree, list, Settings.passes).least_disorder);
+        code.total += code.each.back();
+      }
+    }
+    program.Fitness += code.total;
+    for (std::size_t k = 0; by_list && k < code.each.size(); ++k) {
+      ListScores[first_list + k][i] = code.each[k];
+    }
   }
-  ListScores.push_back(std::move(scores));
 }
 
 void Evolution::ResetFitnesses() {
@@ -256,11 +293,17 @@ void Evolution::Breed(const Program& dad, const Program& mom,
                       std::vector<Program>& children) const {
   // A chance of P in 100 is a remainder of at most P - 1; at 100 no draw.
   const bool crossed = Settings.crossover >= 100 || DrawAtMost(100, Settings.crossover - 1);
-  // Both trees are overwritten by the crossover; only their draws count.
-  Program baby1 = crossed ? Program(Settings.tree_depth) : dad;
-  Program baby2 = crossed ? Program(Settings.tree_depth) : mom;
   if (crossed) {
-    Crossover(dad, mom, baby1, baby2, Settings.pick);
+    // The children's own trees would be overwritten by the parents' copies
+    // at once; only their draws count.
+    for (int i = 0; i < 2; ++i) {
+      SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+    }
+  }
+  Program baby1(dad);
+  Program baby2(mom);
+  if (crossed) {
+    ExchangeSubtrees(baby1, baby2, Settings.pick);
   }
   Program* const babies[] = {&baby1, &baby2};
   const Program* const parents[] = {&dad, &mom};
@@ -371,6 +414,10 @@ void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1
                           PickMethod pick) {
   baby1 = dad;
   baby2 = mom;
+  ExchangeSubtrees(baby1, baby2, pick);
+}
+
+void Evolution::ExchangeSubtrees(Program& baby1, Program& baby2, PickMethod pick) {
   const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
   TreeNode* baby1_node = baby1_num_children > 0 ? Choose(baby1.GetRoot(), pick) : nullptr;
   const int baby2_num_children = baby2.GetRoot()->GetNumChildren();

@@ -108,6 +108,13 @@ class Evolution {
   int SelectParent() const;
   // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
+  // The test list of one evaluation cycle: its length, then its shuffle.
+  std::vector<int> DrawTestList() const;
+  // Adds to every program's score its score on each of `lists`.
+  void AddScores(const std::vector<std::vector<int>>& lists);
+  // The exchange of `Crossover` between two programs that already hold
+  // copies of the parents.
+  static void ExchangeSubtrees(Program& baby1, Program& baby2, PickMethod pick);
   // The index `TournamentSelect` copies, with the same draws; under
   // lexicographic parsimony a tie of scores goes to the smaller tree.
   int TournamentWinner(int n) const;
@@ -118,8 +125,6 @@ class Evolution {
   int LexicaseWinner() const;
   // The indices of the `count` lowest-scoring programs, the earlier on a tie.
   std::vector<int> Elites(int count) const;
-  // Each program's score on the list just evaluated, from its scores before.
-  void RecordListScores(const std::vector<int>& before);
 
   std::vector<Program> Population;
   // Under lexicase selection, [list][program]: each program's score on each

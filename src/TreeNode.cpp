@@ -12,6 +12,13 @@ constexpr int kInnerChildren = 2;
 constexpr int kGrowDraws = 10;  // of these remainders, SR takes those above ML
 constexpr int kLeafDraws = 5;   // added to MR: MR, ML and three chances of SR
 
+// The one draw of a node's kind, made before anything of the node exists.
+Nodes DrawKind(int depth, int max_depth, TreeMethod method) {
+  const int below_limit = method == TreeMethod::kFull ? kInnerKinds : kGrowDraws;
+  const int random = depth < max_depth ? rand() % below_limit : rand() % kLeafDraws + MR;
+  return random <= ML ? static_cast<Nodes>(random) : SR;
+}
+
 }  // namespace
 
 const char* KindName(Nodes kind) {
@@ -43,10 +50,15 @@ TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit) {
 }
 
 TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod method) {
-  const int below_limit = method == TreeMethod::kFull ? kInnerKinds : kGrowDraws;
-  const int random = depth < max_depth ? rand() % below_limit : rand() % kLeafDraws + MR;
-  const Nodes kind = random <= ML ? static_cast<Nodes>(random) : SR;
-  return new TreeNode(kind, depth, child_limit, method);
+  return new TreeNode(DrawKind(depth, max_depth, method), depth, child_limit, method);
+}
+
+void SkipTreeDraws(int depth, int max_depth, int child_limit, TreeMethod method) {
+  if (IsInner(DrawKind(depth, max_depth, method))) {
+    for (int i = 0; i < kInnerChildren; ++i) {
+      SkipTreeDraws(depth + 1, child_limit, child_limit, method);
+    }
+  }
 }
 
 int CountNodes(const TreeNode* node) {

@@ -97,6 +97,9 @@ TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit);
 // `rand() % kInnerKinds` instead, an inner kind by its value; the leaf draw
 // at the limit is the same.
 TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod method);
+// Makes exactly the draws of GenerateTreeNode with the same arguments, for a
+// tree that would be overwritten at once, and builds nothing.
+void SkipTreeDraws(int depth, int max_depth, int child_limit, TreeMethod method);
 
 // The number of nodes in `node`'s subtree. REQUIRES: `node` is not null.
 int CountNodes(const TreeNode* node);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Scoring.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
 
@@ -19,6 +20,10 @@ class EvolutionTestPeer {
     return evolution.ListScores;
   }
   static int LexicaseWinner(const Evolution& evolution) { return evolution.LexicaseWinner(); }
+  static std::vector<int> DrawTestList(const Evolution& evolution) {
+    return evolution.DrawTestList();
+  }
+  static void Score(Evolution& evolution) { evolution.Score(); }
 };
 
 namespace {
@@ -158,10 +163,12 @@ TEST(EvaluatePopulationTest, DrawsTheListFirstThenScoresEveryProgramOnIt) {
       program = ProgramFrom({4});
     }
     scripted_rand::Script(c.draws);
+    EXPECT_EQ(EvolutionTestPeer::DrawTestList(*evolution), c.list);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    scripted_rand::Script(c.draws);
     evolution->EvaluatePopulation();
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     for (const Program& program : PopulationOf(*evolution)) {
-      EXPECT_EQ(program.ProgramState.list, c.list);
       EXPECT_EQ(program.Fitness, c.disorder);
     }
   }
@@ -655,7 +662,7 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
   Append(draws, {9, 9, 0, 1});                  // the babies' trees; the crossover
   Append(draws, {100, 0, 4, 0, 1});             // remainder 0 mutates baby1's slot 0; 1 keeps baby2
   for (int cycle = 0; cycle < 2; ++cycle) {
-    Append(draws, {0, 0, 0, 0, 0, 0, 0});  // length 3, three exchanges in place
+    Append(draws, {0, 0, 1, 0, 0, 0, 0});  // length 3: 1, 0, 2
   }
   scripted_rand::Script(draws);
   evolution->UpdatePopulation();
@@ -663,7 +670,7 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
   ASSERT_EQ(population.size(), 2u);
   EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(MR,SR)");
   EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
-  EXPECT_EQ(population[0].ProgramState.list.size(), 3u) << "scored on lists of length 3";
+  EXPECT_EQ(population[1].Fitness, 2) << "the disorder of 1, 0, 2 on each of the two lists";
 }
 
 // A chance of 0 in 100 accepts no remainder, and still makes the draw.
@@ -752,7 +759,6 @@ TEST(UpdatePopulationTest, ElitesLeadTheNextPopulationInTheirOrderAndPairsFillIt
     EXPECT_EQ(Shape(population[i].GetRoot()), shapes[i]) << i;
     EXPECT_EQ(population[i].Fitness, 0) << "scored on the new, sorted list";
   }
-  EXPECT_EQ(population[0].ProgramState.list.size(), 5u);
 }
 
 std::unique_ptr<Evolution> LexicaseEvolution(int size) {
@@ -794,25 +800,49 @@ TEST(LexicaseTest, ListsInTheShuffledOrderNarrowTheCandidatesAndOneDrawBreaksATi
   }
 }
 
-// Each evaluation cycle under lexicase keeps what it added to each score,
-// and a reset of the scores forgets them.
+// Under lexicase a scoring keeps every program's score on each of its lists,
+// which is the interpreter's score of the program on that list, by the
+// compiled scoring and, for lists longer than it takes, without it; a reset
+// of the scores forgets them, and a scoring starts with one.
 TEST(LexicaseTest, EachCycleRecordsEveryProgramsScoreOnItsList) {
-  std::unique_ptr<Evolution> evolution = LexicaseEvolution(3);
-  std::vector<Program>& population = PopulationOf(*evolution);
-  population[0] = ProgramFrom({6});
-  population[1] = ProgramFrom({4});
-  population[2] = ProgramFrom({2, 6, 4});
-  evolution->ResetFitnesses();
-  EXPECT_TRUE(EvolutionTestPeer::ListScores(*evolution).empty());
-  scripted_rand::Free(11);
-  std::vector<int> before(3, 0);
-  for (int cycle = 0; cycle < 3; ++cycle) {
-    evolution->EvaluatePopulation();
-    const std::vector<std::vector<int>>& scores = EvolutionTestPeer::ListScores(*evolution);
-    ASSERT_EQ(scores.size(), static_cast<std::size_t>(cycle + 1));
+  for (const int length : {7, kMaxScoredLength + 1}) {
+    SCOPED_TRACE(length);
+    SearchSettings settings;
+    settings.population = 3;
+    settings.selection = Selection::kLexicase;
+    settings.min_length = length;
+    settings.max_length = length + 1;
+    settings.test_lists = 3;
+    scripted_rand::Always(9);
+    Evolution evolution(settings);
+    std::vector<Program>& population = PopulationOf(evolution);
+    population[0] = ProgramFrom({6});
+    population[1] = ProgramFrom({4});
+    population[2] = ProgramFrom({2, 6, 4});
+    evolution.ResetFitnesses();
+    EXPECT_TRUE(EvolutionTestPeer::ListScores(evolution).empty());
+    scripted_rand::Free(3);
+    evolution.EvaluatePopulation();
+    EXPECT_EQ(EvolutionTestPeer::ListScores(evolution).size(), 1u) << "one cycle, one list";
+    scripted_rand::Free(11);
+    std::vector<std::vector<int>> lists;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      lists.push_back(EvolutionTestPeer::DrawTestList(evolution));
+    }
+    scripted_rand::Free(11);
+    EvolutionTestPeer::Score(evolution);
+    const std::vector<std::vector<int>>& scores = EvolutionTestPeer::ListScores(evolution);
+    ASSERT_EQ(scores.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(scores.back()[i], population[i].Fitness - before[i]) << cycle << " " << i;
-      before[i] = population[i].Fitness;
+      int total = 0;
+      for (int k = 0; k < 3; ++k) {
+        Program alone = population[i];
+        alone.Fitness = 0;
+        Evolution::CalculateFitness(alone, lists[k]);
+        EXPECT_EQ(scores[k][i], alone.Fitness) << "list " << k << ", program " << i;
+        total += scores[k][i];
+      }
+      EXPECT_EQ(population[i].Fitness, total);
     }
   }
 }
@@ -1028,6 +1058,89 @@ TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsSt
     Evolution fresh(settings);
     EXPECT_EQ(scripted_rand::Draws(), draws);
     EXPECT_EQ(ListingsOf(evolution), ListingsOf(fresh));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One evaluation cycle's additions to every score, against the interpreter
+// running every pass of each program on the same list.
+void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsigned seed) {
+  const std::vector<Program> before = PopulationOf(evolution);
+  scripted_rand::Free(seed);
+  const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);
+  scripted_rand::Free(seed);
+  evolution.EvaluatePopulation();
+  const std::vector<Program>& after = PopulationOf(evolution);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    Program interpreted = before[i];
+    interpreted.Fitness = 0;
+    Evolution::CalculateFitness(interpreted, list, passes);
+    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness)
+        << "program " << i << " on " << testing::PrintToString(list);
+  }
+}
+
+TEST(PopulationScoringTest, EqualTreesOfOneGenerationEachScoreAsTheInterpreterScoresThem) {
+  SearchSettings settings;
+  settings.population = 200;
+  scripted_rand::Free(1);
+  Evolution evolution(settings);
+  for (int generation = 0; generation < 3; ++generation) {
+    evolution.UpdatePopulation();
+  }
+  ASSERT_LT(evolution.GetPopulationFigures().distinct_trees, settings.population / 2)
+      << "the population repeats its trees";
+  ExpectACycleScoresAsTheInterpreter(evolution, settings.passes, 2);
+}
+
+// The construction's scoring (its every test list) and a bred generation's
+// cycle, at the edges of what the settings allow, the lists beyond what the
+// compiled scoring holds among them.
+TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
+  const struct {
+    const char* name;
+    int passes;
+    int test_lists;
+    int min_length;
+    int max_length;
+  } cases[] = {
+      {"one pass", 1, 10, 5, 9},        {"lists of 2", 100, 10, 2, 2},
+      {"lists of 12", 100, 10, 12, 12}, {"one test list", 100, 1, 5, 9},
+      {"lists of 1", 100, 10, 1, 1},    {"2000 passes", 2000, 3, 3, 12},
+      {"lists of 16", 100, 2, 16, 16},  {"lists of 17 to 20", 100, 2, 17, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSettings settings;
+    settings.population = 80;
+    settings.passes = c.passes;
+    settings.test_lists = c.test_lists;
+    settings.min_length = c.min_length;
+    settings.max_length = c.max_length;
+    scripted_rand::Free(3);
+    Evolution evolution(settings);
+
+    scripted_rand::Free(3);
+    std::vector<Program> programs;
+    for (int i = 0; i < settings.population; ++i) {
+      programs.emplace_back(settings.tree_depth);
+    }
+    for (int cycle = 0; cycle < c.test_lists; ++cycle) {
+      const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);
+      for (Program& program : programs) {
+        Evolution::CalculateFitness(program, list, c.passes);
+      }
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness) << "program " << i;
+    }
+
+    evolution.UpdatePopulation();
+    ExpectACycleScoresAsTheInterpreter(evolution, c.passes, 4);
   }
 }
 

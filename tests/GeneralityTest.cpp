@@ -289,7 +289,7 @@ TEST(GeneralitySuiteTest, MeasuresWithinTheGivenPasses) {
     }
     EXPECT_EQ(suite.Measure(tree.get(), passes), expected);
     GeneralityCache cache(suite, passes);
-    EXPECT_EQ(cache.Measure("PROC2 SR MR", tree.get()), expected);
+    EXPECT_EQ(cache.Measure(tree.get()), expected);
   }
   EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
 }
@@ -408,43 +408,57 @@ class GeneralityCacheTest : public testing::Test {
  protected:
   GeneralityCacheTest() : suite(100), cache(suite) {}
 
+  // A tree of `moves` right moves in sequence: each makes other passes.
+  static TreePtr Moves(int moves) {
+    std::string shape = "MR";
+    for (int i = 1; i < moves; ++i) {
+      shape = "PROC2(MR," + shape + ")";
+    }
+    return Tree(shape);
+  }
+
   const TreePtr sorter = Tree(kBubbleSorter);
-  const TreePtr mover = Tree("MR");
   const GeneralitySuite suite;
   GeneralityCache cache;
 };
 
-TEST_F(GeneralityCacheTest, MeasuresEachKeyOnce) {
-  const GeneralityCounts sorted = suite.Measure(sorter.get());
-  EXPECT_EQ(cache.Measure("sorter", sorter.get()), sorted);
-  EXPECT_EQ(cache.Measure("sorter", mover.get()), sorted) << "known by its key alone";
+// Both children of the IAE are the sorter, so the test decides nothing and
+// the tree makes the sorter's passes.
+TEST_F(GeneralityCacheTest, MeasuresTreesThatMakeTheSamePassesOnce) {
+  const std::string sorter_shape = kBubbleSorter;
+  const TreePtr doubled = Tree("IAE(" + sorter_shape + "," + sorter_shape + ")");
+  const TreePtr mover = Moves(1);
+  EXPECT_EQ(cache.Measure(sorter.get()), suite.Measure(sorter.get()));
+  EXPECT_EQ(cache.Measure(doubled.get()), suite.Measure(doubled.get()));
   EXPECT_EQ(cache.Measurements(), 1);
-  EXPECT_EQ(cache.Measure("mover", mover.get()), suite.Measure(mover.get()));
+  EXPECT_EQ(cache.Measure(mover.get()), suite.Measure(mover.get()));
   EXPECT_EQ(cache.Measurements(), 2);
 }
 
-TEST_F(GeneralityCacheTest, ForgetsTheOldestKeyWhenFull) {
-  const std::string newest = std::to_string(GeneralityCache::kCapacity);
-  const GeneralityCounts moved = suite.Measure(mover.get());
-  for (int key = 0; key < GeneralityCache::kCapacity; ++key) {
-    cache.Measure(std::to_string(key), mover.get());
+TEST_F(GeneralityCacheTest, ForgetsTheOldestTreeWhenFull) {
+  std::vector<TreePtr> trees;
+  for (int moves = 1; moves <= GeneralityCache::kCapacity + 1; ++moves) {
+    trees.push_back(Moves(moves));
   }
-  for (int key = 0; key < GeneralityCache::kCapacity; ++key) {
-    EXPECT_EQ(cache.Measure(std::to_string(key), sorter.get()), moved) << "key " << key;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < GeneralityCache::kCapacity; ++i) {
+      cache.Measure(trees[i].get());
+    }
   }
   EXPECT_EQ(cache.Measurements(), GeneralityCache::kCapacity);
-  cache.Measure(newest, mover.get());
+  const int newest = GeneralityCache::kCapacity;
+  cache.Measure(trees[newest].get());
   const struct {
-    std::string key;
+    int tree;
     bool measured;
-  } steps[] = {{newest, false}, {"0", true}, {newest, false}, {"1", true}, {"0", false}};
+  } steps[] = {{newest, false}, {0, true}, {newest, false}, {1, true}, {0, false}};
   int measurements = cache.Measurements();
   for (const auto& step : steps) {
-    SCOPED_TRACE("key " + step.key);
-    const GeneralityCounts counts = cache.Measure(step.key, sorter.get());
+    SCOPED_TRACE("tree " + std::to_string(step.tree));
+    const TreeNode* root = trees[step.tree].get();
+    EXPECT_EQ(cache.Measure(root), suite.Measure(root));
     measurements += step.measured ? 1 : 0;
     EXPECT_EQ(cache.Measurements(), measurements);
-    EXPECT_EQ(counts, step.measured || step.key == "0" ? suite.Measure(sorter.get()) : moved);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "record/CompiledTree.h"
+#include "CompiledTree.h"
 
 namespace study {
 

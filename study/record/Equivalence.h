@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CompiledTree.h"
 #include "TreeNode.h"
 
 namespace study {
@@ -17,8 +18,6 @@ namespace study {
 // position: 362878 states.
 constexpr int kMinEquivalenceLength = 2;
 constexpr int kMaxEquivalenceLength = 8;
-
-class CompiledTree;
 
 // What one pass of a tree does from each of the states: the state it leaves,
 // kept for comparing many other trees with the one. About 2.9 MB; immutable

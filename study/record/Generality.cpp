@@ -11,7 +11,7 @@
 
 #include "Evolution.h"
 #include "Program.h"
-#include "record/CompiledTree.h"
+#include "Scoring.h"
 
 namespace study {
 
@@ -76,61 +76,11 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
   return lists;
 }
 
-// A state of the passes: the cursor and the list, one byte an element, the
-// unused bytes 0. The lists are permutations, so the ascending one is
-// 0, 1, 2, ...
-struct Ring {
-  static constexpr int kCapacity = 16;
-  static_assert(kMaxGeneralityLength <= kCapacity, "a list fits in a ring");
-
-  int length;
-  int cursor;
-  unsigned char elements[kCapacity];
-
-  template <typename Element>
-  Ring(const Element* list, int size) : length(size), cursor(0), elements{} {
-    std::copy(list, list + size, elements);
-  }
-  bool operator==(const Ring& other) const {
-    return cursor == other.cursor && std::equal(elements, elements + kCapacity, other.elements);
-  }
-  bool IsAscending() const {
-    for (int i = 0; i < length; ++i) {
-      if (elements[i] != i) {
-        return false;
-      }
-    }
-    return true;
-  }
-  void Pass(const CompiledTree& tree) { cursor = tree.Pass(elements, length, cursor); }
-};
-
-// Brent's cycle detection: the state is compared with one saved state, saved
-// anew whenever the passes since the last save reach a power of two, so a
-// cycle is caught within about twice its length once the passes have
-// entered it. The start is saved first; it never counts as sorted, but when
-// it recurs every state of its cycle has been checked after a pass.
-template <typename Element>
-bool CompiledSorts(const CompiledTree& tree, const Element* list, int size, int passes) {
-  Ring current(list, size);
-  Ring saved = current;
-  int since_save = 0;
-  int next_save = 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    current.Pass(tree);
-    if (current.IsAscending()) {
-      return true;
-    }
-    if (current == saved) {
-      return false;
-    }
-    if (++since_save == next_save) {
-      saved = current;
-      since_save = 0;
-      next_save *= 2;
-    }
-  }
-  return false;
+// Sorting a list within the passes is scoring 0 on it, so the check is the
+// engine's fast scoring, which stops at the first sorted pass and once a
+// state recurs.
+bool CompiledSorts(const CompiledTree& tree, const unsigned char* list, int size, int passes) {
+  return ScoreList(tree, TestList(list, size), passes).least_disorder == 0;
 }
 
 }  // namespace
@@ -172,7 +122,7 @@ SortCheck::~SortCheck() = default;
 bool SortCheck::Sorts(const std::vector<int>& list) const { return Sorts(list, kPassesPerList); }
 
 bool SortCheck::Sorts(const std::vector<int>& list, int passes) const {
-  return CompiledSorts(*tree_, list.data(), static_cast<int>(list.size()), passes);
+  return ScoreList(*tree_, TestList(list), passes).least_disorder == 0;
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : lists_per_length_(lists_per_length) {
@@ -230,15 +180,16 @@ GeneralityCache::GeneralityCache(const GeneralitySuite& suite, int passes)
   entries_.reserve(kCapacity);
 }
 
-GeneralityCounts GeneralityCache::Measure(const std::string& key, const TreeNode* root) {
+GeneralityCounts GeneralityCache::Measure(const TreeNode* root) {
+  std::string key = PassCodes(root);
   for (const Entry& entry : entries_) {
     if (entry.key == key) {
       return entry.counts;
     }
   }
-  const GeneralityCounts counts = suite_.Measure(root, passes_);
+  const GeneralityCounts counts = suite_.Measure(CompiledTree(key), passes_);
   ++measurement_count_;
-  Entry measured{key, counts};
+  Entry measured{std::move(key), counts};
   if (static_cast<int>(entries_.size()) < kCapacity) {
     entries_.push_back(std::move(measured));
   } else {

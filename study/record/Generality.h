@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CompiledTree.h"
 #include "TreeNode.h"
 
 namespace study {
@@ -55,9 +56,6 @@ bool SortsNaive(const TreeNode* root, const std::vector<int>& list, int passes);
 bool Sorts(const TreeNode* root, const std::vector<int>& list);
 // The same within `passes` passes. REQUIRES: as above; `passes` >= 1.
 bool Sorts(const TreeNode* root, const std::vector<int>& list, int passes);
-
-// The flat copy of a tree that the early-stopping check runs.
-class CompiledTree;
 
 // A tree prepared for checking many lists with Sorts: a flat copy of its
 // branches and leaves (CompiledTree). Keeps nothing of the tree, which may
@@ -111,20 +109,19 @@ class GeneralitySuite {
   // REQUIRES: `kinds` is one whole tree; `passes` >= 1.
   GeneralityCounts Measure(const std::vector<Nodes>& kinds) const;
   GeneralityCounts Measure(const std::vector<Nodes>& kinds, int passes) const;
-
- private:
   GeneralityCounts Measure(const CompiledTree& tree, int passes) const;
 
+ private:
   int lists_per_length_;
   // Per length, its lists one after another, one byte an element.
   std::array<std::vector<unsigned char>, kGeneralityLengths> lists_;
 };
 
 // A suite's measurements with the last few trees' counts remembered, since
-// the best program of a run is at times the same tree for a few generations
-// or comes back to one it was shortly before.
-// Trees are known by a key that the caller gives; the cache never reads a
-// tree it has counts for.
+// the best program of a run is at times the same tree for a few generations,
+// comes back to one it was shortly before, or grows into another that makes
+// the same passes. Trees are known by their pass codes (PassCodes), which
+// trees that sort the same lists may share.
 class GeneralityCache {
  public:
   static constexpr int kCapacity = 8;
@@ -134,12 +131,9 @@ class GeneralityCache {
   // The same measuring within `passes` passes. REQUIRES: `passes` >= 1.
   GeneralityCache(const GeneralitySuite& suite, int passes);
 
-  // `root`'s counts, measured only when `key` is not among the last
-  // kCapacity keys measured.
-  // REQUIRES: trees with equal keys sort the same lists, as do trees with the
-  // same kinds in pre-order (every kind has a fixed number of children, so
-  // that text names one tree).
-  GeneralityCounts Measure(const std::string& key, const TreeNode* root);
+  // `root`'s counts, measured only when its pass codes are not among those
+  // of the last kCapacity trees measured. REQUIRES: `root` is a tree.
+  GeneralityCounts Measure(const TreeNode* root);
 
   // How many trees have actually been measured.
   int Measurements() const { return measurement_count_; }

@@ -17,8 +17,7 @@ namespace study {
 namespace {
 
 // Appends each generation a run reports to its record. The best tree is
-// listed by its kinds only where they are needed: as the key of its
-// measurement, and as the record's final tree.
+// listed by its kinds only as the record's final tree.
 class Recorder {
  public:
   Recorder(RunRecord* record, const SearchSettings& settings, const GeneralitySuite* suite)
@@ -37,14 +36,11 @@ class Recorder {
     figures.size = CountNodes(root);
     figures.population = population;
     figures.population->mean_size = std::round(population.mean_size * 100) / 100;
-    if (cache_ || generation == last_) {
-      std::string kinds = PreorderKinds(root);
-      if (cache_) {
-        figures.sorted = cache_->Measure(kinds, root);
-      }
-      if (generation == last_) {
-        record_->final_tree = std::move(kinds);
-      }
+    if (cache_) {
+      figures.sorted = cache_->Measure(root);
+    }
+    if (generation == last_) {
+      record_->final_tree = PreorderKinds(root);
     }
     record_->generations.push_back(figures);
   }

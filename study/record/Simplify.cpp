@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "record/CompiledTree.h"
+#include "CompiledTree.h"
 #include "record/Equivalence.h"
 
 namespace study {

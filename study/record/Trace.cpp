@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "record/CompiledTree.h"
+#include "CompiledTree.h"
 
 namespace study {
 

@@ -1,0 +1,71 @@
+#include "Scoring.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The cursor and the list after a pass, which the next pass depends on
+// alone, with the list's disorder kept beside them.
+struct Ring {
+  unsigned char elements[kMaxScoredLength];
+  int cursor;
+  int disorder;
+
+  bool SameState(const Ring& other) const {
+    return cursor == other.cursor && std::memcmp(elements, other.elements, sizeof elements) == 0;
+  }
+};
+
+int CountDisorder(const unsigned char* list, int size) {
+  int counter = 0;
+  for (int j = 0; j < size; ++j) {
+    for (int k = j + 1; k < size; ++k) {
+      counter += list[k] < list[j] ? 1 : 0;
+    }
+  }
+  return counter;
+}
+
+}  // namespace
+
+TestList::TestList(const std::vector<int>& list)
+    : elements_{}, size_(static_cast<int>(list.size())) {
+  std::copy(list.begin(), list.end(), elements_);
+  disorder_ = CountDisorder(elements_, size_);
+}
+
+TestList::TestList(const unsigned char* list, int size) : elements_{}, size_(size) {
+  std::copy(list, list + size, elements_);
+  disorder_ = CountDisorder(elements_, size_);
+}
+
+// Brent's cycle detection: the state after each pass is compared with one
+// saved state, saved anew whenever the passes since the last save reach a
+// power of two, so a cycle is caught within about twice its length once the
+// passes have entered it. The start is saved first: when it recurs, every
+// state of its cycle has been counted after a pass.
+ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes) {
+  Ring ring;
+  std::memcpy(ring.elements, list.Elements(), sizeof ring.elements);
+  ring.cursor = 0;
+  ring.disorder = list.Disorder();
+  const int size = list.Size();
+  Ring saved = ring;
+  int since_save = 0;
+  int next_save = 1;
+  int least = std::numeric_limits<int>::max();
+  for (int pass = 1;; ++pass) {
+    ring.cursor = tree.CountedPass(ring.elements, size, ring.cursor, &ring.disorder);
+    least = std::min(least, ring.disorder);
+    if (least == 0 || pass == passes || ring.SameState(saved)) {
+      return {least, pass};
+    }
+    if (++since_save == next_save) {
+      saved = ring;
+      since_save = 0;
+      next_save *= 2;
+    }
+  }
+}
