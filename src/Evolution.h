@@ -37,8 +37,8 @@ class Evolution {
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
-  // elements (5 to 9 by default) and adds every program's score on it, in
-  // index order.
+  // elements (5 to 9 by default) and adds every program's score on it.
+  // Scoring keeps no program's state: only the scores are its result.
   void EvaluatePopulation();
   void ResetFitnesses();
   // The number of pairs (j, k), j < k, with list[k] < list[j].

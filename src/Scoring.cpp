@@ -43,7 +43,7 @@ TestList::TestList(const unsigned char* list, int size) : elements_{}, size_(siz
 
 // Brent's cycle detection: the state after each pass is compared with one
 // saved state, saved anew whenever the passes since the last save reach a
-// power of two, so a cycle is caught within about twice its length once the
+// power of two, so a cycle is caught within a few times its length once the
 // passes have entered it. The start is saved first: when it recurs, every
 // state of its cycle has been counted after a pass.
 ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes) {
