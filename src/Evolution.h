@@ -31,15 +31,18 @@ class Evolution {
   // Throws std::invalid_argument, before drawing anything, if `p` < 1.
   explicit Evolution(int p);
   // The same with `settings.population` programs built by `settings.init`,
-  // and every later generation made by its search, tournament, mutation
-  // chance, pick, size limit, tree depth and scoring; `settings.generations`
-  // is the caller's to count. REQUIRES: `settings` as SearchSettings states.
+  // and every later generation made by its search, selection, elitism,
+  // crossover and mutation chances, pick, size limit, tree depth and
+  // scoring; `settings.generations` is the caller's to count. REQUIRES: `settings` as
+  // SearchSettings states.
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
   // elements (5 to 9 by default) and adds every program's score on it.
-  // Scoring keeps no program's state: only the scores are its result.
+  // Scoring keeps no program's state: only the scores are its result, and
+  // under lexicase selection each program's score on each list besides.
   void EvaluatePopulation();
+  // Resets every score, and the scores on each list.
   void ResetFitnesses();
   // The number of pairs (j, k), j < k, with list[k] < list[j].
   static int EvaluateList(const std::vector<int>& list);
