@@ -825,9 +825,9 @@ TEST(LexicaseTest, EachCycleRecordsEveryProgramsScoreOnItsList) {
     evolution.EvaluatePopulation();
     EXPECT_EQ(EvolutionTestPeer::ListScores(evolution).size(), 1u) << "one cycle, one list";
     scripted_rand::Free(11);
-    std::vector<std::vector<int>> lists;
-    for (int cycle = 0; cycle < 3; ++cycle) {
-      lists.push_back(EvolutionTestPeer::DrawTestList(evolution));
+    std::vector<std::vector<int>> lists(3);
+    for (std::vector<int>& list : lists) {
+      list = EvolutionTestPeer::DrawTestList(evolution);
     }
     scripted_rand::Free(11);
     EvolutionTestPeer::Score(evolution);
