@@ -87,8 +87,9 @@ int CountInnerNodes(const TreeNode* node) {
   return count;
 }
 
-TreeNode* Choose(TreeNode* node, int pick) {
-  return pick == kPickUniform ? Evolution::ChooseUniformNode(node) : Evolution::ChooseNode(node);
+TreeNode* Choose(TreeNode* node, PickMethod pick) {
+  return pick == PickMethod::kUniform ? Evolution::ChooseUniformNode(node)
+                                      : Evolution::ChooseNode(node);
 }
 
 SearchSettings WithPopulation(int p) {
@@ -123,7 +124,7 @@ void Evolution::BuildPopulation() {
 // Ramped half-and-half: the depth limits 1 to D in turn, each run of D
 // programs by the full and the grow method alternately.
 Program Evolution::NewProgram(int index) const {
-  if (Settings.init != kInitRamped) {
+  if (Settings.init != InitMethod::kRamped) {
     return Program(Settings.tree_depth);
   }
   const int depth = Settings.tree_depth;
@@ -160,28 +161,49 @@ std::vector<int> Evolution::DrawTestList() const {
 // program runs, and each tree scored on all of them at once. Trees with the
 // same pass codes score alike on the same lists, so each distinct code is
 // compiled and scored once. A program's state is left as it was: nothing
-// reads it.
+// reads it. Under lexicase selection each program's score on each list is
+// kept besides.
 void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
+  const bool by_list = Settings.selection == Selection::kLexicase;
+  const std::size_t first_list = ListScores.size();
+  if (by_list) {
+    ListScores.resize(first_list + lists.size(), std::vector<int>(Population.size()));
+  }
   if (Settings.max_length > kMaxScoredLength) {
-    for (const std::vector<int>& list : lists) {
-      for (Program& program : Population) {
-        CalculateFitness(program, list, Settings.passes);
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      for (std::size_t i = 0; i < Population.size(); ++i) {
+        const int before = Population[i].Fitness;
+        CalculateFitness(Population[i], lists[k], Settings.passes);
+        if (by_list) {
+          ListScores[first_list + k][i] = Population[i].Fitness - before;
+        }
       }
     }
     return;
   }
   const std::vector<TestList> prepared(lists.begin(), lists.end());
-  std::unordered_map<std::string, int> scores;
+  // A code's score on each list, and their sum.
+  struct CodeScores {
+    int total = 0;
+    std::vector<int> each;
+  };
+  std::unordered_map<std::string, CodeScores> scores;
   scores.reserve(Population.size());
-  for (Program& program : Population) {
-    const auto [entry, first] = scores.try_emplace(PassCodes(program.GetRoot()), 0);
+  for (std::size_t i = 0; i < Population.size(); ++i) {
+    Program& program = Population[i];
+    const auto [entry, first] = scores.try_emplace(PassCodes(program.GetRoot()));
+    CodeScores& code = entry->second;
     if (first) {
       const CompiledTree tree(entry->first);
       for (const TestList& list : prepared) {
-        entry->second += ScoreList(tree, list, Settings.passes).least_disorder;
+        code.each.push_back(ScoreList(tree, list, Settings.passes).least_disorder);
+        code.total += code.each.back();
       }
     }
-    program.Fitness += entry->second;
+    program.Fitness += code.total;
+    for (std::size_t k = 0; by_list && k < code.each.size(); ++k) {
+      ListScores[first_list + k][i] = code.each[k];
+    }
   }
 }
 
@@ -189,6 +211,7 @@ void Evolution::ResetFitnesses() {
   for (Program& program : Population) {
     program.Fitness = 0;
   }
+  ListScores.clear();
 }
 
 int Evolution::EvaluateList(const std::vector<int>& list) {
@@ -227,43 +250,65 @@ void Evolution::CalculateFitness(Program& program, const std::vector<int>& input
   program.Fitness += min_count;
 }
 
-// Children are appended in pairs, so an odd `PopSize` yields one extra
-// child; it is scored and reported but never drawn as a parent.
+// The extra child of an odd remainder is scored and reported, and lexicase
+// selection may choose it, but a tournament never draws it.
 void Evolution::UpdatePopulation() {
-  if (Settings.search == kSearchRandom) {
+  if (Settings.search == SearchMethod::kRandom) {
     BuildPopulation();
     return;
   }
   std::vector<Program> new_population;
   new_population.reserve(PopSize + 1);
-  for (int new_babies = 0; new_babies < PopSize; new_babies += 2) {
+  for (const int elite : Elites(Settings.elitism)) {
+    new_population.push_back(Population[elite]);
+  }
+  while (static_cast<int>(new_population.size()) < PopSize) {
     // The crossover copies the parents, so they are read in place rather
     // than copied out first.
-    const Program& dad = Population[TournamentWinner(Settings.tournament)];
-    const Program& mom = Population[TournamentWinner(Settings.tournament)];
+    const Program& dad = Population[SelectParent()];
+    const Program& mom = Population[SelectParent()];
     Breed(dad, mom, new_population);
   }
   Population = std::move(new_population);
   Score();
 }
 
+std::vector<int> Evolution::Elites(int count) const {
+  std::vector<int> order(Population.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [this](int a, int b) { return Population[a].Fitness < Population[b].Fitness; });
+  order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
+  return order;
+}
+
+int Evolution::SelectParent() const {
+  return Settings.selection == Selection::kLexicase ? LexicaseWinner()
+                                                    : TournamentWinner(Settings.tournament);
+}
+
 // A child over the size limit is replaced after its mutation test, so the
 // limit adds and removes no draw.
 void Evolution::Breed(const Program& dad, const Program& mom,
                       std::vector<Program>& children) const {
-  // The children's own trees would be overwritten by the parents' copies at
-  // once; only their draws count.
-  for (int i = 0; i < 2; ++i) {
-    SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+  // A chance of P in 100 is a remainder of at most P - 1; at 100 no draw.
+  const bool crossed = Settings.crossover >= 100 || DrawAtMost(100, Settings.crossover - 1);
+  if (crossed) {
+    // The children's own trees would be overwritten by the parents' copies
+    // at once; only their draws count.
+    for (int i = 0; i < 2; ++i) {
+      SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+    }
   }
   Program baby1(dad);
   Program baby2(mom);
-  ExchangeSubtrees(baby1, baby2, Settings.pick);
+  if (crossed) {
+    ExchangeSubtrees(baby1, baby2, Settings.pick);
+  }
   Program* const babies[] = {&baby1, &baby2};
   const Program* const parents[] = {&dad, &mom};
   for (int i = 0; i < 2; ++i) {
     Program& baby = *babies[i];
-    // A chance of P in 100 is a remainder of at most P - 1.
     if (DrawAtMost(100, Settings.mutation - 1)) {
       Mutate(baby, Settings.tree_depth, Settings.pick);
     }
@@ -319,30 +364,60 @@ Program Evolution::TournamentSelect(int n) const { return Population[TournamentW
 int Evolution::TournamentWinner(int n) const {
   int min_fitness = kTournamentCeiling;
   int chosen_one = 0;
+  const bool parsimony = Settings.parsimony == Parsimony::kLexicographic;
   for (int i = 0; i < n; ++i) {
     const int this_try = rand() % PopSize;
-    if (Population[this_try].Fitness < min_fitness) {
+    const int fitness = Population[this_try].Fitness;
+    if (fitness < min_fitness || (parsimony && fitness == min_fitness &&
+                                  CountNodes(Population[this_try].GetRoot()) <
+                                      CountNodes(Population[chosen_one].GetRoot()))) {
       chosen_one = this_try;
-      min_fitness = Population[this_try].Fitness;
+      min_fitness = fitness;
     }
   }
   return chosen_one;
 }
 
+int Evolution::LexicaseWinner() const {
+  const int lists = static_cast<int>(ListScores.size());
+  std::vector<int> order(static_cast<std::size_t>(lists));
+  std::iota(order.begin(), order.end(), 0);
+  for (int i = lists - 1; i >= 1; --i) {
+    const int j = rand() % (i + 1);
+    std::swap(order[i], order[j]);
+  }
+  std::vector<int> candidates(Population.size());
+  std::iota(candidates.begin(), candidates.end(), 0);
+  for (std::size_t k = 0; k < order.size() && candidates.size() > 1; ++k) {
+    const std::vector<int>& scores = ListScores[order[k]];
+    int lowest = INT_MAX;
+    for (const int candidate : candidates) {
+      lowest = std::min(lowest, scores[candidate]);
+    }
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](int candidate) { return scores[candidate] != lowest; }),
+                     candidates.end());
+  }
+  if (candidates.size() == 1) {
+    return candidates[0];
+  }
+  return candidates[rand() % static_cast<int>(candidates.size())];
+}
+
 // The slot indices are reduced by the roots' child counts, which equal those
 // of the chosen nodes since every inner node has two children.
 void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2) {
-  Crossover(dad, mom, baby1, baby2, kPickWalk);
+  Crossover(dad, mom, baby1, baby2, PickMethod::kWalk);
 }
 
 void Evolution::Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2,
-                          int pick) {
+                          PickMethod pick) {
   baby1 = dad;
   baby2 = mom;
   ExchangeSubtrees(baby1, baby2, pick);
 }
 
-void Evolution::ExchangeSubtrees(Program& baby1, Program& baby2, int pick) {
+void Evolution::ExchangeSubtrees(Program& baby1, Program& baby2, PickMethod pick) {
   const int baby1_num_children = baby1.GetRoot()->GetNumChildren();
   TreeNode* baby1_node = baby1_num_children > 0 ? Choose(baby1.GetRoot(), pick) : nullptr;
   const int baby2_num_children = baby2.GetRoot()->GetNumChildren();
@@ -375,12 +450,14 @@ TreeNode* Evolution::ChooseUniformNode(TreeNode* node) {
 
 void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
 
-void Evolution::Mutate(Program& program, int tree_depth) { Mutate(program, tree_depth, kPickWalk); }
+void Evolution::Mutate(Program& program, int tree_depth) {
+  Mutate(program, tree_depth, PickMethod::kWalk);
+}
 
 // The stored depth of the site may be stale after a crossover; it is read as
 // it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program, int tree_depth, int pick) {
+void Evolution::Mutate(Program& program, int tree_depth, PickMethod pick) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
     program.GenerateProgram(tree_depth);

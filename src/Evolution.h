@@ -31,15 +31,18 @@ class Evolution {
   // Throws std::invalid_argument, before drawing anything, if `p` < 1.
   explicit Evolution(int p);
   // The same with `settings.population` programs built by `settings.init`,
-  // and every later generation made by its search, tournament, mutation
-  // chance, pick, size limit, tree depth and scoring; `settings.generations`
-  // is the caller's to count. REQUIRES: `settings` as SearchSettings states.
+  // and every later generation made by its search, selection, elitism,
+  // crossover and mutation chances, pick, size limit, tree depth and
+  // scoring; `settings.generations` is the caller's to count. REQUIRES: `settings` as
+  // SearchSettings states.
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
   // elements (5 to 9 by default) and adds every program's score on it.
-  // Scoring keeps no program's state: only the scores are its result.
+  // Scoring keeps no program's state: only the scores are its result, and
+  // under lexicase selection each program's score on each list besides.
   void EvaluatePopulation();
+  // Resets every score, and the scores on each list.
   void ResetFitnesses();
   // The number of pairs (j, k), j < k, with list[k] < list[j].
   static int EvaluateList(const std::vector<int>& list);
@@ -50,9 +53,11 @@ class Evolution {
   // The same with `passes` passes. REQUIRES: `passes` >= 1.
   static void CalculateFitness(Program& program, const std::vector<int>& input, int passes);
 
-  // Breeds a whole new population (`PopSize` children, one more if it is
-  // odd), replaces the old one with it and scores it. Under random search
-  // builds and scores a fresh population instead, as the constructor does.
+  // Breeds a whole new population, replaces the old one with it and scores
+  // it: the `elitism` lowest-scoring programs copied first, then children in
+  // pairs while it holds fewer than `PopSize`, so an odd remainder yields one
+  // extra child. Under random search builds and scores a fresh population
+  // instead, as the constructor does.
   void UpdatePopulation();
 
   // A copy of the lowest-scoring program, the earliest on a tie.
@@ -69,9 +74,9 @@ class Evolution {
   // subtree between them by moving pointers. Depths in the moved subtrees
   // stay stale until the caller renumbers them.
   static void Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2);
-  // The same with each inner node chosen by `pick`, a PickMethod.
+  // The same with each inner node chosen by `pick`.
   static void Crossover(const Program& dad, const Program& mom, Program& baby1, Program& baby2,
-                        int pick);
+                        PickMethod pick);
   // A random walk down from `node` that returns an inner node of its
   // subtree, possibly `node` itself. REQUIRES: `node` has children.
   static TreeNode* ChooseNode(TreeNode* node);
@@ -86,8 +91,8 @@ class Evolution {
   // The same for trees generated with the depth limit `tree_depth`: the new
   // subtree at a site of depth d is drawn with the limit `tree_depth` - 1 - d.
   static void Mutate(Program& program, int tree_depth);
-  // The same with the site chosen by `pick`, a PickMethod.
-  static void Mutate(Program& program, int tree_depth, int pick);
+  // The same with the site chosen by `pick`.
+  static void Mutate(Program& program, int tree_depth, PickMethod pick);
 
  private:
   // Lets the tests set up and inspect a population directly.
@@ -98,9 +103,12 @@ class Evolution {
   void BuildPopulation();
   // Program `index` of a new population.
   Program NewProgram(int index) const;
-  // The children of one pair: crossover, then each child's mutation test and
+  // The children of one pair: crossover, or under a crossover chance below
+  // 100 one draw that decides it first, then each child's mutation test and
   // size limit in turn.
   void Breed(const Program& dad, const Program& mom, std::vector<Program>& children) const;
+  // The index of the parent one selection chooses, by the settings' method.
+  int SelectParent() const;
   // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
   // The test list of one evaluation cycle: its length, then its shuffle.
@@ -109,11 +117,23 @@ class Evolution {
   void AddScores(const std::vector<std::vector<int>>& lists);
   // The exchange of `Crossover` between two programs that already hold
   // copies of the parents.
-  static void ExchangeSubtrees(Program& baby1, Program& baby2, int pick);
-  // The index `TournamentSelect` copies, with the same draws.
+  static void ExchangeSubtrees(Program& baby1, Program& baby2, PickMethod pick);
+  // The index `TournamentSelect` copies, with the same draws; under
+  // lexicographic parsimony a tie of scores goes to the smaller tree.
   int TournamentWinner(int n) const;
+  // One lexicase selection over the whole population: the lists' order by a
+  // Fisher-Yates shuffle, the candidates kept by each list in turn, then
+  // one draw among those left if more than one is.
+  // REQUIRES: the population scored under lexicase selection.
+  int LexicaseWinner() const;
+  // The indices of the `count` lowest-scoring programs, the earlier on a tie.
+  std::vector<int> Elites(int count) const;
 
   std::vector<Program> Population;
+  // Under lexicase selection, [list][program]: each program's score on each
+  // test list of the current scoring, in the order they were drawn; empty
+  // otherwise. Cleared with the scores.
+  std::vector<std::vector<int>> ListScores;
   int PopSize;
   SearchSettings Settings;
 };

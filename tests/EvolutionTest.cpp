@@ -9,15 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "Scoring.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
 
 class EvolutionTestPeer {
  public:
   static std::vector<Program>& Population(Evolution& evolution) { return evolution.Population; }
+  static std::vector<std::vector<int>>& ListScores(Evolution& evolution) {
+    return evolution.ListScores;
+  }
+  static int LexicaseWinner(const Evolution& evolution) { return evolution.LexicaseWinner(); }
   static std::vector<int> DrawTestList(const Evolution& evolution) {
     return evolution.DrawTestList();
   }
+  static void Score(Evolution& evolution) { evolution.Score(); }
 };
 
 namespace {
@@ -684,6 +690,218 @@ TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
   EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
 }
 
+// Under a crossover chance of 90 the pair's first draw after its two
+// tournaments decides it: a remainder of 89 crosses the pair as a chance of
+// 100 does, 90 leaves it two copies of its parents and draws no tree and no
+// crossover point. A chance of 0 still draws. Mutation follows either way.
+TEST(UpdatePopulationTest, TheCrossoverChanceIsTheFirstDrawAfterThePairsSelections) {
+  const struct {
+    int crossover;
+    std::vector<int> draws;
+    const char* baby1;
+    const char* baby2;
+  } cases[] = {
+      {90, {0, 1, 89, 9, 9, 0, 1, 10, 10}, "PROC2(SR,SR)", "MR"},
+      {90, {0, 1, 90, 10, 10}, "PROC2(SR,MR)", "SR"},
+      {90, {0, 1, 190, 9, 0, 4, 0, 10}, "PROC2(MR,MR)", "SR"},
+      {0, {0, 1, 0, 10, 10}, "PROC2(SR,MR)", "SR"},
+      {100, {0, 1, 9, 9, 0, 1, 10, 10}, "PROC2(SR,SR)", "MR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.draws));
+    SearchSettings settings;
+    settings.tournament = 1;
+    settings.crossover = c.crossover;
+    settings.test_lists = 1;
+    std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+    std::vector<Program>& population = PopulationOf(*evolution);
+    std::vector<int> draws = c.draws;
+    Append(draws, std::vector<int>(11, 0));
+    scripted_rand::Script(draws);
+    evolution->UpdatePopulation();
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    ASSERT_EQ(population.size(), 2u);
+    EXPECT_EQ(Shape(population[0].GetRoot()), c.baby1);
+    EXPECT_EQ(Shape(population[1].GetRoot()), c.baby2);
+  }
+}
+
+// Elites are the lowest scores in a stable order, copied first without a
+// draw; the pairs then fill the population, an odd remainder giving one
+// program more, and every program is scored anew.
+TEST(UpdatePopulationTest, ElitesLeadTheNextPopulationInTheirOrderAndPairsFillIt) {
+  SearchSettings settings;
+  settings.population = 4;
+  settings.tournament = 1;
+  settings.mutation = 0;
+  settings.test_lists = 1;
+  settings.elitism = 3;
+  scripted_rand::Always(9);
+  Evolution evolution(settings);
+  std::vector<Program>& population = PopulationOf(evolution);
+  const int scores[] = {5, 3, 3, 1};
+  for (int i = 0; i < 4; ++i) {
+    population[i] = ProgramFrom(i == 0 ? std::vector<int>{2, 6, 4} : std::vector<int>{6});
+    population[i].Fitness = scores[i];
+    population[i].ProgramState.location = i;
+  }
+  population[2] = ProgramFrom({4});
+  population[2].Fitness = 3;
+  // One pair: program 0 and program 1, crossed, neither mutated.
+  std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
+  Append(draws, std::vector<int>(11, 0));
+  scripted_rand::Script(draws);
+  evolution.UpdatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  ASSERT_EQ(population.size(), 5u);
+  const char* const shapes[] = {"SR", "SR", "MR", "PROC2(SR,SR)", "MR"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Shape(population[i].GetRoot()), shapes[i]) << i;
+    EXPECT_EQ(population[i].Fitness, 0) << "scored on the new, sorted list";
+  }
+}
+
+std::unique_ptr<Evolution> LexicaseEvolution(int size) {
+  SearchSettings settings;
+  settings.population = size;
+  settings.selection = Selection::kLexicase;
+  settings.test_lists = 1;
+  scripted_rand::Always(9);
+  return std::make_unique<Evolution>(settings);
+}
+
+// Five programs on three lists, program 4 scoring as program 1 does. The
+// shuffle draws j for i = 2, then for i = 1; each list in the shuffled order
+// keeps the lowest scores among the candidates left, and one more draw picks
+// among several left after every list, none when one is left.
+TEST(LexicaseTest, ListsInTheShuffledOrderNarrowTheCandidatesAndOneDrawBreaksATie) {
+  std::unique_ptr<Evolution> evolution = LexicaseEvolution(5);
+  EvolutionTestPeer::ListScores(*evolution) = {
+      {0, 0, 1, 1, 0},
+      {1, 0, 0, 1, 0},
+      {0, 1, 1, 0, 1},
+  };
+  const struct {
+    std::vector<int> draws;
+    int winner;
+  } cases[] = {
+      {{2, 1, 3}, 4},  // lists 0, 1, 2: programs 0, 1, 4; then 1, 4; a tie, 3 % 2
+      {{2, 1, 4}, 1},  // the same, 4 % 2
+      {{1, 0}, 0},     // lists 2, 0, 1: programs 0, 3; then 0 alone
+      {{0, 0, 5}, 4},  // lists 1, 2, 0: programs 1, 2, 4; the same; then 1, 4
+      {{2, 0, 2}, 1},  // lists 1, 0, 2: programs 1, 2, 4; then 1, 4 to the end
+      {{1, 1}, 0},     // lists 0, 2, 1: programs 0, 1, 4; then 0 alone
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    EXPECT_EQ(EvolutionTestPeer::LexicaseWinner(*evolution), c.winner)
+        << testing::PrintToString(c.draws);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+  }
+}
+
+// Under lexicase a scoring keeps every program's score on each of its lists,
+// which is the interpreter's score of the program on that list, by the
+// compiled scoring and, for lists longer than it takes, without it; a reset
+// of the scores forgets them, and a scoring starts with one.
+TEST(LexicaseTest, EachCycleRecordsEveryProgramsScoreOnItsList) {
+  for (const int length : {7, kMaxScoredLength + 1}) {
+    SCOPED_TRACE(length);
+    SearchSettings settings;
+    settings.population = 3;
+    settings.selection = Selection::kLexicase;
+    settings.min_length = length;
+    settings.max_length = length + 1;
+    settings.test_lists = 3;
+    scripted_rand::Always(9);
+    Evolution evolution(settings);
+    std::vector<Program>& population = PopulationOf(evolution);
+    population[0] = ProgramFrom({6});
+    population[1] = ProgramFrom({4});
+    population[2] = ProgramFrom({2, 6, 4});
+    evolution.ResetFitnesses();
+    EXPECT_TRUE(EvolutionTestPeer::ListScores(evolution).empty());
+    scripted_rand::Free(3);
+    evolution.EvaluatePopulation();
+    EXPECT_EQ(EvolutionTestPeer::ListScores(evolution).size(), 1u) << "one cycle, one list";
+    scripted_rand::Free(11);
+    std::vector<std::vector<int>> lists(3);
+    for (std::vector<int>& list : lists) {
+      list = EvolutionTestPeer::DrawTestList(evolution);
+    }
+    scripted_rand::Free(11);
+    EvolutionTestPeer::Score(evolution);
+    const std::vector<std::vector<int>>& scores = EvolutionTestPeer::ListScores(evolution);
+    ASSERT_EQ(scores.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      int total = 0;
+      for (int k = 0; k < 3; ++k) {
+        Program alone = population[i];
+        alone.Fitness = 0;
+        Evolution::CalculateFitness(alone, lists[k]);
+        EXPECT_EQ(scores[k][i], alone.Fitness) << "list " << k << ", program " << i;
+        total += scores[k][i];
+      }
+      EXPECT_EQ(population[i].Fitness, total);
+    }
+  }
+}
+
+// Lexicase replaces each of the pair's two tournaments: on one list of tied
+// scores there is nothing to shuffle, and each selection's one draw picks
+// its parent; the crossover and mutation follow as after tournaments.
+TEST(LexicaseTest, EachParentOfAPairIsOneLexicaseSelection) {
+  SearchSettings settings;
+  settings.selection = Selection::kLexicase;
+  settings.test_lists = 1;
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  EvolutionTestPeer::ListScores(*evolution) = {{4, 4}};
+  std::vector<int> draws = {2, 3, 9, 9, 0, 1, 10, 10};
+  Append(draws, std::vector<int>(11, 0));
+  scripted_rand::Script(draws);
+  evolution->UpdatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(SR,SR)");
+  EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
+  EXPECT_EQ(EvolutionTestPeer::ListScores(*evolution), (std::vector<std::vector<int>>{{0, 0}}));
+}
+
+// Under lexicographic parsimony a contestant that ties the winner's score
+// wins with fewer nodes, never with as many or more; the draws are the same.
+TEST(TournamentSelectTest, LexicographicParsimonyGivesATieToTheSmallerTree) {
+  SearchSettings settings;
+  settings.population = 6;
+  settings.parsimony = Parsimony::kLexicographic;
+  scripted_rand::Always(9);
+  Evolution evolution(settings);
+  std::vector<Program>& population = PopulationOf(evolution);
+  const std::vector<int> trees[] = {{6}, {2, 6, 4}, {4}, {2, 2, 6, 4, 6}, {6}, {2, 6, 6}};
+  const int scores[] = {9, 4, 4, 4, 7, 4};
+  for (int i = 0; i < 6; ++i) {
+    population[i] = ProgramFrom(trees[i]);
+    population[i].Fitness = scores[i];
+    population[i].ProgramState.location = i;
+  }
+  const struct {
+    std::vector<int> draws;
+    int winner;
+  } cases[] = {
+      {{1, 2}, 2},     // 3 nodes, then 1
+      {{2, 1}, 2},     // 1 node, then 3: not fewer
+      {{3, 1, 5}, 1},  // 5 nodes, then 3, then 3: the earlier of the two
+      {{0, 4, 3}, 3},  // a lower score wins whatever its size
+      {{2, 0}, 2},     // a smaller tree with a higher score loses
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    EXPECT_EQ(evolution.TournamentSelect(static_cast<int>(c.draws.size())).ProgramState.location,
+              c.winner)
+        << testing::PrintToString(c.draws);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -713,7 +931,7 @@ TEST(EvolutionTest, RampedHalfAndHalfCyclesTheDepthsAndAlternatesTheMethods) {
     SCOPED_TRACE(c.draw);
     SearchSettings settings;
     settings.population = 7;
-    settings.init = kInitRamped;
+    settings.init = InitMethod::kRamped;
     scripted_rand::Always(c.draw);
     Evolution evolution(settings);
     EXPECT_EQ(SizesOf(evolution), c.sizes);
@@ -760,7 +978,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
     Program baby1 = ProgramFrom({9});
     Program baby2 = ProgramFrom({9});
     scripted_rand::Script(c.crossover_draws);
-    Evolution::Crossover(dad, mom, baby1, baby2, kPickUniform);
+    Evolution::Crossover(dad, mom, baby1, baby2, PickMethod::kUniform);
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     EXPECT_EQ(Shape(baby1.GetRoot()), c.baby1);
     EXPECT_EQ(Shape(baby2.GetRoot()), c.baby2);
@@ -772,7 +990,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
 TEST(MutateTest, TheUniformPickChoosesTheSiteWithOneDraw) {
   Program program = ProgramFrom({2, 0, 6, 5, 4});
   scripted_rand::Script({1, 0, 1});
-  Evolution::Mutate(program, kDefaultTreeDepth, kPickUniform);
+  Evolution::Mutate(program, kDefaultTreeDepth, PickMethod::kUniform);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(SR,MR),MR)");
 }
@@ -824,12 +1042,12 @@ std::vector<std::string> ListingsOf(Evolution& evolution) {
 // Under random search a generation is the population, scores and all, that
 // a new engine builds from the same generator state, under either init.
 TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsState) {
-  for (const int init : {kInitGrow, kInitRamped}) {
-    SCOPED_TRACE(init);
+  for (const InitMethod init : {InitMethod::kGrow, InitMethod::kRamped}) {
+    SCOPED_TRACE(static_cast<int>(init));
     SearchSettings settings;
     settings.population = 9;
     settings.init = init;
-    settings.search = kSearchRandom;
+    settings.search = SearchMethod::kRandom;
     scripted_rand::Free(3);
     Evolution evolution(settings);
     scripted_rand::Free(4);

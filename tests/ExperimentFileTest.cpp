@@ -25,16 +25,17 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
       "\n"
       "  random :  --search random   # no breeding\n"
       "t7: --tournament=7 --mutation 30\n"
-      "wide: --lengths 4-9 --population 90";
+      "wide: --lengths 4-9 --population 90\n"
+      "lex: --selection lexicase --elitism 2 --crossover 90";
   std::vector<ExperimentSetup> setups;
   std::string error;
   ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
-  ASSERT_EQ(setups.size(), 4U);
+  ASSERT_EQ(setups.size(), 5U);
   EXPECT_EQ(setups[0].name, "control");
   EXPECT_FALSE(FirstDifference(setups[0].settings, SmallBase()));
   EXPECT_EQ(setups[0].settings.generality, 100) << "the study's own settings come from the base";
   EXPECT_EQ(setups[1].name, "random");
-  EXPECT_EQ(setups[1].settings.search, kSearchRandom);
+  EXPECT_EQ(setups[1].settings.search, SearchMethod::kRandom);
   EXPECT_EQ(setups[1].settings.population, 60);
   EXPECT_EQ(setups[2].name, "t7");
   EXPECT_EQ(setups[2].settings.tournament, 7);
@@ -43,6 +44,9 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
   EXPECT_EQ(setups[3].settings.max_length, 9);
   EXPECT_EQ(setups[3].settings.population, 90);
   EXPECT_EQ(setups[3].settings.tournament, 50) << "each setup starts from the base, not the last";
+  EXPECT_EQ(setups[4].settings.selection, Selection::kLexicase);
+  EXPECT_EQ(setups[4].settings.elitism, 2);
+  EXPECT_EQ(setups[4].settings.crossover, 90);
 }
 
 struct BadExperiment {
@@ -78,6 +82,11 @@ TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
       {"a: 7\n", "e.txt:1: unexpected argument '7'"},
       {"a: --search random --tournament 7\n",
        "e.txt:1: search random does not go with tournament 7"},
+      {"a: --selection lexicase --parsimony lexicographic\n",
+       "e.txt:1: selection lexicase does not go with parsimony lexicographic"},
+      {"a: --elitism 60\n", "e.txt:1: elitism 60 is not below population 60"},
+      {"a: --crossover 101\n",
+       "e.txt:1: --crossover wants a whole number from 0 to 100, not '101'"},
   };
   for (const BadExperiment& bad : cases) {
     SCOPED_TRACE(bad.text);

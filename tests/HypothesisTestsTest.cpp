@@ -111,6 +111,54 @@ TEST(HypothesisTestsTest, MannWhitneyAndA12FollowFromTheScoreCountsWithHeavyTies
   }
 }
 
+ScoreCounts Once(const std::vector<int>& scores) {
+  ScoreCounts counts;
+  for (const int score : scores) {
+    counts[score] = 1;
+  }
+  return counts;
+}
+
+std::vector<int> Stepped(int first, int last, int step) {
+  std::vector<int> values;
+  for (int value = first; value <= last; value += step) {
+    values.push_back(value);
+  }
+  return values;
+}
+
+// Without ties and with at most 50 runs a side the test is exact. The
+// values were computed independently in Python with exact integers: by
+// enumerating every placing of A's runs among all the runs for the small
+// samples, and from the Gaussian binomial coefficient's product formula for
+// 50 a side; with 51 runs on one side the normal approximation holds, its
+// value from erfc.
+TEST(HypothesisTestsTest, MannWhitneyIsExactWithoutTiesUpToFiftyRunsASide) {
+  std::vector<int> evens = Stepped(0, 98, 2);
+  std::vector<int> evens_and_more = evens;
+  evens_and_more.push_back(200);
+  const struct {
+    std::vector<int> a;
+    std::vector<int> b;
+    double p;
+  } cases[] = {
+      {{1}, {2}, 1},
+      // U = 0 of 4: 1 order in 6 at either end, p = 2 / 6.
+      {{0, 1}, {2, 3}, 1.0 / 3},
+      {{5, 9, 12}, {1, 2, 3, 4}, 2.0 / 35},
+      {{0, 3, 4, 8, 10}, {1, 2, 6, 7, 9, 11, 12}, 35.0 / 66},
+      {evens, Stepped(21, 119, 2), 0.0010550164711136758},
+      {evens_and_more, Stepped(21, 119, 2), 0.002534412444714582},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.a) + " against " + testing::PrintToString(c.b));
+    const ValueCounts a = Counted(Once(c.a));
+    const ValueCounts b = Counted(Once(c.b));
+    EXPECT_NEAR(MannWhitneyTest(a, b), c.p, c.p * 1e-9);
+    EXPECT_NEAR(MannWhitneyTest(b, a), c.p, c.p * 1e-9);
+  }
+}
+
 TEST(HypothesisTestsTest, TwoEqualSamplesShowNoDifference) {
   const ValueCounts same = Counted({{0, 10}, {1, 5}, {7, 2}});
   EXPECT_EQ(MannWhitneyTest(same, same), 1);
@@ -199,8 +247,6 @@ struct WilcoxonCase {
 // comments work W and sigma^2 by hand where that is short.
 TEST(HypothesisTestsTest, WilcoxonRanksTheNonzeroDifferencesWithMeanRanksForTies) {
   const WilcoxonCase cases[] = {
-      // Ranks 1 to 4, W = 1 + 3 + 4 = 8 against 5, sigma^2 = 4 5 9 / 24 = 7.5.
-      {{1, -2, 3, 4}, 0.36131042852617884},
       // Five left; the three 2s share rank 3, W = 3 + 3 + 5 = 11 against
       // 7.5, sigma^2 = 5 6 11 / 24 - (27 - 3) / 48 = 13.25.
       {{0, 0, 2, -2, 2, 5, -1, 0}, 0.4098467293684632},
@@ -233,6 +279,43 @@ TEST(HypothesisTestsTest, WilcoxonRanksTheNonzeroDifferencesWithMeanRanksForTies
     const std::vector<std::int64_t> reversed(c.differences.rbegin(), c.differences.rend());
     EXPECT_NEAR(WilcoxonSignedRankTest(reversed), c.p, c.p * 1e-9)
         << "the order of the seeds does not matter";
+  }
+}
+
+// Without ties and with at most 50 nonzero differences the test is exact.
+// The values were computed independently in Python with exact integers: by
+// enumerating all 2^n sign patterns up to n = 16, and from the coefficients
+// of (1 + q)(1 + q^2)...(1 + q^n) for n = 50; past 50, or with a tie, the
+// normal approximation holds, its value from erfc as above.
+TEST(HypothesisTestsTest, WilcoxonIsExactWithoutTiesUpToFiftyDifferences) {
+  std::vector<std::int64_t> fifty = {29,  17, 4,  34, 7,  -28, 46, 20,  -14, 24, -18, 25,  6,
+                                     -49, 1,  12, 13, 26, 15,  19, 38,  -44, 31, 2,   -48, 39,
+                                     35,  16, 9,  41, 42, 40,  30, -43, -23, 45, -21, -37, 36,
+                                     50,  3,  47, 32, 10, 22,  11, 27,  33,  8,  5};
+  std::vector<std::int64_t> fifty_one = fifty;
+  fifty_one.push_back(-51);
+  const WilcoxonCase cases[] = {
+      // W = 3 of at most 3: 1 pattern in 4 reaches it, p = 2 / 4, where the
+      // approximation gives 0.371.
+      {{5, 7}, 0.5},
+      // W = 8: the subsets {1, 3, 4}, {2, 3, 4} and {1, 2, 3, 4} reach it.
+      {{1, -2, 3, 4}, 6.0 / 16},
+      {{4}, 1},
+      {{3, -1}, 1},
+      {{0, 0, 2, -9}, 1},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, -10, 11, 12}, 43.0 / 2048},
+      {{-1, 2, -3, 4, -5, 6, -7, 8, -9, 10, -11, 12, -13, 14, -15, 16}, 28189.0 / 32768},
+      {fifty, 0.0021224348550905603},
+      {fifty_one, 0.00724217523600344},
+  };
+  for (const WilcoxonCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.differences));
+    EXPECT_NEAR(WilcoxonSignedRankTest(c.differences), c.p, c.p * 1e-9);
+    std::vector<std::int64_t> negated;
+    for (const std::int64_t d : c.differences) {
+      negated.push_back(-d);
+    }
+    EXPECT_NEAR(WilcoxonSignedRankTest(negated), c.p, c.p * 1e-9);
   }
 }
 

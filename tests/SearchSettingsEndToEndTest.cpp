@@ -29,10 +29,12 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 TEST(SearchSettingsEndToEndTest, SettingsAtTheirDefaultsReplayTheSameRun) {
   const ProcessResult plain = Study({"--replay", "12345", "--generations", "3"});
   const ProcessResult spelled =
-      Study({"--replay",   "12345", "--generations", "3",    "--tournament", "50",
-             "--mutation", "10",    "--test-lists",  "10",   "--passes",     "100",
-             "--lengths",  "5-9",   "--tree-depth",  "3",    "--max-size",   "none",
-             "--init",     "grow",  "--pick",        "walk", "--search",     "gp"});
+      Study({"--replay",    "12345", "--generations", "3",    "--tournament", "50",
+             "--mutation",  "10",    "--test-lists",  "10",   "--passes",     "100",
+             "--lengths",   "5-9",   "--tree-depth",  "3",    "--max-size",   "none",
+             "--init",      "grow",  "--pick",        "walk", "--search",     "gp",
+             "--crossover", "100",   "--elitism",     "0",    "--selection",  "tournament",
+             "--parsimony", "none"});
   ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
   ASSERT_EQ(ExitStatus(spelled), 0) << spelled.err;
   EXPECT_EQ(spelled.out, plain.out);
@@ -57,6 +59,10 @@ TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
       {{"--init", "ramped"}, ", init ramped"},
       {{"--pick", "uniform"}, ", pick uniform"},
       {{"--search", "random"}, ", search random"},
+      {{"--crossover", "50"}, ", crossover 50"},
+      {{"--elitism", "5"}, ", elitism 5"},
+      {{"--selection", "lexicase"}, ", selection lexicase"},
+      {{"--parsimony", "lexicographic"}, ", parsimony lexicographic"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phrase);
@@ -64,6 +70,10 @@ TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
         Study(With({"--replay", "7", "--population", "40", "--generations", "4"}, c.option));
     ASSERT_EQ(ExitStatus(replay), 0) << replay.err;
     EXPECT_NE(replay.out, plain.out);
+    const ProcessResult trace =
+        Study(With({"--trace", "7", "--population", "40", "--generations", "4"}, c.option));
+    ASSERT_EQ(ExitStatus(trace), 0) << trace.err;
+    EXPECT_NE(FirstLine(trace.out).find(c.phrase), std::string::npos) << trace.out;
 
     ScratchDirectory dir;
     const ProcessResult study = Study(
@@ -93,6 +103,16 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
        "max_length 11, not 10",
        "max_length 10, not 11"},
       {{"--search", "random"}, {}, "search gp, not random", "search random, not gp"},
+      {{"--selection", "lexicase"},
+       {},
+       "selection tournament, not lexicase",
+       "selection lexicase, not tournament"},
+      {{}, {"--crossover", "90"}, "crossover 90, not 100", "crossover 100, not 90"},
+      {{"--elitism", "1"}, {"--elitism", "2"}, "elitism 2, not 1", "elitism 1, not 2"},
+      {{},
+       {"--parsimony", "lexicographic"},
+       "parsimony lexicographic, not none",
+       "parsimony none, not lexicographic"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merge_refusal);

@@ -33,10 +33,9 @@ void ExpectRefused(const BadRuns& bad) {
 
 const std::string kRunsHeader =
     "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
-    "general_7,general_8,general_9,general_10,general_11,general_12,population,generations,"
-    "generality,tournament,mutation,tree_depth,test_lists,passes,min_length,max_length,max_size,"
-    "init,pick,search,tree,"
-    "simplified,simplified_size,simplified_general_9,simplified_general_10,"
+    "general_7,general_8,general_9,general_10,general_11,general_12," +
+    SettingColumns() +
+    ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
     "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum\n";
 
 // The cells a row without a simplified program ends in, up to its
@@ -47,6 +46,8 @@ const std::string kNoPopulation = ",,,";
 
 // Three lists of each length: 2 of length 2, 3 of every other.
 const StudySettings kThreeLists = SettingsOf(60, 1, 3);
+// Their settings' cells, "60,1,3,50,...".
+const std::string kCells = SettingCells(kThreeLists);
 
 // Two runs of one bred generation; the later seed first, as given.
 std::vector<RunRecord> TwoRuns() {
@@ -63,28 +64,31 @@ std::vector<RunRecord> TwoRuns() {
   return {later, earlier};
 }
 
-// The checksums here were computed apart from the program, by a bitwise
-// CRC-32C over each run's rows with their checksum cells left out.
+// The rows of TwoRuns() under kThreeLists, the later seed's first, without
+// their checksum cells.
+const std::vector<std::string> kLaterRows = {
+    "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+    "0.000000,0.000000,0.000000," +
+        kCells + ",,,,,,,,,,",
+    "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
+    "0.666667,0.333333,0.000000," +
+        kCells + ",PROC2 SR MR,,,,,,,,,"};
+const std::vector<std::string> kEarlierRows = {
+    "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+    "0.000000,0.000000,0.000000," +
+        kCells + ",,,,,,,,,,",
+    "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+    "0.000000,0.000000,0.000000," +
+        kCells + ",SR,,,,,,,,,"};
+
+// The settings' cells come from their rows, and each run's checksum from
+// the CRC-32C, whose own test holds it to published check values.
 TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheFinalTree) {
   EXPECT_EQ(RunsCsv(TwoRuns(), kThreeLists),
-            kRunsHeader +
-                "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
-                ",,,,,,,,\n"
-                "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-                "1.000000,0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
-                "PROC2 SR "
-                "MR,,,,,,,,,,9b4d28f1\n"
-                "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
-                ",,,,,,,,\n"
-                "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
-                "SR,,,,,,,,,,f2248c93\n");
+            kRunsHeader + RunRows(kLaterRows) + RunRows(kEarlierRows));
 }
 
-// The checksum here was computed apart from the program, as above, over
-// the rows with their setup cells.
+// The checksum covers the rows with their setup cells.
 TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
   const std::string header = RunsCsvHeader(ExperimentRunsLayout());
   EXPECT_EQ(header, kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum\n").size()) +
@@ -92,14 +96,8 @@ TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt
   RunRecord run = TwoRuns()[1];
   run.setup = "t7";
   EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
-            "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,"
-            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,"
-            ",,,,,,,,t7,\n"
-            "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-            "0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,"
-            "SR,,,,,,,,,,t7,b296b9a1\n")
-      << "the population's cells empty, as the run has no figures; the checksum computed apart "
-         "from the program, by a bitwise CRC-32C";
+            RunRows({kEarlierRows[0] + ",t7", kEarlierRows[1] + ",t7"}))
+      << "the population's cells empty, as the run has no figures";
 }
 
 std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
@@ -161,11 +159,10 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
 
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
-            kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +
-                kNoSimplified + kNoPopulation + ",\n" +
-                "3,1,64,12,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,SR" +
-                kNoSimplified + kNoPopulation + ",698f5472\n")
-      << "the checksum computed as in the test above";
+            kRunsHeader + RunRows({"3,0,70,30,1,,,,,,,,,,,," + SettingCells(SettingsOf(60, 1, 0)) +
+                                       "," + kNoSimplified + kNoPopulation,
+                                   "3,1,64,12,1,,,,,,,,,,,," + SettingCells(SettingsOf(60, 1, 0)) +
+                                       ",SR" + kNoSimplified + kNoPopulation}));
 }
 
 void ExpectSameRuns(const std::vector<RunRecord>& read, const std::vector<RunRecord>& written) {
@@ -206,24 +203,25 @@ std::vector<RunRecord> TwoSimplifiedRuns() {
 const StudySettings kThreeListsSimplified = SettingsOf(60, 1, 3, true);
 
 TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromLengthNine) {
-  const std::vector<std::string> lines = {
+  const std::string cells = SettingCells(kThreeListsSimplified);
+  const std::string later = RunRows({
       "17,0,60,20,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-      "0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp," +
-          kNoSimplified + kNoPopulation + ",",
+      "0.000000,0.000000,0.000000," +
+          cells + "," + kNoSimplified + kNoPopulation,
       "17,1,55,0,3,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,1.000000,"
-      "0.666667,0.333333,0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR "
-      "MR,SR,1,0.333333,0.666667,1.000000,0.000000" +
-          kNoPopulation + ",67ac68f9",
-  };
+      "0.666667,0.333333,0.000000," +
+          cells + ",PROC2 SR MR,SR,1,0.333333,0.666667,1.000000,0.000000" + kNoPopulation,
+  });
+  const std::string earlier = RunRows({
+      "3,0,70,30,1,0.500000,0.333333,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+      "0.000000,0.000000,0.000000," +
+          cells + "," + kNoSimplified + kNoPopulation,
+      "3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
+      "0.000000,0.000000,0.000000," +
+          cells + ",SR,SR,1,0.000000,0.000000,0.000000,0.000000" + kNoPopulation,
+  });
   const std::string csv = RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified);
-  EXPECT_EQ(csv.substr(0, kRunsHeader.size() + lines[0].size() + lines[1].size() + 2),
-            kRunsHeader + lines[0] + "\n" + lines[1] + "\n");
-  EXPECT_NE(csv.find("\n3,1,64,12,1,0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,"
-                     "0.000000,0.000000,0.000000,0.000000,0.000000,60,1,3,50,10,3,10,100,5,9,none,"
-                     "grow,walk,gp,SR,SR,1,0.000000,"
-                     "0.000000,0.000000,0.000000,,,,203e3298\n"),
-            std::string::npos)
-      << csv;
+  EXPECT_EQ(csv, kRunsHeader + later + earlier);
 
   std::vector<RunRecord> read;
   StudySettings settings;
@@ -270,15 +268,29 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   }
 }
 
+StudySettings Changed(StudySettings settings, int SearchSettings::*field, int value) {
+  settings.*field = value;
+  return settings;
+}
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
 TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
   const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  const std::string kLaterSum = RunChecksum(kLaterRows);
+  const std::size_t kColumns = Split(kRunsHeader, ',').size();
   const BadRuns cases[] = {
       {"", 1, "not a per-run file: its first line is not the header a study writes"},
       {"generation,runs,average_median\n0,3,40.000000\n", 1,
        "not a per-run file: its first line is not the header a study writes"},
       {good.substr(0, good.size() - 1), 5, "the line is cut short: it has no end of line"},
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
-      {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "42 fields, not 41"},
+      {Replaced(good, "60,20,1,", "60,20,1,,"), 2,
+       std::to_string(kColumns + 1) + " fields, not " + std::to_string(kColumns)},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
@@ -294,45 +306,57 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "malformed general_11 '0.3': not a share of 3 test lists"},
       {Replaced(good, "0.500000", "1.500000"), 4,
        "malformed general_2 '1.500000': not a share of 2 test lists"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR",
-                "61,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR"),
-       5, "population 61 differs from the 60 of line 2"},
-      {Replaced(good, "none,grow,walk,gp,SR", "none,ramped,walk,gp,SR"), 5,
-       "init ramped differs from the grow of line 2"},
-      {Replaced(good, "none,grow,walk,gp,SR", "none,full,walk,gp,SR"), 5,
+      {Replaced(good, kCells + ",SR", SettingCells(SettingsOf(61, 1, 3)) + ",SR"), 5,
+       "population 61 differs from the 60 of line 2"},
+      {Replaced(good, kCells + ",SR",
+                SettingCells(SettingsWith("init", "ramped", kThreeLists)) + ",SR"),
+       5, "init ramped differs from the grow of line 2"},
+      {Replaced(good, "none,grow,walk,gp", "none,full,walk,gp"), 2,
        "malformed init 'full': not grow or ramped"},
+      {Replaced(good, kCells + ",SR",
+                SettingCells(SettingsWith("selection", "lexicase", kThreeLists)) + ",SR"),
+       5, "selection lexicase differs from the tournament of line 2"},
+      {ReplacedAll(good, kCells,
+                   SettingCells(Changed(kThreeLists, &StudySettings::crossover, 101))),
+       2, "crossover 101 is outside 0 to 100"},
+      {ReplacedAll(good, kCells, SettingCells(SettingsWith("elitism", "60", kThreeLists))), 2,
+       "elitism 60 is not below population 60"},
+      {ReplacedAll(good, kCells,
+                   SettingCells(SettingsWith("tournament", "7",
+                                             SettingsWith("selection", "lexicase", kThreeLists)))),
+       2, "selection lexicase does not go with tournament 7"},
+      {ReplacedAll(good, kCells,
+                   SettingCells(SettingsWith("elitism", "1",
+                                             SettingsWith("search", "random", kThreeLists)))),
+       2, "search random does not go with elitism 1"},
       {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2, "max_size 0 is outside 1 to 1000000"},
       {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2, "malformed max_size 'nil'"},
       {Replaced(good, "100,5,9,none,", "100,9,5,none,"), 2,
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
        "search random does not go with pick uniform"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
-                "60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,\n3",
+                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
-                "60,1,362881,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,\n3",
+                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,\n3"),
        4, "generality 362881 is outside 0 to 362880"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR,"),
-       3, "the tree 'PROC2 SR' is not one whole tree"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,"),
-       3, "no tree on its run's last row"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,PROC2 SR MR,",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,"),
-       3, "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n3",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,,,,\n3"),
-       4, "a tree on a row that is not its run's last"},
+      {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
+       "the tree 'PROC2 SR' is not one whole tree"},
+      {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
+      {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",SR,"), 3,
+       "the tree has 1 nodes, not its size 3"},
+      {Replaced(good, kCells + ",,,,,,,,,,,\n3", kCells + ",SR,,,,,,,,,,\n3"), 4,
+       "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
-       "the checksum '9b4d28f1' is not the ab0b57cc of seed 17's rows: the run was changed after "
-       "it was written"},
-      {Replaced(good, ",9b4d28f1\n", ",9B4D28F1\n"), 3,
-       "the checksum '9B4D28F1' is not the 9b4d28f1 of seed 17's rows: the run was changed after "
-       "it was written"},
-      {Replaced(good, ",9b4d28f1\n", ",\n"), 3, "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,,,,\n17,1", ",,,,,,,,,,,9b4d28f1\n17,1"), 2,
+       "the checksum '" + kLaterSum + "' is not the " +
+           RunChecksum({Replaced(kLaterRows[0], "17,0,60,20", "17,0,60,0"), kLaterRows[1]}) +
+           " of seed 17's rows: the run was changed after it was written"},
+      {Replaced(good, "," + kLaterSum + "\n", "," + Upper(kLaterSum) + "\n"), 3,
+       "the checksum '" + Upper(kLaterSum) + "' is not the " + kLaterSum +
+           " of seed 17's rows: the run was changed after it was written"},
+      {Replaced(good, "," + kLaterSum + "\n", ",\n"), 3, "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,,,,\n17,1", ",,,,,,,,,,," + kLaterSum + "\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -354,16 +378,13 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "simplified_size 5 is outside 1 to 3"},
       {Replaced(simplified, first_last, "PROC2 SR MR,SR,1,0.3,"), 3,
        "malformed simplified_general_9 '0.3': not a share of 3 test lists"},
-      {Replaced(simplified,
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,SR,1,0.000000,0.000000,0.000000,0."
-                "000000,",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,,"),
+      {Replaced(simplified, kCells + ",SR,SR,1,0.000000,0.000000,0.000000,0.000000,",
+                kCells + ",SR,,,,,,,"),
        5, "no simplified program, where the first run has one"},
-      {Replaced(good, "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,,,,,,",
-                "60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,SR,SR,1,,,,"),
-       5, "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,,,,,,,,,,\n",
-                "0.000000,60,1,3,50,10,3,10,100,5,9,none,grow,walk,gp,,SR,1,,,,,,,,\n"),
+      {Replaced(good, kCells + ",SR,,,,,,", kCells + ",SR,SR,1,,,,"), 5,
+       "a simplified program, where the first run has none"},
+      {Replaced(simplified, "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,\n",
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -473,13 +494,14 @@ std::string ChainOfLevels(std::size_t levels) {
 TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
   const std::string runs =
       WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
-  const std::string last = "none,grow,walk,gp,PROC2 SR MR,SR,1,";
+  const std::string cells = SettingCells(kThreeListsSimplified);
+  const std::string last = cells + ",PROC2 SR MR,SR,1,";
   const auto nodes = [](const std::string& kinds) {
     return std::to_string(Split(kinds, ' ').size());
   };
   const auto with = [&](const std::string& tree, const std::string& simplified) {
     return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
-                    "none,grow,walk,gp," + tree + "," + simplified + "," + nodes(simplified) + ",");
+                    cells + "," + tree + "," + simplified + "," + nodes(simplified) + ",");
   };
   const auto deep = [&](std::size_t tree, std::size_t simplified) {
     return with(ChainOfLevels(tree), ChainOfLevels(simplified));
@@ -674,14 +696,13 @@ std::vector<RunRecord> TwoMeasuredRuns() {
   return runs;
 }
 
-// The checksums as in the first test.
 TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
   const std::string csv = RunsCsv(TwoMeasuredRuns(), kThreeLists);
-  EXPECT_NE(csv.find("none,grow,walk,gp,,,,,,,,4.50,9,57,\n17,1,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("none,grow,walk,gp,PROC2 SR MR,,,,,,,5.25,11,40,a1e84fe8\n"),
-            std::string::npos)
-      << csv;
-  EXPECT_NE(csv.find("none,grow,walk,gp,SR,,,,,,,2.75,5,33,"), std::string::npos) << csv;
+  const std::vector<std::string> later = {
+      Replaced(kLaterRows[0], ",,,,,,,,,,", ",,,,,,,,4.50,9,57"),
+      Replaced(kLaterRows[1], ",,,,,,,,,", ",,,,,,,5.25,11,40")};
+  EXPECT_NE(csv.find(RunRows(later)), std::string::npos) << csv;
+  EXPECT_NE(csv.find(kCells + ",SR,,,,,,,2.75,5,33,"), std::string::npos) << csv;
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;

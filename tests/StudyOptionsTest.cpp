@@ -217,15 +217,15 @@ TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand
                                       {"max_length", 11},
                                       {"tree_depth", 5},
                                       {"max_size", 60},
-                                      {"init", kInitRamped},
-                                      {"pick", kPickUniform}});
+                                      {"init", static_cast<int>(InitMethod::kRamped)},
+                                      {"pick", static_cast<int>(PickMethod::kUniform)}});
   }
   StudyOptions options;
   std::string error;
   ASSERT_TRUE(Parse({"--search=random", "--init", "ramped", "--lengths=7-7"}, &options, &error))
       << error;
-  EXPECT_EQ(options.settings.search, kSearchRandom);
-  EXPECT_EQ(options.settings.init, kInitRamped);
+  EXPECT_EQ(options.settings.search, SearchMethod::kRandom);
+  EXPECT_EQ(options.settings.init, InitMethod::kRamped);
   EXPECT_EQ(options.settings.min_length, 7);
   EXPECT_EQ(options.settings.max_length, 7);
 }
@@ -298,6 +298,35 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--search", "random", "--pick", "walk"}, "--pick does not go with --search random"},
       {{"--replay", "1", "--search", "random", "--pick", "uniform"},
        "--pick does not go with --search random"},
+      {{"--crossover", "101"}, "--crossover wants a whole number from 0 to 100, not '101'"},
+      {{"--crossover", "-1"}, "--crossover wants a whole number from 0 to 100, not '-1'"},
+      {{"--elitism", "600"}, "elitism 600 is not below population 600"},
+      {{"--population", "60", "--elitism", "60"}, "elitism 60 is not below population 60"},
+      {{"--elitism", "100000"}, "--elitism wants a whole number from 0 to 99999, not '100000'"},
+      {{"--selection", "roulette"}, "--selection wants tournament or lexicase, not 'roulette'"},
+      {{"--parsimony", "size"}, "--parsimony wants none or lexicographic, not 'size'"},
+      {{"--selection", "lexicase", "--tournament", "7"},
+       "--tournament does not go with --selection lexicase"},
+      {{"--tournament", "50", "--selection", "lexicase"},
+       "--tournament does not go with --selection lexicase"},
+      {{"--selection", "lexicase", "--parsimony", "none"},
+       "--parsimony does not go with --selection lexicase"},
+      {{"--trace", "1", "--selection", "lexicase", "--parsimony", "lexicographic"},
+       "--parsimony does not go with --selection lexicase"},
+      {{"--search", "random", "--crossover", "100"},
+       "--crossover does not go with --search random"},
+      {{"--search", "random", "--crossover", "90"}, "--crossover does not go with --search random"},
+      {{"--search", "random", "--elitism", "0"}, "--elitism does not go with --search random"},
+      {{"--search", "random", "--elitism", "1"}, "--elitism does not go with --search random"},
+      {{"--search", "random", "--selection", "tournament"},
+       "--selection does not go with --search random"},
+      {{"--search", "random", "--selection", "lexicase"},
+       "--selection does not go with --search random"},
+      {{"--search", "random", "--parsimony", "none"},
+       "--parsimony does not go with --search random"},
+      {{"--replay", "1", "--search", "random", "--parsimony", "lexicographic"},
+       "--parsimony does not go with --search random"},
+      {{"--merge", "a.csv", "--elitism", "1"}, "--elitism does not go with --merge"},
       {{"--merge", "a.csv", "--tournament", "7"}, "--tournament does not go with --merge"},
       {{"--compare", "a.csv", "--against", "b.csv", "--init", "ramped"},
        "--init does not go with --compare"},
@@ -516,7 +545,8 @@ TEST(StudyOptionsTest, UsageNamesEveryOption) {
         "--merge",          "--compare",     "--against",     "--replay",     "--simplify",
         "--algorithms-csv", "--trace",       "--trace-list",  "--help",       "--tournament",
         "--mutation",       "--test-lists",  "--passes",      "--lengths",    "--tree-depth",
-        "--max-size",       "--init",        "--pick",        "--search",     "--experiment"}) {
+        "--max-size",       "--init",        "--pick",        "--search",     "--experiment",
+        "--crossover",      "--elitism",     "--selection",   "--parsimony"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -34,6 +34,19 @@ TEST(StudyRefusalsTest, OptionsGivenWronglyAreRefusedAsGiven) {
       {{"--worker-memory", "99999999999G"},
        "--worker-memory wants a number of bytes, with an optional K, M or G, not "
        "'99999999999G'"},
+      {{"--crossover", "101"}, "--crossover wants a whole number from 0 to 100, not '101'"},
+      {{"--elitism", "600"}, "elitism 600 is not below population 600"},
+      {{"--selection", "roulette"}, "--selection wants tournament or lexicase, not 'roulette'"},
+      {{"--selection", "lexicase", "--tournament", "7"},
+       "--tournament does not go with --selection lexicase"},
+      {{"--replay", "3", "--search", "random", "--crossover", "90"},
+       "--crossover does not go with --search random"},
+      {{"--trace", "3", "--search", "random", "--elitism", "0"},
+       "--elitism does not go with --search random"},
+      {{"--search", "random", "--selection", "lexicase"},
+       "--selection does not go with --search random"},
+      {{"--search", "random", "--parsimony", "lexicographic"},
+       "--parsimony does not go with --search random"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

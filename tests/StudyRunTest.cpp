@@ -52,14 +52,13 @@ TEST(StudyRunTest, OutputsAreTheSameWhateverTheJobs) {
 
   const std::vector<std::string> runs = LinesOf(ReadFile(dir.File("runs-1.csv")));
   ASSERT_EQ(runs.size(), 1 + 6 * 6U);
-  EXPECT_EQ(
-      runs[0],
-      "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
-      "general_7,general_8,general_9,general_10,general_11,general_12,population,"
-      "generations,generality,tournament,mutation,tree_depth,test_lists,passes,min_length,"
-      "max_length,max_size,init,pick,search,tree,simplified,simplified_size,simplified_general_9,"
-      "simplified_general_10,simplified_general_11,simplified_general_12,mean_size,largest_size,"
-      "distinct_trees,checksum");
+  EXPECT_EQ(runs[0],
+            "seed,generation,average,best,size,general_2,general_3,general_4,general_5,general_6,"
+            "general_7,general_8,general_9,general_10,general_11,general_12," +
+                SettingColumns() +
+                ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
+                "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,"
+                "checksum");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 namespace study {
 namespace {
@@ -15,13 +16,14 @@ TEST(StudySettingsTest, EachRowHoldsItsDefaultWithinItsRangeAndSetsOnlyItsOwnFie
     EXPECT_TRUE(names.insert(row.name).second) << "every name once";
     EXPECT_LE(row.low, DefaultSetting(row));
     EXPECT_LE(DefaultSetting(row), row.high);
+    const int changed = DefaultSetting(row) != row.high ? row.high : row.low;
     StudySettings settings;
-    SetSetting(row, row.high, &settings);
-    EXPECT_EQ(SettingValue(row, settings), row.high);
+    SetSetting(row, changed, &settings);
+    EXPECT_EQ(SettingValue(row, settings), changed);
     const auto difference = FirstDifference(settings, StudySettings());
     ASSERT_TRUE(difference.has_value());
     EXPECT_EQ(std::string(difference->name), row.name);
-    EXPECT_EQ(difference->value, row.high);
+    EXPECT_EQ(difference->value, changed);
     EXPECT_EQ(difference->expected, DefaultSetting(row));
   }
 }
@@ -39,9 +41,13 @@ TEST(StudySettingsTest, TheEngineDefaultsAreTheRunQuorvaneMakes) {
   EXPECT_EQ(settings.max_length, 9);
   EXPECT_EQ(settings.generality, 1000);
   EXPECT_EQ(settings.max_size, 0);
-  EXPECT_EQ(settings.init, kInitGrow);
-  EXPECT_EQ(settings.pick, kPickWalk);
-  EXPECT_EQ(settings.search, kSearchGp);
+  EXPECT_EQ(settings.init, InitMethod::kGrow);
+  EXPECT_EQ(settings.pick, PickMethod::kWalk);
+  EXPECT_EQ(settings.search, SearchMethod::kGp);
+  EXPECT_EQ(settings.crossover, 100);
+  EXPECT_EQ(settings.elitism, 0);
+  EXPECT_EQ(settings.selection, Selection::kTournament);
+  EXPECT_EQ(settings.parsimony, Parsimony::kNone);
 }
 
 TEST(StudySettingsTest, FirstDifferenceFollowsTheRowsOrder) {
@@ -101,11 +107,22 @@ TEST(StudySettingsTest, ValuesAreWrittenAsTheirWordsAndReadBack) {
     int value;
     const char* text;
   } written[] = {
-      {"tournament", 7, "7"},      {"max_size", 0, "none"},
-      {"max_size", 1, "1"},        {"max_size", 1000000, "1000000"},
-      {"init", kInitGrow, "grow"}, {"init", kInitRamped, "ramped"},
-      {"pick", kPickWalk, "walk"}, {"pick", kPickUniform, "uniform"},
-      {"search", kSearchGp, "gp"}, {"search", kSearchRandom, "random"},
+      {"tournament", 7, "7"},
+      {"max_size", 0, "none"},
+      {"max_size", 1, "1"},
+      {"max_size", 1000000, "1000000"},
+      {"init", static_cast<int>(InitMethod::kGrow), "grow"},
+      {"init", static_cast<int>(InitMethod::kRamped), "ramped"},
+      {"pick", static_cast<int>(PickMethod::kWalk), "walk"},
+      {"pick", static_cast<int>(PickMethod::kUniform), "uniform"},
+      {"search", static_cast<int>(SearchMethod::kGp), "gp"},
+      {"search", static_cast<int>(SearchMethod::kRandom), "random"},
+      {"crossover", 0, "0"},
+      {"elitism", 99999, "99999"},
+      {"selection", static_cast<int>(Selection::kTournament), "tournament"},
+      {"selection", static_cast<int>(Selection::kLexicase), "lexicase"},
+      {"parsimony", static_cast<int>(Parsimony::kNone), "none"},
+      {"parsimony", static_cast<int>(Parsimony::kLexicographic), "lexicographic"},
   };
   for (const auto& c : written) {
     SCOPED_TRACE(c.text);
@@ -118,9 +135,11 @@ TEST(StudySettingsTest, ValuesAreWrittenAsTheirWordsAndReadBack) {
     const char* row;
     const char* text;
   } refused[] = {
-      {"max_size", "0"}, {"max_size", "1000001"}, {"max_size", "None"},
-      {"init", "0"},     {"init", "full"},        {"pick", ""},
-      {"search", "gp "}, {"tournament", "none"},  {"tree_depth", "9"},
+      {"max_size", "0"},    {"max_size", "1000001"}, {"max_size", "None"},
+      {"init", "0"},        {"init", "full"},        {"pick", ""},
+      {"search", "gp "},    {"tournament", "none"},  {"tree_depth", "9"},
+      {"crossover", "101"}, {"elitism", "100000"},   {"selection", "roulette"},
+      {"parsimony", "0"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.text);
@@ -135,8 +154,8 @@ TEST(StudySettingsTest, ValuesAreWrittenAsTheirWordsAndReadBack) {
 TEST(StudySettingsTest, NamedValuesArePhrasedByTheirWords) {
   StudySettings settings;
   settings.max_size = 60;
-  settings.init = kInitRamped;
-  settings.pick = kPickUniform;
+  settings.init = InitMethod::kRamped;
+  settings.pick = PickMethod::kUniform;
   EXPECT_EQ(SettingsText(settings),
             "population 600, generations 20, generality 1000, max size 60, init ramped, "
             "pick uniform");
@@ -144,37 +163,56 @@ TEST(StudySettingsTest, NamedValuesArePhrasedByTheirWords) {
             "population 600, generations 20, generality 1000 test lists per length, max size 60 "
             "nodes, init ramped, pick uniform");
   settings = StudySettings();
-  settings.search = kSearchRandom;
+  settings.search = SearchMethod::kRandom;
   EXPECT_EQ(SettingsText(settings),
             "population 600, generations 20, generality 1000, search random");
 }
 
-// Random search breeds nothing, so it leaves the settings of breeding at
-// their defaults; the lengths must be in order. Anything else goes together.
+// Random search breeds nothing and lexicase selection holds no tournament,
+// so each leaves the settings it does not use at their defaults; the lengths
+// must be in order and the elites fewer than the population. Anything else
+// goes together.
 TEST(StudySettingsTest, ConflictsNameBothSettings) {
-  using S = SearchSettings;
   const struct {
-    int S::*first;
-    int first_value;
-    int S::*second;
-    int second_value;
+    const char* first;
+    const char* first_value;
+    const char* second;
+    const char* second_value;
     const char* conflict;
   } changes[] = {
-      {&S::min_length, 9, &S::max_length, 5, "shortest list 9 is longer than longest list 5"},
-      {&S::search, kSearchRandom, &S::tournament, 7, "search random does not go with tournament 7"},
-      {&S::search, kSearchRandom, &S::mutation, 0, "search random does not go with mutation 0"},
-      {&S::search, kSearchRandom, &S::max_size, 60, "search random does not go with max size 60"},
-      {&S::search, kSearchRandom, &S::pick, kPickUniform,
-       "search random does not go with pick uniform"},
-      {&S::search, kSearchRandom, &S::min_length, 6, nullptr},
-      {&S::search, kSearchRandom, &S::init, kInitRamped, nullptr},
-      {&S::min_length, 7, &S::max_length, 7, nullptr},
-      {&S::tournament, 7, &S::max_size, 60, nullptr},
+      {"min_length", "9", "max_length", "5", "shortest list 9 is longer than longest list 5"},
+      {"search", "random", "tournament", "7", "search random does not go with tournament 7"},
+      {"search", "random", "mutation", "0", "search random does not go with mutation 0"},
+      {"search", "random", "max_size", "60", "search random does not go with max size 60"},
+      {"search", "random", "pick", "uniform", "search random does not go with pick uniform"},
+      {"search", "random", "crossover", "90", "search random does not go with crossover 90"},
+      {"search", "random", "elitism", "1", "search random does not go with elitism 1"},
+      {"search", "random", "selection", "lexicase",
+       "search random does not go with selection lexicase"},
+      {"search", "random", "parsimony", "lexicographic",
+       "search random does not go with parsimony lexicographic"},
+      {"selection", "lexicase", "tournament", "7",
+       "selection lexicase does not go with tournament 7"},
+      {"selection", "lexicase", "parsimony", "lexicographic",
+       "selection lexicase does not go with parsimony lexicographic"},
+      {"population", "60", "elitism", "60", "elitism 60 is not below population 60"},
+      {"population", "60", "elitism", "59", nullptr},
+      {"selection", "lexicase", "mutation", "0", nullptr},
+      {"selection", "lexicase", "elitism", "5", nullptr},
+      {"parsimony", "lexicographic", "tournament", "7", nullptr},
+      {"search", "random", "min_length", "6", nullptr},
+      {"search", "random", "init", "ramped", nullptr},
+      {"min_length", "7", "max_length", "7", nullptr},
+      {"tournament", "7", "max_size", "60", nullptr},
   };
   for (const auto& c : changes) {
     StudySettings settings;
-    settings.*c.first = c.first_value;
-    settings.*c.second = c.second_value;
+    for (const auto& [name, text] :
+         {std::pair(c.first, c.first_value), std::pair(c.second, c.second_value)}) {
+      int value = 0;
+      ASSERT_TRUE(ReadSetting(Row(name), text, &value)) << name << " " << text;
+      SetSetting(Row(name), value, &settings);
+    }
     SCOPED_TRACE(SettingsText(settings));
     const std::optional<std::string> conflict = SettingsConflict(settings);
     if (c.conflict == nullptr) {

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <regex>
 #include <thread>
 #include <utility>
 
 #include "posix/ChildProcess.h"
 #include "record/TextFields.h"
+#include "report/Crc32c.h"
 #include "report/StudyCsv.h"
 
 namespace {
@@ -125,3 +129,54 @@ std::vector<pid_t> StartedWorkers(const Child& study) {
   EXPECT_EQ(workers.size(), 2U);
   return workers;
 }
+
+namespace study {
+
+std::string SettingColumns() {
+  std::string names;
+  for (const SettingRow& row : SettingRows()) {
+    names += (names.empty() ? "" : ",") + std::string(row.name);
+  }
+  return names;
+}
+
+std::string SettingCells(const StudySettings& settings) {
+  std::string cells;
+  for (const SettingRow& row : SettingRows()) {
+    cells += (cells.empty() ? "" : ",") + SettingText(row, SettingValue(row, settings));
+  }
+  return cells;
+}
+
+StudySettings SettingsWith(const std::string& name, const std::string& text,
+                           StudySettings settings) {
+  for (const SettingRow& row : SettingRows()) {
+    int value = 0;
+    if (row.name == name && ReadSetting(row, text, &value)) {
+      SetSetting(row, value, &settings);
+      return settings;
+    }
+  }
+  ADD_FAILURE() << "no row " << name << " takes '" << text << "'";
+  return settings;
+}
+
+std::string RunRows(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) {
+    text += row + "," + (&row == &rows.back() ? RunChecksum(rows) : "") + "\n";
+  }
+  return text;
+}
+
+std::string RunChecksum(const std::vector<std::string>& rows) {
+  std::uint32_t crc = 0;
+  for (const std::string& row : rows) {
+    crc = Crc32c(row + "\n", crc);
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "%08" PRIx32, crc);
+  return text;
+}
+
+}  // namespace study

@@ -26,6 +26,23 @@ inline StudySettings SettingsOf(int population, int generations, int generality,
   return settings;
 }
 
+// The per-run file's settings columns as its header names them,
+// "population,generations,...", and their cells in a row of `settings`,
+// each made from its row of SettingRows().
+std::string SettingColumns();
+std::string SettingCells(const StudySettings& settings);
+// The default settings with the row `name` read from `text`.
+// REQUIRES: the row accepts it.
+StudySettings SettingsWith(const std::string& name, const std::string& text,
+                           StudySettings settings = StudySettings());
+// A run's rows as the per-run file writes them: each of `rows`, its cells up
+// to the checksum's, then a comma, the last also the run's checksum, and each
+// an end of line.
+std::string RunRows(const std::vector<std::string>& rows);
+// The checksum of a run of `rows`, as RunRows takes them: the CRC-32C of
+// every row with an end of line, written in 8 lowercase hexadecimal digits.
+std::string RunChecksum(const std::vector<std::string>& rows);
+
 // A run whose best and average scores per generation are `bests`, its best
 // programs of 3 nodes, ending with the tree SR.
 inline RunRecord RunOfBests(unsigned seed, const std::vector<int>& bests) {

@@ -96,7 +96,7 @@ void ExpectInMemoryFigures(const std::vector<RunRecord>& runs, const StudySettin
 // and without generality; the runs added in two orders.
 TEST(SummaryCountsTest, CountsGiveTheSummaryOfTheRecordsInAnyOrder) {
   std::mt19937 draw(5);
-  for (const StudySettings settings : {SettingsOf(10, 3, 0), SettingsOf(10, 2, 3)}) {
+  for (const StudySettings& settings : {SettingsOf(10, 3, 0), SettingsOf(10, 2, 3)}) {
     for (const std::size_t count : {1U, 2U, 3U, 4U, 7U, 10U, 1100U}) {
       SCOPED_TRACE(testing::Message() << count << " runs, generality " << settings.generality);
       std::vector<RunRecord> runs = RandomRuns(count, settings, &draw);

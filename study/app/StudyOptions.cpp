@@ -39,8 +39,9 @@ const std::vector<int> kDefaultTraceList = {3, 7, 0, 5, 8, 2, 6, 1, 4};
 
 const char kDefaultSeeds[] = "1-100";
 
-// The usage's column of descriptions.
+// The usage's column of descriptions, and the widest a line of one may be.
 constexpr std::size_t kHelpColumn = 23;
+constexpr std::size_t kHelpWidth = 56;
 
 constexpr Commands kStudy = CommandBit(Command::kStudy);
 constexpr Commands kMerge = CommandBit(Command::kMerge);
@@ -81,6 +82,17 @@ const SettingRow& FindSettingRow(const char* name) {
   for (const SettingRow& row : SettingRows()) {
     if (std::strcmp(row.name, name) == 0) {
       return row;
+    }
+  }
+  std::abort();
+}
+
+// The option of the setting of `row`. REQUIRES: there is one.
+const OptionRow& OptionOf(const SettingRow& row) {
+  for (const OptionRow& option : OptionRows()) {
+    const auto* setting = std::get_if<SettingRowValue>(&option.value);
+    if (setting != nullptr && std::strcmp(setting->row, row.name) == 0) {
+      return option;
     }
   }
   std::abort();
@@ -542,6 +554,65 @@ std::string Fill(std::string text, const Fields& fields) {
   return text;
 }
 
+// `words` joined by spaces into lines of at most kHelpWidth characters.
+std::string Wrapped(const std::vector<std::string>& words) {
+  std::string text;
+  std::size_t line = 0;
+  for (const std::string& word : words) {
+    const bool fits = line == 0 || line + 1 + word.size() <= kHelpWidth;
+    text += line == 0 ? "" : fits ? " " : "\n";
+    line = (fits && line != 0 ? line + 1 : 0) + word.size();
+    text += word;
+  }
+  return text;
+}
+
+// "--a, --b or --c": the options of the settings that a value of `row`'s
+// leaves unused.
+std::vector<std::string> UnusedOptionWords(const OptionRow& row) {
+  const auto* setting = std::get_if<SettingRowValue>(&row.value);
+  std::vector<std::string> names;
+  for (const OptionRow& other : OptionRows()) {
+    const auto* unused = std::get_if<SettingRowValue>(&other.value);
+    if (setting != nullptr && unused != nullptr &&
+        CanLeaveUnused(FindSettingRow(setting->row), FindSettingRow(unused->row))) {
+      names.push_back(std::string("--") + other.name);
+    }
+  }
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    if (last && i > 0) {
+      words.emplace_back("or");
+    }
+    words.push_back(names[i] + (last || i + 2 == names.size() ? "" : ","));
+  }
+  return words;
+}
+
+// `text` with "{unused}" replaced by the options a value of `row`'s setting
+// leaves unused, its line wrapped anew.
+std::string WithUnused(std::string text, const OptionRow& row) {
+  const std::string mark = "{unused}";
+  const std::size_t at = text.find(mark);
+  if (at == std::string::npos) {
+    return text;
+  }
+  const std::size_t begin =
+      text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+  const std::size_t end = std::min(text.find('\n', at), text.size());
+  std::vector<std::string> words = Split(text.substr(begin, at - begin), ' ');
+  for (const std::string& word : UnusedOptionWords(row)) {
+    words.push_back(word);
+  }
+  for (const std::string& word :
+       Split(text.substr(at + mark.size(), end - at - mark.size()), ' ')) {
+    words.push_back(word);
+  }
+  words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
+  return text.replace(begin, end - begin, Wrapped(words));
+}
+
 // The numbers the descriptions quote besides each option's own.
 const Fields& QuotedFields() {
   using std::to_string;
@@ -564,7 +635,7 @@ std::string Description(const OptionRow& row) {
     fields.emplace_back("high", std::to_string(range->second));
   }
   fields.emplace_back("default", DefaultOf(row.value));
-  std::string text = Fill(row.help, fields);
+  std::string text = WithUnused(Fill(row.help, fields), row);
   if (row.needs != nullptr) {
     text += std::string(" (needs --") + row.needs + ")";
   }
@@ -628,8 +699,22 @@ const OptionRow kOptionRows[] = {
      "nodes (default {default})"},
     {"search", 0, SettingRowValue{"search"}, "gp|random", kSearch, kNone, kNoFile, nullptr,
      "breed each generation from the one before, or build a\n"
-     "fresh one as the first, without --tournament,\n"
-     "--mutation, --max-size or --pick (default {default})"},
+     "fresh one as the first, without {unused} (default {default})"},
+    {"crossover", 0, SettingRowValue{"crossover"}, "P", kSearch, kNone, kNoFile, nullptr,
+     "chance in 100, {low} to {high}, that a pair of children is\n"
+     "made by crossover, else they are copies of their parents\n"
+     "(default {default})"},
+    {"elitism", 0, SettingRowValue{"elitism"}, "K", kSearch, kNone, kNoFile, nullptr,
+     "the K best programs copied unchanged into the next\n"
+     "generation, {low} to the population - 1 (default {default})"},
+    {"selection", 0, SettingRowValue{"selection"}, "S", kSearch, kNone, kNoFile, nullptr,
+     "how a parent is chosen: tournament, the best of a\n"
+     "tournament, or lexicase, by the generation's test lists\n"
+     "in a shuffled order, without {unused} (default {default})"},
+    {"parsimony", 0, SettingRowValue{"parsimony"}, "P", kSearch, kNone, kNoFile, nullptr,
+     "what breaks a tie of scores in a tournament: none, the\n"
+     "earlier draw, or lexicographic, the smaller tree\n"
+     "(default {default})"},
     {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
      "test lists of each length {generality_lengths} that every\n"
      "generation's best program is measured on: all the\n"
@@ -721,17 +806,18 @@ const std::vector<OptionRow>& OptionRows() {
 
 namespace {
 
-// Random search breeds nothing, so an option of breeding is refused with it
-// even at its default value; the per-run reader checks the values alone.
-bool CheckBreedingOptions(const std::vector<const OptionRow*>& given, const StudyOptions& options,
-                          std::string* error) {
-  if (options.settings.search != kSearchRandom) {
-    return true;
-  }
+// A setting that another leaves unused (random search breeds nothing,
+// lexicase selection holds no tournament) is refused as an option even at
+// its default value; the per-run reader checks the values alone.
+bool CheckUnusedOptions(const std::vector<const OptionRow*>& given, const StudySettings& settings,
+                        std::string* error) {
   for (const OptionRow* row : given) {
     const auto* setting = std::get_if<SettingRowValue>(&row->value);
-    if (setting != nullptr && OnlyBreedingUses(setting->row)) {
-      *error = "--" + std::string(row->name) + " does not go with --search random";
+    const SettingRow* by =
+        setting != nullptr ? UnusedUnder(FindSettingRow(setting->row), settings) : nullptr;
+    if (by != nullptr) {
+      *error = "--" + std::string(row->name) + " does not go with --" + OptionOf(*by).name + " " +
+               SettingText(*by, SettingValue(*by, settings));
       return false;
     }
   }
@@ -746,7 +832,7 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
   Reading reading{argc, argv, &parsed, error};
   std::vector<const OptionRow*> given;
   if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error) ||
-      !CheckBreedingOptions(given, parsed, error)) {
+      !CheckUnusedOptions(given, parsed.settings, error)) {
     return false;
   }
   if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {

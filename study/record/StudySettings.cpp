@@ -13,8 +13,17 @@ namespace {
 // The longest test list a scoring may draw: generality is measured up to it.
 constexpr int kMaxTestListLength = kMaxGeneralityLength;
 
-// The rows whose settings only breeding uses.
-const char* const kBreedingRows[] = {"tournament", "mutation", "max_size", "pick"};
+// A setting's value that leaves the settings of narrower uses unused.
+struct Exclusion {
+  const char* row;
+  int value;
+  SettingUse from;  // the widest use left unused: this and every narrower one
+};
+
+const Exclusion kExclusions[] = {
+    {"search", static_cast<int>(SearchMethod::kRandom), SettingUse::kBreeding},
+    {"selection", static_cast<int>(Selection::kLexicase), SettingUse::kTournament},
+};
 
 enum class Form { kTables, kPage };
 
@@ -48,10 +57,11 @@ std::string Phrases(const StudySettings& settings, Form form) {
 
 const std::vector<SettingRow>& SettingRows() {
   using S = SearchSettings;
+  using U = SettingUse;
   static const std::vector<SettingRow> kRows = {
       {"population",
-       &S::population,
-       nullptr,
+       Of<&S::population>(),
+       U::kAlways,
        1,
        kMaxRunSize,
        "population",
@@ -62,8 +72,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"generations",
-       &S::generations,
-       nullptr,
+       Of<&S::generations>(),
+       U::kAlways,
        1,
        kMaxRunSize,
        "generations",
@@ -74,8 +84,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"generality",
-       nullptr,
-       &StudySettings::generality,
+       Of<&StudySettings::generality>(),
+       U::kAlways,
        0,
        kMaxGeneralityLists,
        "generality",
@@ -86,8 +96,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"tournament",
-       &S::tournament,
-       nullptr,
+       Of<&S::tournament>(),
+       U::kTournament,
        1,
        100000,
        "tournament",
@@ -98,8 +108,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"mutation",
-       &S::mutation,
-       nullptr,
+       Of<&S::mutation>(),
+       U::kBreeding,
        0,
        100,
        "mutation",
@@ -110,8 +120,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"tree_depth",
-       &S::tree_depth,
-       nullptr,
+       Of<&S::tree_depth>(),
+       U::kAlways,
        1,
        8,
        "tree depth",
@@ -122,8 +132,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"test_lists",
-       &S::test_lists,
-       nullptr,
+       Of<&S::test_lists>(),
+       U::kAlways,
        1,
        1000,
        "test lists",
@@ -134,8 +144,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"passes",
-       &S::passes,
-       nullptr,
+       Of<&S::passes>(),
+       U::kAlways,
        1,
        100000,
        "passes",
@@ -146,8 +156,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"min_length",
-       &S::min_length,
-       nullptr,
+       Of<&S::min_length>(),
+       U::kAlways,
        2,
        kMaxTestListLength,
        "shortest list",
@@ -158,8 +168,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"max_length",
-       &S::max_length,
-       nullptr,
+       Of<&S::max_length>(),
+       U::kAlways,
        2,
        kMaxTestListLength,
        "longest list",
@@ -170,8 +180,8 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {}},
       {"max_size",
-       &S::max_size,
-       nullptr,
+       Of<&S::max_size>(),
+       U::kBreeding,
        0,
        1000000,
        "max size",
@@ -182,10 +192,10 @@ const std::vector<SettingRow>& SettingRows() {
        "none",
        {}},
       {"init",
-       &S::init,
-       nullptr,
-       kInitGrow,
-       kInitRamped,
+       Of<&S::init>(),
+       U::kAlways,
+       0,
+       1,
        "init",
        false,
        nullptr,
@@ -194,10 +204,10 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {"grow", "ramped"}},
       {"pick",
-       &S::pick,
-       nullptr,
-       kPickWalk,
-       kPickUniform,
+       Of<&S::pick>(),
+       U::kBreeding,
+       0,
+       1,
        "pick",
        false,
        nullptr,
@@ -206,10 +216,10 @@ const std::vector<SettingRow>& SettingRows() {
        nullptr,
        {"walk", "uniform"}},
       {"search",
-       &S::search,
-       nullptr,
-       kSearchGp,
-       kSearchRandom,
+       Of<&S::search>(),
+       U::kAlways,
+       0,
+       1,
        "search",
        false,
        nullptr,
@@ -217,16 +227,64 @@ const std::vector<SettingRow>& SettingRows() {
        "",
        nullptr,
        {"gp", "random"}},
+      {"crossover",
+       Of<&S::crossover>(),
+       U::kBreeding,
+       0,
+       100,
+       "crossover",
+       false,
+       nullptr,
+       nullptr,
+       " in 100",
+       nullptr,
+       {}},
+      {"elitism",
+       Of<&S::elitism>(),
+       U::kBreeding,
+       0,
+       kMaxRunSize - 1,
+       "elitism",
+       false,
+       nullptr,
+       nullptr,
+       " programs",
+       nullptr,
+       {}},
+      {"selection",
+       Of<&S::selection>(),
+       U::kBreeding,
+       0,
+       1,
+       "selection",
+       false,
+       nullptr,
+       nullptr,
+       "",
+       nullptr,
+       {"tournament", "lexicase"}},
+      {"parsimony",
+       Of<&S::parsimony>(),
+       U::kTournament,
+       0,
+       1,
+       "parsimony",
+       false,
+       nullptr,
+       nullptr,
+       "",
+       nullptr,
+       {"none", "lexicographic"}},
   };
   return kRows;
 }
 
 int SettingValue(const SettingRow& row, const StudySettings& settings) {
-  return row.search != nullptr ? settings.*row.search : settings.*row.own;
+  return row.field.get(settings);
 }
 
 void SetSetting(const SettingRow& row, int value, StudySettings* settings) {
-  (row.search != nullptr ? settings->*row.search : settings->*row.own) = value;
+  row.field.set(settings, value);
 }
 
 int DefaultSetting(const SettingRow& row) { return SettingValue(row, StudySettings()); }
@@ -286,23 +344,36 @@ std::optional<std::string> SettingsConflict(const StudySettings& settings) {
     return Phrase(RowNamed("min_length"), settings.min_length, Form::kTables) + " is longer than " +
            Phrase(RowNamed("max_length"), settings.max_length, Form::kTables);
   }
-  if (settings.search != kSearchRandom) {
-    return std::nullopt;
+  if (settings.elitism >= settings.population) {
+    return Phrase(RowNamed("elitism"), settings.elitism, Form::kTables) + " is not below " +
+           Phrase(RowNamed("population"), settings.population, Form::kTables);
   }
-  for (const char* name : kBreedingRows) {
-    const SettingRow& row = RowNamed(name);
+  for (const SettingRow& row : SettingRows()) {
     const int value = SettingValue(row, settings);
-    if (value != DefaultSetting(row)) {
-      return Phrase(RowNamed("search"), settings.search, Form::kTables) + " does not go with " +
+    const SettingRow* by = UnusedUnder(row, settings);
+    if (by != nullptr && value != DefaultSetting(row)) {
+      return Phrase(*by, SettingValue(*by, settings), Form::kTables) + " does not go with " +
              Phrase(row, value, Form::kTables);
     }
   }
   return std::nullopt;
 }
 
-bool OnlyBreedingUses(const std::string& name) {
-  return std::any_of(std::begin(kBreedingRows), std::end(kBreedingRows),
-                     [&name](const char* row) { return name == row; });
+const SettingRow* UnusedUnder(const SettingRow& row, const StudySettings& settings) {
+  for (const Exclusion& exclusion : kExclusions) {
+    const SettingRow& by = RowNamed(exclusion.row);
+    if (row.use >= exclusion.from && SettingValue(by, settings) == exclusion.value) {
+      return &by;
+    }
+  }
+  return nullptr;
+}
+
+bool CanLeaveUnused(const SettingRow& by, const SettingRow& row) {
+  return std::any_of(std::begin(kExclusions), std::end(kExclusions),
+                     [&](const Exclusion& exclusion) {
+                       return std::strcmp(exclusion.row, by.name) == 0 && row.use >= exclusion.from;
+                     });
 }
 
 std::optional<SettingDifference> FirstDifference(const StudySettings& these,
@@ -326,7 +397,7 @@ std::string SearchText(const SearchSettings& settings) {
   std::string text;
   for (const SettingRow& row : SettingRows()) {
     const int value = SettingValue(row, study);
-    if (row.search != nullptr && (row.phrased_always || value != DefaultSetting(row))) {
+    if (row.field.engine && (row.phrased_always || value != DefaultSetting(row))) {
       text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
     }
   }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "SearchSettings.h"
@@ -29,17 +30,32 @@ struct StudySettings : SearchSettings {
   const SearchSettings& Search() const { return *this; }
 };
 
+// Where a setting is used, and so which other settings leave it unused.
+enum class SettingUse {
+  kAlways,
+  kBreeding,    // only in breeding, which random search does without
+  kTournament,  // only in a tournament, which lexicase selection does without
+};
+
+// Where a setting is stored: in the engine's settings or the study's own,
+// read and written as a number whatever its type.
+struct SettingField {
+  bool engine;  // one of SearchSettings
+  int (*get)(const StudySettings& settings);
+  void (*set)(StudySettings* settings, int value);
+};
+
 // One setting: how it is named, stored, bounded, written and phrased. Every
 // setting a study compares, prints, writes and reads is one row of
 // SettingRows(), so a new setting is a new row and its use in the engine.
 // A setting is a number, a number that `low` stands for by a word ("none"),
 // or one of a few words, stored as the word's place in `words`.
 struct SettingRow {
-  const char* name;             // the per-run file's column: "population"
-  int SearchSettings::*search;  // the engine's field, or null
-  int StudySettings::*own;      // the study's own field, when `search` is null
-  int low;                      // the smallest value accepted
-  int high;                     // the largest value accepted
+  const char* name;    // the per-run file's column: "population"
+  SettingField field;  // SettingField Of<&SearchSettings::population>()
+  SettingUse use;
+  int low;   // the smallest value accepted
+  int high;  // the largest value accepted
   // How the tables and the page name it: "tree depth 4". A setting phrased
   // always is named even at its default; the others only when they differ
   // from it, so the texts of a study at the defaults stay as they were.
@@ -54,6 +70,16 @@ struct SettingRow {
   // empty for a number.
   std::vector<const char*> words;
 };
+
+// The field a member of SearchSettings or StudySettings is: Of<&S::pick>().
+template <auto Member>
+SettingField Of() {
+  using Value = std::remove_reference_t<decltype(std::declval<StudySettings&>().*Member)>;
+  constexpr bool kEngine = std::is_invocable_v<decltype(Member), const SearchSettings&>;
+  return {
+      kEngine, [](const StudySettings& settings) { return static_cast<int>(settings.*Member); },
+      [](StudySettings* settings, int value) { settings->*Member = static_cast<Value>(value); }};
+}
 
 // The rows, in the order the settings are compared, phrased and written.
 const std::vector<SettingRow>& SettingRows();
@@ -77,14 +103,17 @@ int SmallestNumber(const SettingRow& row);
 std::string SettingValues(const SettingRow& row);
 
 // The first rule between settings that `settings` breaks, as one phrase:
-// "shortest list 9 is longer than longest list 5", or "search random does
-// not go with tournament 7" (random search breeds nothing, so the settings
-// of breeding keep their defaults). Options, per-run files and checkpoints
-// alike are refused by it.
+// "shortest list 9 is longer than longest list 5", "elitism 600 is not
+// below population 600", or "search random does not go with tournament 7"
+// (a setting that another leaves unused keeps its default). Options,
+// per-run files and checkpoints alike are refused by it.
 std::optional<std::string> SettingsConflict(const StudySettings& settings);
-// Whether the row named `name` holds a setting of breeding, which random
-// search does not use.
-bool OnlyBreedingUses(const std::string& name);
+// The row of the setting whose value in `settings` leaves `row` unused
+// (search random for a setting of breeding, selection lexicase for one of
+// the tournament), or null.
+const SettingRow* UnusedUnder(const SettingRow& row, const StudySettings& settings);
+// Whether some value of `by` leaves `row` unused.
+bool CanLeaveUnused(const SettingRow& by, const SettingRow& row);
 
 // The first setting, in the order of the rows, in which two studies differ.
 struct SettingDifference {

@@ -147,6 +147,64 @@ SignedRanks RankBySize(const std::vector<std::int64_t>& differences) {
   return ranks;
 }
 
+// Up to this many values on a side, and no ties, the rank tests count their
+// statistic's whole null distribution instead of approximating it.
+constexpr std::int64_t kMaxExactRanks = 50;
+
+// Two-sided: twice the smaller tail of `counts` at `observed`, each tail
+// taking in the observed value, over their total; at most 1.
+template <class Count>
+double TwoSidedTail(const std::vector<Count>& counts, std::size_t observed) {
+  double lower = 0;
+  double upper = 0;
+  double all = 0;
+  for (std::size_t value = 0; value < counts.size(); ++value) {
+    const auto count = static_cast<double>(counts[value]);
+    all += count;
+    lower += value <= observed ? count : 0;
+    upper += value >= observed ? count : 0;
+  }
+  return std::min(1.0, 2 * std::min(lower, upper) / all);
+}
+
+// The number of the 2^n subsets of the ranks 1 to n whose sum is s, for
+// every s from 0 to n (n + 1) / 2: under the null each sign pattern, so each
+// sum of positive ranks, is equally likely. Exact for n up to 62.
+std::vector<std::uint64_t> RankSubsetSums(std::int64_t n) {
+  const auto most = static_cast<std::size_t>(n * (n + 1) / 2);
+  std::vector<std::uint64_t> ways(most + 1, 0);
+  ways[0] = 1;
+  for (std::size_t rank = 1; rank <= static_cast<std::size_t>(n); ++rank) {
+    for (std::size_t sum = most; sum >= rank; --sum) {
+      ways[sum] += ways[sum - rank];
+    }
+  }
+  return ways;
+}
+
+// The number of the C(m + n, m) orders of m values of A and n of B in which
+// exactly u of the m n pairs have A's value above B's, for every u from 0 to
+// m n, by f(u; i, j) = f(u; i, j - 1) + f(u - j; i - 1, j): the last value
+// is either B's, above no A, or A's, above all j of B's. Held in doubles:
+// the counts pass 2^64, and only sums of them are formed.
+std::vector<double> OrderCounts(std::int64_t m, std::int64_t n) {
+  const auto most = static_cast<std::size_t>(m * n);
+  // rows[i][u] = f(u; i, j) for the j reached so far; at j = 0 only u = 0.
+  std::vector<std::vector<double>> rows(static_cast<std::size_t>(m + 1),
+                                        std::vector<double>(most + 1, 0));
+  for (std::vector<double>& row : rows) {
+    row[0] = 1;
+  }
+  for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      for (std::size_t u = j; u <= most; ++u) {
+        rows[i][u] += rows[i - 1][u - j];
+      }
+    }
+  }
+  return rows.back();
+}
+
 }  // namespace
 
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
@@ -167,13 +225,18 @@ double MannWhitneyTest(const ValueCounts& a, const ValueCounts& b) {
   const auto n_a = static_cast<double>(a.Count());
   const auto n_b = static_cast<double>(b.Count());
   const double n = n_a + n_b;
-  const double variance = n_a * n_b / 12 * ((n + 1) - TieTerm(a, b) / (n * (n - 1)));
+  const double tie_term = TieTerm(a, b);
+  const PairCounts pairs = CountPairs(a, b);
+  if (tie_term == 0 && a.Count() <= kMaxExactRanks && b.Count() <= kMaxExactRanks) {
+    const std::int64_t higher = a.Count() * b.Count() - pairs.lower;
+    return TwoSidedTail(OrderCounts(a.Count(), b.Count()), static_cast<std::size_t>(higher));
+  }
+  const double variance = n_a * n_b / 12 * ((n + 1) - tie_term / (n * (n - 1)));
   if (!(variance > 0)) {
     return 1;
   }
   // U counts the pairs where A scores higher, a tie as half; |U - n_a n_b /
   // 2| is then |n_a n_b - 2 lower - tied| / 2, exact in integers.
-  const PairCounts pairs = CountPairs(a, b);
   const std::int64_t twice = a.Count() * b.Count() - 2 * pairs.lower - pairs.tied;
   const double z = (std::abs(static_cast<double>(twice)) / 2 - 0.5) / std::sqrt(variance);
   return TwoSidedNormalP(z);
@@ -209,6 +272,11 @@ double WilcoxonSignedRankTest(const std::vector<std::int64_t>& differences) {
   const SignedRanks ranks = RankBySize(differences);
   if (ranks.count == 0) {
     return 1;
+  }
+  if (ranks.tie_term == 0 && ranks.count <= kMaxExactRanks) {
+    // Without ties every rank is whole, so W is half of an even number.
+    return TwoSidedTail(RankSubsetSums(ranks.count),
+                        static_cast<std::size_t>(ranks.twice_positive / 2));
   }
   // Positive for every n >= 1: n (n + 1)^2 / 16 at least, when all are tied.
   const auto n = static_cast<double>(ranks.count);

@@ -25,8 +25,11 @@ namespace study {
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
                        std::int64_t trials_b);
 
-// The Mann-Whitney U test, two-sided, by the normal approximation with a
-// continuity correction and the tie-corrected variance: z = (|U - n1 n2 / 2|
+// The Mann-Whitney U test, two-sided. Exact when no two scores of either
+// sample or across them are equal and each counts at most 50 runs: twice the
+// smaller tail, each taking in the observed U, of U's distribution over
+// every order of the runs, at most 1. Otherwise by the normal approximation
+// with a continuity correction and the tie-corrected variance: z = (|U - n1 n2 / 2|
 // - 0.5) / sigma, sigma^2 = n1 n2 / 12 ((n + 1) - sum(t^3 - t) / (n (n - 1)))
 // over the sizes t of the groups of tied scores, p = 2 (1 - Phi(z)) at most
 // 1, and 1 when sigma is 0 (every score the same).
@@ -50,11 +53,12 @@ double McNemarExactTest(std::int64_t only_a, std::int64_t only_b);
 // The Wilcoxon signed-rank test, two-sided, of paired scores given as their
 // differences (A's minus B's; the sign convention does not change p): zero
 // differences are dropped, the n others ranked by absolute value with tied
-// values given their mean rank, and with W the rank sum of the positive
-// ones, z = (|W - n (n + 1) / 4| - 0.5) / sigma, sigma^2 = n (n + 1) (2n +
-// 1) / 24 - sum(t^3 - t) / 48 over the sizes t of the groups of tied
-// absolute values, p = 2 (1 - Phi(z)) at most 1, and 1 when n is 0.
-// Costs a sort of the differences.
+// values given their mean rank, and W is the rank sum of the positive ones.
+// Exact when n is at most 50 and no two absolute values are equal: twice the
+// smaller tail, each taking in the observed W, of W's distribution over the
+// 2^n sign patterns, at most 1. Otherwise z = (|W - n (n + 1) / 4| - 0.5) / sigma, sigma^2 = n (n +
+// 1) (2n + 1) / 24 - sum(t^3 - t) / 48 over the sizes t of the groups of tied absolute values, p =
+// 2 (1 - Phi(z)) at most 1; 1 when n is 0. Costs a sort of the differences, and O(n^3) when exact.
 // REQUIRES: every |difference| < 2^62.
 double WilcoxonSignedRankTest(const std::vector<std::int64_t>& differences);
 
