@@ -182,7 +182,7 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     return;
   }
   const std::vector<TestList> prepared(lists.begin(), lists.end());
-  // A code's score on each list, and their sum.
+  // A code's score on each list (kept under lexicase only), and their sum.
   struct CodeScores {
     int total = 0;
     std::vector<int> each;
@@ -196,8 +196,11 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     if (first) {
       const CompiledTree tree(entry->first);
       for (const TestList& list : prepared) {
-        code.each.push_back(ScoreList(tree, list, Settings.passes).least_disorder);
-        code.total += code.each.back();
+        const int score = ScoreList(tree, list, Settings.passes).least_disorder;
+        code.total += score;
+        if (by_list) {
+          code.each.push_back(score);
+        }
       }
     }
     program.Fitness += code.total;
@@ -274,11 +277,14 @@ void Evolution::UpdatePopulation() {
 }
 
 std::vector<int> Evolution::Elites(int count) const {
+  if (count <= 0) {
+    return {};
+  }
   std::vector<int> order(Population.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [this](int a, int b) { return Population[a].Fitness < Population[b].Fitness; });
-  order.resize(std::min(order.size(), static_cast<std::size_t>(std::max(count, 0))));
+  order.resize(std::min(order.size(), static_cast<std::size_t>(count)));
   return order;
 }
 
