@@ -46,8 +46,8 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
 }
 
 struct BadExperiment {
-  const char* text;
-  const char* error;  // the whole line
+  std::string text;
+  std::string error;  // the whole line
 };
 
 TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
@@ -77,7 +77,14 @@ TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
       {"a: --tournament\n", "e.txt:1: option '--tournament' needs a value"},
       {"a: 7\n", "e.txt:1: unexpected argument '7'"},
       {"a: --search random --tournament 7\n",
-       "e.txt:1: search random does not go with tournament 7"},
+       "e.txt:1: --tournament does not go with --search random"},
+      {"r: --tournament 50 --search random\n",
+       "e.txt:1: --tournament does not go with --search random"},
+      {std::string("a:\nb: --tournament 7\0 --mutation 5\n", 35),
+       "e.txt:2: a NUL byte, which no option holds"},
+      {"größe:\n",
+       "e.txt:1: the setup name 'größe' is not a word of letters, digits, '-' and '_' that "
+       "starts with a letter"},
   };
   for (const BadExperiment& bad : cases) {
     SCOPED_TRACE(bad.text);

@@ -159,6 +159,23 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   }
 }
 
+// The longest name a setups file takes is the longest a per-run file does.
+TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
+  RunRecord run = TwoRuns()[1];
+  run.setup = std::string(kMaxSetupName, 'a');
+  const auto file = [&run] {
+    return RunsCsvHeader(ExperimentRunsLayout()) +
+           RunsCsvRows(run, kThreeLists, ExperimentRunsLayout());
+  };
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(file(), &read, &settings, &fault)) << fault.what;
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_EQ(read[0].setup, run.setup);
+  run.setup += 'a';
+  ExpectRefused({file(), 2, "malformed setup '" + run.setup + "'"});
+}
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + "3,0,70,30,1,,,,,,,,,,,,60,1,0,50,10,3,10,100,5,9,none,grow,walk,gp," +
@@ -247,7 +264,7 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   RunRecord run;
   run.seed = 4294967295U;
   for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
-    GenerationRecord figures{count % 300, count % 7, 1, {}, std::nullopt};
+    GenerationRecord figures{count % 7 + count % 300, count % 7, 1, {}, std::nullopt};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
     run.generations.push_back(figures);
@@ -280,6 +297,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {good.substr(0, good.find("17,1,")), 2, "seed 17 stops at generation 0 of 1"},
       {Replaced(good, "60,20,1,", "60,20,1,,"), 2, "42 fields, not 41"},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
+      {Replaced(good, "17,0,60,20", "17,0,19,20"), 2, "average 19 is below the best 20"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
       {Replaced(good, "17,0,60", "1x,0,60"), 2, "malformed seed '1x'"},
@@ -404,10 +422,19 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
   }
 }
 
-// A file as a study wrote it before the setting `name` had its column, and
-// so before the checksum had its own.
-std::string WrittenBefore(const std::string& text, const std::string& name) {
-  return WithoutColumn(WithoutColumn(text, name), "checksum");
+// The file of `runs` as a study wrote it before the setting `name` had its
+// column, its checksums covering the columns it has.
+std::string WrittenBefore(const std::vector<RunRecord>& runs, const StudySettings& settings,
+                          const std::string& name) {
+  const std::string header = WithoutColumn(RunsCsvHeader(), name);
+  RunsLayout layout;
+  std::string what;
+  EXPECT_TRUE(ReadRunsHeader(header.substr(0, header.size() - 1), &layout, &what)) << what;
+  std::string text = header;
+  for (const RunRecord& run : runs) {
+    text += RunsCsvRows(run, settings, layout);
+  }
+  return text;
 }
 
 // The runs' generations and shares depend on two of the settings, so a file
@@ -426,8 +453,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     std::vector<RunRecord> read;
     StudySettings settings;
     CsvFault fault;
-    ASSERT_TRUE(
-        ReadRunsCsv(WrittenBefore(RunsCsv(TwoRuns(), other), name), &read, &settings, &fault))
+    ASSERT_TRUE(ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings, &fault))
         << fault.line << ": " << fault.what;
     StudySettings expected = other;
     SetSetting(row, DefaultSetting(row), &expected);
@@ -439,14 +465,13 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
 // The rows added to an older file follow its columns, and read back as the
 // rows of today's file do.
 TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
-  const std::string older = WrittenBefore(RunsCsv({}, kThreeLists), "passes");
+  const std::string older = BeforeTheChecksum(RunsCsv({}, kThreeLists));
   RunsLayout layout;
   std::string what;
   ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
   EXPECT_EQ(RunsCsvHeader(layout), older);
   const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
-  EXPECT_EQ(rows,
-            WrittenBefore(RunsCsv({TwoRuns()[0]}, kThreeLists), "passes").substr(older.size()));
+  EXPECT_EQ(rows, BeforeTheChecksum(RunsCsv({TwoRuns()[0]}, kThreeLists)).substr(older.size()));
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;
@@ -471,15 +496,14 @@ std::string ChainOfLevels(std::size_t levels) {
 // trees up to the limit and refuses deeper ones, as tree and as simplified
 // program, in a file without checksums that would catch a changed tree.
 TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
-  const std::string runs =
-      WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
-  const std::string last = "none,grow,walk,gp,PROC2 SR MR,SR,1,";
+  const std::string runs = BeforeTheChecksum(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified));
+  const std::string last = ",60,1,3,PROC2 SR MR,SR,1,";
   const auto nodes = [](const std::string& kinds) {
     return std::to_string(Split(kinds, ' ').size());
   };
   const auto with = [&](const std::string& tree, const std::string& simplified) {
     return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
-                    "none,grow,walk,gp," + tree + "," + simplified + "," + nodes(simplified) + ",");
+                    ",60,1,3," + tree + "," + simplified + "," + nodes(simplified) + ",");
   };
   const auto deep = [&](std::size_t tree, std::size_t simplified) {
     return with(ChainOfLevels(tree), ChainOfLevels(simplified));
@@ -513,8 +537,8 @@ TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
 // A file written before the checksum had its column is read as it was
 // then, with nothing to tell a changed run by.
 TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
-  const std::string older = Replaced(WithoutColumn(RunsCsv(TwoRuns(), kThreeLists), "checksum"),
-                                     "17,0,60,20", "17,0,60,0");
+  const std::string older =
+      Replaced(BeforeTheChecksum(RunsCsv(TwoRuns(), kThreeLists)), "17,0,60,20", "17,0,60,0");
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;
@@ -526,6 +550,7 @@ TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
 TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
   const std::string good = RunsCsv(TwoRuns(), kThreeLists);
   const std::string header = good.substr(0, good.find('\n'));
+  const std::string older = BeforeTheChecksum(RunsCsvHeader());
   const BadRuns cases[] = {
       {"foo," + good, 1, "unknown column 'foo'"},
       {Replaced(good, "tree,", "foo,"), 1, "unknown column 'foo'"},
@@ -537,6 +562,15 @@ TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
       {WithoutColumn(good, "seed"), 1,
        "not a per-run file: its first line is not the header a study writes"},
       {header, 1, "the line is cut short: it has no end of line"},
+      {WithoutColumn(good, "checksum"), 1,
+       "no column 'checksum', which every file with the column 'tournament' has: the header is "
+       "damaged"},
+      {Replaced(older, "\n", ",distinct_trees\n"), 1,
+       "no column 'checksum', which every file with the column 'distinct_trees' has: the header "
+       "is damaged"},
+      {Replaced(older, "\n", ",setup\n"), 1,
+       "no column 'checksum', which every file with the column 'setup' has: the header is "
+       "damaged"},
       {"foo", 1, "not a per-run file: its first line is not the header a study writes"},
   };
   for (const BadRuns& bad : cases) {
@@ -689,25 +723,42 @@ TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
   ExpectSameRuns(read, TwoMeasuredRuns());
 }
 
+// A file saved on Windows ends its lines in CR LF; a CR elsewhere is a
+// cell's own, and so damage.
+TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
+  const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings, &fault))
+      << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, TwoMeasuredRuns());
+  EXPECT_EQ(settings.population, kThreeLists.population);
+  ExpectRefused({Replaced(good, ",a1e84fe8\n", ",a1e84fe8\r\r\n"), 3,
+                 "the checksum 'a1e84fe8\\x0d' is not the a1e84fe8 of seed 17's rows: the run "
+                 "was changed after it was written"});
+}
+
 TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
-  const std::string good = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
+  // Each fault is named before the checksum is checked.
+  const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   const BadRuns cases[] = {
-      {Replaced(good, ",4.50,9,57\n", ",4.5,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",4.5,9,57,\n"), 2,
        "malformed mean_size '4.5': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57\n", ",-4.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",-4.50,9,57,\n"), 2,
        "malformed mean_size '-4.50': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57\n", ",9.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",9.50,9,57,\n"), 2,
        "mean_size 9.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",4.50,9,57\n", ",0.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",0.50,9,57,\n"), 2,
        "mean_size 0.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",5.25,11,40\n", ",5.25,2,40\n"), 3,
+      {Replaced(good, ",5.25,11,40,", ",5.25,2,40,"), 3,
        "largest_size 2 is outside 3 to 2147483647"},
-      {Replaced(good, ",4.50,9,57\n", ",4.50,9,0\n"), 2,
-       "distinct_trees 0 is outside 1 to 2147483647"},
-      {Replaced(good, ",4.50,9,57\n", ",4.50,,57\n"), 2, "malformed largest_size ''"},
-      {Replaced(good, ",5.25,11,40\n", ",,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,0,\n"), 2, "distinct_trees 0 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,61,\n"), 2, "distinct_trees 61 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,,57,\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",5.25,11,40,", ",,,,"), 3,
        "no population figures, where generation 0 of its run has them"},
-      {Replaced(good, ",4.50,9,57\n", ",,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,\n", ",,,,\n"), 3,
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {
@@ -719,10 +770,7 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
 // checksum's, reads with no population figures; rows added to it keep its
 // columns and so drop theirs.
 TEST(StudyCsvTest, AFileWithoutThePopulationsColumnsReadsWithoutItsFigures) {
-  std::string older = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees"}) {
-    older = WithoutColumn(older, name);
-  }
+  const std::string older = BeforeTheChecksum(RunsCsv(TwoMeasuredRuns(), kThreeLists));
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;

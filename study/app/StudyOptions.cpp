@@ -771,6 +771,9 @@ bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* s
       return false;
     }
   }
+  if (!CheckBreedingOptions(given, parsed, error)) {
+    return false;
+  }
   if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
     *error = *conflict;
     return false;

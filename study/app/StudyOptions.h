@@ -143,7 +143,8 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 // spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
 // on top of what it holds. Returns false, with `*error` one phrase, for
 // whatever ParseStudyOptions refuses in them, for any other option ("--jobs
-// is not a setting of the search") and for settings that conflict.
+// is not a setting of the search"), for an option of breeding beside
+// --search random, and for settings that conflict.
 bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
                          std::string* error);
 
