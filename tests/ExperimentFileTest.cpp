@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessSupport.h"
+#include "record/RunRecord.h"
 #include "record/StudySettings.h"
 
 namespace study {
@@ -43,6 +45,45 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
   EXPECT_EQ(setups[3].settings.max_length, 9);
   EXPECT_EQ(setups[3].settings.population, 90);
   EXPECT_EQ(setups[3].settings.tournament, 50) << "each setup starts from the base, not the last";
+}
+
+// A file saved on Windows ends its lines in CR LF, which split no word; the
+// longest name a setup may have is taken.
+TEST(ExperimentFileTest, ReadsLinesEndingInCarriageReturnAndNamesOfTheLongestLength) {
+  const std::string longest(kMaxSetupName, 'n');
+  const std::string text = "control:\r\n" + longest + ": --tournament 7 --mutation 30\r\n";
+  std::vector<ExperimentSetup> setups;
+  std::string error;
+  ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
+  ASSERT_EQ(setups.size(), 2U);
+  EXPECT_EQ(setups[0].name, "control");
+  EXPECT_EQ(setups[1].name, longest);
+  EXPECT_EQ(setups[1].settings.tournament, 7);
+  EXPECT_EQ(setups[1].settings.mutation, 30);
+}
+
+// The file of `bytes` bytes: two setups, the second on its last line,
+// after a comment that fills the rest.
+std::string SetupsOfSize(std::size_t bytes) {
+  const std::string first = "control:\n#";
+  const std::string last = "\nlast: --tournament 7\n";
+  return first + std::string(bytes - first.size() - last.size(), '-') + last;
+}
+
+// A file longer than its limit is refused whole, never read up to the limit.
+TEST(ExperimentFileTest, AFileOfItsLimitIsReadWholeAndALongerOneIsRefused) {
+  ScratchDirectory dir;
+  std::vector<ExperimentSetup> setups;
+  const std::string whole = dir.Write("whole.txt", SetupsOfSize(65536));
+  const Status read = ReadExperiment(whole, SmallBase(), &setups);
+  ASSERT_TRUE(read.ok()) << read.Message();
+  ASSERT_EQ(setups.size(), 2U);
+  EXPECT_EQ(setups[1].name, "last");
+  const std::string longer = dir.Write("longer.txt", SetupsOfSize(65537));
+  const Status refused = ReadExperiment(longer, SmallBase(), &setups);
+  EXPECT_EQ(refused.ExitStatus(), 2);
+  EXPECT_EQ(refused.Message(),
+            longer + ": longer than the 65536 bytes an experiment file may hold");
 }
 
 struct BadExperiment {

@@ -18,6 +18,7 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "report/StudyCsv.h"
 
 namespace {
 
@@ -196,8 +197,8 @@ TEST(ExperimentTest, GenerationsTheControlLacksHaveNoPairedTests) {
 
 TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
   const struct {
-    const char* text;
-    const char* error;  // after the file's name
+    std::string text;
+    std::string error;  // after the file's name
   } cases[] = {
       {"", ": no setup"},
       {"# only a comment\n", ": no setup"},
@@ -207,6 +208,13 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
       {"a: --jobs 2\n", ":1: --jobs is not a setting of the search"},
       {"a:\n\nb: --population 0\n",
        ":3: --population wants a whole number from 1 to 100000, not '0'"},
+      {std::string("a:\nb: --population 9\0 --mutation 5\n", 35),
+       ":2: a NUL byte, which no option holds"},
+      {"r: --tournament 50 --search random\n", ":1: --tournament does not go with --search random"},
+      {"gr\xc3\xb6\xc3\x9f\xe2\x80\xae\x1b"
+       "e:\n",
+       ":1: the setup name 'gr\xc3\xb6\xc3\x9f\\u202e\\x1be' is not a word of letters, digits, "
+       "'-' and '_' that starts with a letter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -427,6 +435,53 @@ TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
   EXPECT_EQ(ExitStatus(study), 2);
   EXPECT_EQ(study.err, "QuorvaneStudy: " + checkpoint +
                            ":2: an experiment's runs, where this study holds a study's\n");
+}
+
+// A checkpoint of its header alone, as a study or an experiment stopped
+// before its first run leaves it, is taken in the columns of the command
+// that uses it, or refused when the other kind began it.
+TEST(ExperimentTest, AHeaderOnlyCheckpointIsTakenByItsOwnKindAndRefusedByTheOther) {
+  const std::string study_header = study::RunsCsvHeader();
+  const std::string experiment_header = study::RunsCsvHeader(study::ExperimentRunsLayout());
+  ScratchDirectory dir;
+  const Experiment whole = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(whole.result), 0) << whole.result.err;
+  ScratchDirectory again;
+  const std::string checkpoint = again.Write("checkpoint.csv", experiment_header);
+  ExpectSameExperiment(RunExperiment(again, kThreeSetups, {"--checkpoint", checkpoint}), whole);
+  const ProcessResult merged = Study({"--merge", checkpoint});
+  EXPECT_EQ(ExitStatus(merged), 0) << merged.err;
+  // A study's header of the older columns, population's figures and all.
+  const ProcessResult plain =
+      Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("plain.csv")}));
+  ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
+  const std::string older = again.Write("older.csv", BeforeTheChecksum(study_header));
+  const ProcessResult resumed = Study(With(
+      With(kSmallStudy, kSeeds), {"--checkpoint", older, "--runs-csv", dir.File("resumed.csv")}));
+  ASSERT_EQ(ExitStatus(resumed), 0) << resumed.err;
+  EXPECT_EQ(FirstLine(ReadFile(older)) + "\n", study_header);
+  EXPECT_EQ(ReadFile(dir.File("resumed.csv")), ReadFile(dir.File("plain.csv")));
+  const struct {
+    std::string header;
+    std::vector<std::string> command;
+    std::string begun;
+  } refused[] = {
+      {study_header, {"--experiment", dir.File("experiment.txt")}, "a study, not an experiment"},
+      {BeforeTheChecksum(study_header),
+       {"--experiment", dir.File("experiment.txt")},
+       "a study, not an experiment"},
+      {experiment_header, {}, "an experiment, not a study"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.header);
+    const std::string checkpoint = dir.Write("checkpoint.csv", c.header);
+    const ProcessResult result =
+        Study(With(With(With(kSmallStudy, kSeeds), c.command), {"--checkpoint", checkpoint}));
+    EXPECT_EQ(ExitStatus(result), 2);
+    EXPECT_EQ(result.err,
+              "QuorvaneStudy: the checkpoint " + checkpoint + " was begun by " + c.begun + "\n");
+    EXPECT_EQ(ReadFile(checkpoint), c.header);
+  }
 }
 
 // Each setup is a series of every panel, named by the setup.
