@@ -302,6 +302,14 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
   const ProcessResult study =
       Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("s.csv")}));
   ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  // As many runs of each setup, but of other seeds: runs pair by seed.
+  for (const char* part : {"a", "b"}) {
+    const ProcessResult made =
+        Study(With(kSmallStudy, {"--seeds", part[0] == 'a' ? "1-3" : "4-6", "--experiment",
+                                 dir.Write(std::string(part) + ".txt", std::string(part) + ":\n"),
+                                 "--runs-csv", dir.File(std::string(part) + ".csv")}));
+    ASSERT_EQ(ExitStatus(made), 0) << made.err;
+  }
   const struct {
     std::vector<std::string> files;
     std::string error;
@@ -313,6 +321,8 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
        dir.File("s.csv") + ":2: a study's runs, where " + all + " holds an experiment's"},
       {{dir.File("s.csv"), all},
        all + ":2: an experiment's runs, where " + dir.File("s.csv") + " holds a study's"},
+      {{dir.File("a.csv"), dir.File("b.csv")},
+       "the runs of setup b are not of the seeds of the control's, a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
