@@ -93,6 +93,8 @@ struct FileValue {
   std::unique_ptr<PendingFile> StudyFiles::*pending;  // an output's pending file; null: an input
   bool drawn;                                         // gnuplot draws it
   bool from_runs;  // made from runs, so a shard without seeds cannot write it
+  // A table written gzip-compressed under a name that ends in ".gz".
+  bool compressible = false;
 };
 // The file names up to the next option, none empty.
 struct FilesValue {
