@@ -6,9 +6,11 @@ namespace {
 
 // zlib's window bits for a gzip stream alone, neither raw nor zlib's own.
 constexpr int kGzipWindow = 15 + 16;
-// zlib's default level: a per-run file becomes about 13 times smaller, at a
-// cost small beside the runs it records.
-constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+// zlib's fastest level: a per-run file becomes about 8 times smaller, and
+// writing it costs at most a tenth more than writing it plain even where
+// writing is all a command does (bench/gzip_cost.sh).
+constexpr int kLevel = 1;
+// What one call of deflate writes at most.
 constexpr std::size_t kOutChunk = 1 << 16;
 
 Bytef* Bytes(char* text) { return reinterpret_cast<Bytef*>(text); }
@@ -21,7 +23,8 @@ bool StartsAsGzip(const std::string& start) {
 
 GzipWriter::GzipWriter()
     : ready_(deflateInit2(&stream_, kLevel, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) ==
-             Z_OK) {}
+             Z_OK),
+      chunk_(kOutChunk) {}
 
 GzipWriter::~GzipWriter() {
   if (ready_) {
@@ -44,15 +47,13 @@ bool GzipWriter::Deflate(const char* text, std::size_t size, int flush, std::str
   stream_.avail_in = static_cast<uInt>(size);
   int status = Z_OK;
   do {
-    const std::size_t before = out->size();
-    out->resize(before + kOutChunk);
-    stream_.next_out = Bytes(&(*out)[before]);
-    stream_.avail_out = static_cast<uInt>(kOutChunk);
+    stream_.next_out = Bytes(chunk_.data());
+    stream_.avail_out = static_cast<uInt>(chunk_.size());
     status = deflate(&stream_, flush);
-    out->resize(before + kOutChunk - stream_.avail_out);
     if (status == Z_STREAM_ERROR) {
       return false;
     }
+    out->append(chunk_.data(), chunk_.size() - stream_.avail_out);
   } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
   return true;
 }

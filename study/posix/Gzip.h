@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace study {
 
@@ -36,7 +37,8 @@ class GzipWriter {
   bool Deflate(const char* text, std::size_t size, int flush, std::string* out);
 
   z_stream stream_{};
-  bool ready_ = false;  // whether zlib's state was set up
+  bool ready_ = false;       // whether zlib's state was set up
+  std::vector<char> chunk_;  // what deflate writes into, before it is appended
 };
 
 // Decompresses one gzip file given in pieces, members one after another
