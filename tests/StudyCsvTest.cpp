@@ -766,6 +766,25 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   }
 }
 
+// A bred generation of an odd population holds one child more than the
+// population, in pairs as children come, and so may hold as many distinct
+// trees; one more is refused.
+TEST(StudyCsvTest, AnOddPopulationsBredGenerationHoldsOneDistinctTreeMore) {
+  StudySettings odd = kThreeLists;
+  odd.population = 41;
+  std::vector<RunRecord> runs = TwoMeasuredRuns();
+  runs[0].generations[0].population->distinct_trees = 41;
+  runs[0].generations[1].population->distinct_trees = 42;
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, odd), &read, &settings, &fault))
+      << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, runs);
+  runs[0].generations[1].population->distinct_trees = 43;
+  ExpectRefused({RunsCsv(runs, odd), 3, "distinct_trees 43 is outside 1 to 42"});
+}
+
 // A file written before the population's columns, and so before the
 // checksum's, reads with no population figures; rows added to it keep its
 // columns and so drop theirs.

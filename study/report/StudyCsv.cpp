@@ -507,7 +507,8 @@ bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
 
 // The population's figures, all three or none, and so in every row of a
 // run: its largest tree is at least as large as its best and its mean, and
-// it holds at least one tree and at most one per program.
+// it holds at least one tree and at most one per program: as many as the
+// population, and one more when that is odd, as children come in pairs.
 bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
   const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
   const bool absent =
@@ -520,8 +521,9 @@ bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
     return true;
   }
   PopulationFigures population;
+  const int programs = settings_.population + settings_.population % 2;
   if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
-      !Number(cells, DistinctTreesColumn(), 1, settings_.population, &population.distinct_trees)) {
+      !Number(cells, DistinctTreesColumn(), 1, programs, &population.distinct_trees)) {
     return false;
   }
   const std::string& cell = cells[MeanSizeColumn()];
