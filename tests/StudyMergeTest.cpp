@@ -2,6 +2,7 @@
 // shards, read back, make what the one study makes.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,15 @@ std::string Gunzipped(const std::string& file) {
 // whatever its name.
 TEST(StudyMergeTest, TablesNamedGzAreWrittenCompressedAndReadByTheirContent) {
   ScratchDirectory dir;
-  const std::vector<std::string> study = With(kSmallStudy, {"--seeds", "1-12"});
+  // Runs of 20 generations, as a study's are: a file of short ones has too
+  // few rows for gzip to find their repetitions.
+  const std::vector<std::string> study = {"--seeds",       "1-12", "--population", "60",
+                                          "--generations", "20",   "--generality", "100"};
   ASSERT_TRUE(ExitedWith(Study(With(study, {"--runs-csv", dir.File("plain.csv"), "--summary-csv",
                                             dir.File("plain-summary.csv")})),
                          0));
-  const std::string runs = dir.File("runs.csv.gz");
+  const std::string runs = dir.Write("runs.csv.gz", "an older file");
+  ASSERT_EQ(chmod(runs.c_str(), 0604), 0);
   const ProcessResult compressed =
       Study(With(study, {"--runs-csv", runs, "--summary-csv", dir.File("summary.csv.gz"),
                          "--checkpoint", dir.File("checkpoint.csv")}));
@@ -100,6 +105,9 @@ TEST(StudyMergeTest, TablesNamedGzAreWrittenCompressedAndReadByTheirContent) {
   EXPECT_EQ(Gunzipped(dir.File("summary.csv.gz")), ReadFile(dir.File("plain-summary.csv")));
   EXPECT_LE(6 * ReadFile(runs).size(), plain.size()) << "at least 6 times smaller";
   EXPECT_EQ(ReadFile(dir.File("checkpoint.csv")).rfind("seed,", 0), 0U);
+  struct stat status = {};
+  ASSERT_EQ(stat(runs.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604U) << "the mode of the file it replaced";
 
   const Written merged = Produce({"--merge", dir.File("plain.csv")}, dir, "merged");
   const std::string misnamed = dir.Write("misnamed.csv", ReadFile(runs));
