@@ -32,8 +32,9 @@ std::string ChangedCell(const std::string& text, const std::string& start, std::
 const std::vector<std::string> kThreeRuns = With({"--seeds", "1-3", "--jobs", "1"}, kSmallStudy);
 
 // Seed 1's best score of generation 3 made 0 (or 1, were it 0): every cell stays well-formed,
-// so only the checksum of its last row, line 7, tells.
-TEST(DamagedInputTest, ARunChangedAfterItWasWrittenIsRefusedNamingTheFileAndLine) {
+// so only the checksum of its last row, line 7, tells. A file whose checksum column was cut
+// off is damaged too, not one written before the checksum: its other columns tell.
+TEST(DamagedInputTest, ARunChangedOrAFileThatLostItsChecksumsIsRefusedNamingTheFileAndLine) {
   ScratchDirectory dir;
   const std::string written = dir.File("written.csv");
   std::vector<std::string> study = kThreeRuns;
@@ -42,35 +43,44 @@ TEST(DamagedInputTest, ARunChangedAfterItWasWrittenIsRefusedNamingTheFileAndLine
   const std::string rows = ReadFile(written);
   const std::string changed = ChangedCell(rows, "1,3,", 3);
   ASSERT_NE(changed, rows);
-  const std::string file = dir.Write("changed.csv", changed);
-  const std::string fault = ":7: the checksum '";
   const struct {
-    const char* what;
-    std::vector<std::string> args;
-  } kCases[] = {
-      {"a resume", {"--checkpoint", file}},
-      {"a merge", {"--merge", file}},
-      {"a comparison", {"--compare", file, "--against", written}},
+    std::string text;
+    std::string fault;  // after the file's name
+    std::string end;    // of the message
+  } kDamage[] = {
+      {changed, ":7: the checksum '",
+       "of seed 1's rows: the run was changed after it was written\n"},
+      {WithoutColumn(rows, "checksum"), ":1: no column 'checksum', which every file",
+       "has: the header is damaged\n"},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> args = c.args;
-    if (args[0] == "--checkpoint") {
-      args.insert(args.begin(), kThreeRuns.begin(), kThreeRuns.end());
+  for (const auto& damage : kDamage) {
+    const std::string file = dir.Write("damaged.csv", damage.text);
+    const struct {
+      const char* what;
+      std::vector<std::string> args;
+    } kCases[] = {
+        {"a resume", {"--checkpoint", file}},
+        {"a merge", {"--merge", file}},
+        {"a comparison", {"--compare", file, "--against", written}},
+    };
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) + " of " + damage.fault);
+      std::vector<std::string> args = c.args;
+      if (args[0] == "--checkpoint") {
+        args.insert(args.begin(), kThreeRuns.begin(), kThreeRuns.end());
+      }
+      const ProcessResult result = Study(args);
+      EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
+      const std::string start = std::string("QuorvaneStudy: ")
+                                    .append(c.args[0] == "--compare" ? "--compare: " : "")
+                                    .append(file)
+                                    .append(damage.fault);
+      EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
+      EXPECT_NE(result.err.find(damage.end), std::string::npos) << result.err;
+      EXPECT_EQ(result.out, "");
     }
-    const ProcessResult result = Study(args);
-    EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
-    const std::string start = std::string("QuorvaneStudy: ")
-                                  .append(c.args[0] == "--compare" ? "--compare: " : "")
-                                  .append(file)
-                                  .append(fault);
-    EXPECT_EQ(result.err.rfind(start, 0), 0U) << result.err;
-    EXPECT_NE(result.err.find("of seed 1's rows: the run was changed after it was written\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(file), damage.text) << "a refused checkpoint is left as it was";
   }
-  EXPECT_EQ(ReadFile(file), changed) << "a refused checkpoint is left as it was";
 }
 
 // The columns of a per-run file written before the checksum and most

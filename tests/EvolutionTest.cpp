@@ -673,6 +673,39 @@ TEST(UpdatePopulationTest, TheSettingsSetTheTournamentTheMutationChanceAndTheSco
   EXPECT_EQ(population[1].Fitness, 2) << "the disorder of 1, 0, 2 on each of the two lists";
 }
 
+// The pair of OnePairInDrawOrderWithTheMutationBoundary bred with the tree
+// depth 1, tournaments of one draw and a scoring of one list: a mutated
+// subtree and a regrown leaf root are drawn against that limit. Below the
+// limit a draw is a kind of its own (4 MR, 5 ML); at it, a leaf's (4 SR, 5
+// MR), which the default limit 3 would not give here.
+TEST(UpdatePopulationTest, TheTreeDepthLimitsTheSubtreesMutationGrows) {
+  const GenerationCase cases[] = {
+      {"baby2's leaf root regrown: IBL, then two leaves",
+       {10, 9, 1, 4, 5},
+       "PROC2(SR,SR)",
+       "IBL(SR,MR)"},
+      {"baby1 mutated at its root: a leaf in slot 0", {9, 0, 5, 0, 10}, "PROC2(MR,SR)", "MR"},
+  };
+  for (const GenerationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSettings settings;
+    settings.tree_depth = 1;
+    settings.tournament = 1;
+    settings.test_lists = 1;
+    std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+    std::vector<Program>& population = PopulationOf(*evolution);
+    std::vector<int> draws = {0, 1, 9, 9, 0, 1};  // dad, mom, the babies' trees, the crossover
+    Append(draws, c.mutation_draws);
+    Append(draws, std::vector<int>(11, 0));
+    scripted_rand::Script(draws);
+    evolution->UpdatePopulation();
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+    ASSERT_EQ(population.size(), 2u);
+    EXPECT_EQ(Shape(population[0].GetRoot()), c.baby1_listing);
+    EXPECT_EQ(Shape(population[1].GetRoot()), c.baby2_listing);
+  }
+}
+
 // A chance of 0 in 100 accepts no remainder, and still makes the draw.
 TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
   SearchSettings settings;

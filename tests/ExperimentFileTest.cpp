@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessSupport.h"
+#include "record/RunRecord.h"
 #include "record/StudySettings.h"
 
 namespace study {
@@ -49,9 +51,48 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
   EXPECT_EQ(setups[4].settings.crossover, 90);
 }
 
+// A file saved on Windows ends its lines in CR LF, which split no word; the
+// longest name a setup may have is taken.
+TEST(ExperimentFileTest, ReadsLinesEndingInCarriageReturnAndNamesOfTheLongestLength) {
+  const std::string longest(kMaxSetupName, 'n');
+  const std::string text = "control:\r\n" + longest + ": --tournament 7 --mutation 30\r\n";
+  std::vector<ExperimentSetup> setups;
+  std::string error;
+  ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
+  ASSERT_EQ(setups.size(), 2U);
+  EXPECT_EQ(setups[0].name, "control");
+  EXPECT_EQ(setups[1].name, longest);
+  EXPECT_EQ(setups[1].settings.tournament, 7);
+  EXPECT_EQ(setups[1].settings.mutation, 30);
+}
+
+// The file of `bytes` bytes: two setups, the second on its last line,
+// after a comment that fills the rest.
+std::string SetupsOfSize(std::size_t bytes) {
+  const std::string first = "control:\n#";
+  const std::string last = "\nlast: --tournament 7\n";
+  return first + std::string(bytes - first.size() - last.size(), '-') + last;
+}
+
+// A file longer than its limit is refused whole, never read up to the limit.
+TEST(ExperimentFileTest, AFileOfItsLimitIsReadWholeAndALongerOneIsRefused) {
+  ScratchDirectory dir;
+  std::vector<ExperimentSetup> setups;
+  const std::string whole = dir.Write("whole.txt", SetupsOfSize(65536));
+  const Status read = ReadExperiment(whole, SmallBase(), &setups);
+  ASSERT_TRUE(read.ok()) << read.Message();
+  ASSERT_EQ(setups.size(), 2U);
+  EXPECT_EQ(setups[1].name, "last");
+  const std::string longer = dir.Write("longer.txt", SetupsOfSize(65537));
+  const Status refused = ReadExperiment(longer, SmallBase(), &setups);
+  EXPECT_EQ(refused.ExitStatus(), 2);
+  EXPECT_EQ(refused.Message(),
+            longer + ": longer than the 65536 bytes an experiment file may hold");
+}
+
 struct BadExperiment {
-  const char* text;
-  const char* error;  // the whole line
+  std::string text;
+  std::string error;  // the whole line
 };
 
 TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
@@ -81,12 +122,19 @@ TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
       {"a: --tournament\n", "e.txt:1: option '--tournament' needs a value"},
       {"a: 7\n", "e.txt:1: unexpected argument '7'"},
       {"a: --search random --tournament 7\n",
-       "e.txt:1: search random does not go with tournament 7"},
+       "e.txt:1: --tournament does not go with --search random"},
+      {"r: --tournament 50 --search random\n",
+       "e.txt:1: --tournament does not go with --search random"},
       {"a: --selection lexicase --parsimony lexicographic\n",
-       "e.txt:1: selection lexicase does not go with parsimony lexicographic"},
+       "e.txt:1: --parsimony does not go with --selection lexicase"},
       {"a: --elitism 60\n", "e.txt:1: elitism 60 is not below population 60"},
       {"a: --crossover 101\n",
        "e.txt:1: --crossover wants a whole number from 0 to 100, not '101'"},
+      {std::string("a:\nb: --tournament 7\0 --mutation 5\n", 35),
+       "e.txt:2: a NUL byte, which no option holds"},
+      {"größe:\n",
+       "e.txt:1: the setup name 'größe' is not a word of letters, digits, '-' and '_' that "
+       "starts with a letter"},
   };
   for (const BadExperiment& bad : cases) {
     SCOPED_TRACE(bad.text);

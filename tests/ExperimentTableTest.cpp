@@ -149,5 +149,38 @@ TEST(ExperimentTableTest, EqualCostTakesTheFirstGenerationThatCostsAsMuchAsTheCo
   EXPECT_EQ(table.rows[2][4], "");
 }
 
+// A control that solves seeds 1 and 2 at its last generation only, so that
+// reading it at any other gives other tests; "short" ends a generation
+// earlier, "double" costs as much at generation 1.
+TEST(ExperimentTableTest, SetupsOfOtherGenerationsMeetTheControlAtItsLastGeneration) {
+  const std::vector<std::vector<int>> late = {{9, 8, 0}, {6, 6, 0}, {9, 9, 9}, {4, 3, 2}};
+  const std::vector<std::vector<int>> short_runs = {{9, 0}, {6, 0}, {9, 0}, {4, 0}};
+  Setups setups;
+  setups.Add("control", kSettings, late);
+  setups.Add("short", SettingsOf(10, 1, 0), short_runs);
+  setups.Add("double", SettingsOf(20, 2, 0), kSolverRuns);
+  const ResultTable table = ExperimentResult(setups.Results());
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  const auto cell = [&](std::size_t row, const std::string& name) {
+    return table.rows[row][static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                    names.begin())];
+  };
+  // By hand, against the control's generation 2: seeds 3 and 4 solved by
+  // the setup alone, 2 C(2,0) / 2^2; of the 16 pairs of best scores, 8 lower
+  // than the control's and 8 equal, (8 + 8 / 2) / 16.
+  for (const std::size_t row : {1U, 2U}) {
+    SCOPED_TRACE(table.rows[row][0]);
+    EXPECT_EQ(cell(row, "p_solved_paired"), "0.5");
+    EXPECT_EQ(cell(row, "a12_best"), "0.750000");
+    EXPECT_NEAR(std::strtod(cell(row, "p_best_paired").c_str(), nullptr),
+                WilcoxonSignedRankTest({0, 0, -9, -2}), 1e-6);
+  }
+  const ResultTable equal_cost = EqualCostResult(setups.Results());
+  ASSERT_EQ(equal_cost.rows.size(), 3U);
+  EXPECT_EQ(equal_cost.rows[1][1], "") << "10 x 2 programs never cost as much as 10 x 3";
+  EXPECT_EQ(equal_cost.rows[2][1], "1");
+  EXPECT_EQ(equal_cost.rows[2][4], "0.5") << "generation 1 against the control's 2";
+}
+
 }  // namespace
 }  // namespace study

@@ -19,6 +19,7 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "report/StudyCsv.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ TEST(ExperimentTest, GenerationsTheControlLacksHaveNoPairedTests) {
 
 TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
   const struct {
-    const char* text;
-    const char* error;  // after the file's name
+    std::string text;
+    std::string error;  // after the file's name
   } cases[] = {
       {"", ": no setup"},
       {"# only a comment\n", ": no setup"},
@@ -208,6 +209,13 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
       {"a: --jobs 2\n", ":1: --jobs is not a setting of the search"},
       {"a:\n\nb: --population 0\n",
        ":3: --population wants a whole number from 1 to 100000, not '0'"},
+      {std::string("a:\nb: --population 9\0 --mutation 5\n", 35),
+       ":2: a NUL byte, which no option holds"},
+      {"r: --tournament 50 --search random\n", ":1: --tournament does not go with --search random"},
+      {"gr\xc3\xb6\xc3\x9f\xe2\x80\xae\x1b"
+       "e:\n",
+       ":1: the setup name 'gr\xc3\xb6\xc3\x9f\\u202e\\x1be' is not a word of letters, digits, "
+       "'-' and '_' that starts with a letter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -295,6 +303,14 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
   const ProcessResult study =
       Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("s.csv")}));
   ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  // As many runs of each setup, but of other seeds: runs pair by seed.
+  for (const char* part : {"a", "b"}) {
+    const ProcessResult made =
+        Study(With(kSmallStudy, {"--seeds", part[0] == 'a' ? "1-3" : "4-6", "--experiment",
+                                 dir.Write(std::string(part) + ".txt", std::string(part) + ":\n"),
+                                 "--runs-csv", dir.File(std::string(part) + ".csv")}));
+    ASSERT_EQ(ExitStatus(made), 0) << made.err;
+  }
   const struct {
     std::vector<std::string> files;
     std::string error;
@@ -306,6 +322,8 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
        dir.File("s.csv") + ":2: a study's runs, where " + all + " holds an experiment's"},
       {{dir.File("s.csv"), all},
        all + ":2: an experiment's runs, where " + dir.File("s.csv") + " holds a study's"},
+      {{dir.File("a.csv"), dir.File("b.csv")},
+       "the runs of setup b are not of the seeds of the control's, a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -428,6 +446,53 @@ TEST(ExperimentTest, ACheckpointOfAnotherStudyOrExperimentIsRefused) {
   EXPECT_EQ(ExitStatus(study), 2);
   EXPECT_EQ(study.err, "QuorvaneStudy: " + checkpoint +
                            ":2: an experiment's runs, where this study holds a study's\n");
+}
+
+// A checkpoint of its header alone, as a study or an experiment stopped
+// before its first run leaves it, is taken in the columns of the command
+// that uses it, or refused when the other kind began it.
+TEST(ExperimentTest, AHeaderOnlyCheckpointIsTakenByItsOwnKindAndRefusedByTheOther) {
+  const std::string study_header = study::RunsCsvHeader();
+  const std::string experiment_header = study::RunsCsvHeader(study::ExperimentRunsLayout());
+  ScratchDirectory dir;
+  const Experiment whole = RunExperiment(dir, kThreeSetups, {});
+  ASSERT_EQ(ExitStatus(whole.result), 0) << whole.result.err;
+  ScratchDirectory again;
+  const std::string checkpoint = again.Write("checkpoint.csv", experiment_header);
+  ExpectSameExperiment(RunExperiment(again, kThreeSetups, {"--checkpoint", checkpoint}), whole);
+  const ProcessResult merged = Study({"--merge", checkpoint});
+  EXPECT_EQ(ExitStatus(merged), 0) << merged.err;
+  // A study's header of the older columns, population's figures and all.
+  const ProcessResult plain =
+      Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("plain.csv")}));
+  ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
+  const std::string older = again.Write("older.csv", BeforeTheChecksum(study_header));
+  const ProcessResult resumed = Study(With(
+      With(kSmallStudy, kSeeds), {"--checkpoint", older, "--runs-csv", dir.File("resumed.csv")}));
+  ASSERT_EQ(ExitStatus(resumed), 0) << resumed.err;
+  EXPECT_EQ(FirstLine(ReadFile(older)) + "\n", study_header);
+  EXPECT_EQ(ReadFile(dir.File("resumed.csv")), ReadFile(dir.File("plain.csv")));
+  const struct {
+    std::string header;
+    std::vector<std::string> command;
+    std::string begun;
+  } refused[] = {
+      {study_header, {"--experiment", dir.File("experiment.txt")}, "a study, not an experiment"},
+      {BeforeTheChecksum(study_header),
+       {"--experiment", dir.File("experiment.txt")},
+       "a study, not an experiment"},
+      {experiment_header, {}, "an experiment, not a study"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.header);
+    const std::string checkpoint = dir.Write("checkpoint.csv", c.header);
+    const ProcessResult result =
+        Study(With(With(With(kSmallStudy, kSeeds), c.command), {"--checkpoint", checkpoint}));
+    EXPECT_EQ(ExitStatus(result), 2);
+    EXPECT_EQ(result.err,
+              "QuorvaneStudy: the checkpoint " + checkpoint + " was begun by " + c.begun + "\n");
+    EXPECT_EQ(ReadFile(checkpoint), c.header);
+  }
 }
 
 // Each setup is a series of every panel, named by the setup.

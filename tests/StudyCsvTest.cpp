@@ -157,6 +157,23 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   }
 }
 
+// The longest name a setups file takes is the longest a per-run file does.
+TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
+  RunRecord run = TwoRuns()[1];
+  run.setup = std::string(kMaxSetupName, 'a');
+  const auto file = [&run] {
+    return RunsCsvHeader(ExperimentRunsLayout()) +
+           RunsCsvRows(run, kThreeLists, ExperimentRunsLayout());
+  };
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(file(), &read, &settings, &fault)) << fault.what;
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_EQ(read[0].setup, run.setup);
+  run.setup += 'a';
+  ExpectRefused({file(), 2, "malformed setup '" + run.setup + "'"});
+}
 TEST(StudyCsvTest, WithoutGeneralityTheSharesAreEmpty) {
   EXPECT_EQ(RunsCsv({TwoRuns()[1]}, SettingsOf(60, 1, 0)),
             kRunsHeader + RunRows({"3,0,70,30,1,,,,,,,,,,,," + SettingCells(SettingsOf(60, 1, 0)) +
@@ -245,7 +262,7 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   RunRecord run;
   run.seed = 4294967295U;
   for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
-    GenerationRecord figures{count % 300, count % 7, 1, {}, std::nullopt};
+    GenerationRecord figures{count % 7 + count % 300, count % 7, 1, {}, std::nullopt};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
     run.generations.push_back(figures);
@@ -292,6 +309,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, "60,20,1,", "60,20,1,,"), 2,
        std::to_string(kColumns + 1) + " fields, not " + std::to_string(kColumns)},
       {Replaced(good, "17,0,60,20", "17,0,6O,20"), 2, "malformed average '6O'"},
+      {Replaced(good, "17,0,60,20", "17,0,19,20"), 2, "average 19 is below the best 20"},
       {Replaced(good, "17,0,60,20", "17,0,-60,20"), 2, "malformed average '-60'"},
       {Replaced(good, "17,1,55,0,3", "17,1,55,0,0"), 3, "size 0 is outside 1 to 2147483647"},
       {Replaced(good, "17,0,60", "1x,0,60"), 2, "malformed seed '1x'"},
@@ -425,10 +443,19 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
   }
 }
 
-// A file as a study wrote it before the setting `name` had its column, and
-// so before the checksum had its own.
-std::string WrittenBefore(const std::string& text, const std::string& name) {
-  return WithoutColumn(WithoutColumn(text, name), "checksum");
+// The file of `runs` as a study wrote it before the setting `name` had its
+// column, its checksums covering the columns it has.
+std::string WrittenBefore(const std::vector<RunRecord>& runs, const StudySettings& settings,
+                          const std::string& name) {
+  const std::string header = WithoutColumn(RunsCsvHeader(), name);
+  RunsLayout layout;
+  std::string what;
+  EXPECT_TRUE(ReadRunsHeader(header.substr(0, header.size() - 1), &layout, &what)) << what;
+  std::string text = header;
+  for (const RunRecord& run : runs) {
+    text += RunsCsvRows(run, settings, layout);
+  }
+  return text;
 }
 
 // The runs' generations and shares depend on two of the settings, so a file
@@ -447,8 +474,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     std::vector<RunRecord> read;
     StudySettings settings;
     CsvFault fault;
-    ASSERT_TRUE(
-        ReadRunsCsv(WrittenBefore(RunsCsv(TwoRuns(), other), name), &read, &settings, &fault))
+    ASSERT_TRUE(ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings, &fault))
         << fault.line << ": " << fault.what;
     StudySettings expected = other;
     SetSetting(row, DefaultSetting(row), &expected);
@@ -460,14 +486,13 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
 // The rows added to an older file follow its columns, and read back as the
 // rows of today's file do.
 TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
-  const std::string older = WrittenBefore(RunsCsv({}, kThreeLists), "passes");
+  const std::string older = BeforeTheChecksum(RunsCsv({}, kThreeLists));
   RunsLayout layout;
   std::string what;
   ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
   EXPECT_EQ(RunsCsvHeader(layout), older);
   const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
-  EXPECT_EQ(rows,
-            WrittenBefore(RunsCsv({TwoRuns()[0]}, kThreeLists), "passes").substr(older.size()));
+  EXPECT_EQ(rows, BeforeTheChecksum(RunsCsv({TwoRuns()[0]}, kThreeLists)).substr(older.size()));
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;
@@ -492,16 +517,14 @@ std::string ChainOfLevels(std::size_t levels) {
 // trees up to the limit and refuses deeper ones, as tree and as simplified
 // program, in a file without checksums that would catch a changed tree.
 TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
-  const std::string runs =
-      WithoutColumn(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified), "checksum");
-  const std::string cells = SettingCells(kThreeListsSimplified);
-  const std::string last = cells + ",PROC2 SR MR,SR,1,";
+  const std::string runs = BeforeTheChecksum(RunsCsv(TwoSimplifiedRuns(), kThreeListsSimplified));
+  const std::string last = ",60,1,3,PROC2 SR MR,SR,1,";
   const auto nodes = [](const std::string& kinds) {
     return std::to_string(Split(kinds, ' ').size());
   };
   const auto with = [&](const std::string& tree, const std::string& simplified) {
     return Replaced(Replaced(runs, "17,1,55,0,3,", "17,1,55,0," + nodes(tree) + ","), last,
-                    cells + "," + tree + "," + simplified + "," + nodes(simplified) + ",");
+                    ",60,1,3," + tree + "," + simplified + "," + nodes(simplified) + ",");
   };
   const auto deep = [&](std::size_t tree, std::size_t simplified) {
     return with(ChainOfLevels(tree), ChainOfLevels(simplified));
@@ -535,8 +558,8 @@ TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
 // A file written before the checksum had its column is read as it was
 // then, with nothing to tell a changed run by.
 TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
-  const std::string older = Replaced(WithoutColumn(RunsCsv(TwoRuns(), kThreeLists), "checksum"),
-                                     "17,0,60,20", "17,0,60,0");
+  const std::string older =
+      Replaced(BeforeTheChecksum(RunsCsv(TwoRuns(), kThreeLists)), "17,0,60,20", "17,0,60,0");
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;
@@ -548,6 +571,7 @@ TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
 TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
   const std::string good = RunsCsv(TwoRuns(), kThreeLists);
   const std::string header = good.substr(0, good.find('\n'));
+  const std::string older = BeforeTheChecksum(RunsCsvHeader());
   const BadRuns cases[] = {
       {"foo," + good, 1, "unknown column 'foo'"},
       {Replaced(good, "tree,", "foo,"), 1, "unknown column 'foo'"},
@@ -559,6 +583,15 @@ TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
       {WithoutColumn(good, "seed"), 1,
        "not a per-run file: its first line is not the header a study writes"},
       {header, 1, "the line is cut short: it has no end of line"},
+      {WithoutColumn(good, "checksum"), 1,
+       "no column 'checksum', which every file with the column 'tournament' has: the header is "
+       "damaged"},
+      {Replaced(older, "\n", ",distinct_trees\n"), 1,
+       "no column 'checksum', which every file with the column 'distinct_trees' has: the header "
+       "is damaged"},
+      {Replaced(older, "\n", ",setup\n"), 1,
+       "no column 'checksum', which every file with the column 'setup' has: the header is "
+       "damaged"},
       {"foo", 1, "not a per-run file: its first line is not the header a study writes"},
   };
   for (const BadRuns& bad : cases) {
@@ -710,25 +743,46 @@ TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
   ExpectSameRuns(read, TwoMeasuredRuns());
 }
 
+// A file saved on Windows ends its lines in CR LF; a CR elsewhere is a
+// cell's own, and so damage.
+TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
+  const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings, &fault))
+      << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, TwoMeasuredRuns());
+  EXPECT_EQ(settings.population, kThreeLists.population);
+  // Seed 17's checksum ends its last row.
+  const std::size_t last_row = good.find("\n17,1,") + 1;
+  const std::string row = good.substr(last_row, good.find('\n', last_row) - last_row);
+  const std::string checksum = row.substr(row.rfind(',') + 1);
+  ExpectRefused({Replaced(good, "," + checksum + "\n", "," + checksum + "\r\r\n"), 3,
+                 "the checksum '" + checksum + "\\x0d' is not the " + checksum +
+                     " of seed 17's rows: the run was changed after it was written"});
+}
+
 TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
-  const std::string good = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
+  // Each fault is named before the checksum is checked.
+  const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   const BadRuns cases[] = {
-      {Replaced(good, ",4.50,9,57\n", ",4.5,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",4.5,9,57,\n"), 2,
        "malformed mean_size '4.5': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57\n", ",-4.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",-4.50,9,57,\n"), 2,
        "malformed mean_size '-4.50': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57\n", ",9.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",9.50,9,57,\n"), 2,
        "mean_size 9.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",4.50,9,57\n", ",0.50,9,57\n"), 2,
+      {Replaced(good, ",4.50,9,57,\n", ",0.50,9,57,\n"), 2,
        "mean_size 0.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",5.25,11,40\n", ",5.25,2,40\n"), 3,
+      {Replaced(good, ",5.25,11,40,", ",5.25,2,40,"), 3,
        "largest_size 2 is outside 3 to 2147483647"},
-      {Replaced(good, ",4.50,9,57\n", ",4.50,9,0\n"), 2,
-       "distinct_trees 0 is outside 1 to 2147483647"},
-      {Replaced(good, ",4.50,9,57\n", ",4.50,,57\n"), 2, "malformed largest_size ''"},
-      {Replaced(good, ",5.25,11,40\n", ",,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,0,\n"), 2, "distinct_trees 0 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,61,\n"), 2, "distinct_trees 61 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,\n", ",4.50,,57,\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",5.25,11,40,", ",,,,"), 3,
        "no population figures, where generation 0 of its run has them"},
-      {Replaced(good, ",4.50,9,57\n", ",,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,\n", ",,,,\n"), 3,
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {
@@ -736,14 +790,30 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   }
 }
 
+// A bred generation of an odd population holds one child more than the
+// population, in pairs as children come, and so may hold as many distinct
+// trees; one more is refused.
+TEST(StudyCsvTest, AnOddPopulationsBredGenerationHoldsOneDistinctTreeMore) {
+  StudySettings odd = kThreeLists;
+  odd.population = 41;
+  std::vector<RunRecord> runs = TwoMeasuredRuns();
+  runs[0].generations[0].population->distinct_trees = 41;
+  runs[0].generations[1].population->distinct_trees = 42;
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  CsvFault fault;
+  ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, odd), &read, &settings, &fault))
+      << fault.line << ": " << fault.what;
+  ExpectSameRuns(read, runs);
+  runs[0].generations[1].population->distinct_trees = 43;
+  ExpectRefused({RunsCsv(runs, odd), 3, "distinct_trees 43 is outside 1 to 42"});
+}
+
 // A file written before the population's columns, and so before the
 // checksum's, reads with no population figures; rows added to it keep its
 // columns and so drop theirs.
 TEST(StudyCsvTest, AFileWithoutThePopulationsColumnsReadsWithoutItsFigures) {
-  std::string older = WithoutColumn(RunsCsv(TwoMeasuredRuns(), kThreeLists), "checksum");
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees"}) {
-    older = WithoutColumn(older, name);
-  }
+  const std::string older = BeforeTheChecksum(RunsCsv(TwoMeasuredRuns(), kThreeLists));
   std::vector<RunRecord> read;
   StudySettings settings;
   CsvFault fault;

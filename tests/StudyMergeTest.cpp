@@ -2,6 +2,7 @@
 // shards, read back, make what the one study makes.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,63 @@ TEST(StudyMergeTest, AMergeOfOneFileIsTheStudyThatWroteIt) {
   const Written studied = Produce(
       With(kSmallStudy, {"--seeds", "30-33", "--runs-csv", dir.File("runs.csv")}), dir, "study");
   ExpectSameWritten(Produce({"--merge", dir.File("runs.csv")}, dir, "merge"), studied);
+}
+
+// The text gzip itself decompresses `file` to.
+std::string Gunzipped(const std::string& file) {
+  const ProcessResult result = RunProcess(Options({"/bin/gzip", "-dc", file}));
+  EXPECT_TRUE(ExitedWith(result, 0)) << result.err;
+  return result.out;
+}
+
+// A table named ".gz" is written gzip-compressed, the checkpoint stays
+// plain, and every reader knows a compressed per-run file by its content,
+// whatever its name.
+TEST(StudyMergeTest, TablesNamedGzAreWrittenCompressedAndReadByTheirContent) {
+  ScratchDirectory dir;
+  // Runs of 20 generations, as a study's are: a file of short ones has too
+  // few rows for gzip to find their repetitions.
+  const std::vector<std::string> study = {"--seeds",       "1-12", "--population", "60",
+                                          "--generations", "20",   "--generality", "100"};
+  ASSERT_TRUE(ExitedWith(Study(With(study, {"--runs-csv", dir.File("plain.csv"), "--summary-csv",
+                                            dir.File("plain-summary.csv")})),
+                         0));
+  const std::string runs = dir.Write("runs.csv.gz", "an older file");
+  ASSERT_EQ(chmod(runs.c_str(), 0604), 0);
+  const ProcessResult compressed =
+      Study(With(study, {"--runs-csv", runs, "--summary-csv", dir.File("summary.csv.gz"),
+                         "--checkpoint", dir.File("checkpoint.csv")}));
+  ASSERT_TRUE(ExitedWith(compressed, 0)) << compressed.err;
+  const std::string plain = ReadFile(dir.File("plain.csv"));
+  EXPECT_EQ(Gunzipped(runs), plain);
+  EXPECT_EQ(Gunzipped(dir.File("summary.csv.gz")), ReadFile(dir.File("plain-summary.csv")));
+  EXPECT_LE(6 * ReadFile(runs).size(), plain.size()) << "at least 6 times smaller";
+  EXPECT_EQ(ReadFile(dir.File("checkpoint.csv")).rfind("seed,", 0), 0U);
+  struct stat status = {};
+  ASSERT_EQ(stat(runs.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604U) << "the mode of the file it replaced";
+
+  const Written merged = Produce({"--merge", dir.File("plain.csv")}, dir, "merged");
+  const std::string misnamed = dir.Write("misnamed.csv", ReadFile(runs));
+  const std::string plain_gz = dir.Write("plain.gz", plain);
+  for (const std::string& file : {runs, misnamed, plain_gz}) {
+    SCOPED_TRACE(file);
+    ExpectSameWritten(Produce({"--merge", file}, dir, "again"), merged);
+  }
+  const ProcessResult compared = Study({"--compare", runs, "--against", dir.File("plain.csv")});
+  EXPECT_TRUE(ExitedWith(compared, 0)) << compared.err;
+
+  const std::string cut = dir.Write("cut.csv.gz", ReadFile(runs).substr(0, 100));
+  const ProcessResult merged_cut = Study({"--merge", cut});
+  EXPECT_TRUE(ExitedWith(merged_cut, 2));
+  EXPECT_EQ(merged_cut.err.rfind("QuorvaneStudy: " + cut + ":", 0), 0U) << merged_cut.err;
+  EXPECT_NE(merged_cut.err.find(": the gzip stream is cut short\n"), std::string::npos)
+      << merged_cut.err;
+  const ProcessResult resumed = Study(With(study, {"--checkpoint", misnamed}));
+  EXPECT_TRUE(ExitedWith(resumed, 2));
+  EXPECT_EQ(resumed.err,
+            "QuorvaneStudy: " + misnamed + ":1: gzip-compressed, which a checkpoint never is\n");
+  EXPECT_EQ(ReadFile(misnamed), ReadFile(runs)) << "a refused checkpoint is left as it was";
 }
 
 struct BadMerge {

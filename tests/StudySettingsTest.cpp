@@ -73,19 +73,23 @@ TEST(StudySettingsTest, PhrasesNameTheSettingsThatDifferFromTheDefaults) {
     const StudySettings& settings;
     const char* text;
     const char* fact;
+    const char* search;  // the engine's settings alone, as the trace's header names them
   } cases[] = {
       {StudySettings(), "population 600, generations 20, generality 1000",
-       "population 600, generations 20, generality 1000 test lists per length"},
+       "population 600, generations 20, generality 1000 test lists per length",
+       "population 600, generations 20"},
       {off, "population 600, generations 20, generality off",
-       "population 600, generations 20, generality not measured"},
+       "population 600, generations 20, generality not measured", "population 600, generations 20"},
       {changed,
        "population 600, generations 20, generality 1000, tournament 7, mutation 0, tree depth 4",
        "population 600, generations 20, generality 1000 test lists per length, tournament 7 "
-       "draws, mutation 0 in 100, tree depth 4"},
+       "draws, mutation 0 in 100, tree depth 4",
+       "population 600, generations 20, tournament 7, mutation 0, tree depth 4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SettingsText(c.settings), c.text);
     EXPECT_EQ(SettingsFact(c.settings), c.fact);
+    EXPECT_EQ(SearchText(c.settings.Search()), c.search);
   }
 }
 

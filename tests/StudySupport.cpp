@@ -103,6 +103,20 @@ std::string WithoutColumn(const std::string& text, const std::string& name) {
   return kept;
 }
 
+std::string BeforeTheChecksum(const std::string& text) {
+  std::string older = text;
+  for (const study::SettingRow& row : study::SettingRows()) {
+    const std::string name = row.name;
+    if (name != "population" && name != "generations" && name != "generality") {
+      older = WithoutColumn(older, name);
+    }
+  }
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum"}) {
+    older = WithoutColumn(older, name);
+  }
+  return older;
+}
+
 std::vector<std::vector<std::string>> Cells(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : LinesOf(csv)) {

@@ -156,6 +156,11 @@ std::size_t Column(const std::vector<std::string>& header, const std::string& na
 // The per-run file `text` without the column `name`, which a test fails
 // without.
 std::string WithoutColumn(const std::string& text, const std::string& name);
+// The per-run file `text` with only the columns of a file written before
+// the checksum: no checksum, no population's figures and, of the settings,
+// population, generations and generality alone; the rows must hold the
+// other settings at their defaults.
+std::string BeforeTheChecksum(const std::string& text);
 
 // True where gnuplot is installed, so that a study can draw its plots.
 bool PlotsAvailable();

@@ -167,6 +167,11 @@ Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part,
   RunsFiles scan = ExpectedRuns(settings_, setups_);
   switch (scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take, error)) {
     case RunsFiles::Outcome::kRead:
+      if (resumed_ == 0 && !scan.Headless() && HasSetupColumn(scan.Layout()) == setups_.empty()) {
+        *error = "the checkpoint " + path_ + " was begun by " +
+                 (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment");
+        return Opened::kRefused;
+      }
       return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
     case RunsFiles::Outcome::kRefused:
       return Opened::kRefused;
@@ -180,11 +185,12 @@ Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part,
 }
 
 bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
-  layout_ = scan.Headless() ? FreshLayout() : scan.Layout();
-  if (!file_->Truncate(scan.Headless() ? 0 : scan.KeptEnd())) {
+  const bool fresh = resumed_ == 0;
+  layout_ = fresh ? FreshLayout() : scan.Layout();
+  if (!file_->Truncate(fresh ? 0 : scan.KeptEnd())) {
     return Fail("cut the last run of", error);
   }
-  if (scan.Headless() && !file_->Append(RunsCsvHeader(FreshLayout()))) {
+  if (fresh && !file_->Append(RunsCsvHeader(FreshLayout()))) {
     return Fail("write", error);
   }
   return Sync(error);
@@ -241,7 +247,7 @@ bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) 
   if (!ReadRows(index, rows, error)) {
     return false;
   }
-  if (layout_ == FreshLayout()) {
+  if (layout_ == FreshLayout() && rows->find('\r') == std::string::npos) {
     return true;
   }
   std::vector<RunRecord> runs;

@@ -51,7 +51,9 @@ class Checkpoint {
   // on, the file is not a regular file or not a per-run file,
   // is damaged anywhere but in its last run, holds a seed twice or one
   // outside the part, or holds other settings (simplified programs or not
-  // among them); kStopped when a stop signal is caught while reading;
+  // among them), or holds no runs under the header of an experiment's file
+  // (OpenExperiment: of a study's); a file of no runs otherwise takes the
+  // columns of today; kStopped when a stop signal is caught while reading;
   // kFailed, with `*error` set, when the filesystem refuses to open the
   // file, or it cannot be read or cut.
   static Opened Open(const std::string& path, const StudySettings& settings, const SeedList& seeds,
@@ -85,8 +87,9 @@ class Checkpoint {
   // flush could succeed without the runs having reached the disk.
   bool Sync(std::string* error);
   // The rows of the run at `index`, byte for byte as a per-run file of this
-  // program holds them: a file written before a setting had its column is
-  // read into the columns of today. REQUIRES: Holds(index).
+  // program holds them: a file written before a setting had its column, or
+  // with lines ending in "\r\n", is read into the rows of today.
+  // REQUIRES: Holds(index).
   bool Rows(std::size_t index, std::string* rows, std::string* error) const;
 
  private:
@@ -110,7 +113,8 @@ class Checkpoint {
   bool ReadRows(std::size_t index, std::string* rows, std::string* error) const;
   // Reads the runs the file holds, noting where each lies.
   Opened Scan(const Place& place, const SeedPart& part, const Found& found, std::string* error);
-  // Drops a run cut short and writes the header a file without one lacks.
+  // Drops a run cut short, and makes a file without runs one of the
+  // command's columns: an older header holding no runs is written anew.
   bool Settle(const RunsFiles& scan, std::string* error);
 
   const std::string path_;

@@ -18,17 +18,21 @@ namespace {
 // file named by mistake (a device, a log) is refused once that much is read.
 constexpr std::size_t kMaxExperimentBytes = 1 << 16;
 
+// A name as a message quotes it: as an option's value, in single quotes,
+// left for the message's printing to escape (see VisibleText).
+std::string QuotedName(const std::string& name) { return "'" + name + "'"; }
+
 // Why `name` cannot name a setup, or the empty string when it can.
 std::string NameFault(const std::string& name, const std::vector<ExperimentSetup>& setups) {
   if (name.empty()) {
     return "no setup name before the ':'";
   }
   if (!IsSetupWord(name)) {
-    return "the setup name " + QuotedCell(name) +
+    return "the setup name " + QuotedName(name) +
            " is not a word of letters, digits, '-' and '_' that starts with a letter";
   }
   if (name.size() > kMaxSetupName) {
-    return "the setup name " + QuotedCell(name) + " is longer than " +
+    return "the setup name " + QuotedName(name) + " is longer than " +
            std::to_string(kMaxSetupName) + " characters";
   }
   const bool taken =
@@ -65,7 +69,7 @@ bool ParseLine(const std::string& line, const StudySettings& base,
   const std::string head = line.substr(0, colon);
   const std::vector<std::string> head_words = Words(head);
   if (head_words.size() > 1) {
-    *fault = "the setup name " + QuotedCell(Trimmed(head)) + " is more than one word";
+    *fault = "the setup name " + QuotedName(Trimmed(head)) + " is more than one word";
     return false;
   }
   ExperimentSetup setup{head_words.empty() ? std::string() : head_words[0], base};
@@ -92,6 +96,13 @@ std::string CannotRead(const std::string& path, int error_number) {
 bool ParseExperiment(const std::string& text, const std::string& file, const StudySettings& base,
                      std::vector<ExperimentSetup>* setups, std::string* error) {
   std::vector<ExperimentSetup> read;
+  // A NUL would end an option's word early, as the command line never could.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    *error = LineFault(
+        file, std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1,
+        "a NUL byte, which no option holds");
+    return false;
+  }
   const std::vector<std::string> lines = Split(text, '\n');
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = lines[i].substr(0, lines[i].find('#'));

@@ -23,10 +23,10 @@ struct ExperimentSetup {
 // letter, at most kMaxSetupName long and no other setup's, and OPTIONS are
 // settings of the search as the command line gives them (see
 // ParseSearchSettings), each on top of `base`. A '#' starts a comment to the
-// end of its line; lines left blank are skipped. The first setup is the
-// control. Returns false, with `*error` one line "FILE:LINE: what is wrong"
-// (FILE being `file`), for the first bad line, and "FILE: no setup" for a
-// text without any.
+// end of its line; lines left blank are skipped; a line may end in "\r\n".
+// The first setup is the control. Returns false, with `*error` one line
+// "FILE:LINE: what is wrong" (FILE being `file`), for the first bad line
+// or the first NUL byte, and "FILE: no setup" for a text without any.
 bool ParseExperiment(const std::string& text, const std::string& file, const StudySettings& base,
                      std::vector<ExperimentSetup>* setups, std::string* error);
 

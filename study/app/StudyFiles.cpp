@@ -59,17 +59,27 @@ std::vector<std::pair<std::string, std::string>> FilesOf(FileRole role,
   return files;
 }
 
-bool Open(const std::string& target, std::unique_ptr<PendingFile>* file, std::string* error) {
+bool EndsInGz(const std::string& name) {
+  const std::string suffix = ".gz";
+  return name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file,
+          std::string* error) {
   if (target.empty()) {
     return true;
   }
   *file = PendingFile::Create(target, error);
+  if (*file != nullptr && compressible && EndsInGz(target)) {
+    (*file)->Compress();
+  }
   return *file != nullptr;
 }
 
 bool OpenAll(const StudyOptions& options, StudyFiles* files, std::string* error) {
   for (const FileValue* output : Outputs()) {
-    if (!Open(options.*output->field, &(files->*output->pending), error)) {
+    if (!Open(options.*output->field, output->compressible, &(files->*output->pending), error)) {
       return false;
     }
   }

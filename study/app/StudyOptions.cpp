@@ -735,9 +735,9 @@ const OptionRow kOptionRows[] = {
      nullptr,
      "append each finished run to FILE, and run only the\n"
      "seeds FILE does not hold yet"},
-    {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false}, "FILE", kStudy, kNone, kOut,
-     nullptr, "write one row per run and generation"},
-    {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true}, "FILE",
+    {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false, true}, "FILE", kStudy, kNone,
+     kOut, nullptr, "write one row per run and generation"},
+    {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true, true}, "FILE",
      kStudy | kMerge | kCompare, kNone, kOut, nullptr,
      "write one row per generation, as in the tables"},
     {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
@@ -755,7 +755,7 @@ const OptionRow kOptionRows[] = {
      "lengths {equivalence_lengths}), and end the tables with one row per\n"
      "algorithm: the runs whose simplified programs are\n"
      "equivalent"},
-    {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true}, "FILE",
+    {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true, true}, "FILE",
      kStudy | kMerge, kNone, kOut, "simplify", "write the algorithms' rows"},
     {"report", 0, FileValue{&O::report, &F::report, true, true}, "FILE", kStudy | kMerge | kCompare,
      kNone, kOut, nullptr,
@@ -860,6 +860,9 @@ bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* s
       *error = std::string("--") + row->name + " is not a setting of the search";
       return false;
     }
+  }
+  if (!CheckUnusedOptions(given, parsed.settings, error)) {
+    return false;
   }
   if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
     *error = *conflict;

@@ -93,6 +93,8 @@ struct FileValue {
   std::unique_ptr<PendingFile> StudyFiles::*pending;  // an output's pending file; null: an input
   bool drawn;                                         // gnuplot draws it
   bool from_runs;  // made from runs, so a shard without seeds cannot write it
+  // A table written gzip-compressed under a name that ends in ".gz".
+  bool compressible = false;
 };
 // The file names up to the next option, none empty.
 struct FilesValue {
@@ -143,7 +145,8 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 // spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
 // on top of what it holds. Returns false, with `*error` one phrase, for
 // whatever ParseStudyOptions refuses in them, for any other option ("--jobs
-// is not a setting of the search") and for settings that conflict.
+// is not a setting of the search"), for an option of breeding beside
+// --search random, and for settings that conflict.
 bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
                          std::string* error);
 

@@ -21,7 +21,7 @@ LineReader::Result LineReader::Next(std::size_t max_length, std::string* line) {
     if (buffer_.size() - start_ > max_length) {
       return Result::kTooLong;
     }
-    if (ended_) {
+    if (ended_ && !Holding()) {
       if (start_ == buffer_.size()) {
         return Result::kEnd;
       }
@@ -42,6 +42,9 @@ LineReader::Result LineReader::Next(std::size_t max_length, std::string* line) {
 }
 
 LineReader::Result LineReader::Fill() {
+  if (Holding()) {
+    return Decode();
+  }
   while (true) {
     if (CaughtStopSignal() != 0) {
       return Result::kStopped;
@@ -56,20 +59,50 @@ LineReader::Result LineReader::Fill() {
     if (events[1].revents == 0) {
       continue;
     }
-    const std::size_t before = buffer_.size();
-    switch (ReadSome(fd_, &buffer_)) {
+    std::string* const into = format_ == Format::kPlain ? &buffer_ : &raw_;
+    const std::size_t before = into->size();
+    switch (ReadSome(fd_, into)) {
       case ReadResult::kMore:
-        if (buffer_.size() > before) {
-          return Result::kLine;
+        if (into->size() > before) {
+          return Decode();
         }
         break;
       case ReadResult::kEnd:
         ended_ = true;
-        return Result::kLine;
+        return Decode();
       case ReadResult::kFailed:
         return Result::kFailed;
     }
   }
+}
+
+// The format is known by the first two bytes, or by all the input has.
+LineReader::Result LineReader::Decode() {
+  if (format_ == Format::kUnknown) {
+    if (raw_.size() < 2 && !ended_) {
+      return Result::kLine;
+    }
+    format_ = StartsAsGzip(raw_) ? Format::kGzip : Format::kPlain;
+    if (format_ == Format::kPlain) {
+      buffer_ += raw_;
+      raw_.clear();
+      return Result::kLine;
+    }
+    gzip_ = std::make_unique<GzipReader>();
+  }
+  if (format_ == Format::kPlain) {
+    return Result::kLine;
+  }
+  gzip_->Give(raw_);
+  raw_.clear();
+  if (!gzip_->Take(&buffer_, &fault_)) {
+    return Result::kDamaged;
+  }
+  if (ended_ && !gzip_->Holds() && !gzip_->Whole()) {
+    fault_ = "the gzip stream is cut short";
+    return Result::kDamaged;
+  }
+  return Result::kLine;
 }
 
 }  // namespace study

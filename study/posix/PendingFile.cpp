@@ -15,6 +15,7 @@
 
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
+#include "posix/Gzip.h"
 #include "posix/StopSignals.h"
 
 namespace study {
@@ -320,14 +321,35 @@ bool PendingFile::StillOwn(std::string* error) const {
   return false;
 }
 
+void PendingFile::Compress() { gzip_ = std::make_unique<GzipWriter>(); }
+
+// zlib fails only for want of memory.
 bool PendingFile::Write(const std::string& contents, std::string* error) {
-  if (!WriteAll(fd_, contents)) {
-    return Fail("write", error);
+  if (gzip_ == nullptr) {
+    return WriteAll(fd_, contents) || Fail("write", error);
   }
-  return true;
+  std::string packed;
+  if (!gzip_->Add(contents, &packed)) {
+    errno = ENOMEM;
+    return Fail("compress", error);
+  }
+  return WriteAll(fd_, packed) || Fail("write", error);
+}
+
+bool PendingFile::EndStream(std::string* error) {
+  std::string rest;
+  if (!gzip_->End(&rest)) {
+    errno = ENOMEM;
+    return Fail("compress", error);
+  }
+  gzip_.reset();
+  return WriteAll(fd_, rest) || Fail("write", error);
 }
 
 bool PendingFile::Finish(std::string* error) {
+  if (gzip_ != nullptr && !EndStream(error)) {
+    return false;
+  }
   if (InPlace()) {
     if (!Stream(error)) {
       const int cause = errno;

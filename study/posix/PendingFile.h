@@ -7,6 +7,8 @@
 
 namespace study {
 
+class GzipWriter;
+
 // An output file that appears only when it is complete, never replacing
 // what it must not. Its contents gather in a pending file, made up front so
 // that a target that cannot be written is known before any work starts;
@@ -49,7 +51,8 @@ namespace study {
 //
 // The object owns its pending file and its descriptors; not copyable. It is
 // written by appending, any number of times, so it can take a file that is
-// streamed in as the work goes on.
+// streamed in as the work goes on; compressed, what is appended becomes one
+// gzip stream, which Finish ends, so the commit and the mode hold alike.
 class PendingFile {
  public:
   // Whether the pending file of a replaced target may be unnamed; kShortName
@@ -68,6 +71,9 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
+  // Makes the file gzip-compressed: what Write appends from now on is
+  // compressed. REQUIRES: nothing written yet.
+  void Compress();
   // Appends `contents`. On failure returns false, sets `*error`, and
   // discards the file. REQUIRES: neither finished nor discarded yet.
   bool Write(const std::string& contents, std::string* error);
@@ -123,6 +129,8 @@ class PendingFile {
   bool Rename(std::string* error);
   void Restore();
   bool Fail(const std::string& what, std::string* error);
+  // Writes the end of a compressed file's stream.
+  bool EndStream(std::string* error);
 
   const std::string target_;  // as the caller named it
   bool in_place_ = false;
@@ -134,6 +142,7 @@ class PendingFile {
   int dir_ = -1;         // replacing: the target's directory
   int device_ = -1;      // in place: the target, open for writing
   int fd_ = -1;          // the pending contents; -1 once committed or discarded
+  std::unique_ptr<GzipWriter> gzip_;  // while a compressed file's stream is open
 };
 
 // Whether a failure to create or write a file with this errno lies with the

@@ -58,7 +58,14 @@ RunsFiles::Outcome RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
   std::string line;
   while (true) {
     const bool header = reader->Lines() == 0;
-    switch (lines.Next(header ? kRunsHeaderLimit : kMergeLineLimit, &line)) {
+    const LineReader::Result result =
+        lines.Next(header ? kRunsHeaderLimit : kMergeLineLimit, &line);
+    if (tail == Tail::kCutTail && lines.Compressed()) {
+      // Its appends and its cut tail are a plain file's.
+      refusal_ = Where(names_.size() - 1, 1) + ": gzip-compressed, which a checkpoint never is";
+      return Outcome::kRefused;
+    }
+    switch (result) {
       case LineReader::Result::kLine:
         line_end_ += line.size() + 1;
         if (!reader->Line(line)) {
@@ -78,6 +85,9 @@ RunsFiles::Outcome RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
         return Outcome::kFailed;
       case LineReader::Result::kStopped:
         return Outcome::kStopped;
+      case LineReader::Result::kDamaged:
+        refusal_ = Where(names_.size() - 1, reader->Lines() + 1) + ": " + lines.Fault();
+        return Outcome::kRefused;
     }
   }
 }

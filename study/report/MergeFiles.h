@@ -28,7 +28,9 @@ struct RunPlace {
 
 // Reads per-run files as the runs of one study, each file as a stream, line
 // by line (see kMergeLineLimit and kRunsHeaderLimit), with a RunsCsvReader,
-// so memory does not grow with the files and garbage is refused at once.
+// so memory does not grow with the files and garbage is refused at once. A
+// file that is gzip-compressed is read as the text it holds (see
+// LineReader), but for a checkpoint, which is refused.
 // Across the files it reads, every run must have the same settings
 // (simplified programs or not among them) and every seed must stand once;
 // in an experiment's files, every run of one setup (RunRecord::setup), and

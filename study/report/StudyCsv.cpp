@@ -137,6 +137,30 @@ std::string Listed(const std::string& what, const std::vector<std::string>& quot
   return text;
 }
 
+// The settings a file written before the checksum may have; every other
+// later column came with the checksum or after it.
+bool PredatesChecksum(std::size_t column) {
+  static const char* const kOlderSettings[] = {"population", "generations", "generality"};
+  return !IsLaterColumn(column) ||
+         (IsSettingColumn(column) && std::find(std::begin(kOlderSettings), std::end(kOlderSettings),
+                                               ColumnName(column)) != std::end(kOlderSettings));
+}
+
+// A column of a header without the checksum that no file written before
+// the checksum has, which makes the header a damaged one; none when every
+// column predates the checksum or the header has it.
+std::optional<std::size_t> LaterThanChecksum(const std::vector<bool>& named) {
+  if (named[ChecksumColumn()]) {
+    return std::nullopt;
+  }
+  for (std::size_t column = 0; column < named.size(); ++column) {
+    if (named[column] && !PredatesChecksum(column)) {
+      return column;
+    }
+  }
+  return std::nullopt;
+}
+
 // The columns a file's header lacks, which only later ones may be.
 std::vector<std::string> MissingColumns(const std::vector<bool>& named) {
   std::vector<std::string> missing;
@@ -170,6 +194,10 @@ const RunsLayout& CurrentRunsLayout() {
   return kLayout;
 }
 
+bool HasSetupColumn(const RunsLayout& layout) {
+  return std::find(layout.begin(), layout.end(), SetupColumn()) != layout.end();
+}
+
 bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault) {
   const std::vector<std::string>& names = ColumnNames();
   std::vector<bool> named(names.size(), false);
@@ -190,6 +218,7 @@ bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fa
     layout->push_back(column);
   }
   const std::vector<std::string> missing = MissingColumns(named);
+  const std::optional<std::size_t> later = LaterThanChecksum(named);
   if (!named[kSeed]) {
     *fault = kNotRunsFile;
   } else if (!unknown.empty()) {
@@ -198,8 +227,11 @@ bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fa
     *fault = Listed("twice the column", twice);
   } else if (!missing.empty()) {
     *fault = Listed("no column", missing);
+  } else if (later) {
+    *fault = "no column 'checksum', which every file with the column " +
+             QuotedCell(ColumnName(*later)) + " has: the header is damaged";
   }
-  return unknown.empty() && twice.empty() && missing.empty() && named[kSeed];
+  return unknown.empty() && twice.empty() && missing.empty() && named[kSeed] && !later;
 }
 
 std::string RunsCsvHeader(const RunsLayout& layout) {
@@ -459,16 +491,24 @@ bool RunsCsvReader::Checksum(const Cells& cells, int generation) {
               std::to_string(current_.seed) + "'s rows: the run was changed after it was written");
 }
 
+// The best score is the population's least, so never above its average,
+// which is rounded down.
 bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
-  return Number(cells, kAverage, 0, kLargest, &figures->average) &&
-         Number(cells, kBest, 0, kLargest, &figures->best) &&
-         Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted) &&
+  if (!Number(cells, kAverage, 0, kLargest, &figures->average) ||
+      !Number(cells, kBest, 0, kLargest, &figures->best)) {
+    return false;
+  }
+  if (figures->average < figures->best) {
+    return Fail("average " + cells[kAverage] + " is below the best " + cells[kBest]);
+  }
+  return Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted) &&
          Population(cells, figures);
 }
 
 // The population's figures, all three or none, and so in every row of a
 // run: its largest tree is at least as large as its best and its mean, and
-// it holds at least one tree.
+// it holds at least one tree and at most one per program: as many as the
+// population, and one more when that is odd, as children come in pairs.
 bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
   const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
   const bool absent =
@@ -481,8 +521,9 @@ bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
     return true;
   }
   PopulationFigures population;
+  const int programs = settings_.population + settings_.population % 2;
   if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
-      !Number(cells, DistinctTreesColumn(), 1, kLargest, &population.distinct_trees)) {
+      !Number(cells, DistinctTreesColumn(), 1, programs, &population.distinct_trees)) {
     return false;
   }
   const std::string& cell = cells[MeanSizeColumn()];
@@ -674,6 +715,10 @@ bool RunsCsvReader::Fail(const std::string& what) {
 
 bool RunsCsvReader::Line(const std::string& text) {
   ++line_;
+  if (!text.empty() && text.back() == '\r') {
+    const std::string line = text.substr(0, text.size() - 1);
+    return line_ == 1 ? Header(line) : Row(line);
+  }
   return line_ == 1 ? Header(text) : Row(text);
 }
 

@@ -54,13 +54,16 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 // of its name in the header a study writes now. A file written before a
 // setting had its column lacks it; its rows hold that setting's default.
 // A file written before the checksum had its column lacks it, and its runs
-// are read unchecked. A file written before the population's columns lacks
+// are read unchecked; it has no column that came with the checksum or
+// after it (see ReadRunsHeader). A file written before the population's columns lacks
 // them, and its records hold no population figures.
 using RunsLayout = std::vector<std::size_t>;
 // The layout a study writes: every column but the setup's, in the order of
 // RunsCsvHeader; and the one an experiment writes, with every column.
 const RunsLayout& CurrentRunsLayout();
 const RunsLayout& ExperimentRunsLayout();
+// Whether the layout has the setup column, and so is an experiment's.
+bool HasSetupColumn(const RunsLayout& layout);
 
 // The per-run file's header line, and the rows of one run: RunsCsv is the
 // header followed by each run's rows. The layout, when given, is that of an
@@ -80,8 +83,11 @@ constexpr std::size_t kRunsHeaderLimit = 4096;
 // Reads a header line (without its end of line) into the file's layout.
 // Returns false, with `*fault` one phrase, for a line that names no seed
 // column ("not a per-run file: ..."), names a column this program does not
-// know ("unknown column 'foo'"), names one twice, or lacks a column other
-// than a setting's, the population's or the checksum.
+// know ("unknown column 'foo'"), names one twice, lacks a column other
+// than a setting's, the population's or the checksum, or lacks the checksum
+// while naming a column no file written before the checksum has (a setting
+// but population, generations and generality, the population's, the
+// setup): such a file lost its checksum, and is damaged, not old.
 bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault);
 
 // Where a per-run file is not what RunsCsv writes: the line, 1 being the
@@ -96,9 +102,12 @@ struct CsvFault {
 // columns are read by the names the header gives them, in any order. A
 // share reads back as the count it was printed from, which is exact for
 // every suite size. A file of its header line alone holds no runs and is
-// valid. Each call returns false, with the fault set, for any text RunsCsv
-// would not write: a first line ReadRunsHeader refuses, a line without its
-// end, a field missing or left over, a malformed or out-of-range value,
+// valid. A line may end in "\r\n" as well as "\n", as a file saved on
+// Windows has it. Each call returns false, with the fault set, for any text
+// RunsCsv would not write: a first line ReadRunsHeader refuses, a line
+// without its end, a field missing or left over, a malformed or
+// out-of-range value, an average below its row's best, more distinct
+// trees than the population holds,
 // settings that change from row to row (in an experiment's file, from the
 // first row of the run's setup; a setup that is not a word of at most
 // kMaxSetupName, or changes within a run), a run whose generations are out of
@@ -118,7 +127,7 @@ class RunsCsvReader {
   // `fault` is not owned and must outlive the reader.
   RunsCsvReader(RunTaker run, CsvFault* fault);
 
-  // The next line, without its end of line.
+  // The next line, without its "\n"; a "\r" before it is no part of the line.
   bool Line(const std::string& text);
   // A last line that has no end of line: always a fault, and the header's
   // own fault first when it is the first line.
