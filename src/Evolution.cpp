@@ -261,7 +261,7 @@ void Evolution::UpdatePopulation() {
     return;
   }
   std::vector<Program> new_population;
-  new_population.reserve(PopSize + 1);
+  new_population.reserve(static_cast<std::size_t>(BredPopulation(Settings)));
   for (const int elite : Elites(Settings.elitism)) {
     new_population.push_back(Population[elite]);
   }

@@ -60,4 +60,16 @@ struct SearchSettings {
   Parsimony parsimony = Parsimony::kNone;
 };
 
+// The programs a generation after the first holds: under breeding the elites
+// and then children in pairs while fewer than the population are held, so
+// one more than the population when an odd number of children is wanted;
+// under random search the population. The first generation holds the
+// population. REQUIRES: `settings` as SearchSettings states.
+inline int BredPopulation(const SearchSettings& settings) {
+  if (settings.search == SearchMethod::kRandom) {
+    return settings.population;
+  }
+  return settings.population + (settings.population - settings.elitism) % 2;
+}
+
 #endif  // QUORVANE_SEARCHSETTINGS_H_

@@ -790,23 +790,34 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   }
 }
 
-// A bred generation of an odd population holds one child more than the
-// population, in pairs as children come, and so may hold as many distinct
-// trees; one more is refused.
-TEST(StudyCsvTest, AnOddPopulationsBredGenerationHoldsOneDistinctTreeMore) {
-  StudySettings odd = kThreeLists;
-  odd.population = 41;
-  std::vector<RunRecord> runs = TwoMeasuredRuns();
-  runs[0].generations[0].population->distinct_trees = 41;
-  runs[0].generations[1].population->distinct_trees = 42;
-  std::vector<RunRecord> read;
-  StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, odd), &read, &settings, &fault))
-      << fault.line << ": " << fault.what;
-  ExpectSameRuns(read, runs);
-  runs[0].generations[1].population->distinct_trees = 43;
-  ExpectRefused({RunsCsv(runs, odd), 3, "distinct_trees 43 is outside 1 to 42"});
+// A bred generation holds one child more than the population when the
+// children it wants, after its elites, are odd in number, as children come
+// in pairs; it may hold as many distinct trees, and one more is refused.
+TEST(StudyCsvTest, ABredGenerationOfAnOddNumberOfChildrenHoldsOneDistinctTreeMore) {
+  const struct {
+    int population;
+    int elitism;
+    int programs;
+  } cases[] = {{41, 0, 42}, {60, 1, 61}, {41, 1, 41}, {60, 0, 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) + " elites");
+    StudySettings settings_of_run = kThreeLists;
+    settings_of_run.population = c.population;
+    settings_of_run.elitism = c.elitism;
+    std::vector<RunRecord> runs = TwoMeasuredRuns();
+    runs[0].generations[0].population->distinct_trees = c.population;
+    runs[0].generations[1].population->distinct_trees = c.programs;
+    std::vector<RunRecord> read;
+    StudySettings settings;
+    CsvFault fault;
+    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, settings_of_run), &read, &settings, &fault))
+        << fault.line << ": " << fault.what;
+    ExpectSameRuns(read, runs);
+    runs[0].generations[1].population->distinct_trees = c.programs + 1;
+    ExpectRefused({RunsCsv(runs, settings_of_run), 3,
+                   "distinct_trees " + std::to_string(c.programs + 1) + " is outside 1 to " +
+                       std::to_string(c.programs)});
+  }
 }
 
 // A file written before the population's columns, and so before the

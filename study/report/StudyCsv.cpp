@@ -507,8 +507,8 @@ bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
 
 // The population's figures, all three or none, and so in every row of a
 // run: its largest tree is at least as large as its best and its mean, and
-// it holds at least one tree and at most one per program: as many as the
-// population, and one more when that is odd, as children come in pairs.
+// it holds at least one tree and at most one per program of the largest
+// generation (BredPopulation).
 bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
   const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
   const bool absent =
@@ -521,7 +521,7 @@ bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
     return true;
   }
   PopulationFigures population;
-  const int programs = settings_.population + settings_.population % 2;
+  const int programs = BredPopulation(settings_);
   if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
       !Number(cells, DistinctTreesColumn(), 1, programs, &population.distinct_trees)) {
     return false;
