@@ -633,6 +633,20 @@ TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
 
 // The parents of the pair tests under `settings` with two programs:
 // PROC2(SR, MR), scoring 5, and SR, scoring 3.
+// The shapes of the programs of the one generation that `evolution` breeds
+// and scores from exactly the scripted `draws`; a test fails if it takes more
+// or fewer.
+std::vector<std::string> BredShapes(Evolution& evolution, const std::vector<int>& draws) {
+  scripted_rand::Script(draws);
+  evolution.UpdatePopulation();
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  std::vector<std::string> shapes;
+  for (const Program& program : PopulationOf(evolution)) {
+    shapes.push_back(Shape(program.GetRoot()));
+  }
+  return shapes;
+}
+
 std::unique_ptr<Evolution> ParentsEvolution(SearchSettings settings) {
   settings.population = 2;
   scripted_rand::Always(9);
@@ -693,16 +707,11 @@ TEST(UpdatePopulationTest, TheTreeDepthLimitsTheSubtreesMutationGrows) {
     settings.tournament = 1;
     settings.test_lists = 1;
     std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
-    std::vector<Program>& population = PopulationOf(*evolution);
     std::vector<int> draws = {0, 1, 9, 9, 0, 1};  // dad, mom, the babies' trees, the crossover
     Append(draws, c.mutation_draws);
     Append(draws, std::vector<int>(11, 0));
-    scripted_rand::Script(draws);
-    evolution->UpdatePopulation();
-    EXPECT_EQ(scripted_rand::Remaining(), 0);
-    ASSERT_EQ(population.size(), 2u);
-    EXPECT_EQ(Shape(population[0].GetRoot()), c.baby1_listing);
-    EXPECT_EQ(Shape(population[1].GetRoot()), c.baby2_listing);
+    EXPECT_EQ(BredShapes(*evolution, draws),
+              (std::vector<std::string>{c.baby1_listing, c.baby2_listing}));
   }
 }
 
@@ -713,14 +722,9 @@ TEST(UpdatePopulationTest, AMutationChanceOfZeroDrawsButNeverMutates) {
   settings.mutation = 0;
   settings.test_lists = 1;
   std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
-  std::vector<Program>& population = PopulationOf(*evolution);
   std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
   Append(draws, std::vector<int>(11, 0));
-  scripted_rand::Script(draws);
-  evolution->UpdatePopulation();
-  EXPECT_EQ(scripted_rand::Remaining(), 0);
-  EXPECT_EQ(Shape(population[0].GetRoot()), "PROC2(SR,SR)");
-  EXPECT_EQ(Shape(population[1].GetRoot()), "MR");
+  EXPECT_EQ(BredShapes(*evolution, draws), (std::vector<std::string>{"PROC2(SR,SR)", "MR"}));
 }
 
 // Under a crossover chance of 90 the pair's first draw after its two
@@ -747,15 +751,9 @@ TEST(UpdatePopulationTest, TheCrossoverChanceIsTheFirstDrawAfterThePairsSelectio
     settings.crossover = c.crossover;
     settings.test_lists = 1;
     std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
-    std::vector<Program>& population = PopulationOf(*evolution);
     std::vector<int> draws = c.draws;
     Append(draws, std::vector<int>(11, 0));
-    scripted_rand::Script(draws);
-    evolution->UpdatePopulation();
-    EXPECT_EQ(scripted_rand::Remaining(), 0);
-    ASSERT_EQ(population.size(), 2u);
-    EXPECT_EQ(Shape(population[0].GetRoot()), c.baby1);
-    EXPECT_EQ(Shape(population[1].GetRoot()), c.baby2);
+    EXPECT_EQ(BredShapes(*evolution, draws), (std::vector<std::string>{c.baby1, c.baby2}));
   }
 }
 
