@@ -11,7 +11,7 @@
 # prints the medians of both, the median of the ratios compressed / plain
 # pair by pair, and the files' sizes.
 #   bench/gzip_cost.sh QUORVANESTUDY DIR SEEDS TIMES [ARGS...]
-# e.g. bench/gzip_cost.sh build/release/study/QuorvaneStudy /tmp/gz 1-4000 7 \
+# e.g. bench/gzip_cost.sh build/release/study/QuorvaneStudy scratch 1-4000 7 \
 #        --population 100 --jobs 8
 set -euf
 study=$1
