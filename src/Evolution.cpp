@@ -371,14 +371,24 @@ int Evolution::TournamentWinner(int n) const {
   int min_fitness = kTournamentCeiling;
   int chosen_one = 0;
   const bool parsimony = Settings.parsimony == Parsimony::kLexicographic;
+  // The winner's node count, counted at the first tie it meets; 0 until then.
+  int chosen_size = 0;
   for (int i = 0; i < n; ++i) {
     const int this_try = rand() % PopSize;
     const int fitness = Population[this_try].Fitness;
-    if (fitness < min_fitness || (parsimony && fitness == min_fitness &&
-                                  CountNodes(Population[this_try].GetRoot()) <
-                                      CountNodes(Population[chosen_one].GetRoot()))) {
+    if (fitness < min_fitness) {
       chosen_one = this_try;
       min_fitness = fitness;
+      chosen_size = 0;
+    } else if (parsimony && fitness == min_fitness) {
+      if (chosen_size == 0) {
+        chosen_size = CountNodes(Population[chosen_one].GetRoot());
+      }
+      const int size = CountNodes(Population[this_try].GetRoot());
+      if (size < chosen_size) {
+        chosen_one = this_try;
+        chosen_size = size;
+      }
     }
   }
   return chosen_one;
