@@ -770,25 +770,21 @@ TEST(UpdatePopulationTest, ElitesLeadTheNextPopulationInTheirOrderAndPairsFillIt
   scripted_rand::Always(9);
   Evolution evolution(settings);
   std::vector<Program>& population = PopulationOf(evolution);
-  const int scores[] = {5, 3, 3, 1};
-  for (int i = 0; i < 4; ++i) {
-    population[i] = ProgramFrom(i == 0 ? std::vector<int>{2, 6, 4} : std::vector<int>{6});
-    population[i].Fitness = scores[i];
-    population[i].ProgramState.location = i;
+  const struct {
+    std::vector<int> draws;
+    int score;
+  } programs[] = {{{2, 6, 4}, 5}, {{6}, 3}, {{4}, 3}, {{6}, 1}};
+  for (std::size_t i = 0; i < population.size(); ++i) {
+    population[i] = ProgramFrom(programs[i].draws);
+    population[i].Fitness = programs[i].score;
   }
-  population[2] = ProgramFrom({4});
-  population[2].Fitness = 3;
   // One pair: program 0 and program 1, crossed, neither mutated.
   std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
   Append(draws, std::vector<int>(11, 0));
-  scripted_rand::Script(draws);
-  evolution.UpdatePopulation();
-  EXPECT_EQ(scripted_rand::Remaining(), 0);
-  ASSERT_EQ(population.size(), 5u);
-  const char* const shapes[] = {"SR", "SR", "MR", "PROC2(SR,SR)", "MR"};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(Shape(population[i].GetRoot()), shapes[i]) << i;
-    EXPECT_EQ(population[i].Fitness, 0) << "scored on the new, sorted list";
+  EXPECT_EQ(BredShapes(evolution, draws),
+            (std::vector<std::string>{"SR", "SR", "MR", "PROC2(SR,SR)", "MR"}));
+  for (const Program& program : population) {
+    EXPECT_EQ(program.Fitness, 0) << "scored on the new, sorted list";
   }
 }
 

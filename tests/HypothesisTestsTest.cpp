@@ -241,6 +241,18 @@ struct WilcoxonCase {
   double p;
 };
 
+// The case's p, and the same with the two setups swapped: every difference
+// negated.
+void ExpectWilcoxonBothWays(const WilcoxonCase& c) {
+  EXPECT_NEAR(WilcoxonSignedRankTest(c.differences), c.p, c.p * 1e-9);
+  std::vector<std::int64_t> negated;
+  for (const std::int64_t d : c.differences) {
+    negated.push_back(-d);
+  }
+  EXPECT_NEAR(WilcoxonSignedRankTest(negated), c.p, c.p * 1e-9)
+      << "swapping the two setups leaves p unchanged";
+}
+
 // W is the rank sum of the positive differences after the zeros are
 // dropped. The values were computed independently in Python from midranks
 // in exact fractions and the tie term of the group sizes, then erfc; the
@@ -269,13 +281,7 @@ TEST(HypothesisTestsTest, WilcoxonRanksTheNonzeroDifferencesWithMeanRanksForTies
   };
   for (const WilcoxonCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.differences));
-    EXPECT_NEAR(WilcoxonSignedRankTest(c.differences), c.p, c.p * 1e-9);
-    std::vector<std::int64_t> negated;
-    for (const std::int64_t d : c.differences) {
-      negated.push_back(-d);
-    }
-    EXPECT_NEAR(WilcoxonSignedRankTest(negated), c.p, c.p * 1e-9)
-        << "swapping the two setups leaves p unchanged";
+    ExpectWilcoxonBothWays(c);
     const std::vector<std::int64_t> reversed(c.differences.rbegin(), c.differences.rend());
     EXPECT_NEAR(WilcoxonSignedRankTest(reversed), c.p, c.p * 1e-9)
         << "the order of the seeds does not matter";
@@ -310,12 +316,7 @@ TEST(HypothesisTestsTest, WilcoxonIsExactWithoutTiesUpToFiftyDifferences) {
   };
   for (const WilcoxonCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.differences));
-    EXPECT_NEAR(WilcoxonSignedRankTest(c.differences), c.p, c.p * 1e-9);
-    std::vector<std::int64_t> negated;
-    for (const std::int64_t d : c.differences) {
-      negated.push_back(-d);
-    }
-    EXPECT_NEAR(WilcoxonSignedRankTest(negated), c.p, c.p * 1e-9);
+    ExpectWilcoxonBothWays(c);
   }
 }
 
