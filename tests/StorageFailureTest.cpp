@@ -121,7 +121,8 @@ TEST(StorageFailureTest, AFlushThatFailedOnceFailsTheStudyThoughLaterOnesSucceed
   ASSERT_EQ(workers.size(), 1U);
   ASSERT_EQ(kill(workers[0], SIGSTOP), 0);
   std::this_thread::sleep_for(study::Checkpoint::kSyncInterval + std::chrono::milliseconds(1500));
-  ASSERT_EQ(kill(workers[0], SIGCONT), 0);
+  // The study may already have ended its worker on the failed flush.
+  ASSERT_TRUE(kill(workers[0], SIGCONT) == 0 || errno == ESRCH) << std::strerror(errno);
   const ProcessResult result = study.Finish();
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
   EXPECT_NE(result.err.find(FlushFailed(checkpoint)), std::string::npos) << result.err;
