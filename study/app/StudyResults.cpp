@@ -8,6 +8,7 @@
 #include "app/StudySignals.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
+#include "report/GraphPicture.h"
 #include "report/MergeFiles.h"
 
 namespace study {
@@ -21,6 +22,23 @@ Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::
     return Status::Failed(error);
   }
   return Status::Ok();
+}
+
+// Writes the graph that `results` makes to `file` in the form its name asks for.
+Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile>& file) {
+  if (file == nullptr || !results.graph) {
+    return Status::Ok();
+  }
+  const GraphForm form = DotForm(file->Target());
+  if (form == GraphForm::kText) {
+    return Write(file, results.graph);
+  }
+  std::string picture;
+  std::string error;
+  if (!DrawGraph(results.graph(), form, &picture, &error)) {
+    return Status::Failed("cannot draw " + file->Target() + ": " + error);
+  }
+  return file->Write(picture, &error) ? Status::Ok() : Status::Failed(error);
 }
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
@@ -50,7 +68,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
   if (Status status = Write(files.summary, results.summary); !status.ok()) {
     return status;
   }
-  if (Status status = Write(files.dot, results.graph); !status.ok()) {
+  if (Status status = WriteGraph(results, files.dot); !status.ok()) {
     return status;
   }
   if (Status status = Write(files.algorithms, results.algorithms); !status.ok()) {
