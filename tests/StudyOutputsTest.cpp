@@ -143,8 +143,8 @@ TEST(StudyOutputsTest, AnOutputThatAliasesAnotherOrAMergeInputIsRefusedBeforeAny
     SCOPED_TRACE(testing::PrintToString(c.args));
     ExpectRefusal(Study(c.args), c.message);
     EXPECT_EQ(ReadFile(dir.File("m.csv")), m);
-    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"hard.csv", "hard.dot", "link.csv",
-                                                    "link.dot", "m.csv"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::set<std::string>{"hard.csv", "hard.dot", "link.csv", "link.dot", "m.csv"}));
   }
 }
 
@@ -467,7 +467,7 @@ TEST(StudyOutputsTest, AGraphIsDrawnByDotInTheFormatItsNameAsksFor) {
     std::string starts;
   } cases[] = {
       {"best.SVG", "<?xml"}, {"best.png", "\x89PNG\r\n"}, {"best.pdf", "%PDF-"},
-      {"best.gv", text},     {"best.Dot", text},            {"best", text},
+      {"best.gv", text},     {"best.Dot", text},          {"best", text},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,8 +74,7 @@ std::string GraphTextExtensions() { return Listed(kTextForms, true); }
 
 bool DotAvailable() { return !FindInPath("dot").empty(); }
 
-bool DrawGraph(const std::string& graph, GraphForm form, std::string* picture,
-               std::string* error) {
+bool DrawGraph(const std::string& graph, GraphForm form, std::string* picture, std::string* error) {
   const std::string dot = FindInPath("dot");
   if (dot.empty()) {
     *error = "dot not found in PATH";
