@@ -144,9 +144,9 @@ TEST(GzipTest, OnePieceWhoseCompressedFormPassesOneChunkComesBackWhole) {
   GzipReader reader;
   reader.Give(compressed);
   std::string out;
-  std::string fault;
   while (reader.Holds()) {
-    ASSERT_TRUE(reader.Take(&out, &fault)) << fault;
+    const Status taken = reader.Take(&out);
+    ASSERT_TRUE(taken.ok()) << taken.Message();
   }
   EXPECT_TRUE(reader.Whole());
   EXPECT_EQ(out.size(), text.size());

@@ -126,7 +126,7 @@ Status StudyFiles::Commit() {
 
 Status StudyFiles::Deliver(const std::string& tables) {
   std::signal(SIGPIPE, SIG_IGN);
-  const Status finished = Finish();
+  Status finished = Finish();
   HonourStopSignal(*this);
   if (!finished.ok()) {
     return finished;
