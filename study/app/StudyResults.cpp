@@ -1,6 +1,5 @@
 #include "app/StudyResults.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "app/Messages.h"
@@ -17,11 +16,7 @@ namespace {
 
 // Writes what `make` gives to `file`, made only when the file is asked for.
 Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make) {
-  std::string error;
-  if (file != nullptr && make && !file->Write(make(), &error)) {
-    return Status::Failed(error);
-  }
-  return Status::Ok();
+  return file != nullptr && make ? file->Write(make()) : Status::Ok();
 }
 
 // Writes the graph that `results` makes to `file` in the form its name asks for.
@@ -33,12 +28,11 @@ Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile
   if (form == GraphForm::kText) {
     return Write(file, results.graph);
   }
-  std::string picture;
-  std::string error;
-  if (!DrawGraph(results.graph(), form, &picture, &error)) {
-    return Status::Failed("cannot draw " + file->Target() + ": " + error);
+  StatusOr<std::string> picture = DrawGraph(results.graph(), form);
+  if (!picture.ok()) {
+    return Status::Failed("cannot draw " + file->Target() + ": " + picture.status().Message());
   }
-  return file->Write(picture, &error) ? Status::Ok() : Status::Failed(error);
+  return file->Write(*picture);
 }
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
@@ -56,10 +50,7 @@ Status WriteReport(const StudyResults& results, PendingFile& report) {
   if (!DrawForPage(results.plot, &svg, &error)) {
     return Status::Failed("cannot draw the plot of " + report.Target() + ": " + FirstLine(error));
   }
-  if (!report.Write(results.page(svg), &error)) {
-    return Status::Failed(error);
-  }
-  return Status::Ok();
+  return report.Write(results.page(svg));
 }
 
 // Fills every pending file but the per-run file. Only the committed files
@@ -90,10 +81,8 @@ Status Deliver(const StudyResults& results, StudyFiles& files) {
   if (Status stop = StopSignalStatus(); !stop.ok()) {
     status = stop;
   }
-  std::string error;
-  if (status.ok() && !files.Deliver(results.tables, &error)) {
-    // A target that became another study's checkpoint is the name's fault.
-    status = errno == EBUSY ? Status::BadInput(error) : Status::Failed(error);
+  if (status.ok()) {
+    status = files.Deliver(results.tables);
   }
   if (!status.ok()) {
     files.Discard();

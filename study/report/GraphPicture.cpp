@@ -74,28 +74,25 @@ std::string GraphTextExtensions() { return Listed(kTextForms, true); }
 
 bool DotAvailable() { return !FindInPath("dot").empty(); }
 
-bool DrawGraph(const std::string& graph, GraphForm form, std::string* picture, std::string* error) {
+StatusOr<std::string> DrawGraph(const std::string& graph, GraphForm form) {
   const std::string dot = FindInPath("dot");
   if (dot.empty()) {
-    *error = "dot not found in PATH";
-    return false;
+    return Status::Failed("dot not found in PATH");
   }
-  ChildResult result;
-  if (!RunChild(dot, {"dot", DotLanguage(form)}, graph, &result, error)) {
-    return false;
+  StatusOr<ChildResult> ran = RunChild(dot, {"dot", DotLanguage(form)}, graph);
+  if (!ran.ok()) {
+    return std::move(ran).status();
   }
+  ChildResult& result = *ran;
   if (result.stopped) {
-    *error = "dot was stopped by a signal";
-    return false;
+    return Status::Failed("dot was stopped by a signal");
   }
   if (result.exited && result.status == 0 && !result.out.empty()) {
-    *picture = std::move(result.out);
-    return true;
+    return std::move(result.out);
   }
-  const std::size_t end = result.err.find('\n');
-  const std::string said = result.err.substr(0, end);
-  *error = "dot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
-  return false;
+  const std::string said = result.err.substr(0, result.err.find('\n'));
+  return Status::Failed("dot " + DescribeChildEnd(result.wait_status) +
+                        (said.empty() ? "" : ": " + said));
 }
 
 }  // namespace study

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "posix/Status.h"
+
 namespace study {
 
 // How a program's graph is written by the name it goes to: as its DOT text,
@@ -27,12 +29,12 @@ std::string GraphTextExtensions();
 // Whether an executable `dot` lies in the directories of PATH.
 bool DotAvailable();
 
-// Draws the DOT text `graph` as a picture of `form` into `*picture`.
-// Returns true when dot ended with status 0 and wrote something; otherwise
-// false, with `*error` saying what went wrong, with the first of what dot
-// wrote on standard error. A stop signal caught meanwhile ends dot and the
-// call at once. REQUIRES: `form` is not kText.
-bool DrawGraph(const std::string& graph, GraphForm form, std::string* picture, std::string* error);
+// The picture of `form` that dot draws from the DOT text `graph`, when dot
+// ended with status 0 and wrote something; otherwise failed, saying what
+// went wrong with the first line of what dot wrote on standard error. A
+// stop signal caught meanwhile ends dot and the call at once.
+// REQUIRES: `form` is not kText.
+StatusOr<std::string> DrawGraph(const std::string& graph, GraphForm form);
 
 }  // namespace study
 
