@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kFitnessCeiling = 1000000;
-constexpr int kTournamentCeiling = 100000;
 constexpr int kStopBound = 2;  // rand() % 10 <= 2: 3 chances in 10
 
 // A probability test: one draw, accepted when its remainder is at most `bound`.
@@ -104,9 +104,8 @@ Evolution::Evolution(int p) : Evolution(WithPopulation(p)) {}
 
 Evolution::Evolution(const SearchSettings& settings)
     : PopSize(settings.population), Settings(settings) {
-  if (PopSize < 1) {
-    throw std::invalid_argument("Evolution needs a population of at least 1 program, not " +
-                                std::to_string(PopSize));
+  if (const std::optional<SettingsFault> fault = CheckSettings(settings)) {
+    throw std::invalid_argument(FaultText(settings, *fault));
   }
   BuildPopulation();
 }
@@ -124,12 +123,13 @@ void Evolution::BuildPopulation() {
 // Ramped half-and-half: the depth limits 1 to D in turn, each run of D
 // programs by the full and the grow method alternately.
 Program Evolution::NewProgram(int index) const {
-  if (Settings.init != InitMethod::kRamped) {
-    return Program(Settings.tree_depth);
+  GrowthRule rule = Growth(Settings);
+  if (Settings.init == InitMethod::kRamped) {
+    const int depth = Settings.tree_depth;
+    rule.depth_limit = 1 + index % depth;
+    rule.method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
   }
-  const int depth = Settings.tree_depth;
-  const TreeMethod method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
-  return {1 + index % depth, method};
+  return Program(rule);
 }
 
 void Evolution::Score() {
@@ -312,7 +312,7 @@ void Evolution::Breed(const Program& dad, const Program& mom,
     // The children's own trees would be overwritten by the parents' copies
     // at once; only their draws count.
     for (int i = 0; i < 2; ++i) {
-      SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+      SkipTreeDraws(0, Settings.tree_depth, Growth(Settings));
     }
   }
   Program baby1(dad);
@@ -325,7 +325,7 @@ void Evolution::Breed(const Program& dad, const Program& mom,
   for (int i = 0; i < 2; ++i) {
     Program& baby = *babies[i];
     if (DrawAtMost(100, Settings.mutation - 1)) {
-      Mutate(baby, Settings.tree_depth, Settings.pick);
+      Mutate(baby, Growth(Settings), Settings.pick);
     }
     if (Settings.max_size > 0 && CountNodes(baby.GetRoot()) > Settings.max_size) {
       baby = *parents[i];
@@ -473,25 +473,21 @@ TreeNode* Evolution::ChooseUniformNode(TreeNode* node) {
   return InnerNodeAt(node, &k);
 }
 
-void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
-
-void Evolution::Mutate(Program& program, int tree_depth) {
-  Mutate(program, tree_depth, PickMethod::kWalk);
-}
+void Evolution::Mutate(Program& program) { Mutate(program, GrowthRule(), PickMethod::kWalk); }
 
 // The stored depth of the site may be stale after a crossover; it is read as
 // it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program, int tree_depth, PickMethod pick) {
+void Evolution::Mutate(Program& program, const GrowthRule& rule, PickMethod pick) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
-    program.GenerateProgram(tree_depth);
+    program.GenerateProgram(rule);
     delete root;
     return;
   }
   TreeNode* MutateSite = Choose(root, pick);
   const int d = MutateSite->GetDepth();
-  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, tree_depth - 1 - d, tree_depth);
+  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, rule.depth_limit - 1 - d, rule);
   const int index = rand() % MutateSite->GetNumChildren();
   TreeNode* temp = MutateSite->Children[index];
   MutateSite->Children[index] = SubTreeRoot;

@@ -401,7 +401,7 @@ TEST(MutateTest, ReplacesOneSubtreeWithDrawsInOrder) {
 TEST(MutateTest, TheTreeDepthSetsTheNewSubtreesLimits) {
   Program program = ProgramFrom({2, 6, 4});
   scripted_rand::Script({0, 2, 2, 3, 9, 9, 9, 9, 1});
-  Evolution::Mutate(program, 4);
+  Evolution::Mutate(program, {4}, PickMethod::kWalk);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(SR,PROC2(PROC2(IAE(SR,SR),SR),SR))");
 }
@@ -757,6 +757,25 @@ TEST(UpdatePopulationTest, TheCrossoverChanceIsTheFirstDrawAfterThePairsSelectio
   }
 }
 
+// Under the function set IBL+ML (IBL 1 and ML 1 below the limit, ML alone at
+// it) the babies' trees that crossover overwrites draw as that set grows
+// them, IBL(ML,ML) and ML, and a mutation grows its subtree from the set.
+TEST(UpdatePopulationTest, AFunctionSetGrowsTheSkippedTreesAndTheMutationsFromItsKinds) {
+  SearchSettings settings;
+  settings.tournament = 1;
+  settings.test_lists = 1;
+  settings.function_set = KindSet().With(IBL).With(ML);
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<int> draws = {0, 1};    // dad: program 0, PROC2(SR,MR); mom: program 1, SR
+  Append(draws, {0, 1, 1, 1});        // the babies' trees: IBL(ML,ML), then ML
+  Append(draws, {0, 1});              // the crossover: dad's root, its slot 1 for mom's root
+  Append(draws, {5, 0, 0, 1, 1, 0});  // baby1 mutated at its root's slot 0: IBL(ML,ML)
+  Append(draws, {50});                // baby2 kept
+  Append(draws, std::vector<int>(11, 0));
+  EXPECT_EQ(BredShapes(*evolution, draws),
+            (std::vector<std::string>{"PROC2(IBL(ML,ML),SR)", "MR"}));
+}
+
 // Elites are the lowest scores in a stable order, copied first without a
 // draw; the pairs then fill the population, an odd remainder giving one
 // program more, and every program is scored anew.
@@ -1017,7 +1036,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
 TEST(MutateTest, TheUniformPickChoosesTheSiteWithOneDraw) {
   Program program = ProgramFrom({2, 0, 6, 5, 4});
   scripted_rand::Script({1, 0, 1});
-  Evolution::Mutate(program, kDefaultTreeDepth, PickMethod::kUniform);
+  Evolution::Mutate(program, GrowthRule(), PickMethod::kUniform);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(SR,MR),MR)");
 }
@@ -1172,7 +1191,7 @@ TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
     std::vector<Program> programs;
     programs.reserve(static_cast<std::size_t>(settings.population));
     for (int i = 0; i < settings.population; ++i) {
-      programs.emplace_back(settings.tree_depth);
+      programs.emplace_back(Growth(settings));
     }
     for (int cycle = 0; cycle < c.test_lists; ++cycle) {
       const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);

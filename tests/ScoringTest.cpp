@@ -161,7 +161,7 @@ TEST(ScoreListTest, ScoresAsTheInterpreterOnRandomTreesListsAndPassCounts) {
   std::mt19937 lists(7);
   scripted_rand::Free(11);
   for (int t = 0; t < 300; ++t) {
-    const TreePtr tree(GenerateTreeNode(0, 6, 6));
+    const TreePtr tree(GenerateTreeNode(0, 6, {6}));
     const CompiledTree compiled(tree.get());
     for (int length = 1; length <= kMaxScoredLength; ++length) {
       std::vector<int> list(length);
