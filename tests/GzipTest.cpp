@@ -106,11 +106,11 @@ TEST(GzipTest, WhatTheWriterMakesInPiecesReadsBackABoundedPieceAtATime) {
   GzipReader reader;
   reader.Give(compressed);
   std::size_t total = 0;
-  std::string fault;
   std::string out;
   while (reader.Holds()) {
     out.clear();
-    ASSERT_TRUE(reader.Take(&out, &fault)) << fault;
+    const Status taken = reader.Take(&out);
+    ASSERT_TRUE(taken.ok()) << taken.Message();
     ASSERT_LE(out.size(), GzipReader::kPiece);
     ASSERT_EQ(out.find_first_not_of('7'), std::string::npos);
     total += out.size();
@@ -144,9 +144,9 @@ TEST(GzipTest, OnePieceWhoseCompressedFormPassesOneChunkComesBackWhole) {
   GzipReader reader;
   reader.Give(compressed);
   std::string out;
-  std::string fault;
   while (reader.Holds()) {
-    ASSERT_TRUE(reader.Take(&out, &fault)) << fault;
+    const Status taken = reader.Take(&out);
+    ASSERT_TRUE(taken.ok()) << taken.Message();
   }
   EXPECT_TRUE(reader.Whole());
   EXPECT_EQ(out.size(), text.size());

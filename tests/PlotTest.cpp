@@ -116,10 +116,9 @@ void ExpectWellFormedSvg(const std::string& path) {
   EXPECT_EQ(svg.substr(0, last + 1).substr(last + 1 - 6), "</svg>");
   const std::string xmllint = FindInPath("xmllint");
   if (!xmllint.empty()) {
-    ChildResult checked;
-    std::string error;
-    ASSERT_TRUE(RunChild(xmllint, {"xmllint", "--noout", path}, "", &checked, &error)) << error;
-    EXPECT_TRUE(checked.exited && checked.status == 0) << checked.err;
+    const StatusOr<ChildResult> checked = RunChild(xmllint, {"xmllint", "--noout", path}, "");
+    ASSERT_TRUE(checked.ok()) << checked.status().Message();
+    EXPECT_TRUE(checked->exited && checked->status == 0) << checked->err;
   }
 }
 

@@ -146,11 +146,13 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   argv.push_back(DeviceName(picture.fd));
   inherited.push_back(picture.fd);
   argv.insert(argv.end(), words.begin(), words.end());
-  ChildResult result;
-  if (!RunChild(gnuplot, argv, TerminalDefinition(picture.format) + std::string(script), &result,
-                error, inherited)) {
+  const StatusOr<ChildResult> ran =
+      RunChild(gnuplot, argv, TerminalDefinition(picture.format) + std::string(script), inherited);
+  if (!ran.ok()) {
+    *error = ran.status().Message();
     return false;
   }
+  const ChildResult& result = *ran;
   if (result.stopped) {
     *error = "gnuplot was stopped by a signal";
     return false;
