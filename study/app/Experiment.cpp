@@ -312,17 +312,16 @@ Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
   };
   delivered.tables = header + Tables(setups);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
-  delivered.plot = [&setups](const Picture& picture, std::string* why) {
+  delivered.plot = [&setups](const Picture& picture) {
     if (setups.size() == 1) {
-      return DrawPlot(SummaryCsv(setups[0].rows), picture, why);
+      return DrawPlot(SummaryCsv(setups[0].rows), picture);
     }
     std::vector<std::string> names;
     names.reserve(setups.size());
     for (const SetupResults& setup : setups) {
       names.push_back(setup.name);
     }
-    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), picture,
-                              why);
+    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), picture);
   };
   return Deliver(delivered, files);
 }

@@ -83,8 +83,8 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   results.summary = [&rows] { return SummaryCsv(rows); };
   results.graph = [&counts] { return BestProgramGraph(counts); };
   results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
-  results.plot = [&](const Picture& picture, std::string* why) {
-    return DrawPlot(SummaryCsv(rows), TrainedSpan(settings), BeyondSpan(settings), picture, why);
+  results.plot = [&](const Picture& picture) {
+    return DrawPlot(SummaryCsv(rows), TrainedSpan(settings), BeyondSpan(settings), picture);
   };
   results.page = [&](const std::string& svg) {
     return StudyPage(counts, rows, algorithms, origin, svg);
