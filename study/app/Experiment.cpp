@@ -47,7 +47,7 @@ struct ExperimentRuns {
   std::vector<SetupBests> bests;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;          // why the last run could not be taken in
+  std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }

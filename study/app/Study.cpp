@@ -99,7 +99,7 @@ struct Progress {
   SummaryCounts counts;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;          // why the last run could not be taken in
+  std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
 
   // Takes in the run at `index` of the part. A failure is the checkpoint's
