@@ -61,6 +61,8 @@ std::vector<std::string> Words(const OptionRow& row) {
     words.emplace_back("1");
   } else if (std::holds_alternative<SizeValue>(row.value)) {
     words.emplace_back("64M");
+  } else if (const auto* choice = std::get_if<ChoiceValue>(&row.value)) {
+    words.emplace_back(choice->yes);
   } else if (row.value_name != nullptr) {
     words.push_back(std::string(row.name) + ".file");
   }
@@ -433,7 +435,12 @@ TEST(StudyOptionsTest, EveryOptionIsRefusedByTheCommandsItDoesNotGoWithByName) {
       args.insert(args.end(), words.begin(), words.end());
       const bool goes = (row.commands & CommandBit(line.command)) != 0;
       if (goes && line.command == Command::kStudy && row.needs != nullptr) {
-        args.push_back(std::string("--") + row.needs);
+        const std::vector<OptionRow>& rows = OptionRows();
+        const std::vector<std::string> needed = Words(*std::find_if(
+            rows.begin(), rows.end(), [&row](const OptionRow& other) {
+              return std::strcmp(other.name, row.needs) == 0;
+            }));
+        args.insert(args.end(), needed.begin(), needed.end());
       }
       SCOPED_TRACE(testing::PrintToString(args));
       StudyOptions options;
