@@ -117,8 +117,8 @@ TEST(ExperimentTableTest, SummaryAndTableHoldThePairedEffectSizesWithTheirInterv
   const ResultTable table = ExperimentResult(setups.Results());
   const auto cell = [](const ResultTable& result, std::size_t row, const std::string& name) {
     const std::vector<std::string> names = ColumnNames(result.columns);
-    return result.rows[row][static_cast<std::size_t>(
-        std::find(names.begin(), names.end(), name) - names.begin())];
+    return result.rows[row][static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                     names.begin())];
   };
   const struct {
     const ResultTable* result;

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
-#include <map>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -123,15 +123,14 @@ TEST(ExperimentTest, ThePairedEffectSizesEqualAnIndependentComputationFromThePer
   ScratchDirectory dir;
   const std::string setups =
       dir.Write("experiment.txt", "control:\nt2: --tournament 2\nm0: --mutation 0\n");
-  const ProcessResult result = Study(
-      {"--seeds", "1-20", "--population", "60", "--generations", "5", "--generality", "0",
-       "--experiment", setups, "--runs-csv", dir.File("runs.csv"), "--summary-csv",
-       dir.File("summary.csv")});
+  const ProcessResult result =
+      Study({"--seeds", "1-20", "--population", "60", "--generations", "5", "--generality", "0",
+             "--experiment", setups, "--runs-csv", dir.File("runs.csv"), "--summary-csv",
+             dir.File("summary.csv")});
   ASSERT_EQ(ExitStatus(result), 0) << result.err;
-  const std::vector<std::string> columns = {"setup",         "generation", "solved_only",
-                                            "control_only",  "d_solved",   "d_solved_low",
-                                            "d_solved_high", "hl_best",    "hl_best_low",
-                                            "hl_best_high"};
+  const std::vector<std::string> columns = {
+      "setup",        "generation",    "solved_only", "control_only", "d_solved",
+      "d_solved_low", "d_solved_high", "hl_best",     "hl_best_low",  "hl_best_high"};
   const Rows expected = {
       {"t2", "1", "0", "3", "-0.150000", "-0.336594", "0.015621", "13.750000", "4.500000",
        "21.000000"},
@@ -148,6 +147,7 @@ TEST(ExperimentTest, ThePairedEffectSizesEqualAnIndependentComputationFromThePer
     const std::string& generation = row[Column(summary[0], "generation")];
     if (row[0] != "setup" && row[0] != "control" && (generation == "1" || generation == "5")) {
       std::vector<std::string> cells;
+      cells.reserve(columns.size());
       for (const std::string& name : columns) {
         cells.push_back(row[Column(summary[0], name)]);
       }
@@ -238,8 +238,8 @@ Recomputed RecomputePair(const Rows& runs, const std::string& a, const std::stri
   figures.p_solved = study::McNemarExactTest(figures.only_a, figures.only_b);
   figures.p_best = study::WilcoxonSignedRankTest(differences);
   const auto seeds = static_cast<std::int64_t>(differences.size());
-  figures.solved = study::PairedProportionDifference(both, figures.only_a, figures.only_b,
-                                                     seeds - both - figures.only_a - figures.only_b);
+  figures.solved = study::PairedProportionDifference(
+      both, figures.only_a, figures.only_b, seeds - both - figures.only_a - figures.only_b);
   figures.best = study::HodgesLehmann(differences);
   return figures;
 }
@@ -310,8 +310,8 @@ TEST(ExperimentTest, TheTablesAtAGenerationAndOfEveryPairEqualTheTestsOfThePerRu
     }
   }
 
-  const ProcessResult merged = Study({"--merge", dir.File("runs.csv"), "--at-generation", "2",
-                                      "--pairs", "all"});
+  const ProcessResult merged =
+      Study({"--merge", dir.File("runs.csv"), "--at-generation", "2", "--pairs", "all"});
   ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
   EXPECT_EQ(merged.out.substr(merged.out.find('\n')), result.out.substr(result.out.find('\n')))
       << "a merge of the per-run file prints the same tables";
@@ -321,8 +321,8 @@ TEST(ExperimentTest, AGenerationOrPairsThatTheRunsCannotGiveAreRefused) {
   ScratchDirectory dir;
   const std::string setups = dir.Write("experiment.txt", "control:\nt2: --tournament 2\n");
   const std::string one = dir.Write("one.txt", "control:\n");
-  const std::vector<std::string> study = {"--seeds", "1-2", "--population", "20",
-                                          "--generations", "3", "--generality", "0"};
+  const std::vector<std::string> study = {"--seeds",       "1-2", "--population", "20",
+                                          "--generations", "3",   "--generality", "0"};
   ASSERT_EQ(ExitStatus(Study(With(study, {"--runs-csv", dir.File("study.csv")}))), 0);
   const BadInput cases[] = {
       {With(study, {"--experiment", setups, "--at-generation", "4"}),
@@ -339,8 +339,9 @@ TEST(ExperimentTest, AGenerationOrPairsThatTheRunsCannotGiveAreRefused) {
   }
   const ProcessResult merge = Study({"--merge", dir.File("study.csv"), "--at-generation", "1"});
   EXPECT_EQ(ExitStatus(merge), 2);
-  EXPECT_EQ(merge.err, "QuorvaneStudy: --at-generation goes with an experiment's runs, and the "
-                       "files hold a study's\n");
+  EXPECT_EQ(merge.err,
+            "QuorvaneStudy: --at-generation goes with an experiment's runs, and the "
+            "files hold a study's\n");
 }
 
 TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {

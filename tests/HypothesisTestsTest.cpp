@@ -407,11 +407,11 @@ TEST(HypothesisTestsTest, HodgesLehmannOfSymmetricDifferencesIsTheirCentre) {
     }
     return HodgesLehmann(differences);
   };
-  const ShiftEstimate some = symmetric(41 * 50);
+  const ShiftEstimate some = symmetric(std::int64_t{41} * 50);
   EXPECT_EQ(some.value, 7);
   EXPECT_EQ(some.low, 6.5);
   EXPECT_EQ(some.high, 7.5);
-  const ShiftEstimate many = symmetric(41 * 5000);
+  const ShiftEstimate many = symmetric(std::int64_t{41} * 5000);
   EXPECT_EQ(many.value, 7);
   EXPECT_EQ(many.low, 7) << "the Walsh averages tie at 7 across the interval";
   EXPECT_EQ(many.high, 7);

@@ -160,8 +160,8 @@ TEST(StatisticsTest, PairedProportionDifferenceHasNewcombesHybridScoreInterval) 
       {0, 3, 0, 0, 1, 0.20592328245977842, 1},
   };
   for (const PairedCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.both << " " << c.only_a << " " << c.only_b << " "
-                                    << c.neither);
+    SCOPED_TRACE(testing::Message()
+                 << c.both << " " << c.only_a << " " << c.only_b << " " << c.neither);
     const Estimate estimate = PairedProportionDifference(c.both, c.only_a, c.only_b, c.neither);
     EXPECT_NEAR(estimate.value, c.value, 1e-12);
     EXPECT_NEAR(estimate.interval.low, c.low, 1e-12);

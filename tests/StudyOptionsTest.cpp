@@ -436,8 +436,8 @@ TEST(StudyOptionsTest, EveryOptionIsRefusedByTheCommandsItDoesNotGoWithByName) {
       const bool goes = (row.commands & CommandBit(line.command)) != 0;
       if (goes && line.command == Command::kStudy && row.needs != nullptr) {
         const std::vector<OptionRow>& rows = OptionRows();
-        const std::vector<std::string> needed = Words(*std::find_if(
-            rows.begin(), rows.end(), [&row](const OptionRow& other) {
+        const std::vector<std::string> needed =
+            Words(*std::find_if(rows.begin(), rows.end(), [&row](const OptionRow& other) {
               return std::strcmp(other.name, row.needs) == 0;
             }));
         args.insert(args.end(), needed.begin(), needed.end());

@@ -371,8 +371,8 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
     return status;
   }
-  if (Status status = CheckView(ViewOf(options), experiment->setups[0].settings,
-                                experiment->setups.size());
+  if (Status status =
+          CheckView(ViewOf(options), experiment->setups[0].settings, experiment->setups.size());
       !status.ok()) {
     return status;
   }

@@ -95,10 +95,14 @@ std::vector<CellValue> PairedValues(const std::optional<Paired>& paired, bool wi
 std::vector<TableColumn> EffectColumns(const char* only_a = "solved_only",
                                        const char* only_b = "control_only",
                                        ColumnGroup group = ColumnGroup::kEffects) {
-  return {{only_a, kCount, group},          {only_b, kCount, group},
-          {"d_solved", kFraction, group},   {"d_solved_low", kFraction, group},
-          {"d_solved_high", kFraction, group}, {"hl_best", kFraction, group},
-          {"hl_best_low", kFraction, group},  {"hl_best_high", kFraction, group}};
+  return {{only_a, kCount, group},
+          {only_b, kCount, group},
+          {"d_solved", kFraction, group},
+          {"d_solved_low", kFraction, group},
+          {"d_solved_high", kFraction, group},
+          {"hl_best", kFraction, group},
+          {"hl_best_low", kFraction, group},
+          {"hl_best_high", kFraction, group}};
 }
 
 // The effect columns' values, none when there is no comparison.
@@ -315,6 +319,7 @@ ResultTable PairsResult(const std::vector<SetupResults>& setups, std::optional<i
     }
   }
   std::vector<Paired*> family;
+  family.reserve(pairs.size());
   for (Pair& pair : pairs) {
     family.push_back(&pair.paired);
   }

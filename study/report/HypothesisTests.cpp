@@ -301,8 +301,8 @@ ShiftEstimate HodgesLehmann(const std::vector<std::int64_t>& differences) {
   const auto average = [&runs](std::int64_t k) {
     return static_cast<double>(KthWalshSum(runs, k)) / 2;
   };
-  const double median = walsh % 2 == 1 ? average((walsh + 1) / 2)
-                                       : (average(walsh / 2) + average(walsh / 2 + 1)) / 2;
+  const double median =
+      walsh % 2 == 1 ? average((walsh + 1) / 2) : (average(walsh / 2) + average(walsh / 2 + 1)) / 2;
   const std::int64_t k = IntervalRank(n);
   return {median, average(k), average(walsh + 1 - k)};
 }

@@ -61,7 +61,8 @@ Estimate PairedProportionDifference(std::int64_t both, std::int64_t only_a, std:
   const Interval a = WilsonInterval(static_cast<int>(both + only_a), static_cast<int>(pairs));
   const Interval b = WilsonInterval(static_cast<int>(both + only_b), static_cast<int>(pairs));
   // The margins' product, in doubles: it passes 2^63 for large n.
-  const double margins = static_cast<double>(both + only_a) * static_cast<double>(only_b + neither) *
+  const double margins = static_cast<double>(both + only_a) *
+                         static_cast<double>(only_b + neither) *
                          static_cast<double>(both + only_b) * static_cast<double>(only_a + neither);
   const double cross = static_cast<double>(both) * static_cast<double>(neither) -
                        static_cast<double>(only_a) * static_cast<double>(only_b);
