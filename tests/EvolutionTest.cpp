@@ -267,6 +267,21 @@ TEST(GetAverageTest, TruncatesOverTheProgramsPresent) {
   EXPECT_EQ(odd.GetAverage(), 3);
 }
 
+// 30,000 scores just below the tournament's ceiling sum to more than an int
+// holds; their average is still exact and truncated.
+TEST(GetAverageTest, ScoresAtTheCeilingSumBeyondAnIntAndAverageExactly) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(30000);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  for (Program& program : population) {
+    program.Fitness = kTournamentCeiling - 1;
+  }
+  EXPECT_EQ(evolution->GetAverage(), 99999);
+  for (std::size_t i = 0; i < population.size(); i += 2) {
+    population[i].Fitness = kTournamentCeiling - 2;
+  }
+  EXPECT_EQ(evolution->GetAverage(), 99998) << "99,998.5 truncated";
+}
+
 // Replaces the tree of `program` with the tree of `shape`.
 void Reshape(Program& program, const std::string& shape) {
   const TreePtr old(program.GetRoot());
