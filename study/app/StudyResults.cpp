@@ -19,21 +19,21 @@ Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::
 }
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
-  std::string failure;
-  if (!results.plot({plot.Descriptor(), PlotFormat(plot.Target())}, &failure)) {
-    return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(failure));
+  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target())});
+  if (!drawn.ok()) {
+    return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(drawn.Message()));
   }
   return Status::Ok();
 }
 
 // Writes the report, with a plot drawn for it alone.
 Status WriteReport(const StudyResults& results, PendingFile& report) {
-  std::string svg;
-  std::string error;
-  if (!DrawForPage(results.plot, &svg, &error)) {
-    return Status::Failed("cannot draw the plot of " + report.Target() + ": " + FirstLine(error));
+  const StatusOr<std::string> svg = DrawForPage(results.plot);
+  if (!svg.ok()) {
+    return Status::Failed("cannot draw the plot of " + report.Target() + ": " +
+                          FirstLine(svg.status().Message()));
   }
-  return report.Write(results.page(svg));
+  return report.Write(results.page(*svg));
 }
 
 // Fills every pending file but the per-run file. Only the committed files
