@@ -22,6 +22,7 @@
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
+#include "app/WorkerRecord.h"
 #include "posix/ProgressLine.h"
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
@@ -104,18 +105,23 @@ struct Progress {
 
   // Takes in the run at `index` of the part. A failure is the checkpoint's
   // or the per-run file's, which `error` names with its cause.
-  bool Take(std::size_t index, const RunRecord& run) {
+  // `rows` are the run's rows, when RowsWanted().
+  bool Take(std::size_t index, const RunRecord& run, std::string rows) {
     counts.Add(run);
-    file_failed = !Write(index, run);
+    file_failed = !Write(index, run, std::move(rows));
     return !file_failed;
   }
 
-  bool Write(std::size_t index, const RunRecord& run) {
+  bool Write(std::size_t index, const RunRecord& run, std::string rows) {
     if (checkpoint != nullptr) {
       return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
     }
-    return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
+    return !runs || runs->Add(index, std::move(rows), &error);
   }
+
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
 };
 
 std::uint64_t WorkerMemory(const StudyOptions& options) {
@@ -136,8 +142,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     cache.emplace(*suite);
   }
   WorkerCalls calls;
-  calls.task = [&settings, &cache](unsigned seed) {
-    return WorkerRows(seed, settings, cache ? &*cache : nullptr);
+  const RunsLayout* layout = progress->RowsWanted() ? &CurrentRunsLayout() : nullptr;
+  calls.task = [&settings, &cache, layout](unsigned seed) {
+    return WorkerRecordOf(seed, settings, std::string(), layout, cache ? &*cache : nullptr);
   };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
@@ -147,8 +154,10 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
       return false;
     }
     RunRecord run;
+    std::string rows;
     progress->error.clear();
-    return ReadRunRows(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
+    return DecodeWorkerRecord(text, seeds[i], settings, &run, &rows) &&
+           progress->Take(indices[i], run, std::move(rows));
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/StudySignals.h"
+#include "app/WorkerRecord.h"
 #include "record/RunRecord.h"
 #include "report/StudyCsv.h"
 
@@ -10,13 +11,16 @@ namespace study {
 
 const char kWorkerOutOfMemory[] = "out of memory";
 
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache) {
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache) {
   try {
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
-    return RunsCsvRows(record, settings);
+    record.setup = setup;
+    return EncodeWorkerRecord(record,
+                              layout != nullptr ? RunsCsvRows(record, settings, *layout) : "");
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }

@@ -11,6 +11,7 @@
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
 #include "record/StudySettings.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -21,11 +22,13 @@ namespace study {
 // short enough to need no allocation, and never a row of a per-run file.
 extern const char kWorkerOutOfMemory[];
 
-// What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader. The run's
-// programs are measured through `cache`, unless it is null; a worker keeps
-// one cache for all its runs.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache);
+// What a worker sends its parent for the run of `seed` under `settings`:
+// the record of WorkerRecord.h, the rows in `layout` unless that is null
+// (no file needs them), the setup named `setup` (empty outside an
+// experiment). The run's programs are measured through `cache`, unless it
+// is null; a worker keeps one cache for all its runs.
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache);
 
 // The name of the run that the pool's task `index` makes, as a failure
 // names it: "seed 7", or "t7 seed 7" in an experiment.
