@@ -70,18 +70,22 @@ struct ExperimentRuns {
   bool Take(std::size_t task, RunRecord run) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    file_failed = !Write(task, run);
+    const Status written = Write(task, run);
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
-  bool Write(std::size_t task, const RunRecord& run) {
+  Status Write(std::size_t task, const RunRecord& run) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs ||
-           runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()),
-                     &error);
+    return runs ? runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()))
+                : Status::Ok();
   }
 };
 
@@ -102,14 +106,16 @@ Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* exp
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::OpenExperiment(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::OpenExperiment(
       options.checkpoint, experiment->setups, options.seeds, experiment->part,
       [experiment](std::size_t index, const RunRecord& run) {
         experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
-      },
-      &experiment->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  experiment->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
@@ -120,14 +126,8 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
     return status;
   }
   Checkpoint* checkpoint = experiment->checkpoint.get();
-  experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
-                           [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                             rows->clear();
-                             return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                    checkpoint->Rows(index, rows, why);
-                           });
-  std::string error;
-  return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  experiment->runs.emplace(files.runs.get(), experiment->PartSize(), HeldIn(checkpoint));
+  return experiment->runs->Flush();
 }
 
 // The tasks of the part that the checkpoint does not hold.
@@ -165,7 +165,9 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
   };
   calls.progress = [experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
-      experiment->checkpoint->SyncIfDue(&experiment->error);
+      if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
+        experiment->error = synced.Message();
+      }
     }
     line->Update(resumed + done);
   };
@@ -207,10 +209,11 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     outcome.failure = experiment->error;
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (experiment->checkpoint != nullptr && !experiment->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (experiment->checkpoint != nullptr) {
+    if (Status synced = experiment->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
   }
   return PoolStatus(outcome, tasks.size(), run_name);
 }
