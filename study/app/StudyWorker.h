@@ -22,8 +22,14 @@ namespace study {
 extern const char kWorkerOutOfMemory[];
 
 // What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader.
+// which the parent reads back with the per-run file's reader; or, for a run
+// whose rows no per-run file may hold, why, after kWorkerRefusal.
 std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite);
+
+// What begins a worker's refusal of its run, and never a row.
+extern const char kWorkerRefusal[];
+// Failed with the worker's reason when `text` is a refusal; ok otherwise.
+Status WorkerRefusal(const std::string& text);
 
 // The name of the run that the pool's task `index` makes, as a failure
 // names it: "seed 7", or "t7 seed 7" in an experiment.

@@ -59,7 +59,7 @@ RunsFiles::Outcome RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
   while (true) {
     const bool header = reader->Lines() == 0;
     const LineReader::Result result =
-        lines.Next(header ? kRunsHeaderLimit : kMergeLineLimit, &line);
+        lines.Next(header ? kRunsHeaderLimit : kRunsLineLimit, &line);
     if (tail == Tail::kCutTail && lines.Compressed()) {
       // Its appends and its cut tail are a plain file's.
       refusal_ = Where(names_.size() - 1, 1) + ": gzip-compressed, which a checkpoint never is";
@@ -111,8 +111,7 @@ RunsFiles::Outcome RunsFiles::TooLong(RunsCsvReader* reader) {
     reader->Line("");
     return Outcome::kRefused;
   }
-  refusal_ = Where(names_.size() - 1, reader->Lines() + 1) + ": a line longer than " +
-             std::to_string(kMergeLineLimit) + " bytes";
+  refusal_ = Where(names_.size() - 1, reader->Lines() + 1) + ": " + LongLine(kRunsLineLimit);
   return Outcome::kRefused;
 }
 
