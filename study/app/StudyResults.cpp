@@ -7,6 +7,7 @@
 #include "app/StudySignals.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
+#include "report/GraphPicture.h"
 #include "report/MergeFiles.h"
 
 namespace study {
@@ -16,6 +17,22 @@ namespace {
 // Writes what `make` gives to `file`, made only when the file is asked for.
 Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make) {
   return file != nullptr && make ? file->Write(make()) : Status::Ok();
+}
+
+// Writes the graph that `results` makes to `file` in the form its name asks for.
+Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile>& file) {
+  if (file == nullptr || !results.graph) {
+    return Status::Ok();
+  }
+  const GraphForm form = DotForm(file->Target());
+  if (form == GraphForm::kText) {
+    return Write(file, results.graph);
+  }
+  StatusOr<std::string> picture = DrawGraph(results.graph(), form);
+  if (!picture.ok()) {
+    return Status::Failed("cannot draw " + file->Target() + ": " + picture.status().Message());
+  }
+  return file->Write(*picture);
 }
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
@@ -42,7 +59,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
   if (Status status = Write(files.summary, results.summary); !status.ok()) {
     return status;
   }
-  if (Status status = Write(files.dot, results.graph); !status.ok()) {
+  if (Status status = WriteGraph(results, files.dot); !status.ok()) {
     return status;
   }
   if (Status status = Write(files.algorithms, results.algorithms); !status.ok()) {
@@ -83,11 +100,12 @@ Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take) {
-  std::string error;
-  if (!ReadMergeFiles(paths, take, &error)) {
-    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+  Status status = ReadMergeFiles(paths, take);
+  // A stop outranks a refusal: the process ends by the signal either way.
+  if (!status.ok() && CaughtStopSignal() != 0) {
+    return Status::Stopped(CaughtStopSignal());
   }
-  return Status::Ok();
+  return status;
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {

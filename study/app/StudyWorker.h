@@ -23,8 +23,10 @@ extern const char kWorkerOutOfMemory[];
 
 // What a worker sends its parent: the rows of its run in the per-run file,
 // which the parent reads back with the per-run file's reader; or, for a run
-// whose rows no per-run file may hold, why, after kWorkerRefusal.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite);
+// whose rows no per-run file may hold, why, after kWorkerRefusal. The run's
+// programs are measured through `cache`, unless it is null; a worker keeps
+// one cache for all its runs.
+std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache);
 
 // What begins a worker's refusal of its run, and never a row.
 extern const char kWorkerRefusal[];
