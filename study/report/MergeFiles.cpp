@@ -72,8 +72,7 @@ Status RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
   std::string line;
   while (true) {
     const bool header = reader->Lines() == 0;
-    const LineReader::Result result =
-        lines.Next(header ? kRunsHeaderLimit : kRunsLineLimit, &line);
+    const LineReader::Result result = lines.Next(header ? kRunsHeaderLimit : kRunsLineLimit, &line);
     if (tail == Tail::kCutTail && lines.Compressed()) {
       // Its appends and its cut tail are a plain file's.
       return Refuse(1, "gzip-compressed, which a checkpoint never is");

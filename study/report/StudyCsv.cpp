@@ -747,7 +747,7 @@ Status RunsCsvReader::Line(const std::string& text) {
   ++line_;
   const std::size_t limit = line_ == 1 ? kRunsHeaderLimit : kRunsLineLimit;
   if (text.size() > limit) {
-    return Fail(LongLine(limit));
+    return Outcome(Fail(LongLine(limit)));
   }
   if (!text.empty() && text.back() == '\r') {
     const std::string line = text.substr(0, text.size() - 1);
