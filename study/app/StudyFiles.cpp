@@ -19,6 +19,7 @@
 #include "posix/FileIdentity.h"
 #include "posix/StopSignals.h"
 #include "record/TextFields.h"
+#include "report/GraphPicture.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -59,31 +60,30 @@ std::vector<std::pair<std::string, std::string>> FilesOf(FileRole role,
   return files;
 }
 
-bool EndsInGz(const std::string& name) {
-  const std::string suffix = ".gz";
-  return name.size() >= suffix.size() &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file,
-          std::string* error) {
+Status Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file) {
   if (target.empty()) {
-    return true;
+    return Status::Ok();
   }
-  *file = PendingFile::Create(target, error);
-  if (*file != nullptr && compressible && EndsInGz(target)) {
+  StatusOr<std::unique_ptr<PendingFile>> created = PendingFile::Create(target);
+  if (!created.ok()) {
+    return created.status();
+  }
+  *file = *std::move(created);
+  if (compressible && NamesGzip(target)) {
     (*file)->Compress();
   }
-  return *file != nullptr;
+  return Status::Ok();
 }
 
-bool OpenAll(const StudyOptions& options, StudyFiles* files, std::string* error) {
+Status OpenAll(const StudyOptions& options, StudyFiles* files) {
   for (const FileValue* output : Outputs()) {
-    if (!Open(options.*output->field, output->compressible, &(files->*output->pending), error)) {
-      return false;
+    if (Status status =
+            Open(options.*output->field, output->compressible, &(files->*output->pending));
+        !status.ok()) {
+      return status;
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -98,42 +98,43 @@ std::vector<PendingFile*> StudyFiles::All() const {
   return all;
 }
 
-bool StudyFiles::Finish(std::string* error) {
+Status StudyFiles::Finish() {
   for (const bool in_place : {false, true}) {
     for (PendingFile* file : All()) {
-      if (file->InPlace() == in_place && !file->Finish(error)) {
+      if (file->InPlace() != in_place) {
+        continue;
+      }
+      if (Status status = file->Finish(); !status.ok()) {
         Discard();
-        return false;
+        return status;
       }
     }
   }
-  return true;
+  return Status::Ok();
 }
 
-bool StudyFiles::Commit(std::string* error) {
-  const bool committed = PendingFile::CommitAll(All(), error);
-  const int cause = errno;
+Status StudyFiles::Commit() {
+  Status status = PendingFile::CommitAll(All());
   Discard();
-  errno = cause;
-  return committed;
+  return status;
 }
 
-bool StudyFiles::Deliver(const std::string& tables, std::string* error) {
+Status StudyFiles::Deliver(const std::string& tables) {
   std::signal(SIGPIPE, SIG_IGN);
-  const bool finished = Finish(error);
+  Status finished = Finish();
   HonourStopSignal(*this);
-  if (!finished) {
-    return false;
+  if (!finished.ok()) {
+    return finished;
   }
   const bool printed = WriteAllUnlessStopped(STDOUT_FILENO, tables, StopSignalDescriptor());
   const int cause = errno;
   HonourStopSignal(*this);
   if (!printed) {
     Discard();
-    *error = "cannot write the tables to standard output: " + std::string(std::strerror(cause));
-    return false;
+    return Status::Failed("cannot write the tables to standard output: " +
+                          std::string(std::strerror(cause)));
   }
-  return Commit(error);
+  return Commit();
 }
 
 void StudyFiles::Discard() {
@@ -199,8 +200,14 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
 
 namespace {
 
-// Refuses, saying why, a picture that gnuplot is to draw when there is no gnuplot.
-bool CheckGnuplot(const StudyOptions& options) {
+// Refuses, saying why, a picture that gnuplot or dot is to draw when there
+// is no such program.
+bool CheckDrawers(const StudyOptions& options) {
+  if (!options.dot.empty() && DotForm(options.dot) != GraphForm::kText && !DotAvailable()) {
+    Complain("--dot draws ." + ExtensionOf(options.dot) +
+             " with dot, and there is none in PATH (see --help)");
+    return false;
+  }
   for (const OptionRow& row : OptionRows()) {
     const auto* file = std::get_if<FileValue>(&row.value);
     if (file != nullptr && file->drawn && !(options.*file->field).empty() && !GnuplotAvailable()) {
@@ -221,12 +228,23 @@ bool IsPageName(const std::string& path) {
                                         extension) != std::end(kPageExtensions);
 }
 
-// Refuses, saying why, a plot or a report whose name's extension asks for a
-// format that it is not made in.
+// Refuses, saying why, a plot, a report or a graph whose name's extension
+// asks for a format that it is not made in, and a checkpoint named as a
+// gzip file, which it is never written as.
 bool CheckFormats(const StudyOptions& options) {
   if (!options.plot.empty() && !PictureFormatNamed(ExtensionOf(options.plot))) {
     Complain("--plot draws SVG, PNG or PDF, as the name's extension says (" + PictureExtensions() +
              "), not " + QuotedCell("." + ExtensionOf(options.plot)) + " (see --help)");
+    return false;
+  }
+  if (!options.dot.empty() && !GraphFormNamed(ExtensionOf(options.dot))) {
+    Complain("--dot draws a picture for a name ending in " + GraphPictureExtensions() +
+             " and writes the DOT text for " + GraphTextExtensions() + ", not " +
+             QuotedCell("." + ExtensionOf(options.dot)) + " (see --help)");
+    return false;
+  }
+  if (!options.checkpoint.empty() && NamesGzip(options.checkpoint)) {
+    Complain("--checkpoint keeps a plain file that it appends to, not a .gz one (see --help)");
     return false;
   }
   if (!options.report.empty() && !IsPageName(options.report)) {
@@ -256,8 +274,12 @@ std::string ExtensionOf(const std::string& path) {
 
 PictureFormat PlotFormat(const std::string& path) { return *PictureFormatNamed(ExtensionOf(path)); }
 
+GraphForm DotForm(const std::string& path) { return *GraphFormNamed(ExtensionOf(path)); }
+
+bool NamesGzip(const std::string& path) { return ExtensionOf(path) == "gz"; }
+
 int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  if (!CheckFormats(options) || !CheckGnuplot(options)) {
+  if (!CheckFormats(options) || !CheckDrawers(options)) {
     return kExitBadInput;
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {
@@ -269,13 +291,12 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain(error + " (see --help)");
     return kExitBadInput;
   }
-  if (!OpenAll(options, files, &error)) {
-    const int cause = errno;
+  if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();
-    const bool refused = FilesystemRefused(cause);
-    Complain(refused ? error : error + " (see --help)");
-    return refused ? kExitFailed : kExitBadInput;
+    const bool bad_input = status.ExitStatus() == kExitBadInput;
+    Complain(bad_input ? status.Message() + " (see --help)" : status.Message());
+    return status.ExitStatus();
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 
 #include "app/StudyOptions.h"
 #include "posix/PendingFile.h"
+#include "posix/Status.h"
+#include "report/GraphPicture.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -27,20 +29,20 @@ struct StudyFiles {
   // Readies every file for its commit: those replaced first, then those
   // written in place, so that a device is written only once everything
   // that can fail elsewhere has not. On failure discards them all.
-  bool Finish(std::string* error);
+  Status Finish();
   // Commits every file together (PendingFile::CommitAll): on failure every
-  // target is as it was, and errno says why. REQUIRES: Finish succeeded.
-  bool Commit(std::string* error);
+  // target is as it was. REQUIRES: Finish succeeded.
+  Status Commit();
   void Discard();
 
   // Finishes the files, writes `tables` to standard output, and only then
   // commits the files: so a study whose tables cannot be written (a closed
   // or full output, a broken pipe, which fails as EPIPE here rather than
-  // killing the process) fails with no file. Returns true, or false with
-  // `*error` and errno saying why and no file committed. A stop signal caught before
-  // the commit ends the process by that signal with no file; once the
-  // commit has begun, it completes. REQUIRES: every file written.
-  bool Deliver(const std::string& tables, std::string* error);
+  // killing the process) fails with no file; a failure is bad input when a
+  // target has become a checkpoint in use by another study. A stop signal
+  // caught before the commit ends the process by that signal with no file;
+  // once the commit has begun, it completes. REQUIRES: every file written.
+  Status Deliver(const std::string& tables);
 
  private:
   std::vector<PendingFile*> All() const;
@@ -71,12 +73,21 @@ std::string ExtensionOf(const std::string& path);
 // REQUIRES: OpenStudyFiles accepted `path` for --plot.
 PictureFormat PlotFormat(const std::string& path);
 
+// The form --dot writes `path` in, by its extension.
+// REQUIRES: OpenStudyFiles accepted `path` for --dot.
+GraphForm DotForm(const std::string& path);
+
+// Whether `path` names a gzip file: its extension is "gz", in any case.
+bool NamesGzip(const std::string& path);
+
 // Checks what the outputs need and creates their pending files, before any
 // work. Returns 0; or, having said why in one line on standard error, with
 // nothing created: 2 for a name that cannot be used (aliases, a missing
 // directory, a directory, no permission), a plot or report without gnuplot,
 // or a plot or report whose extension asks for a format it is not made in
-// (a plot is SVG, PNG or PDF, a report HTML); 1 for a
+// (a plot is SVG, PNG or PDF, a report HTML, a graph the DOT text or a
+// picture that dot draws), a checkpoint named as a gzip file, or a graph
+// picture without dot; 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard
 // output that is closed. A stop signal caught meanwhile (a FIFO waiting for
 // its reader) ends the process by that signal.
