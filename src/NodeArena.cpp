@@ -62,23 +62,13 @@ Block* BlockOf(void* cell) {
   return reinterpret_cast<Block*>(static_cast<char*>(cell) - offset);
 }
 
-void Poison(void* start, std::size_t size) {
 #ifdef QUORVANE_POISON_CELLS
-  ASAN_POISON_MEMORY_REGION(start, size);
+void Poison(void* start, std::size_t size) { ASAN_POISON_MEMORY_REGION(start, size); }
+void Unpoison(void* start, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(start, size); }
 #else
-  static_cast<void>(start);
-  static_cast<void>(size);
+void Poison(void* /*start*/, std::size_t /*size*/) {}
+void Unpoison(void* /*start*/, std::size_t /*size*/) {}
 #endif
-}
-
-void Unpoison(void* start, std::size_t size) {
-#ifdef QUORVANE_POISON_CELLS
-  ASAN_UNPOISON_MEMORY_REGION(start, size);
-#else
-  static_cast<void>(start);
-  static_cast<void>(size);
-#endif
-}
 
 void FreeBlock(Block* block) {
   Unpoison(block, kBlockSize);
