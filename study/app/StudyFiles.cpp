@@ -269,6 +269,7 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain(error + " (see --help)");
     return kExitBadInput;
   }
+  files->plot_look = {options.plot_size, options.font_size};
   if (!OpenAll(options, files, &error)) {
     const int cause = errno;
     HonourStopSignal(*files);  // while a FIFO waited for its reader

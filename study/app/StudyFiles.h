@@ -23,6 +23,9 @@ struct StudyFiles {
   std::unique_ptr<PendingFile> dot;
   std::unique_ptr<PendingFile> algorithms;
   std::unique_ptr<PendingFile> report;
+  // How the plot's file is drawn, by --plot-size and --font-size; the
+  // report's copy of the plot keeps the screen's look.
+  PictureLook plot_look;
 
   // Readies every file for its commit: those replaced first, then those
   // written in place, so that a device is written only once everything
@@ -75,8 +78,8 @@ PictureFormat PlotFormat(const std::string& path);
 // work. Returns 0; or, having said why in one line on standard error, with
 // nothing created: 2 for a name that cannot be used (aliases, a missing
 // directory, a directory, no permission), a plot or report without gnuplot,
-// or a plot or report whose extension asks for a format it is not made in
-// (a plot is SVG, PNG or PDF, a report HTML); 1 for a
+// or a plot whose extension asks for a format it is not drawn in (SVG, PNG
+// or PDF); 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard
 // output that is closed. A stop signal caught meanwhile (a FIFO waiting for
 // its reader) ends the process by that signal.

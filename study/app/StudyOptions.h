@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Run.h"
 #include "app/SeedList.h"
 #include "record/RunRecord.h"
+#include "report/Plot.h"
 
 namespace study {
 
@@ -40,6 +42,8 @@ struct StudyOptions {
   std::string runs_csv;              // empty: not written
   std::string summary_csv;           // empty: not written
   std::string plot;                  // empty: not drawn
+  std::optional<PrintSize> plot_size;  // none: each picture's own size on screen
+  int font_size = kDefaultFontPoints;  // the plot's, in points
   std::string dot;                   // empty: not written
   std::string algorithms_csv;        // empty: not written
   unsigned trace_seed = 0;           // meaningful for kTrace
@@ -77,6 +81,8 @@ struct SizeValue {
 };
 // A permutation: sets `trace_list`.
 struct TraceListValue {};
+// A print size, "3.5x2.5in" (see PrintSizeNamed): sets `plot_size`.
+struct PrintSizeValue {};
 // A setting: its field, range and default are those of its row of SettingRows().
 struct SettingRowValue {
   const char* row;  // the row's name
@@ -103,7 +109,7 @@ struct FilesValue {
 };
 using OptionValue = std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue,
                                  ShardValue, TraceListValue, SettingRowValue, SettingPairValue,
-                                 FileValue, FilesValue, SizeValue>;
+                                 FileValue, FilesValue, SizeValue, PrintSizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;

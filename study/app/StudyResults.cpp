@@ -23,9 +23,9 @@ Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::
   return Status::Ok();
 }
 
-Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
+Status DrawPlotFile(const StudyResults& results, PendingFile& plot, const PictureLook& look) {
   std::string failure;
-  if (!results.plot({plot.Descriptor(), PlotFormat(plot.Target())}, &failure)) {
+  if (!results.plot({plot.Descriptor(), PlotFormat(plot.Target()), look}, &failure)) {
     return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(failure));
   }
   return Status::Ok();
@@ -57,7 +57,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
     return status;
   }
   if (files.plot != nullptr) {
-    if (Status status = DrawPlotFile(results, *files.plot); !status.ok()) {
+    if (Status status = DrawPlotFile(results, *files.plot, files.plot_look); !status.ok()) {
       return status;
     }
   }
