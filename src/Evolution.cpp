@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kFitnessCeiling = 1000000;
-constexpr int kTournamentCeiling = 100000;
 constexpr int kStopBound = 2;  // rand() % 10 <= 2: 3 chances in 10
 
 // A probability test: one draw, accepted when its remainder is at most `bound`.
@@ -104,9 +104,8 @@ Evolution::Evolution(int p) : Evolution(WithPopulation(p)) {}
 
 Evolution::Evolution(const SearchSettings& settings)
     : PopSize(settings.population), Settings(settings) {
-  if (PopSize < 1) {
-    throw std::invalid_argument("Evolution needs a population of at least 1 program, not " +
-                                std::to_string(PopSize));
+  if (const std::optional<SettingsFault> fault = CheckSettings(settings)) {
+    throw std::invalid_argument(FaultText(settings, *fault));
   }
   BuildPopulation();
 }
@@ -124,12 +123,13 @@ void Evolution::BuildPopulation() {
 // Ramped half-and-half: the depth limits 1 to D in turn, each run of D
 // programs by the full and the grow method alternately.
 Program Evolution::NewProgram(int index) const {
-  if (Settings.init != InitMethod::kRamped) {
-    return Program(Settings.tree_depth);
+  GrowthRule rule = Growth(Settings);
+  if (Settings.init == InitMethod::kRamped) {
+    const int depth = Settings.tree_depth;
+    rule.depth_limit = 1 + index % depth;
+    rule.method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
   }
-  const int depth = Settings.tree_depth;
-  const TreeMethod method = (index / depth) % 2 == 0 ? TreeMethod::kFull : TreeMethod::kGrow;
-  return {1 + index % depth, method};
+  return Program(rule);
 }
 
 void Evolution::Score() {
@@ -159,10 +159,10 @@ std::vector<int> Evolution::DrawTestList() const {
 
 // Scoring draws nothing, so every list of a scoring can be drawn before any
 // program runs, and each tree scored on all of them at once. Trees with the
-// same pass codes score alike on the same lists, so each distinct code is
-// compiled and scored once. A program's state is left as it was: nothing
-// reads it. Under lexicase selection each program's score on each list is
-// kept besides.
+// same pass codes score alike on the same lists and are left in the same
+// state, so each distinct code is compiled and scored once. Only the last
+// list's state outlasts the scoring, so only its state is kept. Under
+// lexicase selection each program's score on each list is kept besides.
 void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
   const bool by_list = Settings.selection == Selection::kLexicase;
   const std::size_t first_list = ListScores.size();
@@ -182,10 +182,13 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     return;
   }
   const std::vector<TestList> prepared(lists.begin(), lists.end());
-  // A code's score on each list (kept under lexicase only), and their sum.
+  const int last_size = prepared.back().Size();
+  // A code's score on each list (kept under lexicase only), their sum, and
+  // the state its last pass on the last list leaves.
   struct CodeScores {
     int total = 0;
     std::vector<int> each;
+    PassState last;
   };
   std::unordered_map<std::string, CodeScores> scores;
   scores.reserve(Population.size());
@@ -195,8 +198,12 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     CodeScores& code = entry->second;
     if (first) {
       const CompiledTree tree(entry->first);
-      for (const TestList& list : prepared) {
-        const int score = ScoreList(tree, list, Settings.passes).least_disorder;
+      const std::size_t last = prepared.size() - 1;
+      for (std::size_t k = 0; k <= last; ++k) {
+        const ListScore listed = k < last
+                                     ? ScoreList(tree, prepared[k], Settings.passes)
+                                     : ScoreList(tree, prepared[k], Settings.passes, &code.last);
+        const int score = listed.least_disorder;
         code.total += score;
         if (by_list) {
           code.each.push_back(score);
@@ -204,6 +211,8 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
       }
     }
     program.Fitness += code.total;
+    program.ProgramState.location = code.last.cursor;
+    program.ProgramState.list.assign(code.last.elements, code.last.elements + last_size);
     for (std::size_t k = 0; by_list && k < code.each.size(); ++k) {
       ListScores[first_list + k][i] = code.each[k];
     }
@@ -303,7 +312,7 @@ void Evolution::Breed(const Program& dad, const Program& mom,
     // The children's own trees would be overwritten by the parents' copies
     // at once; only their draws count.
     for (int i = 0; i < 2; ++i) {
-      SkipTreeDraws(0, Settings.tree_depth, Settings.tree_depth, TreeMethod::kGrow);
+      SkipTreeDraws(0, Settings.tree_depth, Growth(Settings));
     }
   }
   Program baby1(dad);
@@ -316,7 +325,7 @@ void Evolution::Breed(const Program& dad, const Program& mom,
   for (int i = 0; i < 2; ++i) {
     Program& baby = *babies[i];
     if (DrawAtMost(100, Settings.mutation - 1)) {
-      Mutate(baby, Settings.tree_depth, Settings.pick);
+      Mutate(baby, Growth(Settings), Settings.pick);
     }
     if (Settings.max_size > 0 && CountNodes(baby.GetRoot()) > Settings.max_size) {
       baby = *parents[i];
@@ -464,25 +473,21 @@ TreeNode* Evolution::ChooseUniformNode(TreeNode* node) {
   return InnerNodeAt(node, &k);
 }
 
-void Evolution::Mutate(Program& program) { Mutate(program, kDefaultTreeDepth); }
-
-void Evolution::Mutate(Program& program, int tree_depth) {
-  Mutate(program, tree_depth, PickMethod::kWalk);
-}
+void Evolution::Mutate(Program& program) { Mutate(program, GrowthRule(), PickMethod::kWalk); }
 
 // The stored depth of the site may be stale after a crossover; it is read as
 // it stands. Below a site at depth 1 or more the default limit leaves room
 // for a single leaf only.
-void Evolution::Mutate(Program& program, int tree_depth, PickMethod pick) {
+void Evolution::Mutate(Program& program, const GrowthRule& rule, PickMethod pick) {
   TreeNode* root = program.GetRoot();
   if (root->GetNumChildren() <= 0) {
-    program.GenerateProgram(tree_depth);
+    program.GenerateProgram(rule);
     delete root;
     return;
   }
   TreeNode* MutateSite = Choose(root, pick);
   const int d = MutateSite->GetDepth();
-  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, tree_depth - 1 - d, tree_depth);
+  TreeNode* SubTreeRoot = GenerateTreeNode(d + 1, rule.depth_limit - 1 - d, rule);
   const int index = rand() % MutateSite->GetNumChildren();
   TreeNode* temp = MutateSite->Children[index];
   MutateSite->Children[index] = SubTreeRoot;

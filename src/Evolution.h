@@ -32,15 +32,17 @@ class Evolution {
   explicit Evolution(int p);
   // The same with `settings.population` programs built by `settings.init`,
   // and every later generation made by its search, selection, elitism,
-  // crossover and mutation chances, pick, size limit, tree depth and
-  // scoring; `settings.generations` is the caller's to count. REQUIRES: `settings` as
-  // SearchSettings states.
+  // crossover and mutation chances, pick, size limit, tree depth, function
+  // set and scoring; `settings.generations` is the caller's to count.
+  // Throws std::invalid_argument, before drawing anything, with FaultText's
+  // words, if CheckSettings finds fault with `settings`.
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
-  // elements (5 to 9 by default) and adds every program's score on it.
-  // Scoring keeps no program's state: only the scores are its result, and
-  // under lexicase selection each program's score on each list besides.
+  // elements (5 to 9 by default) and adds every program's score on it, as
+  // `CalculateFitness` with `passes` passes makes it; each program keeps the
+  // state its last pass left. Under lexicase selection each program's score
+  // on each list is kept besides.
   void EvaluatePopulation();
   // Resets every score, and the scores on each list.
   void ResetFitnesses();
@@ -88,11 +90,10 @@ class Evolution {
   // releases the replaced one; a leaf root is replaced by a whole new tree.
   // If generating fails, `program` is unchanged.
   static void Mutate(Program& program);
-  // The same for trees generated with the depth limit `tree_depth`: the new
-  // subtree at a site of depth d is drawn with the limit `tree_depth` - 1 - d.
-  static void Mutate(Program& program, int tree_depth);
-  // The same with the site chosen by `pick`.
-  static void Mutate(Program& program, int tree_depth, PickMethod pick);
+  // The same with the site chosen by `pick`, for trees grown by `rule`: the
+  // new subtree at a site of depth d has its root drawn against the rule's
+  // limit - 1 - d, and a new tree is grown by the rule.
+  static void Mutate(Program& program, const GrowthRule& rule, PickMethod pick);
 
  private:
   // Lets the tests set up and inspect a population directly.

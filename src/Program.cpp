@@ -3,12 +3,9 @@
 #include <iostream>
 #include <utility>
 
-#include "SearchSettings.h"
-
 namespace {
 
 constexpr int kRootDepth = 0;
-constexpr int kRootLimit = kDefaultTreeDepth;
 
 int RightOf(int here, int size) { return here + 1 < size ? here + 1 : 0; }
 int LeftOf(int here, int size) { return here > 0 ? here - 1 : size - 1; }
@@ -60,13 +57,9 @@ void State::PrintState() const {
   std::cout << std::endl;
 }
 
-Program::Program() : Program(kRootLimit) {}
+Program::Program() : Program(GrowthRule()) {}
 
-Program::Program(int tree_depth) : Program(tree_depth, TreeMethod::kGrow) {}
-
-Program::Program(int tree_depth, TreeMethod method) : Fitness(0), RootNode(nullptr) {
-  GenerateProgram(tree_depth, method);
-}
+Program::Program(const GrowthRule& rule) : Fitness(0), RootNode(nullptr) { GenerateProgram(rule); }
 
 // Members are built in declaration order, so if copying the tree fails the
 // already copied state is released with it.
@@ -96,12 +89,10 @@ Program& Program::operator=(Program&& rhs) noexcept {
 
 Program::~Program() { delete RootNode; }
 
-void Program::GenerateProgram() { GenerateProgram(kRootLimit); }
+void Program::GenerateProgram() { GenerateProgram(GrowthRule()); }
 
-void Program::GenerateProgram(int tree_depth) { GenerateProgram(tree_depth, TreeMethod::kGrow); }
-
-void Program::GenerateProgram(int tree_depth, TreeMethod method) {
-  RootNode = GenerateTreeNode(kRootDepth, tree_depth, tree_depth, method);
+void Program::GenerateProgram(const GrowthRule& rule) {
+  RootNode = GenerateTreeNode(kRootDepth, rule.depth_limit, rule);
 }
 
 void Program::SetDepth(TreeNode* node, int d) {

@@ -40,10 +40,8 @@ class Program {
   // A fresh random tree (one `GenerateTreeNode(0, 3)`), `Fitness` 0 and an
   // empty state.
   Program();
-  // The same with the depth limit `tree_depth` for the whole tree.
-  explicit Program(int tree_depth);
-  // The same grown by `method`, the root and every child against `tree_depth`.
-  Program(int tree_depth, TreeMethod method);
+  // The same grown by `rule`, the root and every child against its limit.
+  explicit Program(const GrowthRule& rule);
   Program(const Program& other);
   Program(Program&& other) noexcept;
   Program& operator=(const Program& rhs);
@@ -52,10 +50,8 @@ class Program {
 
   // Sets `RootNode` to a new random tree without releasing any tree present.
   void GenerateProgram();
-  // The same with the depth limit `tree_depth`.
-  void GenerateProgram(int tree_depth);
-  // The same grown by `method`.
-  void GenerateProgram(int tree_depth, TreeMethod method);
+  // The same grown by `rule`, the root against its limit too.
+  void GenerateProgram(const GrowthRule& rule);
 
   TreeNode* GetRoot() const { return RootNode; }
   // Takes ownership of `n` and drops the old root without releasing it: the

@@ -1,6 +1,12 @@
 #ifndef QUORVANE_SEARCHSETTINGS_H_
 #define QUORVANE_SEARCHSETTINGS_H_
 
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "TreeNode.h"
+
 // How a score is made by default: each evaluation cycle draws a list of
 // kMinListLength to kMaxListLength elements, and a program runs
 // kPassesPerList passes over it. Exported so that tools that measure
@@ -12,9 +18,6 @@ constexpr int kPassesPerList = 100;
 // The run Quorvane makes: its population and the generations it breeds.
 constexpr int kDefaultPopulation = 600;
 constexpr int kDefaultGenerations = 20;
-
-// The depth below which generation may draw an inner node, by default.
-constexpr int kDefaultTreeDepth = 3;
 
 // How a new population's trees are built (`init`): each by the grow method
 // with the tree depth as its limit, or ramped half-and-half.
@@ -33,13 +36,9 @@ enum class Selection { kTournament = 0, kLexicase = 1 };
 enum class Parsimony { kNone = 0, kLexicographic = 1 };
 
 // Everything a run's search depends on besides its seed. A plain value; the
-// defaults make the run Quorvane makes, draw for draw. The engine trusts it:
-// whoever fills it in checks it first.
-// REQUIRES, wherever it is used: population, generations >= 1 (generations
-// >= 0 for a run); tournament >= 1; mutation from 0 to 100; tree_depth >= 1;
-// test_lists, passes >= 1; 1 <= min_length <= max_length; max_size >= 0;
-// init, pick and search one of their methods; crossover from 0 to 100;
-// elitism from 0 to population - 1.
+// defaults make the run Quorvane makes, draw for draw. Whoever fills it in
+// checks it with CheckSettings before the engine uses it; the engine refuses
+// settings that check finds fault with.
 struct SearchSettings {
   int population = kDefaultPopulation;
   int generations = kDefaultGenerations;
@@ -58,13 +57,61 @@ struct SearchSettings {
   int elitism = 0;      // the best programs copied unchanged into the next population
   Selection selection = Selection::kTournament;
   Parsimony parsimony = Parsimony::kNone;
+  KindSet function_set = KindSet::All();  // the kinds every generated tree is built of
 };
+
+// The rule every tree and subtree of a search is grown by but the ramped
+// initialisation's: grown against the tree depth from the function set.
+inline GrowthRule Growth(const SearchSettings& settings) {
+  return {settings.tree_depth, TreeMethod::kGrow, settings.function_set};
+}
+
+// A setting of SearchSettings, named by its member.
+using SearchField = std::variant<int SearchSettings::*, KindSet SearchSettings::*>;
+
+// What is wrong with a set of settings: the rule they break, and the
+// settings it concerns (`second` is `first` for a rule of one setting).
+struct SettingsFault {
+  enum class Rule {
+    kTooSmall,     // `first` is below `bound`
+    kTooLarge,     // `first` is above `bound`
+    kLongerThan,   // `first`, the shortest list, is longer than `second`
+    kNotBelow,     // `first` is not below `second`
+    kNoInnerKind,  // the set `first` holds no kind with children
+    kNoLeafKind,   // the set `first` holds no kind without children
+    // a score, at most `first` times the disorder of a reversed list of
+    // `second`, would reach `bound`, the least score a tournament ignores
+    kScoreTooLarge,
+  };
+  Rule rule;
+  SearchField first;
+  SearchField second;
+  long long bound;
+  // What the engine needs, as its refusal says it: "a population of at least 1 program".
+  const char* needs;
+};
+
+// The first rule, in the order of the settings' fields, that `settings`
+// break: every count at least 1 (generations, max_size and elitism at
+// least 0), each chance from 0 to 100, the lists' lengths at least 1 and in
+// order, elitism below the population, a function set with an inner and a
+// leaf kind, and figures that fit their types (a population one more of
+// which is an int, a score below the tournament's ceiling). None when the
+// engine can run them.
+std::optional<SettingsFault> CheckSettings(const SearchSettings& settings);
+// The fault as the engine's refusal says it: "Evolution needs a population
+// of at least 1 program, not 0".
+std::string FaultText(const SearchSettings& settings, const SettingsFault& fault);
+
+// The least score a tournament does not consider: every score a program can
+// have is below it.
+constexpr int kTournamentCeiling = 100000;
 
 // The programs a generation after the first holds: under breeding the elites
 // and then children in pairs while fewer than the population are held, so
 // one more than the population when an odd number of children is wanted;
 // under random search the population. The first generation holds the
-// population. REQUIRES: `settings` as SearchSettings states.
+// population. REQUIRES: CheckSettings(settings) finds no fault.
 inline int BredPopulation(const SearchSettings& settings) {
   if (settings.search == SearchMethod::kRandom) {
     return settings.population;

@@ -3,60 +3,65 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "SearchSettings.h"
-
 namespace {
 
-constexpr int kChildLimit = kDefaultTreeDepth;
 constexpr int kInnerChildren = 2;
-constexpr int kGrowDraws = 10;  // of these remainders, SR takes those above ML
-constexpr int kLeafDraws = 5;   // added to MR: MR, ML and three chances of SR
+
+// The kinds' weights in a draw, by the kind's value: growing below the
+// limit, full below the limit, and at or beyond it.
+constexpr int kGrowWeights[] = {1, 1, 1, 1, 1, 1, 4};
+constexpr int kFullWeights[] = {1, 1, 1, 1, 0, 0, 0};
+constexpr int kLimitWeights[] = {0, 0, 0, 0, 1, 1, 3};
+
+constexpr const char* kKindNames[] = {"IBR", "IBL", "PROC2", "IAE", "MR", "ML", "SR"};
 
 // The one draw of a node's kind, made before anything of the node exists.
-Nodes DrawKind(int depth, int max_depth, TreeMethod method) {
-  const int below_limit = method == TreeMethod::kFull ? kInnerKinds : kGrowDraws;
-  const int random = depth < max_depth ? rand() % below_limit : rand() % kLeafDraws + MR;
-  return random <= ML ? static_cast<Nodes>(random) : SR;
+// Every rule allows a kind of positive weight in each of the three draws.
+Nodes DrawKind(int depth, int max_depth, const GrowthRule& rule) {
+  const int* weights = depth >= max_depth                 ? kLimitWeights
+                       : rule.method == TreeMethod::kFull ? kFullWeights
+                                                          : kGrowWeights;
+  int total = 0;
+  for (const Nodes kind : kAllKinds) {
+    total += rule.kinds.Has(kind) ? weights[kind] : 0;
+  }
+  int random = rand() % total;
+  for (const Nodes kind : kAllKinds) {
+    const int weight = rule.kinds.Has(kind) ? weights[kind] : 0;
+    if (random < weight) {
+      return kind;
+    }
+    random -= weight;
+  }
+  return SR;
 }
 
 }  // namespace
 
-const char* KindName(Nodes kind) {
-  switch (kind) {
-    case IBR:
-      return "IBR";
-    case IBL:
-      return "IBL";
-    case PROC2:
-      return "PROC2";
-    case IAE:
-      return "IAE";
-    case MR:
-      return "MR";
-    case ML:
-      return "ML";
-    case SR:
-      return "SR";
+const char* KindName(Nodes kind) { return kKindNames[kind]; }
+
+bool KindNamed(std::string_view name, Nodes* kind) {
+  for (const Nodes candidate : kAllKinds) {
+    if (name == kKindNames[candidate]) {
+      *kind = candidate;
+      return true;
+    }
   }
-  return "";
+  return false;
 }
 
 TreeNode* GenerateTreeNode(int depth, int max_depth) {
-  return GenerateTreeNode(depth, max_depth, kChildLimit);
+  return GenerateTreeNode(depth, max_depth, GrowthRule());
 }
 
-TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit) {
-  return GenerateTreeNode(depth, max_depth, child_limit, TreeMethod::kGrow);
+TreeNode* GenerateTreeNode(int depth, int max_depth, const GrowthRule& rule) {
+  return new TreeNode(DrawKind(depth, max_depth, rule), depth, rule);
 }
 
-TreeNode* GenerateTreeNode(int depth, int max_depth, int child_limit, TreeMethod method) {
-  return new TreeNode(DrawKind(depth, max_depth, method), depth, child_limit, method);
-}
-
-void SkipTreeDraws(int depth, int max_depth, int child_limit, TreeMethod method) {
-  if (IsInner(DrawKind(depth, max_depth, method))) {
+void SkipTreeDraws(int depth, int max_depth, const GrowthRule& rule) {
+  if (IsInner(DrawKind(depth, max_depth, rule))) {
     for (int i = 0; i < kInnerChildren; ++i) {
-      SkipTreeDraws(depth + 1, child_limit, child_limit, method);
+      SkipTreeDraws(depth + 1, rule.depth_limit, rule);
     }
   }
 }
@@ -78,12 +83,9 @@ void AppendKindCodes(const TreeNode* node, std::string* codes) {
 
 // A constructor that throws never runs its destructor, so the children built
 // so far are released here before the failure moves on.
-TreeNode::TreeNode(Nodes nt, int d) : TreeNode(nt, d, kChildLimit) {}
+TreeNode::TreeNode(Nodes nt, int d) : TreeNode(nt, d, GrowthRule()) {}
 
-TreeNode::TreeNode(Nodes nt, int d, int child_limit)
-    : TreeNode(nt, d, child_limit, TreeMethod::kGrow) {}
-
-TreeNode::TreeNode(Nodes nt, int d, int child_limit, TreeMethod method)
+TreeNode::TreeNode(Nodes nt, int d, const GrowthRule& rule)
     : NumChildren(0), Depth(d), NodeType(nt) {
   if (!IsInner(nt)) {
     return;
@@ -92,7 +94,7 @@ TreeNode::TreeNode(Nodes nt, int d, int child_limit, TreeMethod method)
   Children.reserve(kInnerChildren);
   try {
     for (int i = 0; i < kInnerChildren; ++i) {
-      Children.push_back(GenerateTreeNode(d + 1, child_limit, child_limit, method));
+      Children.push_back(GenerateTreeNode(d + 1, rule.depth_limit, rule));
     }
   } catch (...) {
     ReleaseChildren();

@@ -188,6 +188,24 @@ TEST_F(CheckpointTest, AStudyStoppedOrKilledMidwayResumesIntoTheUninterruptedStu
   }
 }
 
+// A checkpoint saved on Windows ends its lines in CR LF: resumed, its runs
+// reach the per-run file as the rows of today, with no CR left in them.
+TEST_F(CheckpointTest, ACheckpointOfCrLfLinesResumesIntoThePerRunFileWithoutItsCrs) {
+  ScratchDirectory dir;
+  std::string windows;
+  for (const std::string& line : LinesOf(ReadFile(dir_->File("whole.checkpoint")))) {
+    windows += line + "\r\n";
+  }
+  const std::string checkpoint = dir.Write("windows.checkpoint", windows);
+  const ProcessResult result = Resume(dir, checkpoint, "resumed");
+  ASSERT_TRUE(ExitedWith(result, 0)) << result.err;
+  EXPECT_NE(FirstLine(result.out).find(", 12 from the checkpoint."), std::string::npos)
+      << FirstLine(result.out);
+  const Written resumed = Read(dir, "resumed", result);
+  EXPECT_EQ(resumed.runs->find('\r'), std::string::npos);
+  ExpectSameWritten(resumed, *whole_);
+}
+
 // Every refusal is one line naming the file, with status 2; it changes
 // nothing and writes no output.
 TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -16,10 +17,9 @@ void MakeExecutable(const std::string& path) { chmod(path.c_str(), 0755); }
 
 ChildResult RunAndWait(const std::string& program, const std::vector<std::string>& argv,
                        const std::string& input = "") {
-  ChildResult result;
-  std::string error;
-  EXPECT_TRUE(RunChild(program, argv, input, &result, &error)) << error;
-  return result;
+  StatusOr<ChildResult> result = RunChild(program, argv, input);
+  EXPECT_TRUE(result.ok()) << result.status().Message();
+  return result.ok() ? *std::move(result) : ChildResult();
 }
 
 std::string Sh() {

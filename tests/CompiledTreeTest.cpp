@@ -59,7 +59,7 @@ TEST(CompiledTreeTest, APassOfTheCompiledTreeIsThePassOfTheInterpreter) {
   std::mt19937 states(3);
   scripted_rand::Free(5);
   for (int t = 0; t < 2000; ++t) {
-    const TreePtr tree(GenerateTreeNode(0, 7, 7));
+    const TreePtr tree(GenerateTreeNode(0, 7, {7}));
     const CompiledTree compiled(tree.get());
     for (int length = 1; length <= 12; ++length) {
       std::vector<int> list(length);

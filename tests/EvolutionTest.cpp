@@ -401,7 +401,7 @@ TEST(MutateTest, ReplacesOneSubtreeWithDrawsInOrder) {
 TEST(MutateTest, TheTreeDepthSetsTheNewSubtreesLimits) {
   Program program = ProgramFrom({2, 6, 4});
   scripted_rand::Script({0, 2, 2, 3, 9, 9, 9, 9, 1});
-  Evolution::Mutate(program, 4);
+  Evolution::Mutate(program, {4}, PickMethod::kWalk);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(SR,PROC2(PROC2(IAE(SR,SR),SR),SR))");
 }
@@ -757,6 +757,25 @@ TEST(UpdatePopulationTest, TheCrossoverChanceIsTheFirstDrawAfterThePairsSelectio
   }
 }
 
+// Under the function set IBL+ML (IBL 1 and ML 1 below the limit, ML alone at
+// it) the babies' trees that crossover overwrites draw as that set grows
+// them, IBL(ML,ML) and ML, and a mutation grows its subtree from the set.
+TEST(UpdatePopulationTest, AFunctionSetGrowsTheSkippedTreesAndTheMutationsFromItsKinds) {
+  SearchSettings settings;
+  settings.tournament = 1;
+  settings.test_lists = 1;
+  settings.function_set = KindSet().With(IBL).With(ML);
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<int> draws = {0, 1};    // dad: program 0, PROC2(SR,MR); mom: program 1, SR
+  Append(draws, {0, 1, 1, 1});        // the babies' trees: IBL(ML,ML), then ML
+  Append(draws, {0, 1});              // the crossover: dad's root, its slot 1 for mom's root
+  Append(draws, {5, 0, 0, 1, 1, 0});  // baby1 mutated at its root's slot 0: IBL(ML,ML)
+  Append(draws, {50});                // baby2 kept
+  Append(draws, std::vector<int>(11, 0));
+  EXPECT_EQ(BredShapes(*evolution, draws),
+            (std::vector<std::string>{"PROC2(IBL(ML,ML),SR)", "MR"}));
+}
+
 // Elites are the lowest scores in a stable order, copied first without a
 // draw; the pairs then fill the population, an odd remainder giving one
 // program more, and every program is scored anew.
@@ -1017,7 +1036,7 @@ TEST(CrossoverTest, TheUniformPickDrawsOnceForEachInnerParent) {
 TEST(MutateTest, TheUniformPickChoosesTheSiteWithOneDraw) {
   Program program = ProgramFrom({2, 0, 6, 5, 4});
   scripted_rand::Script({1, 0, 1});
-  Evolution::Mutate(program, kDefaultTreeDepth, PickMethod::kUniform);
+  Evolution::Mutate(program, GrowthRule(), PickMethod::kUniform);
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(program.GetRoot()), "PROC2(IBR(SR,MR),MR)");
 }
@@ -1092,8 +1111,24 @@ TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsSt
 
 namespace {
 
-// One evaluation cycle's additions to every score, against the interpreter
-// running every pass of each program on the same list.
+// The state that `passes` passes of `program`'s tree leave, run one by one
+// from cursor 0 over `list`.
+State StateAfterPasses(Program program, const std::vector<int>& list, int passes) {
+  program.ProgramState = State(0, list);
+  for (int pass = 0; pass < passes; ++pass) {
+    program.UpdateState();
+  }
+  return program.ProgramState;
+}
+
+void ExpectSameState(const State& state, const State& expected) {
+  EXPECT_EQ(state.location, expected.location);
+  EXPECT_EQ(state.list, expected.list);
+}
+
+// One evaluation cycle's additions to every score, and the state it leaves
+// each program, against the interpreter running every pass of each program
+// on the same list.
 void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsigned seed) {
   const std::vector<Program> before = PopulationOf(evolution);
   scripted_rand::Free(seed);
@@ -1103,11 +1138,12 @@ void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsign
   const std::vector<Program>& after = PopulationOf(evolution);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE("program " + std::to_string(i) + " on " + testing::PrintToString(list));
     Program interpreted = before[i];
     interpreted.Fitness = 0;
     Evolution::CalculateFitness(interpreted, list, passes);
-    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness)
-        << "program " << i << " on " << testing::PrintToString(list);
+    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness);
+    ExpectSameState(after[i].ProgramState, StateAfterPasses(before[i], list, passes));
   }
 }
 
@@ -1124,9 +1160,9 @@ TEST(PopulationScoringTest, EqualTreesOfOneGenerationEachScoreAsTheInterpreterSc
   ExpectACycleScoresAsTheInterpreter(evolution, settings.passes, 2);
 }
 
-// The construction's scoring (its every test list) and a bred generation's
-// cycle, at the edges of what the settings allow, the lists beyond what the
-// compiled scoring holds among them.
+// The construction's scoring (its every test list, the last of them leaving
+// each program's state) and a bred generation's cycle, at the edges of what the settings allow, the
+// lists beyond what the compiled scoring holds among them.
 TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
   const struct {
     const char* name;
@@ -1155,7 +1191,7 @@ TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
     std::vector<Program> programs;
     programs.reserve(static_cast<std::size_t>(settings.population));
     for (int i = 0; i < settings.population; ++i) {
-      programs.emplace_back(settings.tree_depth);
+      programs.emplace_back(Growth(settings));
     }
     for (int cycle = 0; cycle < c.test_lists; ++cycle) {
       const std::vector<int> list = EvolutionTestPeer::DrawTestList(evolution);
@@ -1164,12 +1200,86 @@ TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
       }
     }
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness) << "program " << i;
+      SCOPED_TRACE("program " + std::to_string(i));
+      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness);
+      ExpectSameState(PopulationOf(evolution)[i].ProgramState, programs[i].ProgramState);
     }
 
     evolution.UpdatePopulation();
     ExpectACycleScoresAsTheInterpreter(evolution, c.passes, 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SR, MR and IAE(ML, MR) on 1 0 2. SR sorts it at the first pass and
+// unsorts it at the second; MR takes the cursor round the 3 places; IAE(ML,
+// MR) takes it from 0 to 1, then between 1 and 2. Each cycle starts afresh:
+// the second leaves what the first did, not what 200 passes would.
+// The copies that GetBestProgram and TournamentSelect return carry the state.
+TEST(ProgramStateTest, EachCycleLeavesEveryProgramTheStateOfItsLastPass) {
+  const struct {
+    int passes;
+    int cursors[3];
+    std::vector<int> sr_list;
+  } cases[] = {
+      {100, {0, 1, 2}, {1, 0, 2}},
+      {99, {0, 0, 1}, {0, 1, 2}},
+  };
+  const std::vector<int> list = {1, 0, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.passes) + " passes");
+    SearchSettings settings;
+    settings.population = 3;
+    settings.test_lists = 1;
+    settings.min_length = 3;
+    settings.max_length = 3;
+    settings.passes = c.passes;
+    scripted_rand::Always(9);
+    Evolution evolution(settings);
+    std::vector<Program>& population = PopulationOf(evolution);
+    population = {ProgramFrom({6}), ProgramFrom({4}), ProgramFrom({3, 5, 4})};
+    ASSERT_EQ(Shape(population[2].GetRoot()), "IAE(ML,MR)");
+    const State expected[] = {State(c.cursors[0], c.sr_list), State(c.cursors[1], list),
+                              State(c.cursors[2], list)};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      SCOPED_TRACE("cycle " + std::to_string(cycle));
+      scripted_rand::Script({0, 0, 1, 2, 2, 2, 2});  // length 3; exchanges 0 and 1: 1 0 2
+      evolution.EvaluatePopulation();
+      EXPECT_EQ(scripted_rand::Remaining(), 0);
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("program " + std::to_string(i));
+        ExpectSameState(population[i].ProgramState, expected[i]);
+      }
+    }
+    ExpectSameState(evolution.GetBestProgram().ProgramState, expected[0]);
+    scripted_rand::Script({2});
+    ExpectSameState(evolution.TournamentSelect(1).ProgramState, expected[2]);
+  }
+}
+
+// The pair of AMutationChanceOfZeroDrawsButNeverMutates, scored on two lists
+// with 99 passes: each child is left the state of its last pass on the
+// second list, 3 1 2 0, not on the first; the crossed PROC2(SR, SR) swaps
+// back what it swaps, and MR's cursor ends at 99 % 4.
+TEST(ProgramStateTest, AGenerationsChildrenHoldTheStateOfTheirLastPassOnTheLastList) {
+  SearchSettings settings;
+  settings.tournament = 1;
+  settings.mutation = 0;
+  settings.test_lists = 2;
+  settings.min_length = 3;
+  settings.max_length = 4;
+  settings.passes = 99;
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
+  Append(draws, {0, 0, 1, 2, 2, 2, 2});        // length 3: 1 0 2
+  Append(draws, {1, 0, 3, 1, 1, 1, 1, 1, 1});  // length 4: 3 1 2 0
+  EXPECT_EQ(BredShapes(*evolution, draws), (std::vector<std::string>{"PROC2(SR,SR)", "MR"}));
+  const std::vector<Program>& population = PopulationOf(*evolution);
+  ExpectSameState(population[0].ProgramState, State(0, {3, 1, 2, 0}));
+  ExpectSameState(population[1].ProgramState, State(3, {3, 1, 2, 0}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,9 +335,7 @@ TEST(GeneralitySuiteTest, WithoutListsEveryCountIsZero) {
   EXPECT_EQ(suite.Measure(sorter.get()), GeneralityCounts{});
 }
 
-TEST(GeneralitySuiteTest, RejectsNOutsideItsRange) {
-  EXPECT_THROW(GeneralitySuite(-1), std::invalid_argument);
-  EXPECT_THROW(GeneralitySuite(kMaxGeneralityLists + 1), std::invalid_argument);
+TEST(GeneralitySuiteTest, TheLargestNHoldsThatManyListsOfTheLongestLength) {
   EXPECT_EQ(GeneralitySuite(kMaxGeneralityLists).Totals()[GeneralityIndex(kMaxGeneralityLength)],
             kMaxGeneralityLists);
 }

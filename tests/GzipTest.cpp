@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,17 +106,63 @@ TEST(GzipTest, WhatTheWriterMakesInPiecesReadsBackABoundedPieceAtATime) {
   GzipReader reader;
   reader.Give(compressed);
   std::size_t total = 0;
-  std::string fault;
   std::string out;
   while (reader.Holds()) {
     out.clear();
-    ASSERT_TRUE(reader.Take(&out, &fault)) << fault;
+    const Status taken = reader.Take(&out);
+    ASSERT_TRUE(taken.ok()) << taken.Message();
     ASSERT_LE(out.size(), GzipReader::kPiece);
     ASSERT_EQ(out.find_first_not_of('7'), std::string::npos);
     total += out.size();
   }
   EXPECT_EQ(total, std::size_t{16} << 20);
   EXPECT_TRUE(reader.Whole());
+}
+
+// Text that hardly compresses, from a fixed linear congruential sequence:
+// letters and ends of line, so it is a table's kind of text.
+std::string Scrambled(std::size_t size) {
+  std::string text(size, ' ');
+  std::uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245U + 12345U;
+    const std::uint32_t draw = (state >> 16) % 27;
+    c = draw == 26 ? '\n' : static_cast<char>('a' + draw);
+  }
+  return text;
+}
+
+// One piece whose compressed form is many times what one call of deflate
+// writes comes out whole: the writer goes on while zlib has more to give.
+TEST(GzipTest, OnePieceWhoseCompressedFormPassesOneChunkComesBackWhole) {
+  const std::string text = Scrambled(std::size_t{1} << 20);
+  GzipWriter writer;
+  std::string compressed;
+  ASSERT_TRUE(writer.Add(text, &compressed));
+  ASSERT_TRUE(writer.End(&compressed));
+  EXPECT_GT(compressed.size(), std::size_t{4} << 16);
+  GzipReader reader;
+  reader.Give(compressed);
+  std::string out;
+  while (reader.Holds()) {
+    const Status taken = reader.Take(&out);
+    ASSERT_TRUE(taken.ok()) << taken.Message();
+  }
+  EXPECT_TRUE(reader.Whole());
+  EXPECT_EQ(out.size(), text.size());
+  EXPECT_TRUE(out == text);
+}
+
+// The writer compresses at zlib's fastest level, which the header's extra
+// flags byte (XFL) records as 4; it writes no name and no time, and says
+// Unix made it.
+TEST(GzipTest, TheWriterCompressesAtTheFastestLevel) {
+  GzipWriter writer;
+  std::string compressed;
+  ASSERT_TRUE(writer.Add("seed,generation\n1,0\n", &compressed));
+  ASSERT_TRUE(writer.End(&compressed));
+  ASSERT_GE(compressed.size(), 10U);
+  EXPECT_EQ(compressed.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x04\x03", 10));
 }
 
 }  // namespace

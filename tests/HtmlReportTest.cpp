@@ -169,12 +169,10 @@ TEST(HtmlReportTest, ThePageIsWellFormedXml) {
   if (xmllint.empty()) {
     GTEST_SKIP() << "xmllint is not installed";
   }
-  ChildResult checked;
-  std::string error;
-  ASSERT_TRUE(
-      RunChild(xmllint, {"xmllint", "--noout", "-"}, HtmlReport(Inputs()), &checked, &error))
-      << error;
-  EXPECT_TRUE(checked.exited && checked.status == 0) << checked.err;
+  const StatusOr<ChildResult> checked =
+      RunChild(xmllint, {"xmllint", "--noout", "-"}, HtmlReport(Inputs()));
+  ASSERT_TRUE(checked.ok()) << checked.status().Message();
+  EXPECT_TRUE(checked->exited && checked->status == 0) << checked->err;
 }
 
 TEST(HtmlReportTest, InlineSvgDropsWhatComesBeforeTheSvgElement) {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -26,10 +27,27 @@ using Naming = PendingFile::Naming;
 // Writes `contents` to the file, finishes and commits it; a test fails when
 // any step does.
 bool Complete(PendingFile& file, const std::string& contents) {
-  std::string error;
-  const bool done = file.Write(contents, &error) && file.Finish(&error) && file.Commit(&error);
-  EXPECT_TRUE(done) << error;
-  return done;
+  Status status = file.Write(contents);
+  if (status.ok()) {
+    status = file.Finish();
+  }
+  if (status.ok()) {
+    status = file.Commit();
+  }
+  EXPECT_TRUE(status.ok()) << status.Message();
+  return status.ok();
+}
+
+// Writes `contents` to the file and finishes it.
+Status WriteAndFinish(PendingFile& file, const std::string& contents) {
+  Status status = file.Write(contents);
+  return status.ok() ? file.Finish() : status;
+}
+
+// The file made for `target`, or null when it is refused.
+std::unique_ptr<PendingFile> Made(StatusOr<std::unique_ptr<PendingFile>> created) {
+  EXPECT_TRUE(created.ok()) << created.status().Message();
+  return created.ok() ? *std::move(created) : nullptr;
 }
 
 // Every test of a replaced target runs with both kinds of pending file: the
@@ -37,10 +55,7 @@ bool Complete(PendingFile& file, const std::string& contents) {
 class PendingFileTest : public testing::TestWithParam<Naming> {
  protected:
   std::unique_ptr<PendingFile> Create(const std::string& target) {
-    std::string error;
-    std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error, GetParam());
-    EXPECT_NE(file, nullptr) << error;
-    return file;
+    return Made(PendingFile::Create(target, GetParam()));
   }
 
   // Appends to `files` a finished, uncommitted file for each of `names` in
@@ -50,10 +65,8 @@ class PendingFileTest : public testing::TestWithParam<Naming> {
     for (const char* name : names) {
       files->push_back(Create(dir_.File(name)));
       ASSERT_NE(files->back(), nullptr);
-      std::string error;
-      ASSERT_TRUE(files->back()->Write(std::string("new ") + name + "\n", &error) &&
-                  files->back()->Finish(&error))
-          << error;
+      const Status finished = WriteAndFinish(*files->back(), std::string("new ") + name + "\n");
+      ASSERT_TRUE(finished.ok()) << finished.Message();
     }
   }
 
@@ -89,7 +102,7 @@ struct FifoTarget {
       reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     if (reader >= 0) {
-      file = PendingFile::Create(path, &error);
+      file = Made(PendingFile::Create(path));
     }
   }
   FifoTarget(const FifoTarget&) = delete;
@@ -103,7 +116,6 @@ struct FifoTarget {
   ScratchDirectory dir;
   const std::string path = dir.File("fifo");
   int reader = -1;  // -1 when the FIFO or its reader could not be made
-  std::string error;
   std::unique_ptr<PendingFile> file;
 };
 
@@ -119,12 +131,11 @@ TEST_P(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
   } else {
     EXPECT_TRUE(dir_.Entries().empty()) << "unnamed: nothing to leave behind";
   }
-  std::string error;
-  ASSERT_TRUE(file->Write("a,b\n", &error)) << error;
-  ASSERT_TRUE(file->Write("1,2\n", &error)) << error;
-  ASSERT_TRUE(file->Finish(&error)) << error;
+  ASSERT_TRUE(file->Write("a,b\n").ok());
+  ASSERT_TRUE(WriteAndFinish(*file, "1,2\n").ok());
   EXPECT_FALSE(Exists(target)) << "finished is not yet committed";
-  ASSERT_TRUE(file->Commit(&error)) << error;
+  const Status committed = file->Commit();
+  ASSERT_TRUE(committed.ok()) << committed.Message();
   EXPECT_EQ(ReadFile(target), "a,b\n1,2\n");
   EXPECT_EQ(dir_.Entries(), std::set<std::string>{"out.csv"});
   file.reset();
@@ -133,15 +144,14 @@ TEST_P(PendingFileTest, TheTargetAppearsOnlyWhenCommitted) {
 
 TEST_P(PendingFileTest, AnUncommittedFileLeavesAnExistingTargetAsItWas) {
   const std::string target = dir_.Write("out.csv", "old\n");
-  std::string error;
   {
     std::unique_ptr<PendingFile> destroyed = Create(target);
     ASSERT_NE(destroyed, nullptr);
-    ASSERT_TRUE(destroyed->Write("new\n", &error)) << error;
+    ASSERT_TRUE(destroyed->Write("new\n").ok());
   }
   std::unique_ptr<PendingFile> finished = Create(target);
   ASSERT_NE(finished, nullptr);
-  ASSERT_TRUE(finished->Finish(&error)) << error;
+  ASSERT_TRUE(finished->Finish().ok());
   finished->Discard();
   finished->Discard();
   EXPECT_EQ(ReadFile(target), "old\n");
@@ -162,17 +172,20 @@ TEST_P(PendingFileTest, ATargetThatBecameADirectoryFailsAndLeavesNoPendingFile) 
     const std::string target = dir.File("out.csv");
     std::unique_ptr<PendingFile> file = Create(target);
     ASSERT_NE(file, nullptr);
-    std::string error;
-    ASSERT_TRUE(file->Write("data\n", &error)) << error;
+    ASSERT_TRUE(file->Write("data\n").ok());
     if (before_finish) {
       ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-      EXPECT_FALSE(file->Finish(&error));
-      EXPECT_EQ(error, "cannot replace " + target + ": it is a directory now");
+      const Status finished = file->Finish();
+      EXPECT_EQ(finished.ExitStatus(), kExitFailed);
+      EXPECT_EQ(finished.Message(), "cannot replace " + target + ": it is a directory now");
     } else {
-      ASSERT_TRUE(file->Finish(&error)) << error;
+      ASSERT_TRUE(file->Finish().ok());
       ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-      EXPECT_FALSE(file->Commit(&error));
-      EXPECT_EQ(error.rfind("cannot rename the finished file to " + target + ": ", 0), 0U) << error;
+      const Status committed = file->Commit();
+      EXPECT_EQ(committed.ExitStatus(), kExitFailed);
+      EXPECT_EQ(committed.Message().rfind("cannot rename the finished file to " + target + ": ", 0),
+                0U)
+          << committed.Message();
     }
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"out.csv"});
   }
@@ -184,13 +197,10 @@ class PendingFileNamesTest : public testing::Test {
  protected:
   std::unique_ptr<PendingFile> Create(const std::string& target,
                                       Naming naming = Naming::kUnnamedWherePossible) {
-    std::unique_ptr<PendingFile> file = PendingFile::Create(target, &error_, naming);
-    EXPECT_NE(file, nullptr) << error_;
-    return file;
+    return Made(PendingFile::Create(target, naming));
   }
 
   ScratchDirectory dir_;
-  std::string error_;
 };
 
 // A second writer that names this file's pending name as its own target
@@ -204,10 +214,10 @@ TEST_F(PendingFileNamesTest, APendingFileReplacedByAnotherIsNotCommitted) {
   std::unique_ptr<PendingFile> second = Create(pending);
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(Complete(*second, "second\n"));
-  ASSERT_TRUE(first->Write("first\n", &error_)) << error_;
-  EXPECT_FALSE(first->Finish(&error_));
-  EXPECT_EQ(error_, "cannot commit " + dir_.File("runs.csv") + ": its pending file " + name +
-                        " was removed or replaced by another");
+  const Status finished = WriteAndFinish(*first, "first\n");
+  EXPECT_EQ(finished.ExitStatus(), kExitFailed);
+  EXPECT_EQ(finished.Message(), "cannot commit " + dir_.File("runs.csv") + ": its pending file " +
+                                    name + " was removed or replaced by another");
   EXPECT_FALSE(Exists(dir_.File("runs.csv")));
   EXPECT_EQ(ReadFile(pending), "second\n");
 }
@@ -262,13 +272,18 @@ TEST_P(PendingFileTest, TheFinishedFileHasTheUsualPermissions) {
 
 TEST(PendingFileTargetsTest, RefusesTargetsThatCannotBeCreatedSayingWhy) {
   ScratchDirectory dir;
-  std::string error;
-  EXPECT_EQ(PendingFile::Create(dir.File("missing/out.csv"), &error), nullptr);
+  const StatusOr<std::unique_ptr<PendingFile>> missing =
+      PendingFile::Create(dir.File("missing/out.csv"));
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(error, "cannot create " + dir.File("missing/out.csv") + ": No such file or directory");
-  EXPECT_EQ(PendingFile::Create(dir.path(), &error), nullptr);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().ExitStatus(), kExitBadInput) << "the name is at fault";
+  EXPECT_EQ(missing.status().Message(),
+            "cannot create " + dir.File("missing/out.csv") + ": No such file or directory");
+  const StatusOr<std::unique_ptr<PendingFile>> directory = PendingFile::Create(dir.path());
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(error, "cannot create " + dir.path() + ": it is a directory");
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(directory.status().ExitStatus(), kExitBadInput);
+  EXPECT_EQ(directory.status().Message(), "cannot create " + dir.path() + ": it is a directory");
   EXPECT_TRUE(dir.Entries().empty());
   EXPECT_TRUE(FilesystemRefused(EROFS) && FilesystemRefused(ENOSPC) && FilesystemRefused(EDQUOT));
   EXPECT_FALSE(FilesystemRefused(ENOENT) || FilesystemRefused(EISDIR) || FilesystemRefused(EACCES));
@@ -278,13 +293,14 @@ TEST(PendingFileTargetsTest, RefusesTargetsThatCannotBeCreatedSayingWhy) {
 TEST(PendingFileTargetsTest, AFifoIsWrittenInPlaceAtFinish) {
   FifoTarget fifo;
   ASSERT_GE(fifo.reader, 0);
-  ASSERT_NE(fifo.file, nullptr) << fifo.error;
+  ASSERT_NE(fifo.file, nullptr);
   EXPECT_TRUE(fifo.file->InPlace());
-  ASSERT_TRUE(fifo.file->Write("a,b\n", &fifo.error)) << fifo.error;
+  ASSERT_TRUE(fifo.file->Write("a,b\n").ok());
   char buffer[64];
   EXPECT_EQ(read(fifo.reader, buffer, sizeof buffer), -1) << "written before Finish";
   EXPECT_EQ(errno, EAGAIN);
-  ASSERT_TRUE(fifo.file->Finish(&fifo.error) && fifo.file->Commit(&fifo.error)) << fifo.error;
+  ASSERT_TRUE(fifo.file->Finish().ok());
+  ASSERT_TRUE(fifo.file->Commit().ok());
   const ssize_t got = read(fifo.reader, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "a,b\n");
   struct stat info = {};
@@ -303,9 +319,10 @@ TEST_P(PendingFileTest, AFailedRenamePutsBackEveryTargetReplacedBeforeIt) {
   std::vector<std::unique_ptr<PendingFile>> files;
   ASSERT_NO_FATAL_FAILURE(FinishEach({"a.csv", "b.csv", "c.csv"}, &files));
   ASSERT_EQ(mkdir(dir_.File("c.csv").c_str(), 0755), 0);
-  std::string error;
-  EXPECT_FALSE(PendingFile::CommitAll(All(files), &error));
-  EXPECT_EQ(error, "cannot rename the finished file to " + dir_.File("c.csv") + ": Is a directory");
+  const Status committed = PendingFile::CommitAll(All(files));
+  EXPECT_EQ(committed.ExitStatus(), kExitFailed);
+  EXPECT_EQ(committed.Message(),
+            "cannot rename the finished file to " + dir_.File("c.csv") + ": Is a directory");
   EXPECT_EQ(ReadFile(dir_.File("a.csv")), "old a\n");
   struct stat info = {};
   ASSERT_EQ(stat(dir_.File("a.csv").c_str(), &info), 0);
@@ -317,8 +334,8 @@ TEST_P(PendingFileTest, FilesCommittedTogetherAllAppearAndLeaveNoHiddenName) {
   dir_.Write("a.csv", "old a\n");
   std::vector<std::unique_ptr<PendingFile>> files;
   ASSERT_NO_FATAL_FAILURE(FinishEach({"a.csv", "b.csv"}, &files));
-  std::string error;
-  ASSERT_TRUE(PendingFile::CommitAll(All(files), &error)) << error;
+  const Status committed = PendingFile::CommitAll(All(files));
+  ASSERT_TRUE(committed.ok()) << committed.Message();
   EXPECT_EQ(ReadFile(dir_.File("a.csv")), "new a.csv\n");
   EXPECT_EQ(ReadFile(dir_.File("b.csv")), "new b.csv\n");
   EXPECT_EQ(dir_.Entries(), (std::set<std::string>{"a.csv", "b.csv"}));
@@ -381,21 +398,19 @@ TEST_P(PendingFileTest, AnotherStudysCheckpointIsNeverReplaced) {
     SCOPED_TRACE(before_create ? "locked before Create" : "locked before the commit");
     ScratchDirectory dir;
     const std::string target = dir.Write("x.ck", "runs\n");
-    std::string error;
     std::unique_ptr<PendingFile> file;
     if (!before_create) {
-      file = PendingFile::Create(target, &error, GetParam());
-      ASSERT_NE(file, nullptr) << error;
-      ASSERT_TRUE(file->Write("other\n", &error) && file->Finish(&error)) << error;
+      file = Create(target);
+      ASSERT_NE(file, nullptr);
+      ASSERT_TRUE(WriteAndFinish(*file, "other\n").ok());
     }
     const LockHolder holder(target);
-    if (before_create) {
-      EXPECT_EQ(PendingFile::Create(target, &error, GetParam()), nullptr);
-    } else {
-      EXPECT_FALSE(file->Commit(&error));
-    }
+    const Status refused =
+        before_create ? PendingFile::Create(target, GetParam()).status() : file->Commit();
     EXPECT_EQ(errno, EBUSY);
-    EXPECT_EQ(error, "cannot replace " + target + ": it is a checkpoint in use by another study");
+    EXPECT_EQ(refused.ExitStatus(), kExitBadInput) << "the name is at fault";
+    EXPECT_EQ(refused.Message(),
+              "cannot replace " + target + ": it is a checkpoint in use by another study");
     EXPECT_EQ(ReadFile(target), "runs\n");
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"x.ck"});
   }
@@ -430,11 +445,11 @@ TEST_F(PendingFileNamesTest, AnotherStudysCleanUpLeavesALivePendingFile) {
 TEST(PendingFileTargetsTest, AStreamIntoAFifoNobodyReadsEndsOnAStopSignal) {
   FifoTarget fifo;
   ASSERT_GE(fifo.reader, 0);
-  ASSERT_NE(fifo.file, nullptr) << fifo.error;
-  ASSERT_TRUE(fifo.file->Write(std::string(1 << 20, 'x'), &fifo.error)) << fifo.error;
+  ASSERT_NE(fifo.file, nullptr);
+  ASSERT_TRUE(fifo.file->Write(std::string(1 << 20, 'x')).ok());
   ASSERT_TRUE(CatchStopSignals());
   raise(SIGTERM);
-  EXPECT_FALSE(fifo.file->Finish(&fifo.error));
+  EXPECT_FALSE(fifo.file->Finish().ok());
   EXPECT_EQ(errno, EINTR);
   ForgetStopSignals();
 }

@@ -117,10 +117,9 @@ void ExpectWellFormedSvg(const std::string& path) {
   EXPECT_EQ(svg.substr(0, last + 1).substr(last + 1 - 6), "</svg>");
   const std::string xmllint = FindInPath("xmllint");
   if (!xmllint.empty()) {
-    ChildResult checked;
-    std::string error;
-    ASSERT_TRUE(RunChild(xmllint, {"xmllint", "--noout", path}, "", &checked, &error)) << error;
-    EXPECT_TRUE(checked.exited && checked.status == 0) << checked.err;
+    const StatusOr<ChildResult> checked = RunChild(xmllint, {"xmllint", "--noout", path}, "");
+    ASSERT_TRUE(checked.ok()) << checked.status().Message();
+    EXPECT_TRUE(checked->exited && checked->status == 0) << checked->err;
   }
 }
 
@@ -407,9 +406,9 @@ TEST(PrintSizeTest, AreadsWidthByHeightInItsUnitAndRefusesTheRest) {
     EXPECT_DOUBLE_EQ(size->width, width) << text;
     EXPECT_DOUBLE_EQ(size->height, height) << text;
   }
-  for (const char* text : {"3.5x2.5", "3.5x2.5ft", "3.5in", "x2.5in", "3.5x in", "-3.5x2.5in",
-                           "1e1x2in", "3.5x2.5x1in", "3..5x2in", "0.4x2in", "41x2in", "3,5x2,5cm",
-                           "3.5X2.5in", "in"}) {
+  for (const char* text :
+       {"3.5x2.5", "3.5x2.5ft", "3.5in", "x2.5in", "3.5x in", "-3.5x2.5in", "1e1x2in",
+        "3.5x2.5x1in", "3..5x2in", "0.4x2in", "41x2in", "3,5x2,5cm", "3.5X2.5in", "in"}) {
     EXPECT_FALSE(PrintSizeNamed(text).has_value()) << text;
   }
 }
@@ -457,8 +456,10 @@ TEST_F(GnuplotTest, AMetricPrintSizeIsDrawnInPoints) {
 std::string CoincidingSetups() {
   std::string data;
   for (int setup = 0; setup < 3; ++setup) {
-    data += (setup == 0 ? "" : "\n\n") + std::string(
-                "generation,passes,p_solved,p_low,p_high,best_q1,best_median,best_q3,size_median\n");
+    data +=
+        (setup == 0 ? "" : "\n\n") +
+        std::string(
+            "generation,passes,p_solved,p_low,p_high,best_q1,best_median,best_q3,size_median\n");
     for (int g = 0; g <= 20; ++g) {
       const double passes = 100000 * std::pow(100.0, g / 20.0);
       data += std::to_string(g) + "," + std::to_string(static_cast<long long>(passes)) + "," +

@@ -58,7 +58,7 @@ TEST(ProgramTest, TheTreeDepthLimitsEveryLevelOfTheTree) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tree_depth);
     scripted_rand::Script(c.draws);
-    const Program program(c.tree_depth);
+    const Program program(GrowthRule{c.tree_depth});
     EXPECT_EQ(scripted_rand::Remaining(), 0);
     EXPECT_EQ(Shape(program.GetRoot()), c.shape);
   }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ProcessSupport.h"
 
@@ -15,14 +16,14 @@ namespace {
 class RunsInOrderTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    file_ = PendingFile::Create(dir_.File("runs.csv"), &error);
-    ASSERT_NE(file_, nullptr) << error;
+    StatusOr<std::unique_ptr<PendingFile>> created = PendingFile::Create(dir_.File("runs.csv"));
+    ASSERT_TRUE(created.ok()) << created.status().Message();
+    file_ = *std::move(created);
   }
 
   std::string Committed() {
-    std::string error;
-    EXPECT_TRUE(file_->Finish(&error) && file_->Commit(&error)) << error;
+    EXPECT_TRUE(file_->Finish().ok());
+    EXPECT_TRUE(file_->Commit().ok());
     return ReadFile(dir_.File("runs.csv"));
   }
 

@@ -137,8 +137,7 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.dot, "best.dot");
   EXPECT_EQ(options.report, "study.html");
   EXPECT_EQ(options.command.size(), 18U);
-  ASSERT_TRUE(Parse({"--plot", "p.pdf", "--plot-size", "9x6cm", "--font-size=8"}, &options,
-                    &error))
+  ASSERT_TRUE(Parse({"--plot", "p.pdf", "--plot-size", "9x6cm", "--font-size=8"}, &options, &error))
       << error;
   ASSERT_TRUE(options.plot_size.has_value());
   EXPECT_DOUBLE_EQ(options.plot_size->width, 9 / 2.54);

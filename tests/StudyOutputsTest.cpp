@@ -171,6 +171,31 @@ TEST(StudyOutputsTest, TablesThatCannotBeWrittenFailTheStudyWithNoFile) {
   }
 }
 
+// Standard error that cannot be written costs only the messages: a study
+// whose progress lines meet a pipe whose reader has gone writes its files
+// and tables and exits 0, and a refusal still exits 2.
+TEST(StudyOutputsTest, AStandardErrorWhoseReaderHasGoneCostsOnlyTheMessages) {
+  ScratchDirectory made;
+  const ProcessResult reference = RunProcess(Options(
+      With(QuickStudy(made, {"--summary-csv", made.File("summary.csv")}), {"--seeds", "1-20"})));
+  ASSERT_TRUE(ExitedWith(reference, 0)) << reference.err;
+  ASSERT_NE(reference.err, "") << "the study writes progress lines";
+
+  ScratchDirectory dir;
+  ChildOptions options = Options(
+      With(QuickStudy(dir, {"--summary-csv", dir.File("summary.csv")}), {"--seeds", "1-20"}));
+  options.stderr_broken = true;
+  const ProcessResult study = RunProcess(options);
+  EXPECT_TRUE(ExitedWith(study, 0)) << study.status;
+  EXPECT_EQ(study.out, reference.out);
+  EXPECT_EQ(ReadFile(dir.File("runs.csv")), ReadFile(made.File("runs.csv")));
+  EXPECT_EQ(ReadFile(dir.File("summary.csv")), ReadFile(made.File("summary.csv")));
+
+  ChildOptions refused = Options(QuickStudy(dir, {"--population", "0"}));
+  refused.stderr_broken = true;
+  EXPECT_TRUE(ExitedWith(RunProcess(refused), 2));
+}
+
 // The tables fill the one-page pipe, which the test reads only after the
 // signal: the study is still writing them when it comes.
 TEST(StudyOutputsTest, AStopSignalWhileTheTablesAreWrittenEndsTheStudyWithNoFile) {
@@ -434,9 +459,9 @@ TEST(StudyOutputsTest, APrintSizeAndFontSizeReachThePlotButNotThePage) {
     GTEST_SKIP() << "gnuplot is not installed";
   }
   ScratchDirectory dir;
-  const ProcessResult study = RunProcess(Options(QuickStudy(
-      dir, {"--plot", dir.File("plot.pdf"), "--plot-size", "3.5x2.5in", "--font-size", "8",
-            "--report", dir.File("r.html")})));
+  const ProcessResult study = RunProcess(
+      Options(QuickStudy(dir, {"--plot", dir.File("plot.pdf"), "--plot-size", "3.5x2.5in",
+                               "--font-size", "8", "--report", dir.File("r.html")})));
   ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
   EXPECT_NE(ReadFile(dir.File("plot.pdf")).find("/MediaBox [ 0 0 252 180 ]"), std::string::npos);
   const std::string page = ReadFile(dir.File("r.html"));

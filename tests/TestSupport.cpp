@@ -49,13 +49,6 @@ void AppendNodes(const TreeNode* node, std::vector<const TreeNode*>& out) {
   }
 }
 
-constexpr Nodes kAllKinds[] = {IBR, IBL, PROC2, IAE, MR, ML, SR};
-
-const char* Name(Nodes kind) {
-  static const char* const kNames[] = {"IBR", "IBL", "PROC2", "IAE", "MR", "ML", "SR"};
-  return kNames[kind];
-}
-
 // Builds the subtree that starts at `kinds[*next]` and moves `*next` past
 // it. An inner node grows scripted leaves, which the built children replace.
 TreePtr BuildSubtree(const std::vector<Nodes>& kinds, std::size_t* next, int depth) {
@@ -102,7 +95,7 @@ std::string Listing(const Program& program) {
 }
 
 std::string Shape(const TreeNode* node) {
-  std::string shape = Name(node->NodeType);
+  std::string shape = KindName(node->NodeType);
   if (!node->Children.empty()) {
     shape += '(';
     for (std::size_t i = 0; i < node->Children.size(); ++i) {
@@ -122,10 +115,9 @@ std::vector<Nodes> ShapeKinds(const std::string& shape) {
       continue;
     }
     if (!name.empty()) {
-      const auto kind = std::find_if(std::begin(kAllKinds), std::end(kAllKinds),
-                                     [&name](Nodes k) { return name == Name(k); });
-      EXPECT_NE(kind, std::end(kAllKinds)) << name << " in " << shape;
-      kinds.push_back(kind == std::end(kAllKinds) ? MR : *kind);
+      Nodes kind = MR;
+      EXPECT_TRUE(KindNamed(name, &kind)) << name << " in " << shape;
+      kinds.push_back(kind);
       name.clear();
     }
   }

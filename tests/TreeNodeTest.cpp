@@ -94,16 +94,122 @@ TEST(GenerateTreeNodeTest, RandomTreesKeepDepthsCountsAndTheDepthLimit) {
 // an SR), and every child is grown the same way against the same limit.
 TEST(GenerateTreeNodeTest, TheFullMethodDrawsInnerKindsDownToTheLimit) {
   scripted_rand::Script({3, 1, 0, 4, 6, 1, 7});
-  TreePtr root(GenerateTreeNode(0, 2, 2, TreeMethod::kFull));
+  TreePtr root(GenerateTreeNode(0, 2, {2, TreeMethod::kFull}));
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(root.get()), "IAE(IBL(MR,SR),PROC2(ML,SR))");
   EXPECT_EQ(root->GetChild(1)->GetChild(0)->GetDepth(), 2);
 
   // The grow method keeps the draw of ten: 7 below the limit is an SR.
   scripted_rand::Script({3, 7, 4});
-  TreePtr grown(GenerateTreeNode(0, 2, 2, TreeMethod::kGrow));
+  TreePtr grown(GenerateTreeNode(0, 2, {2, TreeMethod::kGrow}));
   EXPECT_EQ(scripted_rand::Remaining(), 0);
   EXPECT_EQ(Shape(grown.get()), "IAE(SR,MR)");
+}
+
+KindSet Kinds(std::initializer_list<Nodes> kinds) {
+  KindSet set;
+  for (const Nodes kind : kinds) {
+    set = set.With(kind);
+  }
+  return set;
+}
+
+// One node's draw under a function set: `rand()` % the allowed kinds'
+// weights, counted off in the kinds' order. The expected kinds are worked
+// out by hand from the weights (grown below the limit IBR, IBL, PROC2, IAE,
+// MR, ML 1 and SR 4; full the inner kinds 1; at the limit MR 1, ML 1, SR 3).
+// The root is drawn against the limit 1 (or 0, at the limit), so its
+// children are single leaves drawn from the script's zeros.
+TEST(GenerateTreeNodeTest, AFunctionSetDrawsByTheWeightsOfItsKindsInTheirOrder) {
+  const KindSet all = KindSet::All();
+  const KindSet iae_mr_sr = Kinds({IAE, MR, SR});
+  const KindSet ibl_ml = Kinds({IBL, ML});
+  const KindSet ibr_proc2_ml_sr = Kinds({IBR, PROC2, ML, SR});
+  const struct {
+    KindSet kinds;
+    TreeMethod method;
+    int max_depth;
+    int draw;
+    Nodes kind;
+  } cases[] = {
+      // All seven kinds: today's % 10, % 4 and % 5 + 4.
+      {all, TreeMethod::kGrow, 1, 3, IAE},
+      {all, TreeMethod::kGrow, 1, 5, ML},
+      {all, TreeMethod::kGrow, 1, 6, SR},
+      {all, TreeMethod::kGrow, 1, 19, SR},
+      {all, TreeMethod::kGrow, 1, 20, IBR},
+      {all, TreeMethod::kFull, 1, 6, PROC2},
+      {all, TreeMethod::kGrow, 0, 0, MR},
+      {all, TreeMethod::kGrow, 0, 6, ML},
+      {all, TreeMethod::kFull, 0, 8, SR},
+      // IAE 1, MR 1, SR 4 grown: % 6; at the limit MR 1, SR 3: % 4.
+      {iae_mr_sr, TreeMethod::kGrow, 1, 0, IAE},
+      {iae_mr_sr, TreeMethod::kGrow, 1, 1, MR},
+      {iae_mr_sr, TreeMethod::kGrow, 1, 2, SR},
+      {iae_mr_sr, TreeMethod::kGrow, 1, 5, SR},
+      {iae_mr_sr, TreeMethod::kGrow, 1, 13, MR},
+      {iae_mr_sr, TreeMethod::kFull, 1, 7, IAE},
+      {iae_mr_sr, TreeMethod::kGrow, 0, 4, MR},
+      {iae_mr_sr, TreeMethod::kGrow, 0, 7, SR},
+      // IBL 1, ML 1: % 2 grown; at the limit ML alone.
+      {ibl_ml, TreeMethod::kGrow, 1, 0, IBL},
+      {ibl_ml, TreeMethod::kGrow, 1, 7, ML},
+      {ibl_ml, TreeMethod::kGrow, 0, 0, ML},
+      // Full: IBR 1, PROC2 1, % 2; at the limit ML 1, SR 3, % 4.
+      {ibr_proc2_ml_sr, TreeMethod::kFull, 1, 3, PROC2},
+      {ibr_proc2_ml_sr, TreeMethod::kFull, 1, 4, IBR},
+      // Grown: IBR 1, PROC2 1, ML 1, SR 4, % 7.
+      {ibr_proc2_ml_sr, TreeMethod::kGrow, 1, 1, PROC2},
+      {ibr_proc2_ml_sr, TreeMethod::kGrow, 1, 2, ML},
+      {ibr_proc2_ml_sr, TreeMethod::kGrow, 1, 10, SR},
+      {ibr_proc2_ml_sr, TreeMethod::kGrow, 0, 4, ML},
+      {ibr_proc2_ml_sr, TreeMethod::kGrow, 0, 5, SR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "draw " << c.draw << ", limit " << c.max_depth);
+    scripted_rand::Script({c.draw, 0, 0});
+    const TreePtr root(GenerateTreeNode(0, c.max_depth, {c.max_depth, c.method, c.kinds}));
+    EXPECT_EQ(root->NodeType, c.kind);
+    EXPECT_EQ(scripted_rand::Draws(), IsInner(c.kind) ? 3 : 1);
+    for (const TreeNode* child : root->Children) {
+      EXPECT_TRUE(c.kinds.Has(child->NodeType)) << KindName(child->NodeType);
+      EXPECT_FALSE(IsInner(child->NodeType));
+    }
+  }
+}
+
+// Whatever the set, skipping a tree draws exactly what growing it draws,
+// so the draws after it are the same.
+TEST(GenerateTreeNodeTest, SkippingATreeMakesTheDrawsOfGrowingItUnderAnyFunctionSet) {
+  const KindSet sets[] = {KindSet::All(), Kinds({IAE, MR, SR}), Kinds({IBL, ML}),
+                          Kinds({IBR, IBL, PROC2, SR})};
+  for (const KindSet kinds : sets) {
+    for (const TreeMethod method : {TreeMethod::kGrow, TreeMethod::kFull}) {
+      for (unsigned seed = 1; seed <= 50; ++seed) {
+        const GrowthRule rule{4, method, kinds};
+        scripted_rand::Free(seed);
+        const TreePtr tree(GenerateTreeNode(0, 4, rule));
+        const int grown = scripted_rand::Draws();
+        scripted_rand::Free(seed);
+        SkipTreeDraws(0, 4, rule);
+        ASSERT_EQ(scripted_rand::Draws(), grown) << seed;
+        ASSERT_EQ(scripted_rand::Draws(), CountNodes(tree.get())) << seed;
+      }
+    }
+  }
+}
+
+TEST(KindNamesTest, EachKindIsNamedOnceAndReadBackByItsName) {
+  for (const Nodes kind : kAllKinds) {
+    Nodes read = kind == SR ? MR : SR;
+    EXPECT_TRUE(KindNamed(KindName(kind), &read));
+    EXPECT_EQ(read, kind);
+  }
+  Nodes unchanged = ML;
+  for (const char* text : {"", "sr", "SR ", "PROC", "IBRX"}) {
+    EXPECT_FALSE(KindNamed(text, &unchanged)) << text;
+  }
+  EXPECT_EQ(unchanged, ML);
 }
 
 TEST(CountNodesTest, CountsEveryNodeOfTheSubtree) {

@@ -263,11 +263,10 @@ TEST(DotGraphTest, GraphvizDrawsEveryNodeAndPutsFirstChildrenOnTheLeft) {
   }
   for (const CommentCase& c : kCommentCases) {
     SCOPED_TRACE(c.line);
-    ChildResult drawn;
-    std::string error;
-    ASSERT_TRUE(
-        RunChild(dot_program, {"dot", "-Tsvg"}, DotGraph(SmallTree(), c.comment), &drawn, &error))
-        << error;
+    const StatusOr<ChildResult> ran =
+        RunChild(dot_program, {"dot", "-Tsvg"}, DotGraph(SmallTree(), c.comment));
+    ASSERT_TRUE(ran.ok()) << ran.status().Message();
+    const ChildResult& drawn = *ran;
     ASSERT_TRUE(drawn.exited && drawn.status == 0) << drawn.err;
     EXPECT_EQ(drawn.err, "");
 

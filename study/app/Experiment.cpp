@@ -110,9 +110,8 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
   if (files.runs == nullptr) {
     return Status::Ok();
   }
-  std::string error;
-  if (!files.runs->Write(RunsCsvHeader(ExperimentRunsLayout()), &error)) {
-    return Status::Failed(error);
+  if (Status status = files.runs->Write(RunsCsvHeader(ExperimentRunsLayout())); !status.ok()) {
+    return status;
   }
   Checkpoint* checkpoint = experiment->checkpoint.get();
   experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
@@ -121,6 +120,7 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
                              return checkpoint != nullptr && checkpoint->Holds(index) &&
                                     checkpoint->Rows(index, rows, why);
                            });
+  std::string error;
   return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
 }
 

@@ -22,7 +22,8 @@ bool RunsInOrder::Flush(std::string* error) {
         return error->empty();
       }
     }
-    if (!file_->Write(rows, error)) {
+    if (Status status = file_->Write(rows); !status.ok()) {
+      *error = status.Message();
       return false;
     }
     ++next_;

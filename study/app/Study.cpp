@@ -203,9 +203,8 @@ Status StartRunsFile(const StudyFiles& files, std::size_t total, Progress* progr
   if (files.runs == nullptr) {
     return Status::Ok();
   }
-  std::string error;
-  if (!files.runs->Write(RunsCsvHeader(), &error)) {
-    return Status::Failed(error);
+  if (Status status = files.runs->Write(RunsCsvHeader()); !status.ok()) {
+    return status;
   }
   Checkpoint* checkpoint = progress->checkpoint.get();
   progress->runs.emplace(files.runs.get(), total,
@@ -214,6 +213,7 @@ Status StartRunsFile(const StudyFiles& files, std::size_t total, Progress* progr
                            return checkpoint != nullptr && checkpoint->Holds(index) &&
                                   checkpoint->Rows(index, rows, why);
                          });
+  std::string error;
   return progress->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
 }
 

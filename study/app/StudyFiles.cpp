@@ -65,25 +65,30 @@ bool EndsInGz(const std::string& name) {
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file,
-          std::string* error) {
+Status Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file) {
   if (target.empty()) {
-    return true;
+    return Status::Ok();
   }
-  *file = PendingFile::Create(target, error);
-  if (*file != nullptr && compressible && EndsInGz(target)) {
+  StatusOr<std::unique_ptr<PendingFile>> created = PendingFile::Create(target);
+  if (!created.ok()) {
+    return created.status();
+  }
+  *file = *std::move(created);
+  if (compressible && EndsInGz(target)) {
     (*file)->Compress();
   }
-  return *file != nullptr;
+  return Status::Ok();
 }
 
-bool OpenAll(const StudyOptions& options, StudyFiles* files, std::string* error) {
+Status OpenAll(const StudyOptions& options, StudyFiles* files) {
   for (const FileValue* output : Outputs()) {
-    if (!Open(options.*output->field, output->compressible, &(files->*output->pending), error)) {
-      return false;
+    if (Status status =
+            Open(options.*output->field, output->compressible, &(files->*output->pending));
+        !status.ok()) {
+      return status;
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -98,42 +103,43 @@ std::vector<PendingFile*> StudyFiles::All() const {
   return all;
 }
 
-bool StudyFiles::Finish(std::string* error) {
+Status StudyFiles::Finish() {
   for (const bool in_place : {false, true}) {
     for (PendingFile* file : All()) {
-      if (file->InPlace() == in_place && !file->Finish(error)) {
+      if (file->InPlace() != in_place) {
+        continue;
+      }
+      if (Status status = file->Finish(); !status.ok()) {
         Discard();
-        return false;
+        return status;
       }
     }
   }
-  return true;
+  return Status::Ok();
 }
 
-bool StudyFiles::Commit(std::string* error) {
-  const bool committed = PendingFile::CommitAll(All(), error);
-  const int cause = errno;
+Status StudyFiles::Commit() {
+  Status status = PendingFile::CommitAll(All());
   Discard();
-  errno = cause;
-  return committed;
+  return status;
 }
 
-bool StudyFiles::Deliver(const std::string& tables, std::string* error) {
+Status StudyFiles::Deliver(const std::string& tables) {
   std::signal(SIGPIPE, SIG_IGN);
-  const bool finished = Finish(error);
+  Status finished = Finish();
   HonourStopSignal(*this);
-  if (!finished) {
-    return false;
+  if (!finished.ok()) {
+    return finished;
   }
   const bool printed = WriteAllUnlessStopped(STDOUT_FILENO, tables, StopSignalDescriptor());
   const int cause = errno;
   HonourStopSignal(*this);
   if (!printed) {
     Discard();
-    *error = "cannot write the tables to standard output: " + std::string(std::strerror(cause));
-    return false;
+    return Status::Failed("cannot write the tables to standard output: " +
+                          std::string(std::strerror(cause)));
   }
-  return Commit(error);
+  return Commit();
 }
 
 void StudyFiles::Discard() {
@@ -270,13 +276,12 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     return kExitBadInput;
   }
   files->plot_look = {options.plot_size, options.font_size};
-  if (!OpenAll(options, files, &error)) {
-    const int cause = errno;
+  if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();
-    const bool refused = FilesystemRefused(cause);
-    Complain(refused ? error : error + " (see --help)");
-    return refused ? kExitFailed : kExitBadInput;
+    const bool bad_input = status.ExitStatus() == kExitBadInput;
+    Complain(bad_input ? status.Message() + " (see --help)" : status.Message());
+    return status.ExitStatus();
   }
   return 0;
 }

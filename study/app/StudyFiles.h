@@ -7,6 +7,7 @@
 
 #include "app/StudyOptions.h"
 #include "posix/PendingFile.h"
+#include "posix/Status.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -30,20 +31,20 @@ struct StudyFiles {
   // Readies every file for its commit: those replaced first, then those
   // written in place, so that a device is written only once everything
   // that can fail elsewhere has not. On failure discards them all.
-  bool Finish(std::string* error);
+  Status Finish();
   // Commits every file together (PendingFile::CommitAll): on failure every
-  // target is as it was, and errno says why. REQUIRES: Finish succeeded.
-  bool Commit(std::string* error);
+  // target is as it was. REQUIRES: Finish succeeded.
+  Status Commit();
   void Discard();
 
   // Finishes the files, writes `tables` to standard output, and only then
   // commits the files: so a study whose tables cannot be written (a closed
   // or full output, a broken pipe, which fails as EPIPE here rather than
-  // killing the process) fails with no file. Returns true, or false with
-  // `*error` and errno saying why and no file committed. A stop signal caught before
-  // the commit ends the process by that signal with no file; once the
-  // commit has begun, it completes. REQUIRES: every file written.
-  bool Deliver(const std::string& tables, std::string* error);
+  // killing the process) fails with no file; a failure is bad input when a
+  // target has become a checkpoint in use by another study. A stop signal
+  // caught before the commit ends the process by that signal with no file;
+  // once the commit has begun, it completes. REQUIRES: every file written.
+  Status Deliver(const std::string& tables);
 
  private:
   std::vector<PendingFile*> All() const;

@@ -1,6 +1,5 @@
 #include "app/StudyResults.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "app/Messages.h"
@@ -16,11 +15,7 @@ namespace {
 
 // Writes what `make` gives to `file`, made only when the file is asked for.
 Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::string()>& make) {
-  std::string error;
-  if (file != nullptr && make && !file->Write(make(), &error)) {
-    return Status::Failed(error);
-  }
-  return Status::Ok();
+  return file != nullptr && make ? file->Write(make()) : Status::Ok();
 }
 
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot, const PictureLook& look) {
@@ -38,10 +33,7 @@ Status WriteReport(const StudyResults& results, PendingFile& report) {
   if (!DrawForPage(results.plot, &svg, &error)) {
     return Status::Failed("cannot draw the plot of " + report.Target() + ": " + FirstLine(error));
   }
-  if (!report.Write(results.page(svg), &error)) {
-    return Status::Failed(error);
-  }
-  return Status::Ok();
+  return report.Write(results.page(svg));
 }
 
 // Fills every pending file but the per-run file. Only the committed files
@@ -72,10 +64,8 @@ Status Deliver(const StudyResults& results, StudyFiles& files) {
   if (Status stop = StopSignalStatus(); !stop.ok()) {
     status = stop;
   }
-  std::string error;
-  if (status.ok() && !files.Deliver(results.tables, &error)) {
-    // A target that became another study's checkpoint is the name's fault.
-    status = errno == EBUSY ? Status::BadInput(error) : Status::Failed(error);
+  if (status.ok()) {
+    status = files.Deliver(results.tables);
   }
   if (!status.ok()) {
     files.Discard();

@@ -23,7 +23,9 @@ namespace study {
 
 namespace {
 
-std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+Status Reason(const std::string& what) {
+  return Status::Failed(what + ": " + std::strerror(errno));
+}
 
 // An anonymous memory file, kept above the standard descriptors so that
 // moving it onto one of them in the child always clears close-on-exec.
@@ -114,25 +116,22 @@ bool WaitUnlessStopped(pid_t pid, int* wait_status, bool* stopped) {
 
 // Waits for the child `pid` that runs `path` and fills `*result` with how it
 // ended and what it wrote to the memory files `out` and `err`.
-bool AwaitChild(pid_t pid, const std::string& path, int out, int err, ChildResult* result,
-                std::string* error) {
+StatusOr<ChildResult> AwaitChild(pid_t pid, const std::string& path, int out, int err) {
   int status = 0;
   bool stopped = false;
   if (!WaitUnlessStopped(pid, &status, &stopped)) {
-    *error = Reason("cannot wait for " + path);
-    return false;
+    return Reason("cannot wait for " + path);
   }
-  *result = ChildResult();
-  result->stopped = stopped;
-  result->wait_status = status;
-  result->exited = WIFEXITED(status);
-  result->status = result->exited ? WEXITSTATUS(status) : 0;
-  result->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (!ReadFromStart(out, &result->out) || !ReadFromStart(err, &result->err)) {
-    *error = Reason("cannot read the output of " + path);
-    return false;
+  ChildResult result;
+  result.stopped = stopped;
+  result.wait_status = status;
+  result.exited = WIFEXITED(status);
+  result.status = result.exited ? WEXITSTATUS(status) : 0;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!ReadFromStart(out, &result.out) || !ReadFromStart(err, &result.err)) {
+    return Reason("cannot read the output of " + path);
   }
-  return true;
+  return result;
 }
 
 }  // namespace
@@ -162,19 +161,16 @@ std::vector<char*> ArgvPointers(std::vector<std::string>& words) {
   return pointers;
 }
 
-bool RunChild(const std::string& path, const std::vector<std::string>& argv,
-              const std::string& input, ChildResult* result, std::string* error,
-              const std::vector<int>& inherited) {
+StatusOr<ChildResult> RunChild(const std::string& path, const std::vector<std::string>& argv,
+                               const std::string& input, const std::vector<int>& inherited) {
   const Descriptor in(MemoryFile("child-stdin"));
   const Descriptor out(MemoryFile("child-stdout"));
   const Descriptor err(MemoryFile("child-stderr"));
   if (in.Get() < 0 || out.Get() < 0 || err.Get() < 0) {
-    *error = Reason("cannot create the child's memory files");
-    return false;
+    return Reason("cannot create the child's memory files");
   }
   if (!WriteAndRewind(in.Get(), input)) {
-    *error = Reason("cannot write the child's input");
-    return false;
+    return Reason("cannot write the child's input");
   }
   std::vector<std::string> args = argv;
   const std::vector<char*> pointers = ArgvPointers(args);
@@ -182,13 +178,12 @@ bool RunChild(const std::string& path, const std::vector<std::string>& argv,
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
-    *error = Reason("cannot start " + path);
-    return false;
+    return Reason("cannot start " + path);
   }
   if (pid == 0) {
     ExecChild(path.c_str(), pointers.data(), in.Get(), out.Get(), err.Get(), inherited, parent);
   }
-  return AwaitChild(pid, path, out.Get(), err.Get(), result, error);
+  return AwaitChild(pid, path, out.Get(), err.Get());
 }
 
 bool WaitForChild(pid_t pid, int* wait_status) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/Status.h"
+
 namespace study {
 
 // Runs another program as a child process without a shell: the program is
@@ -49,16 +51,15 @@ std::vector<char*> ArgvPointers(std::vector<std::string>& words);
 
 // Runs the program at `path` with `argv` (its first entry the program's own
 // name) and the whole of `input` as its standard input, waits for it to end
-// and fills `*result`. The child inherits the environment, the working
+// and gives how it ended and what it wrote. The child inherits the environment, the working
 // directory and the descriptors `inherited` under their own numbers (so it
 // can open them as /dev/fd/N), with no signal blocked and SIGPIPE at its
-// default action. Returns false, with `*error` saying why, only when the
-// child could not be set up; a program that cannot be executed ends with
-// status 127 and says so on its standard error.
+// default action. Fails, saying why, only when the child could not be set
+// up; a program that cannot be executed ends with status 127 and says so on
+// its standard error.
 // REQUIRES: `argv` is not empty; every inherited descriptor is above 2.
-bool RunChild(const std::string& path, const std::vector<std::string>& argv,
-              const std::string& input, ChildResult* result, std::string* error,
-              const std::vector<int>& inherited = {});
+StatusOr<ChildResult> RunChild(const std::string& path, const std::vector<std::string>& argv,
+                               const std::string& input, const std::vector<int>& inherited = {});
 
 }  // namespace study
 

@@ -68,10 +68,9 @@ GzipReader::~GzipReader() {
 
 void GzipReader::Give(const std::string& input) { input_ += input; }
 
-bool GzipReader::Take(std::string* out, std::string* fault) {
+Status GzipReader::Take(std::string* out) {
   if (!ready_) {
-    *fault = "zlib could not start decompressing";
-    return false;
+    return Status::Failed("zlib could not start decompressing");
   }
   const std::size_t before = out->size();
   out->resize(before + kPiece);
@@ -79,7 +78,7 @@ bool GzipReader::Take(std::string* out, std::string* fault) {
   stream_.avail_in = static_cast<uInt>(input_.size());
   stream_.next_out = Bytes(&(*out)[before]);
   stream_.avail_out = static_cast<uInt>(kPiece);
-  bool good = true;
+  Status taken = Status::Ok();
   while (stream_.avail_out > 0 && (stream_.avail_in > 0 || full_)) {
     full_ = false;
     if (stream_.avail_in > 0) {
@@ -92,16 +91,15 @@ bool GzipReader::Take(std::string* out, std::string* fault) {
     } else if (status == Z_BUF_ERROR) {
       break;
     } else if (status != Z_OK) {
-      *fault = std::string("the gzip stream is damaged: ") +
-               (stream_.msg != nullptr ? stream_.msg : "zlib failed");
-      good = false;
+      taken = Status::BadInput(std::string("the gzip stream is damaged: ") +
+                               (stream_.msg != nullptr ? stream_.msg : "zlib failed"));
       break;
     }
   }
-  full_ = good && stream_.avail_out == 0;
+  full_ = taken.ok() && stream_.avail_out == 0;
   input_.erase(0, input_.size() - stream_.avail_in);
   out->resize(before + kPiece - stream_.avail_out);
-  return good;
+  return taken;
 }
 
 }  // namespace study

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/Status.h"
+
 namespace study {
 
 // The gzip format, by zlib: what `gzip` writes and reads, and what pandas
@@ -58,8 +60,9 @@ class GzipReader {
   // Holds `input`, the next bytes of the file, for Take.
   void Give(const std::string& input);
   // Appends to `*out` at most kPiece bytes decompressed from what was
-  // given. False, with `*fault` one phrase, for bytes that are not gzip's.
-  bool Take(std::string* out, std::string* fault);
+  // given. Bad input, its message one phrase, for bytes that are not gzip's;
+  // failed when zlib could not start.
+  Status Take(std::string* out);
   // Whether Take has more to append from what was given.
   bool Holds() const { return !input_.empty() || full_; }
   // Whether the input given so far ends with a whole member.

@@ -95,7 +95,8 @@ LineReader::Result LineReader::Decode() {
   }
   gzip_->Give(raw_);
   raw_.clear();
-  if (!gzip_->Take(&buffer_, &fault_)) {
+  if (Status status = gzip_->Take(&buffer_); !status.ok()) {
+    fault_ = status.Message();
     return Result::kDamaged;
   }
   if (ended_ && !gzip_->Holds() && !gzip_->Whole()) {

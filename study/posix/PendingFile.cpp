@@ -32,6 +32,21 @@ std::string Failure(const std::string& what, const std::string& name, int error_
   return "cannot " + what + " " + name + ": " + std::strerror(error_number);
 }
 
+// A failure that leaves errno `cause`, which a caller may still read.
+Status FailedWith(std::string message, int cause) {
+  errno = cause;
+  return Status::Failed(std::move(message));
+}
+
+// `failure`, as bad input when the name it was given is at fault.
+Status Blaming(const Status& failure, bool name_at_fault) {
+  return name_at_fault ? Status::BadInput(failure.Message()) : failure;
+}
+
+// A finish or a commit that fails because the target has become a
+// checkpoint in use (EBUSY) fails for the name it was given.
+Status FinishFailure(const Status& failure) { return Blaming(failure, errno == EBUSY); }
+
 // A short hidden name, so that a target name that can be created leaves
 // room for it: ".quorvane-" and six random letters or digits.
 std::string ShortName() {
@@ -149,32 +164,33 @@ bool FilesystemRefused(int error_number) {
   }
 }
 
-std::unique_ptr<PendingFile> PendingFile::Create(const std::string& target, std::string* error,
-                                                 Naming naming) {
+StatusOr<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& target,
+                                                           Naming naming) {
   std::unique_ptr<PendingFile> file(new PendingFile(target, -1));
   struct stat info = {};
   const bool exists = stat(target.c_str(), &info) == 0;
+  Status status = Status::Ok();
   if (!exists && errno != ENOENT) {
-    *error = Failure("create", target, errno);
-    return nullptr;
+    status = Status::Failed(Failure("create", target, errno));
+  } else if (exists && S_ISDIR(info.st_mode)) {
+    status = FailedWith("cannot create " + target + ": it is a directory", EISDIR);
+  } else {
+    struct stat out = {};
+    const bool is_standard_output = fstat(STDOUT_FILENO, &out) == 0 && SameFile(info, out);
+    const bool in_place = exists && (!S_ISREG(info.st_mode) || is_standard_output);
+    status = in_place ? file->OpenInPlace() : file->OpenReplacing(naming);
   }
-  if (exists && S_ISDIR(info.st_mode)) {
-    *error = "cannot create " + target + ": it is a directory";
-    errno = EISDIR;
-    return nullptr;
+  if (status.ok()) {
+    return file;
   }
-  struct stat out = {};
-  const bool is_standard_output = fstat(STDOUT_FILENO, &out) == 0 && SameFile(info, out);
-  const bool in_place = exists && (!S_ISREG(info.st_mode) || is_standard_output);
-  const bool opened = in_place ? file->OpenInPlace(error) : file->OpenReplacing(naming, error);
-  return opened ? std::move(file) : nullptr;
+  return Blaming(status, !FilesystemRefused(errno));
 }
 
 PendingFile::PendingFile(std::string target, int fd) : target_(std::move(target)), fd_(fd) {}
 
 PendingFile::~PendingFile() { Discard(); }
 
-bool PendingFile::OpenInPlace(std::string* error) {
+Status PendingFile::OpenInPlace() {
   struct stat target = {};
   struct stat out = {};
   if (stat(target_.c_str(), &target) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
@@ -189,35 +205,29 @@ bool PendingFile::OpenInPlace(std::string* error) {
     } while (device_ < 0 && errno == EINTR && CaughtStopSignal() == 0);
   }
   if (device_ < 0) {
-    *error = Failure("write", target_, errno);
-    return false;
+    return Status::Failed(Failure("write", target_, errno));
   }
   fd_ = ScratchFile();
   if (fd_ < 0) {
     const int cause = errno;
     CloseIfOpen(&device_);
-    *error = Failure("make the scratch file for", target_, cause);
-    errno = cause;
-    return false;
+    return FailedWith(Failure("make the scratch file for", target_, cause), cause);
   }
-  return true;
+  return Status::Ok();
 }
 
-bool PendingFile::OpenReplacing(Naming naming, std::string* error) {
+Status PendingFile::OpenReplacing(Naming naming) {
   const std::string resolved = FollowLinks(target_);
   name_ = LastComponent(resolved);
   if (name_.empty() || name_ == "." || name_ == "..") {
-    *error = "cannot create " + target_ + ": it is a directory";
-    errno = EISDIR;
-    return false;
+    return FailedWith("cannot create " + target_ + ": it is a directory", EISDIR);
   }
   dir_ = open(DirectoryOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_ < 0) {
-    *error = Failure("create", target_, errno);
-    return false;
+    return Status::Failed(Failure("create", target_, errno));
   }
-  if (!Replaceable(error)) {
-    return false;
+  if (Status status = Replaceable(); !status.ok()) {
+    return status;
   }
   RemoveAbandoned(dir_);
   if (naming == Naming::kUnnamedWherePossible) {
@@ -226,16 +236,16 @@ bool PendingFile::OpenReplacing(Naming naming, std::string* error) {
     // EINVAL; any other refusal would meet the named file as well.
     if (fd_ >= 0) {
       Hold(fd_);  // no one else can reach it yet, so it cannot fail
-      return true;
+      return Status::Ok();
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      return Fail("create", error);
+      return Fail("create");
     }
   }
-  return CreateShortNamed(error);
+  return CreateShortNamed();
 }
 
-bool PendingFile::CreateShortNamed(std::string* error) {
+Status PendingFile::CreateShortNamed() {
   for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
     pending_ = ShortName();
     fd_ = openat(dir_, pending_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
@@ -249,135 +259,137 @@ bool PendingFile::CreateShortNamed(std::string* error) {
   }
   if (fd_ < 0) {
     pending_.clear();
-    return Fail("create", error);
+    return Fail("create");
   }
-  return true;
+  return Status::Ok();
 }
 
 // Whether the target's name can still take the finished file: it is not a
 // directory, and a sticky directory lets only the owner of the file or of
 // the directory (or a privileged process) replace it.
-bool PendingFile::Replaceable(std::string* error) const {
+Status PendingFile::Replaceable() const {
   struct stat existing = {};
   if (fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
-    return true;
+    return Status::Ok();
   }
   if (S_ISDIR(existing.st_mode)) {
-    *error = "cannot replace " + target_ + ": it is a directory now";
-    errno = EISDIR;
-    return false;
+    return FailedWith("cannot replace " + target_ + ": it is a directory now", EISDIR);
   }
   struct stat dir = {};
   const uid_t self = geteuid();
   if (fstat(dir_, &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && self != 0 &&
       existing.st_uid != self && dir.st_uid != self) {
-    *error = Failure("replace", target_, EPERM) + " (another user's file in a sticky directory)";
-    errno = EPERM;
-    return false;
+    return FailedWith(
+        Failure("replace", target_, EPERM) + " (another user's file in a sticky directory)", EPERM);
   }
   // As cp does: a file its owner protected from writing is not replaced.
   if (S_ISREG(existing.st_mode) && faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
-    *error = Failure("replace", target_, EACCES) + " (it is write-protected)";
-    errno = EACCES;
-    return false;
+    return FailedWith(Failure("replace", target_, EACCES) + " (it is write-protected)", EACCES);
   }
-  return NotInUse(error);
+  return NotInUse();
 }
 
-bool PendingFile::NotInUse(std::string* error) const {
+Status PendingFile::NotInUse() const {
   struct stat existing = {};
   if (fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISREG(existing.st_mode) && LockedByAnother(dir_, name_)) {
-    *error = "cannot replace " + target_ + ": it is a checkpoint in use by another study";
-    errno = EBUSY;
-    return false;
+    return FailedWith("cannot replace " + target_ + ": it is a checkpoint in use by another study",
+                      EBUSY);
   }
-  return true;
+  return Status::Ok();
 }
 
 // The finished file takes the mode of the file it replaces, and its group
 // where this process may give it.
-bool PendingFile::Adopt(std::string* error) {
+Status PendingFile::Adopt() {
   struct stat existing = {};
   if (fstatat(dir_, name_.c_str(), &existing, 0) != 0 || !S_ISREG(existing.st_mode)) {
-    return true;
+    return Status::Ok();
   }
   [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
   if (fchmod(fd_, existing.st_mode & 07777) != 0) {
-    return Fail("give the mode of the file it replaces to", error);
+    return Fail("give the mode of the file it replaces to");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool PendingFile::StillOwn(std::string* error) const {
+Status PendingFile::StillOwn() const {
   struct stat named = {};
   struct stat own = {};
   if (fstatat(dir_, pending_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd_, &own) == 0 &&
       SameFile(named, own)) {
-    return true;
+    return Status::Ok();
   }
-  *error = "cannot commit " + target_ + ": its pending file " + pending_ +
-           " was removed or replaced by another";
-  return false;
+  return Status::Failed("cannot commit " + target_ + ": its pending file " + pending_ +
+                        " was removed or replaced by another");
 }
 
 void PendingFile::Compress() { gzip_ = std::make_unique<GzipWriter>(); }
 
 // zlib fails only for want of memory.
-bool PendingFile::Write(const std::string& contents, std::string* error) {
+Status PendingFile::Write(const std::string& contents) {
   if (gzip_ == nullptr) {
-    return WriteAll(fd_, contents) || Fail("write", error);
+    return WriteAll(fd_, contents) ? Status::Ok() : Fail("write");
   }
   std::string packed;
   if (!gzip_->Add(contents, &packed)) {
     errno = ENOMEM;
-    return Fail("compress", error);
+    return Fail("compress");
   }
-  return WriteAll(fd_, packed) || Fail("write", error);
+  return WriteAll(fd_, packed) ? Status::Ok() : Fail("write");
 }
 
-bool PendingFile::EndStream(std::string* error) {
+Status PendingFile::EndStream() {
   std::string rest;
   if (!gzip_->End(&rest)) {
     errno = ENOMEM;
-    return Fail("compress", error);
+    return Fail("compress");
   }
   gzip_.reset();
-  return WriteAll(fd_, rest) || Fail("write", error);
+  return WriteAll(fd_, rest) ? Status::Ok() : Fail("write");
 }
 
-bool PendingFile::Finish(std::string* error) {
-  if (gzip_ != nullptr && !EndStream(error)) {
-    return false;
+Status PendingFile::Finish() {
+  const Status status = Ready();
+  return status.ok() ? status : FinishFailure(status);
+}
+
+Status PendingFile::Ready() {
+  if (gzip_ != nullptr) {
+    if (Status status = EndStream(); !status.ok()) {
+      return status;
+    }
   }
   if (InPlace()) {
-    if (!Stream(error)) {
+    if (Status status = Stream(); !status.ok()) {
       const int cause = errno;
       Discard();
       errno = cause;
-      return false;
+      return status;
     }
-  } else {
-    if (!Adopt(error)) {
-      return false;
-    }
-    if (fsync(fd_) != 0) {
-      return Fail("write", error);
-    }
-    if (!pending_.empty() && !StillOwn(error)) {
+    return Status::Ok();
+  }
+  if (Status status = Adopt(); !status.ok()) {
+    return status;
+  }
+  if (fsync(fd_) != 0) {
+    return Fail("write");
+  }
+  if (!pending_.empty()) {
+    if (Status status = StillOwn(); !status.ok()) {
       pending_.clear();  // someone else's file now: not ours to remove
       Discard();
-      return false;
-    }
-    if (!Replaceable(error)) {
-      Discard();
-      return false;
+      return status;
     }
   }
-  return true;
+  if (Status status = Replaceable(); !status.ok()) {
+    Discard();
+    return status;
+  }
+  return Status::Ok();
 }
 
-bool PendingFile::Stream(std::string* error) const {
+Status PendingFile::Stream() const {
   std::string chunk(kStreamChunk, '\0');
   off_t offset = 0;
   while (true) {
@@ -386,16 +398,14 @@ bool PendingFile::Stream(std::string* error) const {
       continue;
     }
     if (got < 0) {
-      *error = Failure("read back what was written for", target_, errno);
-      return false;
+      return Status::Failed(Failure("read back what was written for", target_, errno));
     }
     if (got == 0) {
-      return true;
+      return Status::Ok();
     }
     if (!WriteAllUnlessStopped(device_, chunk.substr(0, static_cast<std::size_t>(got)),
                                StopSignalDescriptor())) {
-      *error = Failure("write", target_, errno);
-      return false;
+      return Status::Failed(Failure("write", target_, errno));
     }
     offset += got;
   }
@@ -404,70 +414,81 @@ bool PendingFile::Stream(std::string* error) const {
 // Gives the file open as `fd` a short name beside the target, through /proc
 // or, where /proc is not mounted, by its descriptor alone (which needs
 // privilege).
-bool PendingFile::Link(int fd, std::string* name, std::string* error) const {
+StatusOr<std::string> PendingFile::Link(int fd) const {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = ShortName();
+    std::string candidate = ShortName();
     if (linkat(AT_FDCWD, self.c_str(), dir_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
         (errno == ENOENT && linkat(fd, "", dir_, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
-      *name = candidate;
-      return true;
+      return candidate;
     }
     if (errno != EEXIST) {
       break;
     }
   }
-  *error = Failure("commit", target_, errno);
-  return false;
+  return Status::Failed(Failure("commit", target_, errno));
 }
 
-bool PendingFile::Name(std::string* error) {
+Status PendingFile::Name() {
   if (InPlace()) {
-    return true;
+    return Status::Ok();
   }
-  if ((pending_.empty() && !Link(fd_, &pending_, error)) || !StillOwn(error) || !NotInUse(error)) {
+  Status status = Status::Ok();
+  if (pending_.empty()) {
+    StatusOr<std::string> linked = Link(fd_);
+    status = linked.status();
+    if (linked.ok()) {
+      pending_ = *std::move(linked);
+    }
+  }
+  if (status.ok()) {
+    status = StillOwn();
+  }
+  if (status.ok()) {
+    status = NotInUse();
+  }
+  if (!status.ok()) {
     const int cause = errno;
     Discard();
     errno = cause;
-    return false;
   }
-  return true;
+  return status;
 }
 
-bool PendingFile::Keep(std::string* error) {
+Status PendingFile::Keep() {
   struct stat existing = {};
   // Only a file is kept: the rename over anything else fails on its own.
   if (InPlace() || fstatat(dir_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(existing.st_mode)) {
-    return true;
+    return Status::Ok();
   }
   kept_fd_ = OpenEitherWay(dir_, name_);
   if (kept_fd_ < 0) {
-    *error = Failure("keep the file it replaces,", target_, errno);
-    return false;
+    return Status::Failed(Failure("keep the file it replaces,", target_, errno));
   }
   Hold(kept_fd_);  // a file another program holds is kept all the same
-  if (Link(kept_fd_, &kept_, error)) {
-    return true;
+  StatusOr<std::string> linked = Link(kept_fd_);
+  if (linked.ok()) {
+    kept_ = *std::move(linked);
+    return Status::Ok();
   }
   // A filesystem without hard links commits this target without a way back.
   if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
     unkept_ = true;
-    return true;
+    return Status::Ok();
   }
-  return false;
+  return linked.status();
 }
 
-bool PendingFile::Rename(std::string* error) {
+Status PendingFile::Rename() {
   if (InPlace()) {
-    return true;
+    return Status::Ok();
   }
   if (renameat(dir_, pending_.c_str(), dir_, name_.c_str()) != 0) {
-    *error = Failure("rename the finished file to", target_, errno);
-    return false;
+    return Status::Failed(Failure("rename the finished file to", target_, errno));
   }
   pending_.clear();
-  return true;
+  return Status::Ok();
 }
 
 void PendingFile::Restore() {
@@ -488,12 +509,12 @@ void PendingFile::Restore() {
   }
 }
 
-bool PendingFile::Commit(std::string* error) { return CommitAll({this}, error); }
+Status PendingFile::Commit() { return CommitAll({this}); }
 
 namespace {
 
 // Syncs each directory of the replacing files once.
-bool SyncDirectories(const std::vector<int>& dirs, std::string* error) {
+Status SyncDirectories(const std::vector<int>& dirs) {
   std::set<std::pair<dev_t, ino_t>> synced;
   for (const int dir : dirs) {
     struct stat info = {};
@@ -501,27 +522,31 @@ bool SyncDirectories(const std::vector<int>& dirs, std::string* error) {
       continue;
     }
     if (fsync(dir) != 0) {
-      *error = std::string("cannot sync the directory of a finished file: ") + std::strerror(errno);
-      return false;
+      return Status::Failed(std::string("cannot sync the directory of a finished file: ") +
+                            std::strerror(errno));
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
 
-bool PendingFile::CommitAll(const std::vector<PendingFile*>& files, std::string* error) {
-  bool committed = true;
+Status PendingFile::CommitAll(const std::vector<PendingFile*>& files) {
+  Status status = Status::Ok();
   for (PendingFile* file : files) {
-    committed = committed && file->Name(error);
+    if (status.ok()) {
+      status = file->Name();
+    }
   }
   for (PendingFile* file : files) {
-    committed = committed && file->Keep(error);
+    if (status.ok()) {
+      status = file->Keep();
+    }
   }
   std::size_t renamed = 0;
-  while (committed && renamed < files.size()) {
-    committed = files[renamed]->Rename(error);
-    renamed += committed ? 1 : 0;
+  while (status.ok() && renamed < files.size()) {
+    status = files[renamed]->Rename();
+    renamed += status.ok() ? 1 : 0;
   }
   std::vector<int> dirs;
   for (const PendingFile* file : files) {
@@ -529,28 +554,27 @@ bool PendingFile::CommitAll(const std::vector<PendingFile*>& files, std::string*
       dirs.push_back(file->dir_);
     }
   }
-  committed = committed && SyncDirectories(dirs, error);
+  if (status.ok()) {
+    status = SyncDirectories(dirs);
+  }
   const int cause = errno;
-  if (!committed) {
+  if (!status.ok()) {
     for (std::size_t i = 0; i < renamed; ++i) {
       files[i]->Restore();
     }
-    std::string unused;
-    [[maybe_unused]] const bool restored = SyncDirectories(dirs, &unused);
+    [[maybe_unused]] const Status restored = SyncDirectories(dirs);
   }
   for (PendingFile* file : files) {
     file->Discard();
   }
   errno = cause;
-  return committed;
+  return status.ok() ? status : FinishFailure(status);
 }
 
-bool PendingFile::Fail(const std::string& what, std::string* error) {
+Status PendingFile::Fail(const std::string& what) {
   const int cause = errno;
-  *error = Failure(what, target_, cause);
   Discard();
-  errno = cause;
-  return false;
+  return FailedWith(Failure(what, target_, cause), cause);
 }
 
 void PendingFile::Discard() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/Status.h"
+
 namespace study {
 
 class GzipWriter;
@@ -60,12 +62,13 @@ class PendingFile {
   enum class Naming { kUnnamedWherePossible, kShortName };
 
   // Creates the pending file, with the permissions a new file would get, or
-  // opens the target for writing in place. Returns null, sets `*error` and
-  // leaves errno saying why if that fails, if the target is a directory, or
-  // if it exists in a sticky directory and belongs to someone who would not
-  // let this process replace it. REQUIRES: `target` is not empty.
-  static std::unique_ptr<PendingFile> Create(const std::string& target, std::string* error,
-                                             Naming naming = Naming::kUnnamedWherePossible);
+  // opens the target for writing in place. Fails, leaving errno saying why,
+  // if that fails, if the target is a directory, or if it exists in a sticky
+  // directory and belongs to someone who would not let this process replace
+  // it: bad input for a name that cannot be used, failed for a filesystem
+  // that refuses (FilesystemRefused). REQUIRES: `target` is not empty.
+  static StatusOr<std::unique_ptr<PendingFile>> Create(
+      const std::string& target, Naming naming = Naming::kUnnamedWherePossible);
 
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -74,25 +77,26 @@ class PendingFile {
   // Makes the file gzip-compressed: what Write appends from now on is
   // compressed. REQUIRES: nothing written yet.
   void Compress();
-  // Appends `contents`. On failure returns false, sets `*error`, and
-  // discards the file. REQUIRES: neither finished nor discarded yet.
-  bool Write(const std::string& contents, std::string* error);
+  // Appends `contents`. On failure discards the file.
+  // REQUIRES: neither finished nor discarded yet.
+  Status Write(const std::string& contents);
   // Readies the file for its commit: syncs a replacing file to storage and
   // checks that its pending file is still its own and that the target can
   // still be replaced (it has not become a directory meanwhile); streams an
   // in-place file into its target, giving up with errno EINTR if a stop
-  // signal is caught while the target does not take it. On failure returns
-  // false, sets `*error`, and discards the file.
+  // signal is caught while the target does not take it. On failure discards
+  // the file; the failure is bad input when the target has become a
+  // checkpoint in use by another study (errno EBUSY), the name's fault.
   // REQUIRES: neither finished nor discarded yet.
-  bool Finish(std::string* error);
+  Status Finish();
   // Commits every file of `files` together, as above; an in-place file is
-  // already written. On failure returns false, sets `*error` and leaves
-  // errno saying why (EBUSY for a checkpoint in use), every target as it was
-  // and nothing of its own behind. Discards every file either way.
-  // REQUIRES: each finished.
-  static bool CommitAll(const std::vector<PendingFile*>& files, std::string* error);
+  // already written. On failure leaves errno saying why, every target as it
+  // was and nothing of its own behind; the failure is bad input for a
+  // target that is a checkpoint in use (EBUSY), as Finish says. Discards
+  // every file either way. REQUIRES: each finished.
+  static Status CommitAll(const std::vector<PendingFile*>& files);
   // CommitAll of this file alone.
-  bool Commit(std::string* error);
+  Status Commit();
   // Drops the pending file; does nothing once committed or discarded.
   void Discard();
 
@@ -109,28 +113,32 @@ class PendingFile {
  private:
   PendingFile(std::string target, int fd);
 
-  bool OpenInPlace(std::string* error);
-  bool OpenReplacing(Naming naming, std::string* error);
+  // Finish but for the kind of its failure.
+  Status Ready();
+  Status OpenInPlace();
+  Status OpenReplacing(Naming naming);
   // Creates the pending file under a short name, held from the start.
-  bool CreateShortNamed(std::string* error);
-  bool Replaceable(std::string* error) const;
-  bool NotInUse(std::string* error) const;
-  bool StillOwn(std::string* error) const;
-  bool Adopt(std::string* error);
-  bool Stream(std::string* error) const;
-  bool Link(int fd, std::string* name, std::string* error) const;
+  Status CreateShortNamed();
+  Status Replaceable() const;
+  Status NotInUse() const;
+  Status StillOwn() const;
+  Status Adopt();
+  Status Stream() const;
+  // The short name the file open as `fd` is given beside the target.
+  StatusOr<std::string> Link(int fd) const;
   // The steps of CommitAll. Name gives an unnamed pending file the short
   // name it is renamed from (which can fail on a full disk) and checks that
   // it is still this one and the target no checkpoint in use; Keep links the
   // target it replaces under a hidden name; Rename puts the file over its
   // target, and Restore puts the kept target back.
-  bool Name(std::string* error);
-  bool Keep(std::string* error);
-  bool Rename(std::string* error);
+  Status Name();
+  Status Keep();
+  Status Rename();
   void Restore();
-  bool Fail(const std::string& what, std::string* error);
+  // Fails saying that `what` failed as errno says, and discards the file.
+  Status Fail(const std::string& what);
   // Writes the end of a compressed file's stream.
-  bool EndStream(std::string* error);
+  Status EndStream();
 
   const std::string target_;  // as the caller named it
   bool in_place_ = false;

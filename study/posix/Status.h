@@ -1,6 +1,8 @@
 #ifndef QUORVANE_STUDY_POSIX_STATUS_H_
 #define QUORVANE_STUDY_POSIX_STATUS_H_
 
+#include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,6 +49,42 @@ class [[nodiscard]] Status {
   Code code_;
   std::string message_;
   int signal_;
+};
+
+// A step's result, or the status that kept it from being made: it holds a
+// value exactly when ok(), and a failure passes on whole (kind, message and
+// signal). A value type, as Status is; none may be dropped unseen.
+//
+// Propagation, where a step's failure ends its caller:
+//   StatusOr<Layout> layout = ReadLayout(line);
+//   if (!layout.ok()) return layout.status();
+//   Use(*layout);
+template <typename T>
+class [[nodiscard]] StatusOr {
+ public:
+  // REQUIRES: !status.ok(), since an ok result holds its value.
+  StatusOr(Status status) : status_(std::move(status)) { assert(!status_.ok()); }
+  StatusOr(T value) : status_(Status::Ok()), value_(std::move(value)) {}
+
+  // The names are a value-or-status type's usual ones, as ok() is Status's.
+  bool ok() const { return status_.ok(); }  // NOLINT(readability-identifier-naming)
+  // Status::Ok() when a value is held.
+  const Status& status() const& { return status_; }  // NOLINT(readability-identifier-naming)
+  Status status() && { return std::move(status_); }  // NOLINT(readability-identifier-naming)
+
+  // REQUIRES: ok().
+  const T& value() const& { return *value_; }    // NOLINT(readability-identifier-naming)
+  T& value() & { return *value_; }               // NOLINT(readability-identifier-naming)
+  T&& value() && { return *std::move(value_); }  // NOLINT(readability-identifier-naming)
+  const T& operator*() const& { return *value_; }
+  T& operator*() & { return *value_; }
+  T&& operator*() && { return *std::move(value_); }
+  const T* operator->() const { return &*value_; }
+  T* operator->() { return &*value_; }
+
+ private:
+  Status status_;
+  std::optional<T> value_;
 };
 
 }  // namespace study

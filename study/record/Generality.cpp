@@ -5,7 +5,6 @@
 #include <memory>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -126,11 +125,6 @@ bool SortCheck::Sorts(const std::vector<int>& list, int passes) const {
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : lists_per_length_(lists_per_length) {
-  if (lists_per_length < 0 || lists_per_length > kMaxGeneralityLists) {
-    throw std::invalid_argument("a generality suite holds 0 to " +
-                                std::to_string(kMaxGeneralityLists) +
-                                " lists of each length, not " + std::to_string(lists_per_length));
-  }
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     lists_[GeneralityIndex(length)] = MakeLists(length, lists_per_length);
   }

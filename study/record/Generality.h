@@ -88,8 +88,9 @@ class SortCheck {
 // milliseconds at the largest N; it holds one byte per element.
 class GeneralitySuite {
  public:
-  // Throws std::invalid_argument unless 0 <= `lists_per_length` <=
-  // kMaxGeneralityLists. 0 gives a suite without lists.
+  // 0 gives a suite without lists; the settings' range (--generality) keeps
+  // every other value in bounds.
+  // REQUIRES: 0 <= `lists_per_length` <= kMaxGeneralityLists.
   explicit GeneralitySuite(int lists_per_length);
 
   int ListsPerLength() const { return lists_per_length_; }

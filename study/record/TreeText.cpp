@@ -9,16 +9,6 @@ namespace study {
 
 namespace {
 
-bool KindFromName(std::string_view name, Nodes* kind) {
-  for (const Nodes candidate : {IBR, IBL, PROC2, IAE, MR, ML, SR}) {
-    if (name == KindName(candidate)) {
-      *kind = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The kinds in pre-order, walked with a stack of the nodes still to visit.
 // Depth is no reason for the loop: like the engine's own copies, the
 // study's other walks recurse, and best trees stay far below the depth
@@ -112,7 +102,7 @@ bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds) {
   while (true) {
     const std::size_t end = std::min(text.find(' ', start), text.size());
     Nodes kind;
-    if (missing == 0 || !KindFromName(std::string_view(text).substr(start, end - start), &kind)) {
+    if (missing == 0 || !KindNamed(std::string_view(text).substr(start, end - start), &kind)) {
       return false;
     }
     parsed.push_back(kind);

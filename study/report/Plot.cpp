@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -146,8 +146,8 @@ std::string TerminalCommand(const Picture& picture) {
     case PictureFormat::kPdf:
       if (size) {
         return "\"set terminal pdfcairo size " +
-               Printf("%.4fin,%.4fin", size->width, size->height) +
-               " fontscale 1 linewidth 2" + look + "\"";
+               Printf("%.4fin,%.4fin", size->width, size->height) + " fontscale 1 linewidth 2" +
+               look + "\"";
       }
       break;
   }
@@ -156,9 +156,9 @@ std::string TerminalCommand(const Picture& picture) {
 }
 
 // What every script finds defined ahead of it: picture_terminal(w, h) for
-// the picture, heading_font, the font of its headings, and log_tics(axis), the command that labels a logarithmic
-// axis at 1, 2 and 5 times each power of ten, in plain numbers below 1000
-// and as 10³, 2·10³, 5·10³ from there on.
+// the picture, heading_font, the font of its headings, and log_tics(axis), the command that labels
+// a logarithmic axis at 1, 2 and 5 times each power of ten, in plain numbers below 1000 and as 10³,
+// 2·10³, 5·10³ from there on.
 std::string Prelude(const Picture& picture) {
   return "picture_terminal(w, h) = " + TerminalCommand(picture) + "\nheading_font = \"," +
          std::to_string(picture.look.font_points + kHeadingPoints) +
@@ -168,7 +168,8 @@ std::string Prelude(const Picture& picture) {
          "word(superscripts, n % 10 + 1)\n"
          "power_label(m, d) = d < 3 ? sprintf(\"%d\", m * 10**d) : "
          "(m == 1 ? \"\" : sprintf(\"%d·\", m)) . \"10\" . superscript(d)\n"
-         "log_tics(axis) = sprintf(\"set %stics (); do for [d = 0:18] { do for [m in \\\"1 2 5\\\"] "
+         "log_tics(axis) = sprintf(\"set %stics (); do for [d = 0:18] { do for [m in \\\"1 2 "
+         "5\\\"] "
          "{ set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }\", axis, axis)\n";
 }
 
@@ -228,11 +229,13 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   argv.push_back(DeviceName(picture.fd));
   inherited.push_back(picture.fd);
   argv.insert(argv.end(), words.begin(), words.end());
-  ChildResult result;
-  if (!RunChild(gnuplot, argv, Prelude(picture) + std::string(script), &result, error,
-                inherited)) {
+  const StatusOr<ChildResult> ran =
+      RunChild(gnuplot, argv, Prelude(picture) + std::string(script), inherited);
+  if (!ran.ok()) {
+    *error = ran.status().Message();
     return false;
   }
+  const ChildResult& result = *ran;
   if (result.stopped) {
     *error = "gnuplot was stopped by a signal";
     return false;
