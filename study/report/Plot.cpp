@@ -175,24 +175,21 @@ std::string Prelude(const Picture& picture) {
 
 // Gives the SVG file drawn at a print size its width and height in inches,
 // which gnuplot's svg terminal, sized in its user units, leaves out.
-bool SetSvgSize(const Picture& picture, std::string* error) {
+Status SetSvgSize(const Picture& picture) {
   std::string svg;
   if (lseek(picture.fd, 0, SEEK_SET) != 0 || !ReadAll(picture.fd, &svg)) {
-    *error = std::string("cannot read the picture back: ") + std::strerror(errno);
-    return false;
+    return Status::Failed(std::string("cannot read the picture back: ") + std::strerror(errno));
   }
   const std::size_t start = svg.find("<svg");
   if (start == std::string::npos) {
-    *error = "gnuplot wrote no <svg> element";
-    return false;
+    return Status::Failed("gnuplot wrote no <svg> element");
   }
   svg.insert(start + 4, Printf(" width=\"%gin\" height=\"%gin\"", picture.look.size->width,
                                picture.look.size->height));
   if (lseek(picture.fd, 0, SEEK_SET) != 0 || !WriteAll(picture.fd, svg)) {
-    *error = std::string("cannot size the picture: ") + std::strerror(errno);
-    return false;
+    return Status::Failed(std::string("cannot size the picture: ") + std::strerror(errno));
   }
-  return true;
+  return Status::Ok();
 }
 
 // "5–9", as the plot's titles name lengths; empty for no lengths.
@@ -207,12 +204,11 @@ std::string SpanText(LengthSpan span) {
 // `data` and then the picture as its arguments, each an inherited
 // descriptor, then `words`, after the definition of the picture's terminal,
 // and checks that the picture is whole.
-bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
-                const Picture& picture, const std::vector<std::string>& words, std::string* error) {
+Status RunGnuplot(std::string_view script, const std::vector<std::string>& data,
+                  const Picture& picture, const std::vector<std::string>& words) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
-    *error = "gnuplot not found in PATH";
-    return false;
+    return Status::Failed("gnuplot not found in PATH");
   }
   std::vector<std::unique_ptr<ScratchText>> files;
   std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin"};
@@ -220,8 +216,8 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   for (const std::string& text : data) {
     files.push_back(std::make_unique<ScratchText>());
     if (!files.back()->Hold(text)) {
-      *error = std::string("cannot keep the data for gnuplot: ") + std::strerror(errno);
-      return false;
+      return Status::Failed(std::string("cannot keep the data for gnuplot: ") +
+                            std::strerror(errno));
     }
     argv.push_back(DeviceName(files.back()->Get()));
     inherited.push_back(files.back()->Get());
@@ -232,25 +228,22 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   const StatusOr<ChildResult> ran =
       RunChild(gnuplot, argv, Prelude(picture) + std::string(script), inherited);
   if (!ran.ok()) {
-    *error = ran.status().Message();
-    return false;
+    return ran.status();
   }
   const ChildResult& result = *ran;
   if (result.stopped) {
-    *error = "gnuplot was stopped by a signal";
-    return false;
+    return Status::Failed("gnuplot was stopped by a signal");
   }
   if (result.exited && result.status == 0) {
-    if (WholePicture(picture)) {
-      return picture.format != PictureFormat::kSvg || !picture.look.size ||
-             SetSvgSize(picture, error);
+    if (!WholePicture(picture)) {
+      return Status::Failed("gnuplot left the picture incomplete (is the disk full?)");
     }
-    *error = "gnuplot left the picture incomplete (is the disk full?)";
-    return false;
+    return picture.format == PictureFormat::kSvg && picture.look.size ? SetSvgSize(picture)
+                                                                      : Status::Ok();
   }
   const std::string said = WithoutTrailingNewlines(result.err);
-  *error = "gnuplot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
-  return false;
+  return Status::Failed("gnuplot " + DescribeChildEnd(result.wait_status) +
+                        (said.empty() ? "" : ": " + said));
 }
 
 }  // namespace
@@ -318,25 +311,24 @@ std::string PictureExtensions() {
   return text;
 }
 
-bool DrawPlot(const std::string& summary_csv, const Picture& picture, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, picture, {}, error);
+Status DrawPlot(const std::string& summary_csv, const Picture& picture) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {});
 }
 
-bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
-              const Picture& picture, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, picture, {SpanText(trained), SpanText(beyond)},
-                    error);
+Status DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
+                const Picture& picture) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {SpanText(trained), SpanText(beyond)});
 }
 
-bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, const Picture& picture,
-                        std::string* error) {
-  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, picture, {}, error);
+Status DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv,
+                          const Picture& picture) {
+  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, picture, {});
 }
 
 // The names are words of letters, digits, '-' and '_', so they stand in a
 // quoted string as they are.
-bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
-                        bool logscale, const Picture& picture, std::string* error) {
+Status DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
+                          bool logscale, const Picture& picture) {
   std::string words;
   for (const std::string& name : names) {
     words += (words.empty() ? "" : " ") + name;
@@ -345,7 +337,7 @@ bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::stri
                              "\"\ncontrol = \"" + ControlPhrase(names[0]) +
                              "\"\nlogscale = " + (logscale ? "1" : "0") + "\n" +
                              std::string(ExperimentPlotScript());
-  return RunGnuplot(script, {data_csv}, picture, {}, error);
+  return RunGnuplot(script, {data_csv}, picture, {});
 }
 
 }  // namespace study
