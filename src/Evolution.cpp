@@ -346,13 +346,15 @@ Program Evolution::GetBestProgram() const {
 }
 
 // Divides by the programs actually summed: after a generation with an odd
-// `PopSize` that is one more than `PopSize`.
+// `PopSize` that is one more than `PopSize`. The sum of as many scores as
+// an int counts, each below the tournament's ceiling, needs a wider type;
+// their average does not.
 int Evolution::GetAverage() const {
-  int total = 0;
+  long long total = 0;
   for (const Program& program : Population) {
     total += program.Fitness;
   }
-  return total / static_cast<int>(Population.size());
+  return static_cast<int>(total / static_cast<long long>(Population.size()));
 }
 
 PopulationFigures Evolution::GetPopulationFigures() const {
