@@ -141,15 +141,16 @@ std::vector<unsigned> PendingTasks(const ExperimentRuns& experiment) {
   return tasks;
 }
 
-WorkerCalls Calls(const std::vector<unsigned>& tasks, const GeneralitySuite* suite,
+// `cache` may be null; each worker, a fork, fills a copy of its own.
+WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
                   ExperimentRuns* experiment, ProgressLine* line, bool* out_of_memory) {
   const std::size_t resumed = experiment->PartSize() - tasks.size();
   WorkerCalls calls;
   // The pool names a worker by what it hands over, the task's number here,
   // so the worker names itself again by the run it makes.
-  calls.task = [experiment, suite](unsigned task) {
+  calls.task = [experiment, cache](unsigned task) {
     prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
-    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, suite);
+    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, cache);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
@@ -183,7 +184,11 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   ProgressLine line(STDERR_FILENO, experiment->PartSize(), resumed);
   line.Update(resumed);
   bool out_of_memory = false;
-  WorkerCalls calls = Calls(tasks, suite ? &*suite : nullptr, experiment, &line, &out_of_memory);
+  std::optional<GeneralityCache> cache;
+  if (suite) {
+    cache.emplace(*suite);
+  }
+  WorkerCalls calls = Calls(tasks, cache ? &*cache : nullptr, experiment, &line, &out_of_memory);
   const std::uint64_t limit = WorkerMemory(options.worker_memory, options.jobs);
   calls.memory_limit = limit;
   PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);

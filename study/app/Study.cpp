@@ -130,8 +130,15 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   const std::size_t resumed = total - seeds.size();
   ProgressLine line(STDERR_FILENO, total, resumed);
   line.Update(resumed);
+  // Each worker, a fork, fills a copy of its own.
+  std::optional<GeneralityCache> cache;
+  if (suite != nullptr) {
+    cache.emplace(*suite);
+  }
   WorkerCalls calls;
-  calls.task = [&settings, suite](unsigned seed) { return WorkerRows(seed, settings, suite); };
+  calls.task = [&settings, &cache](unsigned seed) {
+    return WorkerRows(seed, settings, cache ? &*cache : nullptr);
+  };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
   calls.accept = [&](std::size_t i, const std::string& text) {
