@@ -100,11 +100,12 @@ Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take) {
-  std::string error;
-  if (!ReadMergeFiles(paths, take, &error)) {
-    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+  Status status = ReadMergeFiles(paths, take);
+  // A stop outranks a refusal: the process ends by the signal either way.
+  if (!status.ok() && CaughtStopSignal() != 0) {
+    return Status::Stopped(CaughtStopSignal());
   }
-  return Status::Ok();
+  return status;
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {
