@@ -49,6 +49,10 @@ struct ExperimentRuns {
   std::optional<RunsInOrder> runs;
   std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the experiment then goes on without
+  // it, so that they resume.
+  std::string set_aside;
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -63,6 +67,19 @@ struct ExperimentRuns {
   void Count(std::size_t task, const RunRecord& run) {
     counts[task / seeds.size()].Add(run);
     bests[task / seeds.size()].Add(task % seeds.size(), run);
+  }
+
+  // Refuses the run of `task` for `why`: at once without a checkpoint,
+  // else once the others are made.
+  bool SetAside(std::size_t task, const std::string& why) {
+    if (checkpoint == nullptr) {
+      error = why;
+      return false;
+    }
+    if (set_aside.empty()) {
+      set_aside = "the run of " + NameOf(task) + " failed: " + why;
+    }
+    return true;
   }
 
   // A failure is the checkpoint's or the per-run file's, which `error`
@@ -157,6 +174,9 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
       *out_of_memory = true;
       return false;
     }
+    if (Status refused = WorkerRefusal(text); !refused.ok()) {
+      return experiment->SetAside(tasks[i], refused.Message());
+    }
     const std::size_t task = tasks[i];
     RunRecord run;
     experiment->error.clear();
@@ -214,6 +234,9 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
         !synced.ok() && outcome.kind == PoolOutcome::kDone) {
       return synced;
     }
+  }
+  if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
+    return Status::Failed(experiment->set_aside);
   }
   return PoolStatus(outcome, tasks.size(), run_name);
 }

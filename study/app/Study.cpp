@@ -97,6 +97,23 @@ struct Progress {
   std::optional<RunsInOrder> runs;
   std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the study then goes on without
+  // it, so that they resume.
+  std::string set_aside;
+
+  // Refuses the run of `seed` for `why`: at once without a checkpoint,
+  // else once the others are made.
+  bool SetAside(unsigned seed, const std::string& why) {
+    if (checkpoint == nullptr) {
+      error = why;
+      return false;
+    }
+    if (set_aside.empty()) {
+      set_aside = "the run of seed " + std::to_string(seed) + " failed: " + why;
+    }
+    return true;
+  }
 
   // Takes in the run at `index` of the part. A failure is the checkpoint's
   // or the per-run file's, which `error` names with its cause.
@@ -146,6 +163,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     if (text == kWorkerOutOfMemory) {
       *out_of_memory = true;
       return false;
+    }
+    if (Status refused = WorkerRefusal(text); !refused.ok()) {
+      return progress->SetAside(seeds[i], refused.Message());
     }
     RunRecord run;
     progress->error.clear();
@@ -280,6 +300,9 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
       return synced;
     }
   }
+  if (outcome.kind == PoolOutcome::kDone && !progress->set_aside.empty()) {
+    return Status::Failed(progress->set_aside);
+  }
   return PoolStatus(outcome, pending.seeds.size(), run_name);
 }
 
@@ -337,7 +360,8 @@ Status RunStudy(const StudyOptions& options) {
   if (Status status = OpenOutputs(options, &files); !status.ok()) {
     return status;
   }
-  Progress progress{SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false};
+  Progress progress{
+      SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false, std::string()};
   if (Status status = OpenCheckpoint(options, part, &progress); !status.ok()) {
     return status;
   }

@@ -289,6 +289,7 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain(status.Message() + " (see --help)");
     return status.ExitStatus();
   }
+  files->plot_look = {options.plot_size, options.font_size};
   if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();

@@ -35,8 +35,8 @@ Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile
   return file->Write(*picture);
 }
 
-Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
-  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target())});
+Status DrawPlotFile(const StudyResults& results, PendingFile& plot, const PictureLook& look) {
+  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target()), look});
   if (!drawn.ok()) {
     return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(drawn.Message()));
   }
@@ -66,7 +66,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
     return status;
   }
   if (files.plot != nullptr) {
-    if (Status status = DrawPlotFile(results, *files.plot); !status.ok()) {
+    if (Status status = DrawPlotFile(results, *files.plot, files.plot_look); !status.ok()) {
       return status;
     }
   }
