@@ -50,6 +50,10 @@ struct ExperimentRuns {
   std::optional<RunsInOrder> runs;
   std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the experiment then goes on without
+  // it, so that they resume.
+  std::string set_aside;
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -66,13 +70,30 @@ struct ExperimentRuns {
     bests[task / seeds.size()].Add(task % seeds.size(), run);
   }
 
+  // Refuses the run of `task` for `why`: at once without a checkpoint,
+  // else once the others are made.
+  bool SetAside(std::size_t task, const std::string& why) {
+    if (checkpoint == nullptr) {
+      error = why;
+      return false;
+    }
+    if (set_aside.empty()) {
+      set_aside = "the run of " + NameOf(task) + " failed: " + why;
+    }
+    return true;
+  }
+
   // A failure is the checkpoint's or the per-run file's, which `error`
   // names with its cause.
   // `rows` are the run's rows, when RowsWanted().
   bool Take(std::size_t task, RunRecord run, std::string rows) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    file_failed = !Write(task, run, std::move(rows));
+    const Status written = Write(task, run, std::move(rows));
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
@@ -80,12 +101,13 @@ struct ExperimentRuns {
   // takes them, and the checkpoint's file gives them when there is one.
   bool RowsWanted() const { return runs && checkpoint == nullptr; }
 
-  bool Write(std::size_t task, const RunRecord& run, std::string rows) {
+  Status Write(std::size_t task, const RunRecord& run, std::string rows) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs || runs->Add(index, std::move(rows), &error);
+    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
   }
 };
 
@@ -106,14 +128,16 @@ Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* exp
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::OpenExperiment(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::OpenExperiment(
       options.checkpoint, experiment->setups, options.seeds, experiment->part,
       [experiment](std::size_t index, const RunRecord& run) {
         experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
-      },
-      &experiment->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  experiment->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
@@ -124,14 +148,8 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
     return status;
   }
   Checkpoint* checkpoint = experiment->checkpoint.get();
-  experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
-                           [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                             rows->clear();
-                             return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                    checkpoint->Rows(index, rows, why);
-                           });
-  std::string error;
-  return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  experiment->runs.emplace(files.runs.get(), experiment->PartSize(), HeldIn(checkpoint));
+  return experiment->runs->Flush();
 }
 
 // The tasks of the part that the checkpoint does not hold.
@@ -163,6 +181,9 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
       *out_of_memory = true;
       return false;
     }
+    if (Status refused = WorkerRefusal(text); !refused.ok()) {
+      return experiment->SetAside(tasks[i], refused.Message());
+    }
     const std::size_t task = tasks[i];
     RunRecord run;
     std::string rows;
@@ -173,7 +194,9 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
   };
   calls.progress = [experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
-      experiment->checkpoint->SyncIfDue(&experiment->error);
+      if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
+        experiment->error = synced.Message();
+      }
     }
     line->Update(resumed + done);
   };
@@ -215,10 +238,14 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     outcome.failure = experiment->error;
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (experiment->checkpoint != nullptr && !experiment->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (experiment->checkpoint != nullptr) {
+    if (Status synced = experiment->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
+  }
+  if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
+    return Status::Failed(experiment->set_aside);
   }
   return PoolStatus(outcome, tasks.size(), run_name);
 }

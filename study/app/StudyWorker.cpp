@@ -10,6 +10,7 @@
 namespace study {
 
 const char kWorkerOutOfMemory[] = "out of memory";
+const char kWorkerRefusal[] = "refused: ";
 
 std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
                            const RunsLayout* layout, GeneralityCache* cache) {
@@ -19,11 +20,25 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
     record.setup = setup;
-    return EncodeWorkerRecord(record,
-                              layout != nullptr ? RunsCsvRows(record, settings, *layout) : "");
+    // Checked whether a file takes them or not, so that a run is refused
+    // whatever the outputs.
+    std::string rows =
+        RunsCsvRows(record, settings, layout != nullptr ? *layout : CurrentRunsLayout());
+    if (Status fits = RowsWithinLimit(rows); !fits.ok()) {
+      return kWorkerRefusal + fits.Message();
+    }
+    return EncodeWorkerRecord(record, layout != nullptr ? rows : std::string());
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }
+}
+
+Status WorkerRefusal(const std::string& text) {
+  const std::string refusal = kWorkerRefusal;
+  if (text.compare(0, refusal.size(), refusal) != 0) {
+    return Status::Ok();
+  }
+  return Status::Failed(text.substr(refusal.size()));
 }
 
 Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& run_name) {
@@ -47,7 +62,9 @@ std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs) {
 
 Status OutOfMemory(const std::string& run, std::uint64_t limit) {
   if (!MemoryLimitIsOwn(limit)) {
-    throw std::bad_alloc();  // a limit the study was given, which it cannot name
+    // A limit the study was given, which it cannot name: the study ends as
+    // main ends it when memory runs out anywhere, "QuorvaneStudy: out of memory".
+    return Status::Failed("out of memory");
   }
   return Status::Failed(run + " ran out of memory (limit " + MemoryText(limit) + ")");
 }
