@@ -25,10 +25,9 @@ void ExpectRefused(const BadRuns& bad) {
   SCOPED_TRACE(bad.what);
   std::vector<RunRecord> runs;
   StudySettings settings;
-  CsvFault fault;
-  EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
-  EXPECT_EQ(fault.line, bad.line);
-  EXPECT_EQ(fault.what, bad.what);
+  const Status read = ReadRunsCsv(bad.text, &runs, &settings);
+  EXPECT_EQ(read.ExitStatus(), kExitBadInput) << bad.text;
+  EXPECT_EQ(read.Message(), std::to_string(bad.line) + ": " + bad.what);
 }
 
 const std::string kRunsHeader =
@@ -128,19 +127,17 @@ std::string ExperimentFile(const StudySettings& third) {
 
 TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   std::vector<std::pair<std::string, int>> read;
-  CsvFault fault;
-  RunsCsvReader reader(
-      [&](const RunRecord& run, std::size_t) {
-        read.emplace_back(run.setup, reader.Settings().population);
-        return true;
-      },
-      &fault);
+  RunsCsvReader reader([&](const RunRecord& run, std::size_t) {
+    read.emplace_back(run.setup, reader.Settings().population);
+    return Status::Ok();
+  });
   for (const std::string& line : Split(ExperimentFile(kThreeLists), '\n')) {
     if (!line.empty()) {
-      ASSERT_TRUE(reader.Line(line)) << fault.line << ": " << fault.what;
+      const Status status = reader.Line(line);
+      ASSERT_TRUE(status.ok()) << reader.Lines() << ": " << status.Message();
     }
   }
-  ASSERT_TRUE(reader.End());
+  ASSERT_TRUE(reader.End().ok());
   EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"a", 60}, {"b", 61}, {"a", 60}}));
 
   StudySettings changed = kThreeLists;
@@ -157,6 +154,28 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   }
 }
 
+// One limit holds for the rows a study writes and the lines its readers
+// take: a row of the limit's length is written and read, one a byte longer
+// is neither.
+TEST(StudyCsvTest, TheWriterAndTheReaderShareOneLineLimit) {
+  const std::string longest(kRunsLineLimit, '1');
+  EXPECT_TRUE(RowsWithinLimit("17,0\n" + longest + "\n").ok());
+  const Status refused = RowsWithinLimit("17,0\n17,1\n" + longest + "1\n17,3\n");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.Message(), "its row of generation 2 is " + std::to_string(kRunsLineLimit + 1) +
+                                   " bytes, longer than the " + std::to_string(kRunsLineLimit) +
+                                   " a per-run file's line may be");
+
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  ExpectRefused({good + longest + "1\n", 6,
+                 "a line longer than " + std::to_string(kRunsLineLimit) + " bytes"});
+  ExpectRefused({std::string(kRunsHeaderLimit + 1, 's') + "\n", 1,
+                 "a line longer than " + std::to_string(kRunsHeaderLimit) + " bytes"});
+  // The limit's own length is a row like any other, refused for what it holds.
+  const std::size_t columns = Split(good.substr(0, good.find('\n')), ',').size();
+  ExpectRefused({good + longest + "\n", 6, "1 fields, not " + std::to_string(columns)});
+}
+
 // The longest name a setups file takes is the longest a per-run file does.
 TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
   RunRecord run = TwoRuns()[1];
@@ -167,8 +186,8 @@ TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
   };
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(file(), &read, &settings, &fault)) << fault.what;
+  const Status status = ReadRunsCsv(file(), &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ASSERT_EQ(read.size(), 1U);
   EXPECT_EQ(read[0].setup, run.setup);
   run.setup += 'a';
@@ -242,15 +261,15 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
 
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(csv, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_TRUE(settings.simplify);
   ASSERT_EQ(read.size(), 2U);
   for (std::size_t r = 0; r < read.size(); ++r) {
     EXPECT_EQ(read[r].simplified_tree, TwoSimplifiedRuns()[r].simplified_tree);
     EXPECT_EQ(read[r].simplified_sorted, TwoSimplifiedRuns()[r].simplified_sorted) << r;
   }
-  ASSERT_TRUE(ReadRunsCsv(RunsCsv(TwoRuns(), kThreeLists), &read, &settings, &fault));
+  ASSERT_TRUE(ReadRunsCsv(RunsCsv(TwoRuns(), kThreeLists), &read, &settings).ok());
   EXPECT_FALSE(settings.simplify);
 }
 
@@ -275,9 +294,8 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
                                       std::make_pair(TwoRuns(), kThreeLists)}) {
     std::vector<RunRecord> read;
     StudySettings read_settings = SettingsOf(1, 1, 1);
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     EXPECT_EQ(read_settings.population, written.population);
     EXPECT_EQ(read_settings.generations, written.generations);
     EXPECT_EQ(read_settings.generality, written.generality);
@@ -433,8 +451,8 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
   }
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(reversed, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(reversed, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_FALSE(CompareSettings(settings, kThreeListsSimplified));
   ExpectSameRuns(read, TwoSimplifiedRuns());
   for (std::size_t r = 0; r < read.size(); ++r) {
@@ -448,9 +466,9 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
 std::string WrittenBefore(const std::vector<RunRecord>& runs, const StudySettings& settings,
                           const std::string& name) {
   const std::string header = WithoutColumn(RunsCsvHeader(), name);
-  RunsLayout layout;
-  std::string what;
-  EXPECT_TRUE(ReadRunsHeader(header.substr(0, header.size() - 1), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(header.substr(0, header.size() - 1));
+  EXPECT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   std::string text = header;
   for (const RunRecord& run : runs) {
     text += RunsCsvRows(run, settings, layout);
@@ -473,9 +491,8 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     SCOPED_TRACE(name);
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     StudySettings expected = other;
     SetSetting(row, DefaultSetting(row), &expected);
     EXPECT_FALSE(CompareSettings(settings, expected)) << SettingsText(settings);
@@ -487,16 +504,16 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
 // rows of today's file do.
 TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
   const std::string older = BeforeTheChecksum(RunsCsv({}, kThreeLists));
-  RunsLayout layout;
-  std::string what;
-  ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(older.substr(0, older.size() - 1));
+  ASSERT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   EXPECT_EQ(RunsCsvHeader(layout), older);
   const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
   EXPECT_EQ(rows, BeforeTheChecksum(RunsCsv({TwoRuns()[0]}, kThreeLists)).substr(older.size()));
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older + rows, &read, &settings, &fault)) << fault.what;
+  const Status status = ReadRunsCsv(older + rows, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, {TwoRuns()[0]});
 }
 
@@ -548,10 +565,9 @@ TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
     SCOPED_TRACE(c.what);
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    EXPECT_EQ(ReadRunsCsv(c.text, &read, &settings, &fault), c.what.empty());
-    EXPECT_EQ(fault.what, c.what);
-    EXPECT_EQ(fault.line, c.what.empty() ? 0U : 3U);
+    const Status status = ReadRunsCsv(c.text, &read, &settings);
+    EXPECT_EQ(status.ok(), c.what.empty());
+    EXPECT_EQ(status.Message(), c.what.empty() ? "" : "3: " + c.what);
   }
 }
 
@@ -562,8 +578,8 @@ TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
       Replaced(BeforeTheChecksum(RunsCsv(TwoRuns(), kThreeLists)), "17,0,60,20", "17,0,60,0");
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(older, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ASSERT_EQ(read.size(), 2U);
   EXPECT_EQ(read[0].generations[0].best, 0);
 }
@@ -738,8 +754,8 @@ TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
   EXPECT_NE(csv.find(kCells + ",SR,,,,,,,2.75,5,33,"), std::string::npos) << csv;
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(csv, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
 }
 
@@ -749,9 +765,8 @@ TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
   const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings, &fault))
-      << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
   EXPECT_EQ(settings.population, kThreeLists.population);
   // Seed 17's checksum ends its last row.
@@ -793,25 +808,32 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
 // A bred generation holds one child more than the population when the
 // children it wants, after its elites, are odd in number, as children come
 // in pairs; it may hold as many distinct trees, and one more is refused.
+// Random search breeds nothing: its generations hold the population.
 TEST(StudyCsvTest, ABredGenerationOfAnOddNumberOfChildrenHoldsOneDistinctTreeMore) {
   const struct {
     int population;
     int elitism;
+    SearchMethod search;
     int programs;
-  } cases[] = {{41, 0, 42}, {60, 1, 61}, {41, 1, 41}, {60, 0, 60}};
+  } cases[] = {
+      {41, 0, SearchMethod::kGp, 42},     {60, 1, SearchMethod::kGp, 61},
+      {41, 1, SearchMethod::kGp, 41},     {60, 0, SearchMethod::kGp, 60},
+      {41, 0, SearchMethod::kRandom, 41},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) + " elites");
+    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) +
+                 " elites, search " + std::to_string(static_cast<int>(c.search)));
     StudySettings settings_of_run = kThreeLists;
     settings_of_run.population = c.population;
     settings_of_run.elitism = c.elitism;
+    settings_of_run.search = c.search;
     std::vector<RunRecord> runs = TwoMeasuredRuns();
     runs[0].generations[0].population->distinct_trees = c.population;
     runs[0].generations[1].population->distinct_trees = c.programs;
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, settings_of_run), &read, &settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(RunsCsv(runs, settings_of_run), &read, &settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     ExpectSameRuns(read, runs);
     runs[0].generations[1].population->distinct_trees = c.programs + 1;
     ExpectRefused({RunsCsv(runs, settings_of_run), 3,
@@ -827,13 +849,13 @@ TEST(StudyCsvTest, AFileWithoutThePopulationsColumnsReadsWithoutItsFigures) {
   const std::string older = BeforeTheChecksum(RunsCsv(TwoMeasuredRuns(), kThreeLists));
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(older, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoRuns());
-  RunsLayout layout;
-  std::string what;
   const std::size_t header_end = older.find('\n');
-  ASSERT_TRUE(ReadRunsHeader(older.substr(0, header_end), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(older.substr(0, header_end));
+  ASSERT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   const std::string rows = RunsCsvRows(TwoMeasuredRuns()[0], kThreeLists, layout);
   EXPECT_EQ(older.substr(header_end + 1, rows.size()), rows);
 }

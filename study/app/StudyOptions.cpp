@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -71,8 +72,7 @@ int AvailableProcessors() {
 
 StudyOptions Defaults() {
   StudyOptions defaults;
-  std::string unused;
-  SeedList::Parse(kDefaultSeeds, &defaults.seeds, &unused);
+  defaults.seeds = *SeedList::Parse(kDefaultSeeds);
   defaults.jobs = AvailableProcessors();
   defaults.trace_list = kDefaultTraceList;
   return defaults;
@@ -244,11 +244,24 @@ bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Readi
 }
 
 bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return SeedList::Parse(text, &reading.options->seeds, reading.error);
+  StatusOr<SeedList> seeds = SeedList::Parse(text);
+  if (!seeds.ok()) {
+    *reading.error = seeds.status().Message();
+    return false;
+  }
+  reading.options->seeds = *std::move(seeds);
+  return true;
 }
 
 bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
   return ParseShard(text, reading.options, reading.error);
+}
+
+// The range of a print size's sides: "0.5 to 40 in".
+std::string PrintInchesText() {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g to %g in", kMinPrintInches, kMaxPrintInches);
+  return text;
 }
 
 // "512M": bytes, or kibibytes, mebibytes or gibibytes with K, M or G.
@@ -281,6 +294,16 @@ bool Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Rea
     return false;
   }
   reading.options->*value.field = std::strcmp(text, value.yes) == 0;
+  return true;
+}
+
+bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
+  reading.options->plot_size = PrintSizeNamed(text);
+  if (!reading.options->plot_size) {
+    *reading.error = std::string("--") + row.name + " wants WxH in in, cm or mm (3.5x2.5in), " +
+                     "each side from " + PrintInchesText() + ", not '" + text + "'";
+    return false;
+  }
   return true;
 }
 
@@ -635,6 +658,8 @@ const Fields& QuotedFields() {
        to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
       {"min_worker_memory", MemoryText(kMinWorkerMemory)},
       {"picture_extensions", PictureExtensions()},
+      {"print_inches", PrintInchesText()},
+      {"print_dpi", to_string(kPrintDpi)},
       {"graph_pictures", GraphPictureExtensions()},
       {"graph_texts", GraphTextExtensions()},
   };
@@ -770,6 +795,15 @@ const OptionRow kOptionRows[] = {
      kNone, kOut, nullptr,
      "draw the summary as an SVG, PNG or PDF picture, by\n"
      "the name's extension: {picture_extensions}"},
+    {"plot-size", 0, PrintSizeValue{}, "WxH", kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
+     "draw the plot at this size on paper, with its unit:\n"
+     "3.5x2.5in, 9x6cm or 90x60mm, each side from {print_inches}\n"
+     "(a PNG at {print_dpi} pixels per inch; default: a size for\n"
+     "the screen)"},
+    {"font-size", 0, NumberValue{&O::font_size, kMinFontPoints, kMaxFontPoints}, "PT",
+     kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
+     "draw the plot's text at PT points, {low} to {high}\n"
+     "(default {default})"},
     {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
      nullptr,
      "write the best final program as a Graphviz graph, with\n"
