@@ -62,6 +62,12 @@ struct ExperimentRuns {
   std::string NameOf(std::size_t task) const {
     return SetupOf(task).name + " seed " + std::to_string(SeedOf(task));
   }
+  // What the progress line says runs while `task` is the first of the
+  // part's unfinished runs: "setup tournament7, 4 of 8".
+  std::string RunningText(std::size_t task) const {
+    return "setup " + SetupOf(task).name + ", " + std::to_string(task / seeds.size() + 1) + " of " +
+           std::to_string(setups.size());
+  }
 
   // Counts the run of `task`, whose setup it names.
   void Count(std::size_t task, const RunRecord& run) {
@@ -183,13 +189,17 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
     return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
            experiment->Take(task, std::move(run));
   };
-  calls.progress = [experiment, line, resumed](std::size_t done) {
+  calls.progress = [&tasks, experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
       if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
         experiment->error = synced.Message();
       }
     }
-    line->Update(resumed + done);
+    // The pool hands the tasks out in order, so the first unfinished one
+    // is running, and its setup with it.
+    line->Update(
+        resumed + done,
+        tasks.empty() ? "" : experiment->RunningText(tasks[std::min(done, tasks.size() - 1)]));
   };
   calls.notice = [](const std::string& what) { Complain(what); };
   return calls;
