@@ -399,7 +399,7 @@ Status RunExperiment(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   if (Status status = OpenExperimentCheckpoint(options, &experiment); !status.ok()) {
