@@ -115,9 +115,10 @@ struct FilesValue {
   std::vector<std::string> StudyOptions::*field;
   bool may_be_empty;  // the option may stand without a file, to be refused by the command
 };
-using OptionValue = std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue,
-                                 ShardValue, TraceListValue, ChoiceValue, SettingRowValue,
-                                 SettingPairValue, FileValue, FilesValue, SizeValue, PrintSizeValue>;
+using OptionValue =
+    std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
+                 TraceListValue, ChoiceValue, SettingRowValue, SettingPairValue, FileValue,
+                 FilesValue, SizeValue, PrintSizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;
