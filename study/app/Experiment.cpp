@@ -381,10 +381,12 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   if (Status status = CheckExperimentOptions(options); !status.ok()) {
     return status;
   }
-  if (Status status = ReadExperiment(options.experiment, options.settings, &experiment->setups);
-      !status.ok()) {
-    return status;
+  StatusOr<std::vector<ExperimentSetup>> setups =
+      ReadExperiment(options.experiment, options.settings);
+  if (!setups.ok()) {
+    return std::move(setups).status();
   }
+  experiment->setups = *std::move(setups);
   if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
     return status;
   }
@@ -406,7 +408,7 @@ Status RunExperiment(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   if (Status status = OpenExperimentCheckpoint(options, &experiment); !status.ok()) {

@@ -366,7 +366,7 @@ Status RunStudy(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   Progress progress{
@@ -387,7 +387,7 @@ Status MergeStudies(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   std::optional<SummaryCounts> counts;
