@@ -267,8 +267,9 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
     SCOPED_TRACE(bad.what);
     ScratchDirectory dir;
     const std::string checkpoint = dir.Write("bad.checkpoint", bad.contents);
-    const ProcessResult result = Study(With(
-        With(kSmallStudy, bad.args), With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
+    const ProcessResult result =
+        Study(With(Overriding(kSmallStudy, bad.args),
+                   With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
     EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
     std::string message = bad.message;
     if (const std::size_t file = message.find("FILE"); file != std::string::npos) {

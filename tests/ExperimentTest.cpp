@@ -133,8 +133,8 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
   for (const auto& study : studies) {
     SCOPED_TRACE(study.name);
     ScratchDirectory dir;
-    const ProcessResult own = Study(
-        With(With(With(kSmallStudy, kSeeds), study.options), {"--runs-csv", dir.File("runs.csv")}));
+    const ProcessResult own = Study(With(Overriding(With(kSmallStudy, kSeeds), study.options),
+                                         {"--runs-csv", dir.File("runs.csv")}));
     ASSERT_EQ(ExitStatus(own), 0) << own.err;
     Rows expected = Cells(ReadFile(dir.File("runs.csv")));
     expected.erase(expected.begin());
