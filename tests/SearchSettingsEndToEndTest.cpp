@@ -12,6 +12,7 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "record/TextFields.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 TEST(SearchSettingsEndToEndTest, SettingsAtTheirDefaultsReplayTheSameRun) {
   const ProcessResult plain = Study({"--replay", "12345", "--generations", "3"});
   const ProcessResult spelled =
-      Study({"--replay",    "12345", "--generations", "3",    "--tournament", "50",
-             "--mutation",  "10",    "--test-lists",  "10",   "--passes",     "100",
-             "--lengths",   "5-9",   "--tree-depth",  "3",    "--max-size",   "none",
-             "--init",      "grow",  "--pick",        "walk", "--search",     "gp",
-             "--crossover", "100",   "--elitism",     "0",    "--selection",  "tournament",
-             "--parsimony", "none"});
+      Study({"--replay",    "12345", "--generations",  "3",    "--tournament", "50",
+             "--mutation",  "10",    "--test-lists",   "10",   "--passes",     "100",
+             "--lengths",   "5-9",   "--tree-depth",   "3",    "--max-size",   "none",
+             "--init",      "grow",  "--pick",         "walk", "--search",     "gp",
+             "--crossover", "100",   "--elitism",      "0",    "--selection",  "tournament",
+             "--parsimony", "none",  "--function-set", "all"});
   ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
   ASSERT_EQ(ExitStatus(spelled), 0) << spelled.err;
   EXPECT_EQ(spelled.out, plain.out);
@@ -63,6 +64,7 @@ TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
       {{"--elitism", "5"}, ", elitism 5"},
       {{"--selection", "lexicase"}, ", selection lexicase"},
       {{"--parsimony", "lexicographic"}, ", parsimony lexicographic"},
+      {{"--function-set", "SR+IAE+MR"}, ", function set IAE+MR+SR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phrase);
@@ -113,6 +115,10 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
        {"--parsimony", "lexicographic"},
        "parsimony lexicographic, not none",
        "parsimony none, not lexicographic"},
+      {{"--function-set", "IBL+ML+SR"},
+       {},
+       "function_set all, not IBL+ML+SR",
+       "function_set IBL+ML+SR, not all"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merge_refusal);
@@ -139,6 +145,38 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
     EXPECT_NE(resume.err.find(checkpoint + ":2: " + c.resume_refusal + " as in this study"),
               std::string::npos)
         << resume.err;
+  }
+}
+
+// Every tree a study under a function set records, with ramped
+// initialisation, mutation or random search, is built of its kinds alone,
+// and its column says so on every row.
+TEST(SearchSettingsEndToEndTest, AFunctionSetBuildsEveryTreeOfItsKindsAlone) {
+  const std::vector<std::vector<std::string>> searches = {
+      {}, {"--init", "ramped", "--mutation", "100"}, {"--search", "random"}};
+  for (const std::vector<std::string>& search : searches) {
+    SCOPED_TRACE(testing::PrintToString(search));
+    ScratchDirectory dir;
+    const std::string runs = dir.File("runs.csv");
+    const ProcessResult study = Study(With(
+        With(kTinyStudy, {"--seeds", "1-6", "--function-set", "IBL+ML+SR", "--runs-csv", runs}),
+        search));
+    ASSERT_EQ(ExitStatus(study), 0) << study.err;
+    const std::vector<std::vector<std::string>> rows = Cells(ReadFile(runs));
+    const std::size_t kinds = Column(rows[0], "function_set");
+    const std::size_t tree = Column(rows[0], "tree");
+    int trees = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_EQ(rows[r][kinds], "IBL+ML+SR");
+      if (rows[r][tree].empty()) {
+        continue;
+      }
+      ++trees;
+      for (const std::string& kind : study::Split(rows[r][tree], ' ')) {
+        EXPECT_TRUE(kind == "IBL" || kind == "ML" || kind == "SR") << rows[r][tree];
+      }
+    }
+    EXPECT_EQ(trees, 6);
   }
 }
 
