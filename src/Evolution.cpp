@@ -159,10 +159,10 @@ std::vector<int> Evolution::DrawTestList() const {
 
 // Scoring draws nothing, so every list of a scoring can be drawn before any
 // program runs, and each tree scored on all of them at once. Trees with the
-// same pass codes score alike on the same lists, so each distinct code is
-// compiled and scored once. A program's state is left as it was: nothing
-// reads it. Under lexicase selection each program's score on each list is
-// kept besides.
+// same pass codes score alike on the same lists and are left in the same
+// state, so each distinct code is compiled and scored once. Only the last
+// list's state outlasts the scoring, so only its state is kept. Under
+// lexicase selection each program's score on each list is kept besides.
 void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
   const bool by_list = Settings.selection == Selection::kLexicase;
   const std::size_t first_list = ListScores.size();
@@ -182,10 +182,13 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     return;
   }
   const std::vector<TestList> prepared(lists.begin(), lists.end());
-  // A code's score on each list (kept under lexicase only), and their sum.
+  const int last_size = prepared.back().Size();
+  // A code's score on each list (kept under lexicase only), their sum, and
+  // the state its last pass on the last list leaves.
   struct CodeScores {
     int total = 0;
     std::vector<int> each;
+    PassState last;
   };
   std::unordered_map<std::string, CodeScores> scores;
   scores.reserve(Population.size());
@@ -195,8 +198,12 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
     CodeScores& code = entry->second;
     if (first) {
       const CompiledTree tree(entry->first);
-      for (const TestList& list : prepared) {
-        const int score = ScoreList(tree, list, Settings.passes).least_disorder;
+      const std::size_t last = prepared.size() - 1;
+      for (std::size_t k = 0; k <= last; ++k) {
+        const ListScore listed = k < last
+                                     ? ScoreList(tree, prepared[k], Settings.passes)
+                                     : ScoreList(tree, prepared[k], Settings.passes, &code.last);
+        const int score = listed.least_disorder;
         code.total += score;
         if (by_list) {
           code.each.push_back(score);
@@ -204,6 +211,8 @@ void Evolution::AddScores(const std::vector<std::vector<int>>& lists) {
       }
     }
     program.Fitness += code.total;
+    program.ProgramState.location = code.last.cursor;
+    program.ProgramState.list.assign(code.last.elements, code.last.elements + last_size);
     for (std::size_t k = 0; by_list && k < code.each.size(); ++k) {
       ListScores[first_list + k][i] = code.each[k];
     }
@@ -337,13 +346,15 @@ Program Evolution::GetBestProgram() const {
 }
 
 // Divides by the programs actually summed: after a generation with an odd
-// `PopSize` that is one more than `PopSize`.
+// `PopSize` that is one more than `PopSize`. The sum of as many scores as
+// an int counts, each below the tournament's ceiling, needs a wider type;
+// their average does not.
 int Evolution::GetAverage() const {
-  int total = 0;
+  long long total = 0;
   for (const Program& program : Population) {
     total += program.Fitness;
   }
-  return total / static_cast<int>(Population.size());
+  return static_cast<int>(total / static_cast<long long>(Population.size()));
 }
 
 PopulationFigures Evolution::GetPopulationFigures() const {

@@ -39,9 +39,10 @@ class Evolution {
   explicit Evolution(const SearchSettings& settings);
 
   // One evaluation cycle: draws a test list of `min_length` to `max_length`
-  // elements (5 to 9 by default) and adds every program's score on it.
-  // Scoring keeps no program's state: only the scores are its result, and
-  // under lexicase selection each program's score on each list besides.
+  // elements (5 to 9 by default) and adds every program's score on it, as
+  // `CalculateFitness` with `passes` passes makes it; each program keeps the
+  // state its last pass left. Under lexicase selection each program's score
+  // on each list is kept besides.
   void EvaluatePopulation();
   // Resets every score, and the scores on each list.
   void ResetFitnesses();

@@ -13,6 +13,9 @@
 // - the passes stop once the disorder is 0, which nothing can lower;
 // - the passes stop once a state (cursor and list) recurs: a pass depends on
 //   that state alone, so every later pass repeats one already counted.
+// The state that the last pass leaves, where it is wanted, comes from the
+// same passes: once a state recurs the rest are periodic, and the last is
+// the one as many passes into the cycle as its length leaves over.
 
 // The longest list the fast form holds. A list of more elements is scored
 // by the interpreter.
@@ -45,9 +48,20 @@ struct ListScore {
   int passes_run;      // the passes it took to know it, 1 to the passes given
 };
 
+// The cursor and the list that a pass leaves; the bytes past the list's
+// size are 0.
+struct PassState {
+  unsigned char elements[kMaxScoredLength];
+  int cursor;
+};
+
 // The smallest disorder of `list` after any of the first `passes` passes of
 // `tree`, the cursor starting at 0; the list before the first pass does not
 // count. REQUIRES: `passes` >= 1.
 ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes);
+// The same, and in `*last` the state after the `passes`-th pass, as running
+// every pass would leave it. `passes_run` is where the score was known, not
+// the passes this took. REQUIRES: as above.
+ListScore ScoreList(const CompiledTree& tree, const TestList& list, int passes, PassState* last);
 
 #endif  // QUORVANE_SCORING_H_

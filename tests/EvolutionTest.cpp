@@ -24,6 +24,9 @@ class EvolutionTestPeer {
     return evolution.DrawTestList();
   }
   static void Score(Evolution& evolution) { evolution.Score(); }
+  static std::vector<int> Elites(const Evolution& evolution, int count) {
+    return evolution.Elites(count);
+  }
 };
 
 namespace {
@@ -265,6 +268,21 @@ TEST(GetAverageTest, TruncatesOverTheProgramsPresent) {
   }
   bred[7].Fitness = 31;
   EXPECT_EQ(odd.GetAverage(), 3);
+}
+
+// 30,000 scores just below the tournament's ceiling sum to more than an int
+// holds; their average is still exact and truncated.
+TEST(GetAverageTest, ScoresAtTheCeilingSumBeyondAnIntAndAverageExactly) {
+  std::unique_ptr<Evolution> evolution = MarkedEvolution(30000);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  for (Program& program : population) {
+    program.Fitness = kTournamentCeiling - 1;
+  }
+  EXPECT_EQ(evolution->GetAverage(), 99999);
+  for (std::size_t i = 0; i < population.size(); i += 2) {
+    population[i].Fitness = kTournamentCeiling - 2;
+  }
+  EXPECT_EQ(evolution->GetAverage(), 99998) << "99,998.5 truncated";
 }
 
 // Replaces the tree of `program` with the tree of `shape`.
@@ -807,6 +825,33 @@ TEST(UpdatePopulationTest, ElitesLeadTheNextPopulationInTheirOrderAndPairsFillIt
   }
 }
 
+// Scores of 0 to 4 in a repeating pattern give each score many programs;
+// above 16 programs a sort that is not stable need not keep them in order.
+// The expected order is made by collecting the indices score by score.
+TEST(ElitesTest, TheLowestScoresAndOnATieTheEarlierProgramFirstInLargePopulations) {
+  for (const int size : {17, 40, 100}) {
+    SCOPED_TRACE(size);
+    std::unique_ptr<Evolution> evolution = MarkedEvolution(size);
+    std::vector<Program>& population = PopulationOf(*evolution);
+    for (int i = 0; i < size; ++i) {
+      population[i].Fitness = i * 7 % 5;
+    }
+    std::vector<int> by_score;
+    for (int score = 0; score < 5; ++score) {
+      for (int i = 0; i < size; ++i) {
+        if (population[i].Fitness == score) {
+          by_score.push_back(i);
+        }
+      }
+    }
+    for (const int count : {1, size / 2, size - 1}) {
+      EXPECT_EQ(EvolutionTestPeer::Elites(*evolution, count),
+                std::vector<int>(by_score.begin(), by_score.begin() + count))
+          << count << " elites";
+    }
+  }
+}
+
 std::unique_ptr<Evolution> LexicaseEvolution(int size) {
   SearchSettings settings;
   settings.population = size;
@@ -837,6 +882,39 @@ TEST(LexicaseTest, ListsInTheShuffledOrderNarrowTheCandidatesAndOneDrawBreaksATi
       {{0, 0, 5}, 4},  // lists 1, 2, 0: programs 1, 2, 4; the same; then 1, 4
       {{2, 0, 2}, 1},  // lists 1, 0, 2: programs 1, 2, 4; then 1, 4 to the end
       {{1, 1}, 0},     // lists 0, 2, 1: programs 0, 1, 4; then 0 alone
+  };
+  for (const auto& c : cases) {
+    scripted_rand::Script(c.draws);
+    EXPECT_EQ(EvolutionTestPeer::LexicaseWinner(*evolution), c.winner)
+        << testing::PrintToString(c.draws);
+    EXPECT_EQ(scripted_rand::Remaining(), 0);
+  }
+}
+
+// Six programs on three lists, one for each order of the lists: each scores
+// on a list the list's place in its order, so the winner names the whole
+// order the shuffle made. The Fisher-Yates shuffle swaps place 2 with a
+// place from 0 to 2 (the first draw % 3), then place 1 with 0 or 1 (the
+// second % 2); the six pairs of draws make the six orders, none of them
+// with a tie left to draw for.
+TEST(LexicaseTest, TheShuffleSwapsEachPlaceWithItselfOrAnEarlierOne) {
+  std::unique_ptr<Evolution> evolution = LexicaseEvolution(6);
+  // Programs 0 to 5 for the orders 012, 021, 102, 120, 201 and 210.
+  EvolutionTestPeer::ListScores(*evolution) = {
+      {0, 0, 1, 2, 1, 2},
+      {1, 2, 0, 0, 2, 1},
+      {2, 1, 2, 1, 0, 0},
+  };
+  const struct {
+    std::vector<int> draws;
+    int winner;
+  } cases[] = {
+      {{0, 0}, 3},  // 2 with 0: 210; 1 with 0: 120
+      {{0, 1}, 5},  // 210; 1 stays: 210
+      {{1, 0}, 4},  // 2 with 1: 021; 1 with 0: 201
+      {{1, 1}, 1},  // 021
+      {{2, 0}, 2},  // 2 stays: 012; 1 with 0: 102
+      {{2, 1}, 0},  // 012
   };
   for (const auto& c : cases) {
     scripted_rand::Script(c.draws);
@@ -946,6 +1024,37 @@ TEST(TournamentSelectTest, LexicographicParsimonyGivesATieToTheSmallerTree) {
         << testing::PrintToString(c.draws);
     EXPECT_EQ(scripted_rand::Remaining(), 0);
   }
+}
+
+// A tournament of A (score 5, 5 nodes), B (5, 7), C (2, 1) and D (2, 3):
+// B ties A and is larger; C wins on its score, and D ties C but is larger
+// than C, not than A, whose size counts no more once C leads.
+TEST(TournamentSelectTest, LexicographicParsimonyComparesWithTheSizeOfTheCurrentWinner) {
+  SearchSettings settings;
+  settings.population = 4;
+  settings.parsimony = Parsimony::kLexicographic;
+  scripted_rand::Always(9);
+  Evolution evolution(settings);
+  std::vector<Program>& population = PopulationOf(evolution);
+  const struct {
+    std::vector<int> tree;
+    int size;
+    int score;
+  } programs[] = {
+      {{2, 6, 2, 6, 6}, 5, 5},
+      {{2, 2, 6, 6, 2, 6, 6}, 7, 5},
+      {{6}, 1, 2},
+      {{2, 6, 6}, 3, 2},
+  };
+  for (int i = 0; i < 4; ++i) {
+    population[i] = ProgramFrom(programs[i].tree);
+    ASSERT_EQ(CountNodes(population[i].GetRoot()), programs[i].size);
+    population[i].Fitness = programs[i].score;
+  }
+  scripted_rand::Script({0, 1, 2, 3});
+  const Program winner = evolution.TournamentSelect(4);
+  EXPECT_EQ(scripted_rand::Remaining(), 0);
+  EXPECT_EQ(Shape(winner.GetRoot()), "SR");
 }
 
 }  // namespace
@@ -1085,6 +1194,35 @@ std::vector<std::string> ListingsOf(Evolution& evolution) {
   return listings;
 }
 
+// What a generation after the first holds, counted in the population and
+// told by BredPopulation alike: children come in pairs after the elites, so
+// an odd number wanted gives one more; random search breeds no pairs.
+TEST(UpdatePopulationTest, AGenerationHoldsWhatBredPopulationTells) {
+  const struct {
+    int population;
+    int elitism;
+    SearchMethod search;
+    int programs;
+  } cases[] = {
+      {7, 0, SearchMethod::kGp, 8},     {7, 1, SearchMethod::kGp, 7},
+      {8, 1, SearchMethod::kGp, 9},     {8, 0, SearchMethod::kGp, 8},
+      {7, 0, SearchMethod::kRandom, 7}, {8, 0, SearchMethod::kRandom, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) +
+                 " elites, search " + std::to_string(static_cast<int>(c.search)));
+    SearchSettings settings;
+    settings.population = c.population;
+    settings.elitism = c.elitism;
+    settings.search = c.search;
+    EXPECT_EQ(BredPopulation(settings), c.programs);
+    scripted_rand::Free(3);
+    Evolution evolution(settings);
+    evolution.UpdatePopulation();
+    EXPECT_EQ(PopulationOf(evolution).size(), static_cast<std::size_t>(c.programs));
+  }
+}
+
 // Under random search a generation is the population, scores and all, that
 // a new engine builds from the same generator state, under either init.
 TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsState) {
@@ -1111,8 +1249,24 @@ TEST(UpdatePopulationTest, RandomSearchBuildsAFreshPopulationFromTheGeneratorsSt
 
 namespace {
 
-// One evaluation cycle's additions to every score, against the interpreter
-// running every pass of each program on the same list.
+// The state that `passes` passes of `program`'s tree leave, run one by one
+// from cursor 0 over `list`.
+State StateAfterPasses(Program program, const std::vector<int>& list, int passes) {
+  program.ProgramState = State(0, list);
+  for (int pass = 0; pass < passes; ++pass) {
+    program.UpdateState();
+  }
+  return program.ProgramState;
+}
+
+void ExpectSameState(const State& state, const State& expected) {
+  EXPECT_EQ(state.location, expected.location);
+  EXPECT_EQ(state.list, expected.list);
+}
+
+// One evaluation cycle's additions to every score, and the state it leaves
+// each program, against the interpreter running every pass of each program
+// on the same list.
 void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsigned seed) {
   const std::vector<Program> before = PopulationOf(evolution);
   scripted_rand::Free(seed);
@@ -1122,11 +1276,12 @@ void ExpectACycleScoresAsTheInterpreter(Evolution& evolution, int passes, unsign
   const std::vector<Program>& after = PopulationOf(evolution);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE("program " + std::to_string(i) + " on " + testing::PrintToString(list));
     Program interpreted = before[i];
     interpreted.Fitness = 0;
     Evolution::CalculateFitness(interpreted, list, passes);
-    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness)
-        << "program " << i << " on " << testing::PrintToString(list);
+    ASSERT_EQ(after[i].Fitness - before[i].Fitness, interpreted.Fitness);
+    ExpectSameState(after[i].ProgramState, StateAfterPasses(before[i], list, passes));
   }
 }
 
@@ -1143,9 +1298,9 @@ TEST(PopulationScoringTest, EqualTreesOfOneGenerationEachScoreAsTheInterpreterSc
   ExpectACycleScoresAsTheInterpreter(evolution, settings.passes, 2);
 }
 
-// The construction's scoring (its every test list) and a bred generation's
-// cycle, at the edges of what the settings allow, the lists beyond what the
-// compiled scoring holds among them.
+// The construction's scoring (its every test list, the last of them leaving
+// each program's state) and a bred generation's cycle, at the edges of what the settings allow, the
+// lists beyond what the compiled scoring holds among them.
 TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
   const struct {
     const char* name;
@@ -1183,12 +1338,86 @@ TEST(PopulationScoringTest, ScoresAsTheInterpreterAtTheSettingsExtremes) {
       }
     }
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness) << "program " << i;
+      SCOPED_TRACE("program " + std::to_string(i));
+      ASSERT_EQ(PopulationOf(evolution)[i].Fitness, programs[i].Fitness);
+      ExpectSameState(PopulationOf(evolution)[i].ProgramState, programs[i].ProgramState);
     }
 
     evolution.UpdatePopulation();
     ExpectACycleScoresAsTheInterpreter(evolution, c.passes, 4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SR, MR and IAE(ML, MR) on 1 0 2. SR sorts it at the first pass and
+// unsorts it at the second; MR takes the cursor round the 3 places; IAE(ML,
+// MR) takes it from 0 to 1, then between 1 and 2. Each cycle starts afresh:
+// the second leaves what the first did, not what 200 passes would.
+// The copies that GetBestProgram and TournamentSelect return carry the state.
+TEST(ProgramStateTest, EachCycleLeavesEveryProgramTheStateOfItsLastPass) {
+  const struct {
+    int passes;
+    int cursors[3];
+    std::vector<int> sr_list;
+  } cases[] = {
+      {100, {0, 1, 2}, {1, 0, 2}},
+      {99, {0, 0, 1}, {0, 1, 2}},
+  };
+  const std::vector<int> list = {1, 0, 2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.passes) + " passes");
+    SearchSettings settings;
+    settings.population = 3;
+    settings.test_lists = 1;
+    settings.min_length = 3;
+    settings.max_length = 3;
+    settings.passes = c.passes;
+    scripted_rand::Always(9);
+    Evolution evolution(settings);
+    std::vector<Program>& population = PopulationOf(evolution);
+    population = {ProgramFrom({6}), ProgramFrom({4}), ProgramFrom({3, 5, 4})};
+    ASSERT_EQ(Shape(population[2].GetRoot()), "IAE(ML,MR)");
+    const State expected[] = {State(c.cursors[0], c.sr_list), State(c.cursors[1], list),
+                              State(c.cursors[2], list)};
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      SCOPED_TRACE("cycle " + std::to_string(cycle));
+      scripted_rand::Script({0, 0, 1, 2, 2, 2, 2});  // length 3; exchanges 0 and 1: 1 0 2
+      evolution.EvaluatePopulation();
+      EXPECT_EQ(scripted_rand::Remaining(), 0);
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("program " + std::to_string(i));
+        ExpectSameState(population[i].ProgramState, expected[i]);
+      }
+    }
+    ExpectSameState(evolution.GetBestProgram().ProgramState, expected[0]);
+    scripted_rand::Script({2});
+    ExpectSameState(evolution.TournamentSelect(1).ProgramState, expected[2]);
+  }
+}
+
+// The pair of AMutationChanceOfZeroDrawsButNeverMutates, scored on two lists
+// with 99 passes: each child is left the state of its last pass on the
+// second list, 3 1 2 0, not on the first; the crossed PROC2(SR, SR) swaps
+// back what it swaps, and MR's cursor ends at 99 % 4.
+TEST(ProgramStateTest, AGenerationsChildrenHoldTheStateOfTheirLastPassOnTheLastList) {
+  SearchSettings settings;
+  settings.tournament = 1;
+  settings.mutation = 0;
+  settings.test_lists = 2;
+  settings.min_length = 3;
+  settings.max_length = 4;
+  settings.passes = 99;
+  std::unique_ptr<Evolution> evolution = ParentsEvolution(settings);
+  std::vector<int> draws = {0, 1, 9, 9, 0, 1, 0, 0};
+  Append(draws, {0, 0, 1, 2, 2, 2, 2});        // length 3: 1 0 2
+  Append(draws, {1, 0, 3, 1, 1, 1, 1, 1, 1});  // length 4: 3 1 2 0
+  EXPECT_EQ(BredShapes(*evolution, draws), (std::vector<std::string>{"PROC2(SR,SR)", "MR"}));
+  const std::vector<Program>& population = PopulationOf(*evolution);
+  ExpectSameState(population[0].ProgramState, State(0, {3, 1, 2, 0}));
+  ExpectSameState(population[1].ProgramState, State(3, {3, 1, 2, 0}));
 }
 
 }  // namespace

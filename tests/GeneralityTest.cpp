@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,8 +287,8 @@ TEST(GeneralitySuiteTest, MeasuresWithinTheGivenPasses) {
       }
     }
     EXPECT_EQ(suite.Measure(tree.get(), passes), expected);
-    GeneralityCache cache(suite, passes);
-    EXPECT_EQ(cache.Measure(tree.get()), expected);
+    GeneralityCache cache(suite);
+    EXPECT_EQ(cache.Measure(tree.get(), passes), expected);
   }
   EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
 }
@@ -336,9 +335,7 @@ TEST(GeneralitySuiteTest, WithoutListsEveryCountIsZero) {
   EXPECT_EQ(suite.Measure(sorter.get()), GeneralityCounts{});
 }
 
-TEST(GeneralitySuiteTest, RejectsNOutsideItsRange) {
-  EXPECT_THROW(GeneralitySuite(-1), std::invalid_argument);
-  EXPECT_THROW(GeneralitySuite(kMaxGeneralityLists + 1), std::invalid_argument);
+TEST(GeneralitySuiteTest, TheLargestNHoldsThatManyListsOfTheLongestLength) {
   EXPECT_EQ(GeneralitySuite(kMaxGeneralityLists).Totals()[GeneralityIndex(kMaxGeneralityLength)],
             kMaxGeneralityLists);
 }
@@ -435,31 +432,70 @@ TEST_F(GeneralityCacheTest, MeasuresTreesThatMakeTheSamePassesOnce) {
   EXPECT_EQ(cache.Measurements(), 2);
 }
 
-TEST_F(GeneralityCacheTest, ForgetsTheOldestTreeWhenFull) {
-  std::vector<TreePtr> trees;
-  for (int moves = 1; moves <= GeneralityCache::kCapacity + 1; ++moves) {
-    trees.push_back(Moves(moves));
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < GeneralityCache::kCapacity; ++i) {
-      cache.Measure(trees[i].get());
-    }
-  }
-  EXPECT_EQ(cache.Measurements(), GeneralityCache::kCapacity);
-  const int newest = GeneralityCache::kCapacity;
-  cache.Measure(trees[newest].get());
+// Each measurement is the suite's within its own passes, and an entry
+// serves only measurements within the same passes.
+TEST_F(GeneralityCacheTest, KeepsTheMeasurementsOfEachNumberOfPassesApart) {
+  const TreePtr tree = Tree("PROC2(SR,MR)");
   const struct {
-    int tree;
+    int passes;
     bool measured;
-  } steps[] = {{newest, false}, {0, true}, {newest, false}, {1, true}, {0, false}};
-  int measurements = cache.Measurements();
+  } steps[] = {{1, true}, {100, true}, {1, false}, {4, true}, {100, false}};
+  int measurements = 0;
   for (const auto& step : steps) {
-    SCOPED_TRACE("tree " + std::to_string(step.tree));
-    const TreeNode* root = trees[step.tree].get();
-    EXPECT_EQ(cache.Measure(root), suite.Measure(root));
+    SCOPED_TRACE(step.passes);
+    EXPECT_EQ(cache.Measure(tree.get(), step.passes), suite.Measure(tree.get(), step.passes));
     measurements += step.measured ? 1 : 0;
     EXPECT_EQ(cache.Measurements(), measurements);
   }
+  EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
+}
+
+TEST_F(GeneralityCacheTest, ForgetsTheOldestTreesWhenFull) {
+  constexpr int kHeld = 8;
+  std::vector<TreePtr> trees;
+  std::size_t capacity = 0;
+  for (int moves = 1; moves <= kHeld + 1; ++moves) {
+    trees.push_back(Moves(moves));
+    if (moves <= kHeld) {
+      capacity += GeneralityCache::EntryCost(kPassesPerList, PassCodes(trees.back().get()));
+    }
+  }
+  GeneralityCache full(suite, capacity);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kHeld; ++i) {
+      full.Measure(trees[i].get());
+    }
+  }
+  EXPECT_EQ(full.Measurements(), kHeld);
+  // The newest is longer than the oldest, so it takes the place of two.
+  const int newest = kHeld;
+  full.Measure(trees[newest].get());
+  const struct {
+    int tree;
+    bool measured;
+  } steps[] = {{newest, false}, {2, false}, {0, true}, {1, true}, {newest, false}, {3, true}};
+  int measurements = full.Measurements();
+  for (const auto& step : steps) {
+    SCOPED_TRACE("tree " + std::to_string(step.tree));
+    const TreeNode* root = trees[step.tree].get();
+    EXPECT_EQ(full.Measure(root), suite.Measure(root));
+    measurements += step.measured ? 1 : 0;
+    EXPECT_EQ(full.Measurements(), measurements);
+  }
+}
+
+// A tree larger than the whole capacity is measured every time and evicts
+// nothing.
+TEST_F(GeneralityCacheTest, MeasuresATreeLargerThanTheCapacityWithoutKeepingIt) {
+  const TreePtr large = Moves(4);
+  GeneralityCache small(suite, GeneralityCache::EntryCost(kPassesPerList, PassCodes(sorter.get())));
+  small.Measure(sorter.get());
+  ASSERT_GT(GeneralityCache::EntryCost(kPassesPerList, PassCodes(large.get())),
+            GeneralityCache::EntryCost(kPassesPerList, PassCodes(sorter.get())));
+  EXPECT_EQ(small.Measure(large.get()), suite.Measure(large.get()));
+  EXPECT_EQ(small.Measure(large.get()), suite.Measure(large.get()));
+  EXPECT_EQ(small.Measure(sorter.get()), suite.Measure(sorter.get()));
+  EXPECT_EQ(small.Measurements(), 3);
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndTheFilesOnlyAsDescriptors
       "printf 'line 3: bad\\n\\n' >&2\n"
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
-  std::string error;
-  EXPECT_FALSE(DrawPlot("a,b\n1,2\n", svg.As(), &error));
+  const Status drawn = DrawPlot("a,b\n1,2\n", svg.As());
+  EXPECT_FALSE(drawn.ok());
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[0], "-c");
@@ -209,7 +209,7 @@ TEST_F(FakeGnuplotTest, ScriptArrivesOnStandardInputAndTheFilesOnlyAsDescriptors
   EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))), std::string(PlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a,b\n1,2\n");
-  EXPECT_EQ(error, "gnuplot exited with status 3: line 3: bad");
+  EXPECT_EQ(drawn.Message(), "gnuplot exited with status 3: line 3: bad");
 }
 
 TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeFiles) {
@@ -219,15 +219,15 @@ TEST_F(FakeGnuplotTest, TheComparisonScriptArrivesTheSameWayWithItsThreeFiles) {
       "cat \"$3\" \"$4\" > \"$0.data\"\n"
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
-  std::string error;
-  EXPECT_FALSE(DrawComparisonPlot("a\n", "b\n", svg.As(), &error));
+  const Status drawn = DrawComparisonPlot("a\n", "b\n", svg.As());
+  EXPECT_FALSE(drawn.ok());
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 5U);
   EXPECT_EQ(args[4], "/dev/fd/" + std::to_string(svg.fd()));
   EXPECT_EQ(WithoutTerminal(ReadFile(bin_.File("gnuplot.script"))),
             std::string(ComparisonPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "a\nb\n");
-  EXPECT_EQ(error, "gnuplot exited with status 3");
+  EXPECT_EQ(drawn.Message(), "gnuplot exited with status 3");
 }
 
 // The setups' names and count, and the axis, are defined ahead of the
@@ -239,8 +239,8 @@ TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
       "cat \"$3\" > \"$0.data\"\n"
       "exit 3\n");
   const OpenFile svg(dir_.File("out.svg"));
-  std::string error;
-  EXPECT_FALSE(DrawExperimentPlot("d\n", {"control", "t-7", "rnd_2"}, true, svg.As(), &error));
+  const Status drawn = DrawExperimentPlot("d\n", {"control", "t-7", "rnd_2"}, true, svg.As());
+  EXPECT_FALSE(drawn.ok());
   const std::vector<std::string> args = LinesOf(ReadFile(bin_.File("gnuplot.args")));
   ASSERT_EQ(args.size(), 4U);
   EXPECT_EQ(args[3], "/dev/fd/" + std::to_string(svg.fd()));
@@ -248,7 +248,7 @@ TEST_F(FakeGnuplotTest, TheExperimentScriptArrivesAfterItsDefinitions) {
             "setups = 3\nnames = \"control t-7 rnd_2\"\ncontrol = \"the control\"\nlogscale = 1\n" +
                 std::string(ExperimentPlotScript()));
   EXPECT_EQ(ReadFile(bin_.File("gnuplot.data")), "d\n");
-  EXPECT_EQ(error, "gnuplot exited with status 3");
+  EXPECT_EQ(drawn.Message(), "gnuplot exited with status 3");
 }
 
 // gnuplot ends with status 0 when its writes fail on a full disk: only the
@@ -274,10 +274,10 @@ TEST_F(FakeGnuplotTest, APictureThatIsNotWholeIsAFailureThoughGnuplotSucceeded) 
     SCOPED_TRACE(c.what);
     Fake(std::string("printf '") + c.written + "' > \"$4\"\nexit 0\n");
     const OpenFile svg(dir_.File("out"));
-    std::string error;
-    EXPECT_EQ(DrawPlot("a\n", svg.As(c.format), &error), c.whole) << error;
+    const Status drawn = DrawPlot("a\n", svg.As(c.format));
+    EXPECT_EQ(drawn.ok(), c.whole) << drawn.Message();
     if (!c.whole) {
-      EXPECT_EQ(error, "gnuplot left the picture incomplete (is the disk full?)");
+      EXPECT_EQ(drawn.Message(), "gnuplot left the picture incomplete (is the disk full?)");
     }
   }
 }
@@ -293,11 +293,11 @@ TEST_F(FakeGnuplotTest, AStopSignalEndsAHungGnuplotAtOnce) {
     kill(getpid(), SIGTERM);
   });
   const auto start = std::chrono::steady_clock::now();
-  std::string error;
-  EXPECT_FALSE(DrawPlot("a\n", svg.As(), &error));
+  const Status drawn = DrawPlot("a\n", svg.As());
+  EXPECT_FALSE(drawn.ok());
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  EXPECT_EQ(error, "gnuplot was stopped by a signal");
+  EXPECT_EQ(drawn.Message(), "gnuplot was stopped by a signal");
   EXPECT_EQ(CaughtStopSignal(), SIGTERM);
   ForgetStopSignals();
   const pid_t gnuplot = std::atoi(ReadFile(bin_.File("gnuplot.pid")).c_str());
@@ -309,9 +309,9 @@ TEST(DrawPlotTest, MissingGnuplotIsAFailureThatSaysSo) {
   ScratchDirectory empty;
   const ScopedEnvironment path("PATH", empty.path());
   const OpenFile svg(empty.File("out.svg"));
-  std::string error;
-  EXPECT_FALSE(DrawPlot("a\n", svg.As(), &error));
-  EXPECT_EQ(error, "gnuplot not found in PATH");
+  const Status drawn = DrawPlot("a\n", svg.As());
+  EXPECT_FALSE(drawn.ok());
+  EXPECT_EQ(drawn.Message(), "gnuplot not found in PATH");
 }
 
 class GnuplotTest : public testing::Test {
@@ -332,8 +332,8 @@ TEST_F(GnuplotTest, SummaryDrawsAWellFormedSvgWithTheSeriesItsDataHolds) {
   for (const bool measured : {true, false}) {
     SCOPED_TRACE(measured ? "generality and population measured" : "neither measured");
     const OpenFile svg(dir_.File("study.svg"));
-    std::string error;
-    ASSERT_TRUE(DrawPlot(Summary(measured, measured), svg.As(), &error)) << error;
+    const Status drawn = DrawPlot(Summary(measured, measured), svg.As());
+    ASSERT_TRUE(drawn.ok()) << drawn.Message();
     ExpectWellFormedSvg(svg.path());
     const std::string text = ReadFile(svg.path());
     for (const std::string& title : kScoreSeries) {
@@ -363,8 +363,8 @@ TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
             std::vector<std::string>{"P(general): sorts all of 7–12", "lengths 7–12 (trained)",
                                      "no lengths beyond (beyond)"})}) {
     const OpenFile svg(dir_.File("study.svg"));
-    std::string error;
-    ASSERT_TRUE(DrawPlot(Summary(true, true), trained, beyond, svg.As(), &error)) << error;
+    const Status drawn = DrawPlot(Summary(true, true), trained, beyond, svg.As());
+    ASSERT_TRUE(drawn.ok()) << drawn.Message();
     const std::string text = ReadFile(svg.path());
     for (const std::string& title : titles) {
       EXPECT_TRUE(HasSeries(text, title)) << title;
@@ -377,9 +377,10 @@ TEST_F(GnuplotTest, TheGeneralitysTitlesNameTheLengthsGiven) {
 TEST_F(GnuplotTest, PngAndPdfAreDrawnAtTheSvgsSize) {
   const OpenFile png(dir_.File("study.png"));
   const OpenFile pdf(dir_.File("study.pdf"));
-  std::string error;
-  ASSERT_TRUE(DrawPlot(Summary(true, true), png.As(PictureFormat::kPng), &error)) << error;
-  ASSERT_TRUE(DrawPlot(Summary(true, true), pdf.As(PictureFormat::kPdf), &error)) << error;
+  const Status png_drawn = DrawPlot(Summary(true, true), png.As(PictureFormat::kPng));
+  ASSERT_TRUE(png_drawn.ok()) << png_drawn.Message();
+  const Status pdf_drawn = DrawPlot(Summary(true, true), pdf.As(PictureFormat::kPdf));
+  ASSERT_TRUE(pdf_drawn.ok()) << pdf_drawn.Message();
   const std::string image = ReadFile(png.path());
   ASSERT_GT(image.size(), 24U);
   EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -393,9 +394,9 @@ TEST_F(GnuplotTest, PngAndPdfAreDrawnAtTheSvgsSize) {
 
 TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {
   const OpenFile svg(dir_.File("study.svg"));
-  std::string error;
-  EXPECT_FALSE(DrawPlot("no,such,columns\n1,2,3\n", svg.As(), &error));
-  EXPECT_EQ(error.rfind("gnuplot exited with status ", 0), 0U) << error;
+  const Status drawn = DrawPlot("no,such,columns\n1,2,3\n", svg.As());
+  EXPECT_FALSE(drawn.ok());
+  EXPECT_EQ(drawn.Message().rfind("gnuplot exited with status ", 0), 0U) << drawn.Message();
 }
 
 // Two plausible setups: A of population 600 over 21 generations, B of 300
@@ -421,10 +422,10 @@ ComparedStudy PlausibleStudy(int population, int generations) {
 
 TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
   const OpenFile picture(dir_.File("comparison.svg"));
-  std::string error;
-  ASSERT_TRUE(DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
-                                 ComparisonPlotData(PlausibleStudy(300, 40)), picture.As(), &error))
-      << error;
+  const Status drawn =
+      DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
+                         ComparisonPlotData(PlausibleStudy(300, 40)), picture.As());
+  ASSERT_TRUE(drawn.ok()) << drawn.Message();
   ExpectWellFormedSvg(picture.path());
   const std::string svg = ReadFile(picture.path());
   for (const char* set : {"A: ", "B: "}) {

@@ -150,6 +150,10 @@ Child::Child(const ChildOptions& options) {
     close(out_);
     out_ = -1;
   }
+  if (options.stderr_broken) {
+    close(err_);
+    err_ = -1;
+  }
 }
 
 bool Child::AwaitOutput() const {

@@ -23,6 +23,7 @@ struct ChildOptions {
   bool sigchld_ignored = false;          // starts with SIGCHLD ignored, as a parent may leave it
   bool streams_closed = false;           // starts with standard input and output closed
   bool stdout_broken = false;            // standard output a pipe whose reader has gone
+  bool stderr_broken = false;            // standard error a pipe whose reader has gone
   int stdout_pipe_size = 0;              // bytes standard output's pipe holds; 0: the default
   uid_t user = 0;                        // runs as this user when not 0 (the test must be root)
   std::vector<std::pair<int, rlim_t>> limits;  // resource and soft limit, e.g. RLIMIT_AS

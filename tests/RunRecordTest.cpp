@@ -72,6 +72,33 @@ TEST(RunRecordTest, RecordsWhatTheRunReportsInEveryGeneration) {
   }
 }
 
+// One cache serves runs one after another, as a worker's does: each run's
+// record is the one it makes alone, and a run already made measures
+// nothing again.
+TEST(RunRecordTest, RunsThatShareACacheRecordWhatEachRecordsAlone) {
+  const GeneralitySuite suite(50);
+  SearchSettings settings;
+  settings.population = 30;
+  settings.generations = 3;
+  GeneralityCache cache(suite);
+  for (const unsigned seed : {11U, 12U, 11U}) {
+    SCOPED_TRACE(seed);
+    const std::vector<Seen> seen = Observe(seed, settings.population, settings.generations, suite);
+    const int measured_before = cache.Measurements();
+    scripted_rand::Free(seed);
+    const RunRecord record = RecordCachedRun(seed, settings, &cache);
+    ASSERT_EQ(record.generations.size(), seen.size());
+    for (std::size_t g = 0; g < seen.size(); ++g) {
+      EXPECT_EQ(record.generations[g].sorted, seen[g].sorted) << g;
+    }
+    EXPECT_EQ(record.final_tree, seen.back().kinds);
+    if (seed == 11U && measured_before > 0) {
+      EXPECT_EQ(cache.Measurements(), measured_before);
+    }
+  }
+  EXPECT_GT(cache.Measurements(), 0);
+}
+
 // The observer of the population's figures sees the run the plain observer
 // sees, with the same draws; the record keeps its figures, the mean to
 // hundredths of a node.

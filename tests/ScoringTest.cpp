@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "CompiledTree.h"
@@ -26,6 +27,19 @@ int InterpretedScore(const TreeNode* root, const std::vector<int>& list, int pas
     least = std::min(least, Evolution::EvaluateList(state.list));
   }
   return least;
+}
+
+// The state as the interpreter leaves it: every pass run from cursor 0.
+State InterpretedState(const TreeNode* root, const std::vector<int>& list, int passes) {
+  State state(0, list);
+  for (int pass = 0; pass < passes; ++pass) {
+    Program::ReadNode(root, state);
+  }
+  return state;
+}
+
+std::vector<int> ListOf(const PassState& state, int size) {
+  return {state.elements, state.elements + size};
 }
 
 std::vector<std::vector<int>> Permutations(int length) {
@@ -104,9 +118,45 @@ TEST(ScoreListTest, ACycleOfManyPassesEndsThePassesWithinThreeTimesItsLength) {
   }
 }
 
+// Worked by hand. SR sorts 1 0 2 at the first pass and unsorts it at the
+// second, so the score is known at once while the last state goes with the
+// passes' parity. MR takes the cursor round the 5 places and back. IAE(ML,
+// MR) moves the cursor from 0 to 1, then between 1 and 2 for ever: the start
+// never recurs, and the cycle begins after a pass.
+TEST(ScoreListTest, TheLastStateIsWhereTheLastPassLeavesTheCursorAndTheList) {
+  const struct {
+    std::vector<Nodes> tree;
+    std::vector<int> list;
+    int passes;
+    int score;
+    int cursor;
+    std::vector<int> last;
+  } cases[] = {
+      {{SR}, {1, 0, 2}, 100, 0, 0, {1, 0, 2}},
+      {{SR}, {1, 0, 2}, 99, 0, 0, {0, 1, 2}},
+      {{SR}, {1, 0, 2}, 1, 0, 0, {0, 1, 2}},
+      {{MR}, {3, 0, 4, 1, 2}, 2000, 5, 0, {3, 0, 4, 1, 2}},
+      {{MR}, {3, 0, 4, 1, 2}, 103, 5, 3, {3, 0, 4, 1, 2}},
+      {{IAE, ML, MR}, {2, 0, 1}, 100, 2, 2, {2, 0, 1}},
+      {{IAE, ML, MR}, {2, 0, 1}, 99, 2, 1, {2, 0, 1}},
+      {{IAE, ML, MR}, {2, 0, 1}, 1, 2, 1, {2, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    const TreePtr tree = TreeFromKinds(c.tree);
+    SCOPED_TRACE(Shape(tree.get()) + ", " + std::to_string(c.passes) + " passes");
+    PassState last{};
+    const ListScore score = ScoreList(CompiledTree(tree.get()), TestList(c.list), c.passes, &last);
+    EXPECT_EQ(score.least_disorder, c.score);
+    EXPECT_EQ(last.cursor, c.cursor);
+    EXPECT_EQ(ListOf(last, static_cast<int>(c.list.size())), c.last);
+  }
+}
+
 // Random trees deep enough to wander (tails before their cycles, long
 // cycles, sorts in passing), on random lists of every length the fast form
-// holds, against the interpreter with every pass run.
+// holds, against the interpreter with every pass run: the score, and where
+// the last state is asked for, the same score and the state the last pass
+// leaves, whatever the pass count's remainder by a cycle's length.
 TEST(ScoreListTest, ScoresAsTheInterpreterOnRandomTreesListsAndPassCounts) {
   std::mt19937 lists(7);
   scripted_rand::Free(11);
@@ -117,12 +167,19 @@ TEST(ScoreListTest, ScoresAsTheInterpreterOnRandomTreesListsAndPassCounts) {
       std::vector<int> list(length);
       std::iota(list.begin(), list.end(), 0);
       std::shuffle(list.begin(), list.end(), lists);
-      for (const int passes : {1, 2, 3, 100, 1000}) {
+      for (const int passes : {1, 2, 3, 37, 100, 999, 1000}) {
+        const std::string where = Shape(tree.get()) + " on " + testing::PrintToString(list) + ", " +
+                                  std::to_string(passes) + " passes";
         const ListScore score = ScoreList(compiled, TestList(list), passes);
-        ASSERT_EQ(score.least_disorder, InterpretedScore(tree.get(), list, passes))
-            << Shape(tree.get()) << " on " << testing::PrintToString(list) << ", " << passes
-            << " passes";
+        ASSERT_EQ(score.least_disorder, InterpretedScore(tree.get(), list, passes)) << where;
         ASSERT_LE(score.passes_run, passes);
+        PassState last{};
+        const ListScore with_last = ScoreList(compiled, TestList(list), passes, &last);
+        ASSERT_EQ(with_last.least_disorder, score.least_disorder) << where;
+        ASSERT_EQ(with_last.passes_run, score.passes_run) << where;
+        const State state = InterpretedState(tree.get(), list, passes);
+        ASSERT_EQ(last.cursor, state.location) << where;
+        ASSERT_EQ(ListOf(last, length), state.list) << where;
       }
     }
   }

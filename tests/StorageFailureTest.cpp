@@ -175,21 +175,33 @@ TEST(StorageFailureTest, ACheckpointWriteCutShortLeavesOnlyWholeRuns) {
       << resumed.out;
 }
 
-// The per-run file's pending file grows past the limit: the message names
-// the file and the limit's error, and nothing is committed.
+// The per-run file's pending file grows past the limit, plain or
+// compressed, in a study and in an experiment: the message names the file
+// and the limit's error, not a run, and nothing is committed.
 TEST(StorageFailureTest, APerRunFileCutShortSaysWhy) {
-  ScratchDirectory dir;
-  const std::string runs = dir.File("runs.csv");
-  const IgnoredFileSizeSignal ignored;
-  const ProcessResult result =
-      StudyUnder(With(kOneWorkerStudy, {"--seeds", "1-12", "--runs-csv", runs}), {},
-                 {{RLIMIT_FSIZE, kFileLimit}});
-  EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
-  EXPECT_NE(result.err.find("cannot write " + runs + ": " + std::strerror(EFBIG) + "\n"),
-            std::string::npos)
-      << result.err;
-  EXPECT_EQ(LinesOf(WithoutProgress(result.err)).size(), 1U) << result.err;
-  EXPECT_TRUE(dir.Entries().empty());
+  ScratchDirectory setups;
+  const std::string experiment = setups.Write("setups.txt", "one:\ntwo: --tournament 5\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* name;
+  } cases[] = {
+      {"a study's", kOneWorkerStudy, "runs.csv"},
+      {"a study's, compressed", kOneWorkerStudy, "runs.csv.gz"},
+      {"an experiment's", With(kOneWorkerStudy, {"--experiment", experiment}), "runs.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    const std::string runs = dir.File(c.name);
+    const IgnoredFileSizeSignal ignored;
+    const ProcessResult result = StudyUnder(With(c.args, {"--seeds", "1-40", "--runs-csv", runs}),
+                                            {}, {{RLIMIT_FSIZE, kFileLimit}});
+    EXPECT_TRUE(ExitedWith(result, 1)) << result.status << result.err;
+    EXPECT_EQ(WithoutProgress(result.err),
+              "QuorvaneStudy: cannot write " + runs + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_TRUE(dir.Entries().empty());
+  }
 }
 
 }  // namespace

@@ -795,17 +795,25 @@ TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
 // A bred generation holds one child more than the population when the
 // children it wants, after its elites, are odd in number, as children come
 // in pairs; it may hold as many distinct trees, and one more is refused.
+// Random search breeds nothing: its generations hold the population.
 TEST(StudyCsvTest, ABredGenerationOfAnOddNumberOfChildrenHoldsOneDistinctTreeMore) {
   const struct {
     int population;
     int elitism;
+    SearchMethod search;
     int programs;
-  } cases[] = {{41, 0, 42}, {60, 1, 61}, {41, 1, 41}, {60, 0, 60}};
+  } cases[] = {
+      {41, 0, SearchMethod::kGp, 42},     {60, 1, SearchMethod::kGp, 61},
+      {41, 1, SearchMethod::kGp, 41},     {60, 0, SearchMethod::kGp, 60},
+      {41, 0, SearchMethod::kRandom, 41},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) + " elites");
+    SCOPED_TRACE(std::to_string(c.population) + " with " + std::to_string(c.elitism) +
+                 " elites, search " + std::to_string(static_cast<int>(c.search)));
     StudySettings settings_of_run = kThreeLists;
     settings_of_run.population = c.population;
     settings_of_run.elitism = c.elitism;
+    settings_of_run.search = c.search;
     std::vector<RunRecord> runs = TwoMeasuredRuns();
     runs[0].generations[0].population->distinct_trees = c.population;
     runs[0].generations[1].population->distinct_trees = c.programs;

@@ -82,7 +82,7 @@ std::string Gunzipped(const std::string& file) {
   return result.out;
 }
 
-// A table named ".gz" is written gzip-compressed, the checkpoint stays
+// A table named ".gz", in any case, is written gzip-compressed, the checkpoint stays
 // plain, and every reader knows a compressed per-run file by its content,
 // whatever its name.
 TEST(StudyMergeTest, TablesNamedGzAreWrittenCompressedAndReadByTheirContent) {
@@ -97,12 +97,12 @@ TEST(StudyMergeTest, TablesNamedGzAreWrittenCompressedAndReadByTheirContent) {
   const std::string runs = dir.Write("runs.csv.gz", "an older file");
   ASSERT_EQ(chmod(runs.c_str(), 0604), 0);
   const ProcessResult compressed =
-      Study(With(study, {"--runs-csv", runs, "--summary-csv", dir.File("summary.csv.gz"),
+      Study(With(study, {"--runs-csv", runs, "--summary-csv", dir.File("summary.csv.GZ"),
                          "--checkpoint", dir.File("checkpoint.csv")}));
   ASSERT_TRUE(ExitedWith(compressed, 0)) << compressed.err;
   const std::string plain = ReadFile(dir.File("plain.csv"));
   EXPECT_EQ(Gunzipped(runs), plain);
-  EXPECT_EQ(Gunzipped(dir.File("summary.csv.gz")), ReadFile(dir.File("plain-summary.csv")));
+  EXPECT_EQ(Gunzipped(dir.File("summary.csv.GZ")), ReadFile(dir.File("plain-summary.csv")));
   EXPECT_LE(6 * ReadFile(runs).size(), plain.size()) << "at least 6 times smaller";
   EXPECT_EQ(ReadFile(dir.File("checkpoint.csv")).rfind("seed,", 0), 0U);
   struct stat status = {};

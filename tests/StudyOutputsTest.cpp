@@ -22,6 +22,7 @@
 #include "ProcessSupport.h"
 #include "StudySupport.h"
 #include "TestSupport.h"
+#include "posix/ChildProcess.h"
 
 namespace study {
 namespace {
@@ -121,6 +122,8 @@ TEST(StudyOutputsTest, AnOutputThatAliasesAnotherOrAMergeInputIsRefusedBeforeAny
   const std::string m = ReadFile(dir.File("m.csv"));
   ASSERT_EQ(symlink("m.csv", dir.File("link.csv").c_str()), 0);
   ASSERT_EQ(link(dir.File("m.csv").c_str(), dir.File("hard.csv").c_str()), 0);
+  ASSERT_EQ(symlink("m.csv", dir.File("link.dot").c_str()), 0);
+  ASSERT_EQ(link(dir.File("m.csv").c_str(), dir.File("hard.dot").c_str()), 0);
   const ScopedWorkingDirectory cwd(dir.path());
   const struct {
     std::vector<std::string> args;
@@ -128,18 +131,20 @@ TEST(StudyOutputsTest, AnOutputThatAliasesAnotherOrAMergeInputIsRefusedBeforeAny
   } cases[] = {
       {{"--merge", "m.csv", "--summary-csv", "./m.csv"},
        "--summary-csv names a file that --merge reads"},
-      {{"--merge", "m.csv", "--dot", dir.File("m.csv")}, "--dot names a file that --merge reads"},
+      {{"--merge", "m.csv", "--dot", dir.File("link.dot")},
+       "--dot names a file that --merge reads"},
       {{"--merge", "m.csv", "--summary-csv", "link.csv"},
        "--summary-csv names a file that --merge reads"},
-      {{"--merge", "hard.csv", "--dot", "m.csv"}, "--dot names a file that --merge reads"},
-      {{"--merge", "m.csv", "--summary-csv", "s.csv", "--dot", "./s.csv"},
+      {{"--merge", "hard.csv", "--dot", "hard.dot"}, "--dot names a file that --merge reads"},
+      {{"--merge", "m.csv", "--summary-csv", "s.dot", "--dot", "./s.dot"},
        "--summary-csv and --dot name the same file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     ExpectRefusal(Study(c.args), c.message);
     EXPECT_EQ(ReadFile(dir.File("m.csv")), m);
-    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"hard.csv", "link.csv", "m.csv"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::set<std::string>{"hard.csv", "hard.dot", "link.csv", "link.dot", "m.csv"}));
   }
 }
 
@@ -169,6 +174,53 @@ TEST(StudyOutputsTest, TablesThatCannotBeWrittenFailTheStudyWithNoFile) {
     EXPECT_EQ(ReadFile(dir.File("summary.csv")), "earlier\n");
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"summary.csv"});
   }
+}
+
+// The usage is an output like the tables: one that cannot be written is
+// one line and status 1, never a silent success or a death by SIGPIPE.
+TEST(StudyOutputsTest, AUsageThatCannotBeWrittenFailsWithOneLine) {
+  const struct {
+    const char* what;
+    void (*set)(ChildOptions&);
+    std::string error;
+  } cases[] = {
+      {"full", [](ChildOptions& o) { o.stdout_full = true; }, "No space left on device"},
+      {"a broken pipe", [](ChildOptions& o) { o.stdout_broken = true; }, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options = Options({QUORVANE_STUDY_BINARY, "--help"});
+    c.set(options);
+    const ProcessResult help = RunProcess(options);
+    EXPECT_TRUE(ExitedWith(help, 1)) << help.status;
+    EXPECT_EQ(help.err,
+              "QuorvaneStudy: cannot write the usage to standard output: " + c.error + "\n");
+  }
+}
+
+// Standard error that cannot be written costs only the messages: a study
+// whose progress lines meet a pipe whose reader has gone writes its files
+// and tables and exits 0, and a refusal still exits 2.
+TEST(StudyOutputsTest, AStandardErrorWhoseReaderHasGoneCostsOnlyTheMessages) {
+  ScratchDirectory made;
+  const ProcessResult reference = RunProcess(Options(
+      With(QuickStudy(made, {"--summary-csv", made.File("summary.csv")}), {"--seeds", "1-20"})));
+  ASSERT_TRUE(ExitedWith(reference, 0)) << reference.err;
+  ASSERT_NE(reference.err, "") << "the study writes progress lines";
+
+  ScratchDirectory dir;
+  ChildOptions options = Options(
+      With(QuickStudy(dir, {"--summary-csv", dir.File("summary.csv")}), {"--seeds", "1-20"}));
+  options.stderr_broken = true;
+  const ProcessResult study = RunProcess(options);
+  EXPECT_TRUE(ExitedWith(study, 0)) << study.status;
+  EXPECT_EQ(study.out, reference.out);
+  EXPECT_EQ(ReadFile(dir.File("runs.csv")), ReadFile(made.File("runs.csv")));
+  EXPECT_EQ(ReadFile(dir.File("summary.csv")), ReadFile(made.File("summary.csv")));
+
+  ChildOptions refused = Options(QuickStudy(dir, {"--population", "0"}));
+  refused.stderr_broken = true;
+  EXPECT_TRUE(ExitedWith(RunProcess(refused), 2));
 }
 
 // The tables fill the one-page pipe, which the test reads only after the
@@ -427,12 +479,49 @@ TEST(StudyOutputsTest, APlotIsDrawnInTheFormatItsNameAsksFor) {
   }
 }
 
-TEST(StudyOutputsTest, APlotOrAReportOfAnotherExtensionIsRefusedBeforeAnyRun) {
+// The best program's graph is drawn by dot in the format its name's
+// extension asks for, in any case, and is its DOT text for .dot, .gv or no
+// extension.
+TEST(StudyOutputsTest, AGraphIsDrawnByDotInTheFormatItsNameAsksFor) {
+  if (FindInPath("dot").empty()) {
+    GTEST_SKIP() << "dot is not installed";
+  }
+  const std::string text = "// The best final program of the study: seed ";
+  const struct {
+    const char* name;
+    std::string starts;
+  } cases[] = {
+      {"best.SVG", "<?xml"}, {"best.png", "\x89PNG\r\n"}, {"best.pdf", "%PDF-"},
+      {"best.gv", text},     {"best.Dot", text},          {"best", text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    const ProcessResult study = RunProcess(Options(QuickStudy(dir, {"--dot", dir.File(c.name)})));
+    ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+    const std::string graph = ReadFile(dir.File(c.name));
+    EXPECT_EQ(graph.rfind(c.starts, 0), 0U) << graph.substr(0, 40);
+    if (c.starts == "<?xml") {
+      EXPECT_NE(graph.find("</svg>"), std::string::npos) << "a whole picture";
+    }
+  }
+}
+
+TEST(StudyOutputsTest, AnOutputOfAnotherExtensionIsRefusedBeforeAnyRun) {
   ScratchDirectory dir;
   const std::string plot_formats =
       "--plot draws SVG, PNG or PDF, as the name's extension says (.svg, .png or .pdf), not ";
   const std::string page = "--report writes an HTML page, to a name ending in .html or .htm, not ";
+  const std::string graph =
+      "--dot draws a picture for a name ending in .svg, .png or .pdf and writes the DOT text for "
+      ".dot, .gv or none, not ";
+  const std::string checkpoint =
+      "--checkpoint keeps a plain file that it appends to, not a .gz one";
   const BadInput cases[] = {
+      {With(kEndlessStudy, {"--dot", dir.File("best.csv")}), graph + "'.csv'"},
+      {{"--merge", dir.File("m.csv"), "--dot", dir.File("best.jpg")}, graph + "'.jpg'"},
+      {With(kEndlessStudy, {"--checkpoint", dir.File("new.csv.gz")}), checkpoint},
+      {With(kEndlessStudy, {"--checkpoint", dir.File("new.csv.Gz")}), checkpoint},
       {With(kEndlessStudy, {"--plot", dir.File("plot.jpg")}), plot_formats + "'.jpg'"},
       {With(kEndlessStudy, {"--plot", dir.File("plot.svg.gz")}), plot_formats + "'.gz'"},
       {{"--merge", dir.File("m.csv"), "--plot", dir.File("m.eps")}, plot_formats + "'.eps'"},

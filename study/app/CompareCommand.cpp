@@ -87,9 +87,8 @@ Status DeliverComparison(const StudySet& a, const StudySet& b, const StudyOption
   results.tables = ComparisonHeader(a.study, b.study) + ComparisonTable(rows) +
                    ComparisonLines(rows, a.study, b.study);
   results.summary = [&rows] { return ComparisonCsv(rows); };
-  results.plot = [&a, &b](const Picture& picture, std::string* why) {
-    return DrawComparisonPlot(ComparisonPlotData(a.study), ComparisonPlotData(b.study), picture,
-                              why);
+  results.plot = [&a, &b](const Picture& picture) {
+    return DrawComparisonPlot(ComparisonPlotData(a.study), ComparisonPlotData(b.study), picture);
   };
   results.page = [&](const std::string& svg) {
     return ComparisonPage(page_a, page_b, rows, origin, svg);

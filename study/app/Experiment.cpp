@@ -47,8 +47,8 @@ struct ExperimentRuns {
   std::vector<SetupBests> bests;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;               // why the last run could not be taken in
-  bool checkpoint_failed = false;  // whether that was the checkpoint's fault, not the run's
+  std::string error;         // why the last run could not be taken in
+  bool file_failed = false;  // whether that was a file's fault, not the run's
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -65,17 +65,23 @@ struct ExperimentRuns {
     bests[task / seeds.size()].Add(task % seeds.size(), run);
   }
 
+  // A failure is the checkpoint's or the per-run file's, which `error`
+  // names with its cause.
   bool Take(std::size_t task, RunRecord run) {
-    const ExperimentSetup& setup = SetupOf(task);
-    run.setup = setup.name;
+    run.setup = SetupOf(task).name;
     Count(task, run);
+    file_failed = !Write(task, run);
+    return !file_failed;
+  }
+
+  bool Write(std::size_t task, const RunRecord& run) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      checkpoint_failed = !checkpoint->Append(index, run, &error);
-      return !checkpoint_failed && (!runs || runs->Flush(&error));
+      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
     }
     return !runs ||
-           runs->Add(index, RunsCsvRows(run, setup.settings, ExperimentRunsLayout()), &error);
+           runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()),
+                     &error);
   }
 };
 
@@ -135,15 +141,16 @@ std::vector<unsigned> PendingTasks(const ExperimentRuns& experiment) {
   return tasks;
 }
 
-WorkerCalls Calls(const std::vector<unsigned>& tasks, const GeneralitySuite* suite,
+// `cache` may be null; each worker, a fork, fills a copy of its own.
+WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
                   ExperimentRuns* experiment, ProgressLine* line, bool* out_of_memory) {
   const std::size_t resumed = experiment->PartSize() - tasks.size();
   WorkerCalls calls;
   // The pool names a worker by what it hands over, the task's number here,
   // so the worker names itself again by the run it makes.
-  calls.task = [experiment, suite](unsigned task) {
+  calls.task = [experiment, cache](unsigned task) {
     prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
-    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, suite);
+    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, cache);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
@@ -177,7 +184,11 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   ProgressLine line(STDERR_FILENO, experiment->PartSize(), resumed);
   line.Update(resumed);
   bool out_of_memory = false;
-  WorkerCalls calls = Calls(tasks, suite ? &*suite : nullptr, experiment, &line, &out_of_memory);
+  std::optional<GeneralityCache> cache;
+  if (suite) {
+    cache.emplace(*suite);
+  }
+  WorkerCalls calls = Calls(tasks, cache ? &*cache : nullptr, experiment, &line, &out_of_memory);
   const std::uint64_t limit = WorkerMemory(options.worker_memory, options.jobs);
   calls.memory_limit = limit;
   PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);
@@ -189,7 +200,7 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     return OutOfMemory("the run of " + run_name(outcome.failed_index), limit);
   }
 
-  if (outcome.kind == PoolOutcome::kFailed && experiment->checkpoint_failed) {
+  if (outcome.kind == PoolOutcome::kFailed && experiment->file_failed) {
     return Status::Failed(experiment->error);
   }
   if (outcome.kind == PoolOutcome::kFailed && !experiment->error.empty()) {
@@ -306,17 +317,16 @@ Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
   };
   delivered.tables = header + Tables(setups);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
-  delivered.plot = [&setups](const Picture& picture, std::string* why) {
+  delivered.plot = [&setups](const Picture& picture) {
     if (setups.size() == 1) {
-      return DrawPlot(SummaryCsv(setups[0].rows), picture, why);
+      return DrawPlot(SummaryCsv(setups[0].rows), picture);
     }
     std::vector<std::string> names;
     names.reserve(setups.size());
     for (const SetupResults& setup : setups) {
       names.push_back(setup.name);
     }
-    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), picture,
-                              why);
+    return DrawExperimentPlot(ExperimentPlotData(setups), names, CostsSpanTenfold(setups), picture);
   };
   return Deliver(delivered, files);
 }

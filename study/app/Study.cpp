@@ -84,8 +84,8 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
   results.summary = [&rows] { return SummaryCsv(rows); };
   results.graph = [&counts] { return BestProgramGraph(counts); };
   results.algorithms = [&] { return AlgorithmsCsv(algorithms, settings); };
-  results.plot = [&](const Picture& picture, std::string* why) {
-    return DrawPlot(SummaryCsv(rows), TrainedSpan(settings), BeyondSpan(settings), picture, why);
+  results.plot = [&](const Picture& picture) {
+    return DrawPlot(SummaryCsv(rows), TrainedSpan(settings), BeyondSpan(settings), picture);
   };
   results.page = [&](const std::string& svg) {
     return StudyPage(counts, rows, algorithms, origin, svg);
@@ -100,15 +100,20 @@ struct Progress {
   SummaryCounts counts;
   std::unique_ptr<Checkpoint> checkpoint;
   std::optional<RunsInOrder> runs;
-  std::string error;               // why the last run could not be taken in
-  bool checkpoint_failed = false;  // whether that was the checkpoint's fault, not the run's
+  std::string error;         // why the last run could not be taken in
+  bool file_failed = false;  // whether that was a file's fault, not the run's
 
-  // Takes in the run at `index` of the part.
+  // Takes in the run at `index` of the part. A failure is the checkpoint's
+  // or the per-run file's, which `error` names with its cause.
   bool Take(std::size_t index, const RunRecord& run) {
     counts.Add(run);
+    file_failed = !Write(index, run);
+    return !file_failed;
+  }
+
+  bool Write(std::size_t index, const RunRecord& run) {
     if (checkpoint != nullptr) {
-      checkpoint_failed = !checkpoint->Append(index, run, &error);
-      return !checkpoint_failed && (!runs || runs->Flush(&error));
+      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
     }
     return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
   }
@@ -126,8 +131,15 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   const std::size_t resumed = total - seeds.size();
   ProgressLine line(STDERR_FILENO, total, resumed);
   line.Update(resumed);
+  // Each worker, a fork, fills a copy of its own.
+  std::optional<GeneralityCache> cache;
+  if (suite != nullptr) {
+    cache.emplace(*suite);
+  }
   WorkerCalls calls;
-  calls.task = [&settings, suite](unsigned seed) { return WorkerRows(seed, settings, suite); };
+  calls.task = [&settings, &cache](unsigned seed) {
+    return WorkerRows(seed, settings, cache ? &*cache : nullptr);
+  };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
   calls.accept = [&](std::size_t i, const std::string& text) {
@@ -260,7 +272,7 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
     return OutOfMemory("the run of " + run_name(outcome.failed_index), WorkerMemory(options));
   }
-  if (outcome.kind == PoolOutcome::kFailed && progress->checkpoint_failed) {
+  if (outcome.kind == PoolOutcome::kFailed && progress->file_failed) {
     return Status::Failed(progress->error);
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.

@@ -19,6 +19,7 @@
 #include "posix/FileIdentity.h"
 #include "posix/StopSignals.h"
 #include "record/TextFields.h"
+#include "report/GraphPicture.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -59,12 +60,6 @@ std::vector<std::pair<std::string, std::string>> FilesOf(FileRole role,
   return files;
 }
 
-bool EndsInGz(const std::string& name) {
-  const std::string suffix = ".gz";
-  return name.size() >= suffix.size() &&
-         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 Status Open(const std::string& target, bool compressible, std::unique_ptr<PendingFile>* file) {
   if (target.empty()) {
     return Status::Ok();
@@ -74,7 +69,7 @@ Status Open(const std::string& target, bool compressible, std::unique_ptr<Pendin
     return created.status();
   }
   *file = *std::move(created);
-  if (compressible && EndsInGz(target)) {
+  if (compressible && NamesGzip(target)) {
     (*file)->Compress();
   }
   return Status::Ok();
@@ -205,8 +200,14 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
 
 namespace {
 
-// Refuses, saying why, a picture that gnuplot is to draw when there is no gnuplot.
-bool CheckGnuplot(const StudyOptions& options) {
+// Refuses, saying why, a picture that gnuplot or dot is to draw when there
+// is no such program.
+bool CheckDrawers(const StudyOptions& options) {
+  if (!options.dot.empty() && DotForm(options.dot) != GraphForm::kText && !DotAvailable()) {
+    Complain("--dot draws ." + ExtensionOf(options.dot) +
+             " with dot, and there is none in PATH (see --help)");
+    return false;
+  }
   for (const OptionRow& row : OptionRows()) {
     const auto* file = std::get_if<FileValue>(&row.value);
     if (file != nullptr && file->drawn && !(options.*file->field).empty() && !GnuplotAvailable()) {
@@ -227,12 +228,23 @@ bool IsPageName(const std::string& path) {
                                         extension) != std::end(kPageExtensions);
 }
 
-// Refuses, saying why, a plot or a report whose name's extension asks for a
-// format that it is not made in.
+// Refuses, saying why, a plot, a report or a graph whose name's extension
+// asks for a format that it is not made in, and a checkpoint named as a
+// gzip file, which it is never written as.
 bool CheckFormats(const StudyOptions& options) {
   if (!options.plot.empty() && !PictureFormatNamed(ExtensionOf(options.plot))) {
     Complain("--plot draws SVG, PNG or PDF, as the name's extension says (" + PictureExtensions() +
              "), not " + QuotedCell("." + ExtensionOf(options.plot)) + " (see --help)");
+    return false;
+  }
+  if (!options.dot.empty() && !GraphFormNamed(ExtensionOf(options.dot))) {
+    Complain("--dot draws a picture for a name ending in " + GraphPictureExtensions() +
+             " and writes the DOT text for " + GraphTextExtensions() + ", not " +
+             QuotedCell("." + ExtensionOf(options.dot)) + " (see --help)");
+    return false;
+  }
+  if (!options.checkpoint.empty() && NamesGzip(options.checkpoint)) {
+    Complain("--checkpoint keeps a plain file that it appends to, not a .gz one (see --help)");
     return false;
   }
   if (!options.report.empty() && !IsPageName(options.report)) {
@@ -262,8 +274,12 @@ std::string ExtensionOf(const std::string& path) {
 
 PictureFormat PlotFormat(const std::string& path) { return *PictureFormatNamed(ExtensionOf(path)); }
 
+GraphForm DotForm(const std::string& path) { return *GraphFormNamed(ExtensionOf(path)); }
+
+bool NamesGzip(const std::string& path) { return ExtensionOf(path) == "gz"; }
+
 int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  if (!CheckFormats(options) || !CheckGnuplot(options)) {
+  if (!CheckFormats(options) || !CheckDrawers(options)) {
     return kExitBadInput;
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {

@@ -8,6 +8,7 @@
 #include "app/StudyOptions.h"
 #include "posix/PendingFile.h"
 #include "posix/Status.h"
+#include "report/GraphPicture.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -72,12 +73,21 @@ std::string ExtensionOf(const std::string& path);
 // REQUIRES: OpenStudyFiles accepted `path` for --plot.
 PictureFormat PlotFormat(const std::string& path);
 
+// The form --dot writes `path` in, by its extension.
+// REQUIRES: OpenStudyFiles accepted `path` for --dot.
+GraphForm DotForm(const std::string& path);
+
+// Whether `path` names a gzip file: its extension is "gz", in any case.
+bool NamesGzip(const std::string& path);
+
 // Checks what the outputs need and creates their pending files, before any
 // work. Returns 0; or, having said why in one line on standard error, with
 // nothing created: 2 for a name that cannot be used (aliases, a missing
 // directory, a directory, no permission), a plot or report without gnuplot,
 // or a plot or report whose extension asks for a format it is not made in
-// (a plot is SVG, PNG or PDF, a report HTML); 1 for a
+// (a plot is SVG, PNG or PDF, a report HTML, a graph the DOT text or a
+// picture that dot draws), a checkpoint named as a gzip file, or a graph
+// picture without dot; 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard
 // output that is closed. A stop signal caught meanwhile (a FIFO waiting for
 // its reader) ends the process by that signal.

@@ -22,6 +22,7 @@
 #include "record/RunRecord.h"
 #include "record/TextFields.h"
 #include "record/Trace.h"
+#include "report/GraphPicture.h"
 #include "report/Plot.h"
 
 namespace study {
@@ -583,6 +584,8 @@ const Fields& QuotedFields() {
        to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
       {"min_worker_memory", MemoryText(kMinWorkerMemory)},
       {"picture_extensions", PictureExtensions()},
+      {"graph_pictures", GraphPictureExtensions()},
+      {"graph_texts", GraphTextExtensions()},
   };
   return kFields;
 }
@@ -599,6 +602,9 @@ std::string Description(const OptionRow& row) {
     text += std::string(" (needs --") + row.needs + ")";
   }
   const auto* file = std::get_if<FileValue>(&row.value);
+  if (file != nullptr && file->compressible) {
+    text += "\n(gzip-compressed when FILE ends in .gz, in any case)";
+  }
   return file != nullptr && file->drawn ? text + " (needs gnuplot)" : text;
 }
 
@@ -692,7 +698,9 @@ const OptionRow kOptionRows[] = {
     {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
      nullptr,
      "write the best final program as a Graphviz graph, with\n"
-     "its simplified program beside it under --simplify"},
+     "its simplified program beside it under --simplify: drawn\n"
+     "by dot for a name ending in {graph_pictures}, its\n"
+     "DOT text for {graph_texts}"},
     {"simplify", 0, FlagValue{&StudySettings::simplify}, nullptr, kStudy | kTrace, kNone, kNoFile,
      nullptr,
      "simplify each run's final best program to a smallest\n"

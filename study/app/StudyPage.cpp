@@ -176,20 +176,19 @@ std::string CommandLine(const std::vector<std::string>& words) {
   return Joined(quoted, " ");
 }
 
-bool DrawForPage(const std::function<bool(const Picture& picture, std::string* error)>& draw,
-                 std::string* svg, std::string* error) {
-  const int fd = ScratchFile();
-  if (fd < 0) {
-    *error = std::string("cannot make a scratch file: ") + std::strerror(errno);
-    return false;
+StatusOr<std::string> DrawForPage(const std::function<Status(const Picture& picture)>& draw) {
+  const Descriptor fd(ScratchFile());
+  if (fd.Get() < 0) {
+    return Status::Failed(std::string("cannot make a scratch file: ") + std::strerror(errno));
   }
-  bool drawn = draw({fd, PictureFormat::kSvg}, error);
-  if (drawn && (lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, svg))) {
-    *error = std::string("cannot read the picture back: ") + std::strerror(errno);
-    drawn = false;
+  if (Status drawn = draw({fd.Get(), PictureFormat::kSvg}); !drawn.ok()) {
+    return drawn;
   }
-  close(fd);
-  return drawn;
+  std::string svg;
+  if (lseek(fd.Get(), 0, SEEK_SET) != 0 || !ReadAll(fd.Get(), &svg)) {
+    return Status::Failed(std::string("cannot read the picture back: ") + std::strerror(errno));
+  }
+  return svg;
 }
 
 std::string FilesFact(const std::vector<std::string>& files) { return Joined(files, ", "); }

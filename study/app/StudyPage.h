@@ -65,10 +65,9 @@ std::string ComparisonPage(const PageStudy& a, const PageStudy& b,
 
 // Runs `draw` on a scratch file of its own, for it to draw a picture into,
 // and reads the picture back into `*svg`: the page's copy of the plot,
-// whatever becomes of the plot's own file. Returns false, with `*error`
-// from `draw` or saying why the scratch file failed.
-bool DrawForPage(const std::function<bool(const Picture& picture, std::string* error)>& draw,
-                 std::string* svg, std::string* error);
+// whatever becomes of the plot's own file. Fails as `draw` does, or saying
+// why the scratch file failed.
+StatusOr<std::string> DrawForPage(const std::function<Status(const Picture& picture)>& draw);
 
 // The words as one shell command line: a word of anything but letters,
 // digits and "%+,-./:=@_" in single quotes.

@@ -7,6 +7,7 @@
 #include "app/StudySignals.h"
 #include "posix/PendingFile.h"
 #include "posix/StopSignals.h"
+#include "report/GraphPicture.h"
 #include "report/MergeFiles.h"
 
 namespace study {
@@ -18,22 +19,38 @@ Status Write(const std::unique_ptr<PendingFile>& file, const std::function<std::
   return file != nullptr && make ? file->Write(make()) : Status::Ok();
 }
 
+// Writes the graph that `results` makes to `file` in the form its name asks for.
+Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile>& file) {
+  if (file == nullptr || !results.graph) {
+    return Status::Ok();
+  }
+  const GraphForm form = DotForm(file->Target());
+  if (form == GraphForm::kText) {
+    return Write(file, results.graph);
+  }
+  StatusOr<std::string> picture = DrawGraph(results.graph(), form);
+  if (!picture.ok()) {
+    return Status::Failed("cannot draw " + file->Target() + ": " + picture.status().Message());
+  }
+  return file->Write(*picture);
+}
+
 Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
-  std::string failure;
-  if (!results.plot({plot.Descriptor(), PlotFormat(plot.Target())}, &failure)) {
-    return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(failure));
+  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target())});
+  if (!drawn.ok()) {
+    return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(drawn.Message()));
   }
   return Status::Ok();
 }
 
 // Writes the report, with a plot drawn for it alone.
 Status WriteReport(const StudyResults& results, PendingFile& report) {
-  std::string svg;
-  std::string error;
-  if (!DrawForPage(results.plot, &svg, &error)) {
-    return Status::Failed("cannot draw the plot of " + report.Target() + ": " + FirstLine(error));
+  const StatusOr<std::string> svg = DrawForPage(results.plot);
+  if (!svg.ok()) {
+    return Status::Failed("cannot draw the plot of " + report.Target() + ": " +
+                          FirstLine(svg.status().Message()));
   }
-  return report.Write(results.page(svg));
+  return report.Write(results.page(*svg));
 }
 
 // Fills every pending file but the per-run file. Only the committed files
@@ -42,7 +59,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
   if (Status status = Write(files.summary, results.summary); !status.ok()) {
     return status;
   }
-  if (Status status = Write(files.dot, results.graph); !status.ok()) {
+  if (Status status = WriteGraph(results, files.dot); !status.ok()) {
     return status;
   }
   if (Status status = Write(files.algorithms, results.algorithms); !status.ok()) {

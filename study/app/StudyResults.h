@@ -29,7 +29,7 @@ struct StudyResults {
   std::function<std::string()> graph;       // --dot
   std::function<std::string()> algorithms;  // --algorithms-csv
   // Draws the plot into `picture`, for --plot and for the report's copy.
-  std::function<bool(const Picture& picture, std::string* why)> plot;
+  std::function<Status(const Picture& picture)> plot;
   // The report's page around `svg`, its copy of the plot.
   std::function<std::string(const std::string& svg)> page;
 };

@@ -10,11 +10,11 @@ namespace study {
 
 const char kWorkerOutOfMemory[] = "out of memory";
 
-std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite) {
+std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache) {
   try {
-    RunRecord record = RecordRun(seed, settings.Search(), suite);
+    RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
-      AddSimplifiedProgram(&record, suite, settings.passes);
+      AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
     return RunsCsvRows(record, settings);
   } catch (const std::bad_alloc&) {

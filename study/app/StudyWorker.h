@@ -22,8 +22,10 @@ namespace study {
 extern const char kWorkerOutOfMemory[];
 
 // What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, const GeneralitySuite* suite);
+// which the parent reads back with the per-run file's reader. The run's
+// programs are measured through `cache`, unless it is null; a worker keeps
+// one cache for all its runs.
+std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache);
 
 // The name of the run that the pool's task `index` makes, as a failure
 // names it: "seed 7", or "t7 seed 7" in an experiment.

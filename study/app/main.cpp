@@ -1,5 +1,9 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -12,6 +16,17 @@
 
 namespace {
 
+// A usage that cannot be written fails as the tables do: a full output or a
+// broken pipe is one line and status 1, not a silent success or SIGPIPE.
+study::Status WriteUsage() {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!study::WriteAll(STDOUT_FILENO, study::StudyUsage())) {
+    return study::Status::Failed("cannot write the usage to standard output: " +
+                                 std::string(std::strerror(errno)));
+  }
+  return study::Status::Ok();
+}
+
 study::Status Dispatch(int argc, char* argv[]) {
   study::StudyOptions options;
   std::string error;
@@ -20,8 +35,7 @@ study::Status Dispatch(int argc, char* argv[]) {
   }
   switch (options.action) {
     case study::Command::kHelp:
-      std::cout << study::StudyUsage();
-      return study::Status::Ok();
+      return WriteUsage();
     case study::Command::kReplay:
       return study::ReplayRun(options);
     case study::Command::kTrace:

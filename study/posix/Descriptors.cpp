@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 
@@ -42,6 +44,27 @@ bool WriteAll(int fd, const std::string& text) {
     written += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteAllUnsignalled(int fd, const std::string& text) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &mask);
+  const bool written = WriteAll(fd, text);
+  const int cause = errno;
+  if (!written && cause == EPIPE && !was_pending) {
+    const timespec now = {0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  errno = cause;
+  return written;
 }
 
 // A pipe that polls writable has room for PIPE_BUF bytes, so a write of at

@@ -29,6 +29,13 @@ class Descriptor {
 // set, when a write fails; what was written by then stays written.
 bool WriteAll(int fd, const std::string& text);
 
+// Writes the whole of `text` as WriteAll does, with SIGPIPE held back: a
+// pipe whose reader has gone fails the write (EPIPE) instead of ending the
+// process, and the signal it raised is taken, not left pending. For a
+// stream whose loss must not cost the results, such as standard error.
+// Returns false, with errno set, when a write fails.
+bool WriteAllUnsignalled(int fd, const std::string& text);
+
 // Writes the whole of `text` as WriteAll does, but waits for the descriptor
 // in poll, a pipe's worth at a time, so that a reader that never reads
 // cannot hold the writer once `stop_fd` becomes readable: then returns false

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "posix/Descriptors.h"
+
 namespace study {
 
 namespace {
@@ -16,8 +18,9 @@ std::string Seconds(double seconds) {
 }
 
 void WriteText(int fd, const std::string& text) {
-  // A progress line is a courtesy: a failed write is not worth reporting.
-  [[maybe_unused]] const ssize_t ignored = write(fd, text.data(), text.size());
+  // A progress line is a courtesy: a failed write is not worth reporting,
+  // and a reader that has gone must not end the study.
+  [[maybe_unused]] const bool ignored = WriteAllUnsignalled(fd, text);
 }
 
 }  // namespace

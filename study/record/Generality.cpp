@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -76,11 +76,64 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
   return lists;
 }
 
-// Sorting a list within the passes is scoring 0 on it, so the check is the
-// engine's fast scoring, which stops at the first sorted pass and once a
-// state recurs.
-bool CompiledSorts(const CompiledTree& tree, const unsigned char* list, int size, int passes) {
-  return ScoreList(tree, TestList(list, size), passes).least_disorder == 0;
+// The state a pass leaves, which the next pass depends on alone: the list,
+// padded with zeros to kMaxScoredLength bytes, and the cursor.
+struct PassState {
+  std::uint64_t low;  // the first 8 bytes of the list
+  std::uint64_t high;
+  int cursor;
+
+  bool operator==(const PassState& other) const {
+    return low == other.low && high == other.high && cursor == other.cursor;
+  }
+};
+
+static_assert(kMaxScoredLength == 2 * sizeof(std::uint64_t), "a list is two words");
+
+PassState ReadState(const unsigned char* elements, int cursor) {
+  PassState state{0, 0, cursor};
+  std::memcpy(&state.low, elements, sizeof state.low);
+  std::memcpy(&state.high, elements + sizeof state.low, sizeof state.high);
+  return state;
+}
+
+// Sorting a list within the passes is what a score of 0 on it means. The
+// lists are permutations of 0 to n - 1, so the sorted list is known before
+// any pass and each pass's result is compared with it as two words, where
+// scoring keeps the disorder up to date through every swap. The passes stop
+// at the first sorted one, and with false once a state recurs (Brent's
+// cycle check, as scoring makes it): every state that follows has been seen.
+bool SortedWithin(const CompiledTree& tree, const unsigned char* list, int size, int passes) {
+  unsigned char elements[kMaxScoredLength] = {};
+  std::copy(list, list + size, elements);
+  unsigned char ascending[kMaxScoredLength] = {};
+  std::iota(ascending, ascending + size, 0);
+  const PassState sorted = ReadState(ascending, 0);
+  PassState saved = ReadState(elements, 0);
+  int since_save = 0;
+  int next_save = 1;
+  int cursor = 0;
+  for (int pass = 1;; ++pass) {
+    cursor = tree.Pass(elements, size, cursor);
+    const PassState state = ReadState(elements, cursor);
+    if (state.low == sorted.low && state.high == sorted.high) {
+      return true;
+    }
+    if (pass == passes || state == saved) {
+      return false;
+    }
+    if (++since_save == next_save) {
+      saved = state;
+      since_save = 0;
+      next_save *= 2;
+    }
+  }
+}
+
+bool SortedWithin(const CompiledTree& tree, const std::vector<int>& list, int passes) {
+  unsigned char elements[kMaxScoredLength] = {};
+  std::copy(list.begin(), list.end(), elements);
+  return SortedWithin(tree, elements, static_cast<int>(list.size()), passes);
 }
 
 }  // namespace
@@ -122,15 +175,10 @@ SortCheck::~SortCheck() = default;
 bool SortCheck::Sorts(const std::vector<int>& list) const { return Sorts(list, kPassesPerList); }
 
 bool SortCheck::Sorts(const std::vector<int>& list, int passes) const {
-  return ScoreList(*tree_, TestList(list), passes).least_disorder == 0;
+  return SortedWithin(*tree_, list, passes);
 }
 
 GeneralitySuite::GeneralitySuite(int lists_per_length) : lists_per_length_(lists_per_length) {
-  if (lists_per_length < 0 || lists_per_length > kMaxGeneralityLists) {
-    throw std::invalid_argument("a generality suite holds 0 to " +
-                                std::to_string(kMaxGeneralityLists) +
-                                " lists of each length, not " + std::to_string(lists_per_length));
-  }
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
     lists_[GeneralityIndex(length)] = MakeLists(length, lists_per_length);
   }
@@ -166,36 +214,59 @@ GeneralityCounts GeneralitySuite::Measure(const CompiledTree& tree, int passes) 
     const std::vector<unsigned char>& lists = lists_[GeneralityIndex(length)];
     for (std::size_t first = 0; first < lists.size(); first += length) {
       counts[GeneralityIndex(length)] +=
-          CompiledSorts(tree, lists.data() + first, length, passes) ? 1 : 0;
+          SortedWithin(tree, lists.data() + first, length, passes) ? 1 : 0;
     }
   }
   return counts;
 }
 
 GeneralityCache::GeneralityCache(const GeneralitySuite& suite)
-    : GeneralityCache(suite, kPassesPerList) {}
+    : GeneralityCache(suite, kDefaultCapacity) {}
 
-GeneralityCache::GeneralityCache(const GeneralitySuite& suite, int passes)
-    : suite_(suite), passes_(passes), oldest_(0), measurement_count_(0) {
-  entries_.reserve(kCapacity);
-}
+GeneralityCache::GeneralityCache(const GeneralitySuite& suite, std::size_t capacity)
+    : suite_(suite), capacity_(capacity) {}
 
 GeneralityCounts GeneralityCache::Measure(const TreeNode* root) {
-  std::string key = PassCodes(root);
-  for (const Entry& entry : entries_) {
-    if (entry.key == key) {
-      return entry.counts;
-    }
+  return Measure(root, kPassesPerList);
+}
+
+namespace {
+
+std::string CacheKey(int passes, const std::string& pass_codes) {
+  return std::to_string(passes) + ' ' + pass_codes;
+}
+
+// About what a node of the map and the order's pointer to it take beside
+// the key, so that short keys are bounded too.
+constexpr std::size_t kEntryOverhead = 128;
+
+}  // namespace
+
+std::size_t GeneralityCache::EntryCost(int passes, const std::string& pass_codes) {
+  return CacheKey(passes, pass_codes).size() + kEntryOverhead;
+}
+
+GeneralityCounts GeneralityCache::Measure(const TreeNode* root, int passes) {
+  const std::string codes = PassCodes(root);
+  std::string key = CacheKey(passes, codes);
+  if (const auto found = entries_.find(key); found != entries_.end()) {
+    return found->second;
   }
-  const GeneralityCounts counts = suite_.Measure(CompiledTree(key), passes_);
+  const GeneralityCounts counts = suite_.Measure(CompiledTree(codes), passes);
   ++measurement_count_;
-  Entry measured{std::move(key), counts};
-  if (static_cast<int>(entries_.size()) < kCapacity) {
-    entries_.push_back(std::move(measured));
-  } else {
-    entries_[oldest_] = std::move(measured);
-    oldest_ = (oldest_ + 1) % kCapacity;
+  const std::size_t cost = key.size() + kEntryOverhead;
+  if (cost > capacity_) {
+    return counts;
   }
+  held_ += cost;
+  while (held_ > capacity_) {
+    const std::string oldest = *order_.front();
+    order_.pop_front();
+    held_ -= oldest.size() + kEntryOverhead;
+    entries_.erase(oldest);
+  }
+  const auto added = entries_.emplace(std::move(key), counts).first;
+  order_.push_back(&added->first);
   return counts;
 }
 

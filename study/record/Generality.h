@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CompiledTree.h"
@@ -88,8 +90,9 @@ class SortCheck {
 // milliseconds at the largest N; it holds one byte per element.
 class GeneralitySuite {
  public:
-  // Throws std::invalid_argument unless 0 <= `lists_per_length` <=
-  // kMaxGeneralityLists. 0 gives a suite without lists.
+  // 0 gives a suite without lists; the settings' range (--generality) keeps
+  // every other value in bounds.
+  // REQUIRES: 0 <= `lists_per_length` <= kMaxGeneralityLists.
   explicit GeneralitySuite(int lists_per_length);
 
   int ListsPerLength() const { return lists_per_length_; }
@@ -117,39 +120,52 @@ class GeneralitySuite {
   std::array<std::vector<unsigned char>, kGeneralityLengths> lists_;
 };
 
-// A suite's measurements with the last few trees' counts remembered, since
-// the best program of a run is at times the same tree for a few generations,
-// comes back to one it was shortly before, or grows into another that makes
-// the same passes. Trees are known by their pass codes (PassCodes), which
-// trees that sort the same lists may share.
+// A suite's measurements remembered, since the best programs a worker
+// measures repeat: within a run the best program is at times the same tree
+// for a few generations, comes back to one it was shortly before, or grows
+// into another that makes the same passes; between runs the early best
+// programs of different seeds are often the same few trees. A measurement is
+// decided by the suite, the passes and the tree's pass codes (PassCodes),
+// which trees that sort the same lists may share; the suite is the cache's
+// own, so the passes and the pass codes are the key. One cache may thus
+// serve every run of a worker, whatever each run's passes.
+//
+// Holds at most `capacity` bytes of entries (EntryCost); past that the
+// oldest entries are forgotten, so a worker whose programs bloat keeps a
+// bounded amount.
 class GeneralityCache {
  public:
-  static constexpr int kCapacity = 8;
+  static constexpr std::size_t kDefaultCapacity = std::size_t{4} << 20;
 
   // `suite` is not owned and must outlive the cache.
   explicit GeneralityCache(const GeneralitySuite& suite);
-  // The same measuring within `passes` passes. REQUIRES: `passes` >= 1.
-  GeneralityCache(const GeneralitySuite& suite, int passes);
+  GeneralityCache(const GeneralitySuite& suite, std::size_t capacity);
 
-  // `root`'s counts, measured only when its pass codes are not among those
-  // of the last kCapacity trees measured. REQUIRES: `root` is a tree.
+  const GeneralitySuite& Suite() const { return suite_; }
+
+  // `root`'s counts within kPassesPerList passes, or within `passes`,
+  // measured only when no entry holds them. REQUIRES: `root` is a tree;
+  // `passes` >= 1.
   GeneralityCounts Measure(const TreeNode* root);
+  GeneralityCounts Measure(const TreeNode* root, int passes);
+
+  // What the entry of a tree with these pass codes, measured within
+  // `passes`, costs of the capacity: its key and a fixed amount for the rest.
+  static std::size_t EntryCost(int passes, const std::string& pass_codes);
 
   // How many trees have actually been measured.
   int Measurements() const { return measurement_count_; }
 
  private:
-  struct Entry {
-    std::string key;
-    GeneralityCounts counts;
-  };
-
   const GeneralitySuite& suite_;
-  const int passes_;
-  // Filled in turn; once full, the oldest entry is replaced.
-  std::vector<Entry> entries_;
-  int oldest_;
-  int measurement_count_;
+  const std::size_t capacity_;
+  // The key is the passes, a space and the pass codes.
+  std::unordered_map<std::string, GeneralityCounts> entries_;
+  // The keys of `entries_`, oldest first; they point into its nodes, which
+  // stay where they are until erased.
+  std::deque<const std::string*> order_;
+  std::size_t held_ = 0;  // the bytes of capacity the entries cost
+  int measurement_count_ = 0;
 };
 
 }  // namespace study

@@ -20,12 +20,9 @@ namespace {
 // listed by its kinds only as the record's final tree.
 class Recorder {
  public:
-  Recorder(RunRecord* record, const SearchSettings& settings, const GeneralitySuite* suite)
-      : record_(record), last_(settings.generations) {
-    if (suite != nullptr) {
-      cache_.emplace(*suite, settings.passes);
-    }
-  }
+  // `cache` may be null, for a run without the measure.
+  Recorder(RunRecord* record, const SearchSettings& settings, GeneralityCache* cache)
+      : record_(record), last_(settings.generations), passes_(settings.passes), cache_(cache) {}
 
   void Record(int generation, int average, const Program& best,
               const PopulationFigures& population) {
@@ -36,8 +33,8 @@ class Recorder {
     figures.size = CountNodes(root);
     figures.population = population;
     figures.population->mean_size = std::round(population.mean_size * 100) / 100;
-    if (cache_) {
-      figures.sorted = cache_->Measure(root);
+    if (cache_ != nullptr) {
+      figures.sorted = cache_->Measure(root, passes_);
     }
     if (generation == last_) {
       record_->final_tree = PreorderKinds(root);
@@ -48,7 +45,8 @@ class Recorder {
  private:
   RunRecord* const record_;
   const int last_;
-  std::optional<GeneralityCache> cache_;
+  const int passes_;
+  GeneralityCache* const cache_;
 };
 
 }  // namespace
@@ -78,10 +76,18 @@ RunRecord RecordRun(unsigned seed, int population, int generations, const Genera
 }
 
 RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const GeneralitySuite* suite) {
+  if (suite == nullptr) {
+    return RecordCachedRun(seed, settings, nullptr);
+  }
+  GeneralityCache cache(*suite);
+  return RecordCachedRun(seed, settings, &cache);
+}
+
+RunRecord RecordCachedRun(unsigned seed, const SearchSettings& settings, GeneralityCache* cache) {
   RunRecord record;
   record.seed = seed;
   record.generations.reserve(static_cast<std::size_t>(settings.generations) + 1);
-  Recorder recorder(&record, settings, suite);
+  Recorder recorder(&record, settings, cache);
   const PopulationObserver observe = [&recorder](int generation, int average, const Program& best,
                                                  const PopulationFigures& population) {
     recorder.Record(generation, average, best, population);

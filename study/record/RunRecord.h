@@ -59,6 +59,9 @@ bool IsSetupWord(const std::string& name);
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite);
 // The same run under `settings`. REQUIRES: `settings` as SearchSettings states.
 RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const GeneralitySuite* suite);
+// The same measuring through `cache`, which keeps its measurements for the
+// runs after this one, unless it is null.
+RunRecord RecordCachedRun(unsigned seed, const SearchSettings& settings, GeneralityCache* cache);
 
 // Simplifies the record's final tree into `simplified_tree` and measures it
 // on `suite` unless that is null. REQUIRES: `final_tree` is one whole tree.

@@ -124,12 +124,11 @@ std::string SpanText(LengthSpan span) {
 // `data` and then the picture as its arguments, each an inherited
 // descriptor, then `words`, after the definition of the picture's terminal,
 // and checks that the picture is whole.
-bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
-                const Picture& picture, const std::vector<std::string>& words, std::string* error) {
+Status RunGnuplot(std::string_view script, const std::vector<std::string>& data,
+                  const Picture& picture, const std::vector<std::string>& words) {
   const std::string gnuplot = FindInPath("gnuplot");
   if (gnuplot.empty()) {
-    *error = "gnuplot not found in PATH";
-    return false;
+    return Status::Failed("gnuplot not found in PATH");
   }
   std::vector<std::unique_ptr<ScratchText>> files;
   std::vector<std::string> argv = {"gnuplot", "-c", "/dev/stdin"};
@@ -137,8 +136,8 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   for (const std::string& text : data) {
     files.push_back(std::make_unique<ScratchText>());
     if (!files.back()->Hold(text)) {
-      *error = std::string("cannot keep the data for gnuplot: ") + std::strerror(errno);
-      return false;
+      return Status::Failed(std::string("cannot keep the data for gnuplot: ") +
+                            std::strerror(errno));
     }
     argv.push_back(DeviceName(files.back()->Get()));
     inherited.push_back(files.back()->Get());
@@ -149,24 +148,20 @@ bool RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   const StatusOr<ChildResult> ran =
       RunChild(gnuplot, argv, TerminalDefinition(picture.format) + std::string(script), inherited);
   if (!ran.ok()) {
-    *error = ran.status().Message();
-    return false;
+    return ran.status();
   }
   const ChildResult& result = *ran;
   if (result.stopped) {
-    *error = "gnuplot was stopped by a signal";
-    return false;
+    return Status::Failed("gnuplot was stopped by a signal");
   }
   if (result.exited && result.status == 0) {
-    if (WholePicture(picture)) {
-      return true;
-    }
-    *error = "gnuplot left the picture incomplete (is the disk full?)";
-    return false;
+    return WholePicture(picture)
+               ? Status::Ok()
+               : Status::Failed("gnuplot left the picture incomplete (is the disk full?)");
   }
   const std::string said = WithoutTrailingNewlines(result.err);
-  *error = "gnuplot " + DescribeChildEnd(result.wait_status) + (said.empty() ? "" : ": " + said);
-  return false;
+  return Status::Failed("gnuplot " + DescribeChildEnd(result.wait_status) +
+                        (said.empty() ? "" : ": " + said));
 }
 
 }  // namespace
@@ -206,25 +201,24 @@ std::string PictureExtensions() {
   return text;
 }
 
-bool DrawPlot(const std::string& summary_csv, const Picture& picture, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, picture, {}, error);
+Status DrawPlot(const std::string& summary_csv, const Picture& picture) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {});
 }
 
-bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
-              const Picture& picture, std::string* error) {
-  return RunGnuplot(PlotScript(), {summary_csv}, picture, {SpanText(trained), SpanText(beyond)},
-                    error);
+Status DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
+                const Picture& picture) {
+  return RunGnuplot(PlotScript(), {summary_csv}, picture, {SpanText(trained), SpanText(beyond)});
 }
 
-bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, const Picture& picture,
-                        std::string* error) {
-  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, picture, {}, error);
+Status DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv,
+                          const Picture& picture) {
+  return RunGnuplot(ComparisonPlotScript(), {a_csv, b_csv}, picture, {});
 }
 
 // The names are words of letters, digits, '-' and '_', so they stand in a
 // quoted string as they are.
-bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
-                        bool logscale, const Picture& picture, std::string* error) {
+Status DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
+                          bool logscale, const Picture& picture) {
   std::string words;
   for (const std::string& name : names) {
     words += (words.empty() ? "" : " ") + name;
@@ -233,7 +227,7 @@ bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::stri
                              "\"\ncontrol = \"" + ControlPhrase(names[0]) +
                              "\"\nlogscale = " + (logscale ? "1" : "0") + "\n" +
                              std::string(ExperimentPlotScript());
-  return RunGnuplot(script, {data_csv}, picture, {}, error);
+  return RunGnuplot(script, {data_csv}, picture, {});
 }
 
 }  // namespace study

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/Status.h"
 #include "report/Summary.h"
 
 namespace study {
@@ -60,31 +61,31 @@ std::string_view ExperimentPlotScript();
 // Whether an executable `gnuplot` lies in the directories of PATH.
 bool GnuplotAvailable();
 
-// Draws the summary CSV `summary_csv` into `picture`. Returns true when
-// gnuplot ended with status 0 and the file holds a whole picture (it ends
-// as its format's files end, in "</svg>", PNG's IEND chunk or "%%EOF":
-// gnuplot does not notice a write that fails, on a full disk for one).
-// Otherwise returns false with `*error` saying what went wrong, with what
-// gnuplot wrote on standard error; the file may then hold a partial picture
-// or none. A stop signal caught meanwhile ends gnuplot and the call at once.
-bool DrawPlot(const std::string& summary_csv, const Picture& picture, std::string* error);
+// Draws the summary CSV `summary_csv` into `picture`. Ok when gnuplot
+// ended with status 0 and the file holds a whole picture (it ends as its
+// format's files end, in "</svg>", PNG's IEND chunk or "%%EOF": gnuplot
+// does not notice a write that fails, on a full disk for one). Otherwise
+// fails saying what went wrong, with what gnuplot wrote on standard error;
+// the file may then hold a partial picture or none. A stop signal caught
+// meanwhile ends gnuplot and the call at once.
+Status DrawPlot(const std::string& summary_csv, const Picture& picture);
 // The same naming the lengths `trained` and `beyond` in the generality's
 // titles, as ARG3 and ARG4, where the call above names those of the
 // defaults.
-bool DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
-              const Picture& picture, std::string* error);
+Status DrawPlot(const std::string& summary_csv, LengthSpan trained, LengthSpan beyond,
+                const Picture& picture);
 
 // Draws the comparison of the studies whose plot data are `a_csv` and
 // `b_csv` into `picture`, and fails as DrawPlot does.
-bool DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv, const Picture& picture,
-                        std::string* error);
+Status DrawComparisonPlot(const std::string& a_csv, const std::string& b_csv,
+                          const Picture& picture);
 
 // Draws an experiment's setups, whose plot data is `data_csv`, named by
 // `names` in order, the first the control (its title's ControlPhrase), into `picture`,
 // on a logarithmic axis of passes when `logscale`; fails as DrawPlot does.
 // REQUIRES: every name IsSetupWord.
-bool DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
-                        bool logscale, const Picture& picture, std::string* error);
+Status DrawExperimentPlot(const std::string& data_csv, const std::vector<std::string>& names,
+                          bool logscale, const Picture& picture);
 
 }  // namespace study
 
