@@ -1,9 +1,12 @@
 #ifndef QUORVANE_TREENODE_H_
 #define QUORVANE_TREENODE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "NodeArena.h"
 
 // The seven kinds of node a program tree is built from. The values are
 // fixed: generation maps a reduced draw to a kind by value.
@@ -87,7 +90,9 @@ struct GrowthRule {
 // One node of a program tree. A node owns its children and releases them
 // when destroyed; every node is allocated on its own with `new`, and each has
 // exactly one owner: a parent's `Children` entry or a single holder of the
-// root. Copies are deep: no two trees share a node.
+// root. Copies are deep: no two trees share a node. Nodes and their child
+// lists are cells of NodeArena, so a tree lies where it was built or copied,
+// in pre-order, each node followed by its child list.
 //
 // Inner kinds always have exactly two non-null children, leaf kinds none.
 // `NumChildren` always equals `Children.size()`; no one but the constructors
@@ -104,8 +109,13 @@ class TreeNode {
   int Depth;
 
  public:
-  std::vector<TreeNode*> Children;
+  std::vector<TreeNode*, NodeAllocator<TreeNode*>> Children;
   Nodes NodeType;
+
+  static void* operator new(std::size_t size) { return NodeArena::Allocate(size); }
+  static void operator delete(void* cell, std::size_t size) noexcept {
+    NodeArena::Release(cell, size);
+  }
 
   // A node of kind `nt` at depth `d`. An inner kind grows two random
   // children at depth `d` + 1, the first entirely before the second, each

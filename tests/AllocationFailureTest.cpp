@@ -1,7 +1,9 @@
 // Fails the k-th allocation of an operation, for every k it makes, and checks
 // that the failure propagates as std::bad_alloc, that nothing leaks and that
-// no half-changed result is left behind. This executable replaces the global
-// allocation functions, so it is kept apart from the other tests.
+// no half-changed result is left behind. An allocation is a block from the
+// free store or a cell of the node arena, counted alike. This executable
+// replaces the global allocation functions and hooks the arena, so it is
+// kept apart from the other tests.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Evolution.h"
+#include "NodeArena.h"
 #include "Program.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
@@ -20,15 +23,27 @@
 
 namespace {
 
-long g_live = 0;        // blocks allocated and not yet freed
+long g_live = 0;        // free-store blocks allocated and not yet freed
 long g_until_fail = 0;  // allocations left before the failing one; 0: never fail
+
+void CountDownToFailure() {
+  if (g_until_fail > 0 && --g_until_fail == 0) {
+    throw std::bad_alloc();
+  }
+}
+
+const bool g_arena_hooked = [] {
+  NodeArena::SetFailureHook(CountDownToFailure);
+  return true;
+}();
+
+// Free-store blocks and arena cells held.
+long Live() { return g_live + NodeArena::LiveCells(); }
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (g_until_fail > 0 && --g_until_fail == 0) {
-    throw std::bad_alloc();
-  }
+  CountDownToFailure();
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) {
     throw std::bad_alloc();
@@ -58,7 +73,8 @@ void ForEveryAllocationFailure(
     const std::function<void()>& check_unchanged = [] {}) {
   for (long k = 1;; ++k) {
     SCOPED_TRACE(testing::Message() << "allocation " << k);
-    const long live_before = g_live;
+    ASSERT_TRUE(g_arena_hooked);
+    const long live_before = Live();
     bool failed = false;
     try {
       attempt([k] { g_until_fail = k; });
@@ -72,7 +88,7 @@ void ForEveryAllocationFailure(
       EXPECT_GT(k, 1) << "the operation allocates nothing";
       return;
     }
-    EXPECT_EQ(g_live, live_before) << "leaked blocks";
+    EXPECT_EQ(Live(), live_before) << "leaked blocks or cells";
     check_unchanged();
   }
 }
@@ -181,13 +197,13 @@ TEST(AllocationFailureTest, FailedMutationLeavesTheProgramUnchanged) {
   }
 }
 
-// A node costs one block, an inner node one more for its child list.
-long BlocksOf(const TreeNode* node) {
-  long blocks = 0;
+// A node costs one cell, an inner node one more for its child list.
+long CellsOf(const TreeNode* node) {
+  long cells = 0;
   for (const TreeNode* n : NodesOf(node)) {
-    blocks += n->Children.empty() ? 1 : 2;
+    cells += n->Children.empty() ? 1 : 2;
   }
-  return blocks;
+  return cells;
 }
 
 TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
@@ -195,8 +211,8 @@ TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
     const char* name;
     std::vector<int> tree_draws;
     std::vector<int> mutate_draws;
-    long grown;     // blocks of the new subtree
-    long released;  // blocks of the subtree it replaces
+    long grown;     // cells of the new subtree
+    long released;  // cells of the subtree it replaces
   } cases[] = {
       // PROC2(IBR(SR, IAE(MR, ML)), SR): walk to the IBR, grow one leaf there
       // and put it in slot 1, over the IAE.
@@ -207,13 +223,13 @@ TEST(AllocationCountTest, MutationReleasesExactlyTheSubtreeItReplaces) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Program program = ProgramFrom(c.tree_draws);
-    const long old_blocks = BlocksOf(program.GetRoot());
+    const long old_cells = CellsOf(program.GetRoot());
     scripted_rand::Script(c.mutate_draws);
-    const long live_before = g_live;
+    const long live_before = Live();
     Evolution::Mutate(program);
     EXPECT_EQ(scripted_rand::Remaining(), 0);
-    EXPECT_EQ(g_live - live_before, c.grown - c.released);
-    EXPECT_EQ(BlocksOf(program.GetRoot()), old_blocks + c.grown - c.released);
+    EXPECT_EQ(Live() - live_before, c.grown - c.released);
+    EXPECT_EQ(CellsOf(program.GetRoot()), old_cells + c.grown - c.released);
   }
 }
 
@@ -224,7 +240,7 @@ TEST(AllocationCountTest, PassesCountsAndRescoringAllocateNothing) {
   Program program;
   const std::vector<int> input = {3, 8, 1, 6, 0, 4, 7, 2, 5};
   program.ProgramState = State(0, input);
-  const long live_before = g_live;
+  const long live_before = Live();
   g_until_fail = 1;
   int min_count = 1000000;
   for (int pass = 0; pass < 100; ++pass) {
@@ -233,7 +249,7 @@ TEST(AllocationCountTest, PassesCountsAndRescoringAllocateNothing) {
   }
   Evolution::CalculateFitness(program, input);
   g_until_fail = 0;
-  EXPECT_EQ(g_live, live_before);
+  EXPECT_EQ(Live(), live_before);
   EXPECT_EQ(program.Fitness, min_count);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ProcessSupport.h"
+#include "TestSupport.h"
 #include "posix/ChildProcess.h"
 #include "posix/StopSignals.h"
 #include "report/ComparisonReport.h"
@@ -147,19 +148,24 @@ class OpenFile {
   ~OpenFile() { close(fd_); }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
-  Picture As(PictureFormat format = PictureFormat::kSvg) const { return {fd_, format}; }
+  Picture As(PictureFormat format = PictureFormat::kSvg, PictureLook look = {}) const {
+    return {fd_, format, look};
+  }
 
  private:
   std::string path_;
   int fd_;
 };
 
-// The script as the fake gnuplot below recorded it, without the definition
-// of the picture's terminal ahead of it, which a test fails without.
+// The script as the fake gnuplot below recorded it, without the
+// definitions ahead of it (the picture's terminal first, the labels of a
+// logarithmic axis last), which a test fails without.
 std::string WithoutTerminal(const std::string& script) {
   const std::string head = "picture_terminal(w, h) = sprintf(\"set terminal ";
   EXPECT_EQ(script.rfind(head, 0), 0U) << script.substr(0, 120);
-  return script.substr(script.find('\n') + 1);
+  const std::size_t last = script.find("\nlog_tics(axis) = ");
+  EXPECT_NE(last, std::string::npos);
+  return script.substr(script.find('\n', last + 1) + 1);
 }
 
 // A stand-in gnuplot, first in PATH, run as the shell script `body`, so the
@@ -390,6 +396,143 @@ TEST_F(GnuplotTest, PngAndPdfAreDrawnAtTheSvgsSize) {
   EXPECT_EQ(document.rfind("%PDF-", 0), 0U);
   // cairo rounds 1320 / 72 inches down to whole points.
   EXPECT_TRUE(std::regex_search(document, std::regex("/MediaBox \\[ 0 0 900 13(19|20) \\]")));
+}
+
+TEST(PrintSizeTest, AreadsWidthByHeightInItsUnitAndRefusesTheRest) {
+  for (const auto& [text, width, height] :
+       {std::make_tuple("3.5x2.5in", 3.5, 2.5), std::make_tuple("9x6cm", 9 / 2.54, 6 / 2.54),
+        std::make_tuple("90x60mm", 9 / 2.54, 6 / 2.54), std::make_tuple(".5x40in", 0.5, 40.0)}) {
+    const std::optional<PrintSize> size = PrintSizeNamed(text);
+    ASSERT_TRUE(size.has_value()) << text;
+    EXPECT_DOUBLE_EQ(size->width, width) << text;
+    EXPECT_DOUBLE_EQ(size->height, height) << text;
+  }
+  for (const char* text :
+       {"3.5x2.5", "3.5x2.5ft", "3.5in", "x2.5in", "3.5x in", "-3.5x2.5in", "1e1x2in",
+        "3.5x2.5x1in", "3..5x2in", "0.4x2in", "41x2in", "3,5x2,5cm", "3.5X2.5in", "in"}) {
+    EXPECT_FALSE(PrintSizeNamed(text).has_value()) << text;
+  }
+}
+
+// Every format has the asked size: an SVG of that many inches whose user
+// unit is the point, a PNG of 300 pixels per inch, a PDF page in points.
+TEST_F(GnuplotTest, APrintSizeGivesEachFormatThatSize) {
+  const PictureLook look{PrintSize{3.5, 2.5}, 7};
+  const OpenFile svg(dir_.File("print.svg"));
+  const OpenFile png(dir_.File("print.png"));
+  const OpenFile pdf(dir_.File("print.pdf"));
+  for (const OpenFile* file : {&svg, &png, &pdf}) {
+    const PictureFormat format = file == &svg   ? PictureFormat::kSvg
+                                 : file == &png ? PictureFormat::kPng
+                                                : PictureFormat::kPdf;
+    const Status drawn = DrawPlot(Summary(true, true), file->As(format, look));
+    ASSERT_TRUE(drawn.ok()) << drawn.Message();
+  }
+  ExpectWellFormedSvg(svg.path());
+  const std::string drawing = ReadFile(svg.path());
+  EXPECT_TRUE(std::regex_search(
+      drawing, std::regex("<svg width=\"3.5in\" height=\"2.5in\"\\s+viewBox=\"0 0 252 180\"")))
+      << drawing.substr(0, 200);
+  // The text at the asked size, the headings three points larger.
+  EXPECT_NE(drawing.find("font-size=\"7.00\""), std::string::npos);
+  EXPECT_NE(drawing.find("font-size=\"10.00\""), std::string::npos);
+  EXPECT_EQ(drawing.find("font-size=\"11.00\""), std::string::npos);
+  const std::string image = ReadFile(png.path());
+  ASSERT_GT(image.size(), 24U);
+  // 1050 by 750 pixels.
+  EXPECT_EQ(image.substr(12, 12), std::string("IHDR\0\0\x04\x1a\0\0\x02\xee", 12));
+  EXPECT_NE(ReadFile(pdf.path()).find("/MediaBox [ 0 0 252 180 ]"), std::string::npos);
+}
+
+TEST_F(GnuplotTest, AMetricPrintSizeIsDrawnInPoints) {
+  const OpenFile pdf(dir_.File("print.pdf"));
+  const Status drawn =
+      DrawPlot(Summary(true, true), pdf.As(PictureFormat::kPdf, {PrintSizeNamed("9x6cm"), 11}));
+  ASSERT_TRUE(drawn.ok()) << drawn.Message();
+  // 9 cm by 6 cm are 255.1 by 170.1 points, which cairo writes whole.
+  EXPECT_NE(ReadFile(pdf.path()).find("/MediaBox [ 0 0 255 170 ]"), std::string::npos);
+}
+
+// Three setups whose figures are all alike, the worst case of lines that
+// coincide: passes from 10^5 to 10^7, on a logarithmic axis.
+std::string CoincidingSetups() {
+  std::string data;
+  for (int setup = 0; setup < 3; ++setup) {
+    data +=
+        (setup == 0 ? "" : "\n\n") +
+        std::string(
+            "generation,passes,p_solved,p_low,p_high,best_q1,best_median,best_q3,size_median\n");
+    for (int g = 0; g <= 20; ++g) {
+      const double passes = 100000 * std::pow(100.0, g / 20.0);
+      data += std::to_string(g) + "," + std::to_string(static_cast<long long>(passes)) + "," +
+              FormatFraction(g / 20.0) + ",0,1,0," + std::to_string(20 - g) + ",30,9\n";
+    }
+  }
+  return data;
+}
+
+// The `<g id="gnuplot_plot_...">` groups of an SVG of gnuplot's, in order.
+std::vector<std::string> PlotGroups(const std::string& svg) {
+  std::vector<std::string> groups;
+  for (std::size_t at = svg.find("<g id=\"gnuplot_plot_"); at != std::string::npos;) {
+    const std::size_t next = svg.find("<g id=\"gnuplot_plot_", at + 1);
+    groups.push_back(svg.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return groups;
+}
+
+// Each setup's line is wider than the next one's and has a dash pattern of
+// its own, and its markers lie where no other setup's do, so that every
+// setup shows though all coincide; the passes are labelled as powers of ten.
+TEST_F(GnuplotTest, CoincidingSetupsEachStayVisibleOnALogAxisOfPowersOfTen) {
+  const OpenFile svg(dir_.File("experiment.svg"));
+  const Status drawn =
+      DrawExperimentPlot(CoincidingSetups(), {"control", "alike", "same"}, true, svg.As());
+  ASSERT_TRUE(drawn.ok()) << drawn.Message();
+  ExpectWellFormedSvg(svg.path());
+  const std::string drawing = ReadFile(svg.path());
+  for (const char* label : {"2·10⁵", "5·10⁵", "10⁶", "2·10⁶", "5·10⁶"}) {
+    EXPECT_NE(drawing.find(std::string(">") + label + "</tspan>"), std::string::npos) << label;
+  }
+  EXPECT_EQ(drawing.find(">1000000</tspan>"), std::string::npos);
+  // Panel (a): three intervals, then three lines, then three setups' markers.
+  const std::vector<std::string> groups = PlotGroups(drawing);
+  ASSERT_GE(groups.size(), 9U);
+  std::vector<double> widths;
+  std::set<std::string> dashes;
+  std::set<std::string> markers;
+  std::set<std::string> marked;
+  std::size_t marks = 0;
+  const std::regex width("stroke-width=\"([0-9.]+)\"");
+  const std::regex dash("stroke-dasharray='([^']*)'");
+  const std::regex mark("href='#(gpPt[0-9]+)' transform='translate\\(([0-9.]+),");
+  for (std::size_t i = 3; i < 6; ++i) {
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(groups[i], found, width)) << groups[i];
+    widths.push_back(std::stod(found[1]));
+    dashes.insert(std::regex_search(groups[i], found, dash) ? found[1].str() : "solid");
+  }
+  for (std::size_t i = 6; i < 9; ++i) {
+    std::set<std::string> kinds;
+    for (auto it = std::sregex_iterator(groups[i].begin(), groups[i].end(), mark);
+         it != std::sregex_iterator(); ++it, ++marks) {
+      kinds.insert((*it)[1]);
+      marked.insert((*it)[2]);
+    }
+    EXPECT_EQ(kinds.size(), 1U) << groups[i];
+    markers.insert(kinds.begin(), kinds.end());
+  }
+  EXPECT_GT(widths[0], widths[1]);
+  EXPECT_GT(widths[1], widths[2]);
+  EXPECT_EQ(dashes.size(), 3U);
+  EXPECT_EQ(markers.size(), 3U);
+  EXPECT_EQ(marks, 21U);  // every generation marked once, by one setup or another
+  EXPECT_EQ(marked.size(), marks);
+  // A key entry for each setup in each of the three panels.
+  for (const char* name : {"control", "alike", "same"}) {
+    EXPECT_GE(Count(drawing, std::string("<title>") + name + "</title>"), 3) << name;
+  }
 }
 
 TEST_F(GnuplotTest, FailureReportsGnuplotsStatusAndMessage) {

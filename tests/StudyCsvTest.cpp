@@ -25,10 +25,9 @@ void ExpectRefused(const BadRuns& bad) {
   SCOPED_TRACE(bad.what);
   std::vector<RunRecord> runs;
   StudySettings settings;
-  CsvFault fault;
-  EXPECT_FALSE(ReadRunsCsv(bad.text, &runs, &settings, &fault)) << bad.text;
-  EXPECT_EQ(fault.line, bad.line);
-  EXPECT_EQ(fault.what, bad.what);
+  const Status read = ReadRunsCsv(bad.text, &runs, &settings);
+  EXPECT_EQ(read.ExitStatus(), kExitBadInput) << bad.text;
+  EXPECT_EQ(read.Message(), std::to_string(bad.line) + ": " + bad.what);
 }
 
 const std::string kRunsHeader =
@@ -128,19 +127,17 @@ std::string ExperimentFile(const StudySettings& third) {
 
 TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   std::vector<std::pair<std::string, int>> read;
-  CsvFault fault;
-  RunsCsvReader reader(
-      [&](const RunRecord& run, std::size_t) {
-        read.emplace_back(run.setup, reader.Settings().population);
-        return true;
-      },
-      &fault);
+  RunsCsvReader reader([&](const RunRecord& run, std::size_t) {
+    read.emplace_back(run.setup, reader.Settings().population);
+    return Status::Ok();
+  });
   for (const std::string& line : Split(ExperimentFile(kThreeLists), '\n')) {
     if (!line.empty()) {
-      ASSERT_TRUE(reader.Line(line)) << fault.line << ": " << fault.what;
+      const Status status = reader.Line(line);
+      ASSERT_TRUE(status.ok()) << reader.Lines() << ": " << status.Message();
     }
   }
-  ASSERT_TRUE(reader.End());
+  ASSERT_TRUE(reader.End().ok());
   EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{{"a", 60}, {"b", 61}, {"a", 60}}));
 
   StudySettings changed = kThreeLists;
@@ -167,8 +164,8 @@ TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
   };
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(file(), &read, &settings, &fault)) << fault.what;
+  const Status status = ReadRunsCsv(file(), &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ASSERT_EQ(read.size(), 1U);
   EXPECT_EQ(read[0].setup, run.setup);
   run.setup += 'a';
@@ -242,15 +239,15 @@ TEST(StudyCsvTest, SimplifiedProgramsStandOnTheirRunsLastRowWithTheirSharesFromL
 
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(csv, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_TRUE(settings.simplify);
   ASSERT_EQ(read.size(), 2U);
   for (std::size_t r = 0; r < read.size(); ++r) {
     EXPECT_EQ(read[r].simplified_tree, TwoSimplifiedRuns()[r].simplified_tree);
     EXPECT_EQ(read[r].simplified_sorted, TwoSimplifiedRuns()[r].simplified_sorted) << r;
   }
-  ASSERT_TRUE(ReadRunsCsv(RunsCsv(TwoRuns(), kThreeLists), &read, &settings, &fault));
+  ASSERT_TRUE(ReadRunsCsv(RunsCsv(TwoRuns(), kThreeLists), &read, &settings).ok());
   EXPECT_FALSE(settings.simplify);
 }
 
@@ -275,9 +272,8 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
                                       std::make_pair(TwoRuns(), kThreeLists)}) {
     std::vector<RunRecord> read;
     StudySettings read_settings = SettingsOf(1, 1, 1);
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(RunsCsv(runs, written), &read, &read_settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     EXPECT_EQ(read_settings.population, written.population);
     EXPECT_EQ(read_settings.generations, written.generations);
     EXPECT_EQ(read_settings.generality, written.generality);
@@ -435,8 +431,8 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
   }
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(reversed, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(reversed, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   EXPECT_FALSE(CompareSettings(settings, kThreeListsSimplified));
   ExpectSameRuns(read, TwoSimplifiedRuns());
   for (std::size_t r = 0; r < read.size(); ++r) {
@@ -450,9 +446,9 @@ TEST(StudyCsvTest, ColumnsAreReadByTheirNamesInAnyOrder) {
 std::string WrittenBefore(const std::vector<RunRecord>& runs, const StudySettings& settings,
                           const std::string& name) {
   const std::string header = WithoutColumn(RunsCsvHeader(), name);
-  RunsLayout layout;
-  std::string what;
-  EXPECT_TRUE(ReadRunsHeader(header.substr(0, header.size() - 1), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(header.substr(0, header.size() - 1));
+  EXPECT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   std::string text = header;
   for (const RunRecord& run : runs) {
     text += RunsCsvRows(run, settings, layout);
@@ -475,9 +471,8 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     SCOPED_TRACE(name);
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     StudySettings expected = other;
     ASSERT_TRUE(row.Read(row.DefaultText(), &expected));
     EXPECT_FALSE(CompareSettings(settings, expected)) << SettingsText(settings);
@@ -489,16 +484,16 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
 // rows of today's file do.
 TEST(StudyCsvTest, RowsFollowTheColumnsOfTheFileTheyAreAddedTo) {
   const std::string older = BeforeTheChecksum(RunsCsv({}, kThreeLists));
-  RunsLayout layout;
-  std::string what;
-  ASSERT_TRUE(ReadRunsHeader(older.substr(0, older.size() - 1), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(older.substr(0, older.size() - 1));
+  ASSERT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   EXPECT_EQ(RunsCsvHeader(layout), older);
   const std::string rows = RunsCsvRows(TwoRuns()[0], kThreeLists, layout);
   EXPECT_EQ(rows, BeforeTheChecksum(RunsCsv({TwoRuns()[0]}, kThreeLists)).substr(older.size()));
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older + rows, &read, &settings, &fault)) << fault.what;
+  const Status status = ReadRunsCsv(older + rows, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, {TwoRuns()[0]});
 }
 
@@ -550,10 +545,9 @@ TEST(StudyCsvTest, ATreeDeeperThanTheLimitIsRefused) {
     SCOPED_TRACE(c.what);
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    EXPECT_EQ(ReadRunsCsv(c.text, &read, &settings, &fault), c.what.empty());
-    EXPECT_EQ(fault.what, c.what);
-    EXPECT_EQ(fault.line, c.what.empty() ? 0U : 3U);
+    const Status status = ReadRunsCsv(c.text, &read, &settings);
+    EXPECT_EQ(status.ok(), c.what.empty());
+    EXPECT_EQ(status.Message(), c.what.empty() ? "" : "3: " + c.what);
   }
 }
 
@@ -564,8 +558,8 @@ TEST(StudyCsvTest, AFileWithoutTheChecksumColumnIsReadUnchecked) {
       Replaced(BeforeTheChecksum(RunsCsv(TwoRuns(), kThreeLists)), "17,0,60,20", "17,0,60,0");
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(older, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ASSERT_EQ(read.size(), 2U);
   EXPECT_EQ(read[0].generations[0].best, 0);
 }
@@ -740,8 +734,8 @@ TEST(StudyCsvTest, ThePopulationsFiguresEndEachRowAndReadBack) {
   EXPECT_NE(csv.find(kCells + ",SR,,,,,,,2.75,5,33,"), std::string::npos) << csv;
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(csv, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(csv, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
 }
 
@@ -751,9 +745,8 @@ TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
   const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings, &fault))
-      << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(ReplacedAll(good, "\n", "\r\n"), &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
   EXPECT_EQ(settings.population, kThreeLists.population);
   // Seed 17's checksum ends its last row.
@@ -819,9 +812,8 @@ TEST(StudyCsvTest, ABredGenerationOfAnOddNumberOfChildrenHoldsOneDistinctTreeMor
     runs[0].generations[1].population->distinct_trees = c.programs;
     std::vector<RunRecord> read;
     StudySettings settings;
-    CsvFault fault;
-    ASSERT_TRUE(ReadRunsCsv(RunsCsv(runs, settings_of_run), &read, &settings, &fault))
-        << fault.line << ": " << fault.what;
+    const Status status = ReadRunsCsv(RunsCsv(runs, settings_of_run), &read, &settings);
+    ASSERT_TRUE(status.ok()) << status.Message();
     ExpectSameRuns(read, runs);
     runs[0].generations[1].population->distinct_trees = c.programs + 1;
     ExpectRefused({RunsCsv(runs, settings_of_run), 3,
@@ -837,13 +829,13 @@ TEST(StudyCsvTest, AFileWithoutThePopulationsColumnsReadsWithoutItsFigures) {
   const std::string older = BeforeTheChecksum(RunsCsv(TwoMeasuredRuns(), kThreeLists));
   std::vector<RunRecord> read;
   StudySettings settings;
-  CsvFault fault;
-  ASSERT_TRUE(ReadRunsCsv(older, &read, &settings, &fault)) << fault.line << ": " << fault.what;
+  const Status status = ReadRunsCsv(older, &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoRuns());
-  RunsLayout layout;
-  std::string what;
   const std::size_t header_end = older.find('\n');
-  ASSERT_TRUE(ReadRunsHeader(older.substr(0, header_end), &layout, &what)) << what;
+  const StatusOr<RunsLayout> read_layout = ReadRunsHeader(older.substr(0, header_end));
+  ASSERT_TRUE(read_layout.ok()) << read_layout.status().Message();
+  const RunsLayout layout = read_layout.ok() ? *read_layout : RunsLayout();
   const std::string rows = RunsCsvRows(TwoMeasuredRuns()[0], kThreeLists, layout);
   EXPECT_EQ(older.substr(header_end + 1, rows.size()), rows);
 }

@@ -46,6 +46,8 @@ std::vector<std::string> Words(const OptionRow& row) {
     words.emplace_back("1");
   } else if (std::holds_alternative<SizeValue>(row.value)) {
     words.emplace_back("64M");
+  } else if (std::holds_alternative<PrintSizeValue>(row.value)) {
+    words.emplace_back("3.5x2.5in");
   } else if (row.value_name != nullptr) {
     words.push_back(std::string(row.name) + ".file");
   }
@@ -120,6 +122,12 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
   EXPECT_EQ(options.dot, "best.dot");
   EXPECT_EQ(options.report, "study.html");
   EXPECT_EQ(options.command.size(), 18U);
+  ASSERT_TRUE(Parse({"--plot", "p.pdf", "--plot-size", "9x6cm", "--font-size=8"}, &options, &error))
+      << error;
+  ASSERT_TRUE(options.plot_size.has_value());
+  EXPECT_DOUBLE_EQ(options.plot_size->width, 9 / 2.54);
+  EXPECT_DOUBLE_EQ(options.plot_size->height, 6 / 2.54);
+  EXPECT_EQ(options.font_size, 8);
   ASSERT_TRUE(Parse({"--report=a b.html"}, &options, &error)) << error;
   EXPECT_EQ(options.report, "a b.html");
   EXPECT_EQ(options.command, (std::vector<std::string>{"QuorvaneStudy", "--report=a b.html"}));
@@ -234,6 +242,12 @@ TEST(StudyOptionsTest, RefusesBadInputSayingWhatIsWrong) {
       {{"--seeds", "4294967296"}, "outside 0 to 4294967295"},
       {{"--seeds", "0-4294967295"}, "more than 1000000 runs"},
       {{"--seeds", "1,2,1"}, "seed 1 is listed twice"},
+      {{"--plot-size", "3.5x2.5", "--plot", "p.svg"},
+       "--plot-size wants WxH in in, cm or mm (3.5x2.5in), each side from 0.5 to 40 in, not "
+       "'3.5x2.5'"},
+      {{"--plot-size", "3x90in", "--plot", "p.svg"}, "--plot-size wants WxH"},
+      {{"--font-size", "3", "--plot", "p.svg"},
+       "--font-size wants a whole number from 4 to 48, not '3'"},
       {{"--population", "0"}, "--population wants a whole number from 1 to 100000, not '0'"},
       {{"--population", "100001"}, "--population wants a whole number from 1 to 100000"},
       {{"--population", "-5"}, "--population wants"},
@@ -421,7 +435,12 @@ TEST(StudyOptionsTest, EveryOptionIsRefusedByTheCommandsItDoesNotGoWithByName) {
       }
       const bool goes = (row.commands & CommandBit(line.command)) != 0;
       if (goes && line.command == Command::kStudy && row.needs != nullptr) {
-        args.push_back(std::string("--") + row.needs);
+        const auto needed = std::find_if(
+            OptionRows().begin(), OptionRows().end(),
+            [&row](const OptionRow& other) { return std::string(other.name) == row.needs; });
+        ASSERT_NE(needed, OptionRows().end()) << row.needs;
+        const std::vector<std::string> also = Words(*needed);
+        args.insert(args.end(), also.begin(), also.end());
       }
       SCOPED_TRACE(testing::PrintToString(args));
       StudyOptions options;

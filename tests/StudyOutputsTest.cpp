@@ -479,6 +479,24 @@ TEST(StudyOutputsTest, APlotIsDrawnInTheFormatItsNameAsksFor) {
   }
 }
 
+// --plot-size and --font-size reach the plot's file; the report's copy of
+// the plot keeps the screen's size and font.
+TEST(StudyOutputsTest, APrintSizeAndFontSizeReachThePlotButNotThePage) {
+  if (!PlotsAvailable()) {
+    GTEST_SKIP() << "gnuplot is not installed";
+  }
+  ScratchDirectory dir;
+  const ProcessResult study = RunProcess(
+      Options(QuickStudy(dir, {"--plot", dir.File("plot.pdf"), "--plot-size", "3.5x2.5in",
+                               "--font-size", "8", "--report", dir.File("r.html")})));
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
+  EXPECT_NE(ReadFile(dir.File("plot.pdf")).find("/MediaBox [ 0 0 252 180 ]"), std::string::npos);
+  const std::string page = ReadFile(dir.File("r.html"));
+  EXPECT_NE(page.find("viewBox=\"0 0 900 1320\""), std::string::npos);
+  EXPECT_EQ(page.find("width=\"3.5in\""), std::string::npos);
+  EXPECT_NE(page.find("font-size=\"11.00\""), std::string::npos);
+}
+
 // The best program's graph is drawn by dot in the format its name's
 // extension asks for, in any case, and is its DOT text for .dot, .gv or no
 // extension.

@@ -148,40 +148,37 @@ const RunsLayout& Checkpoint::FreshLayout() const {
 Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part, const Found& found,
                                     std::string* error) {
   const RunsFiles::Take take = [&](const RunRecord& run, const StudySettings&,
-                                   const RunPlace& place, std::string* refusal) {
+                                   const RunPlace& place) {
     const std::optional<std::uint64_t> at = place_of(run);
     if (!at || *at < part.begin || *at >= part.end) {
-      *refusal =
-          path_ + ":" + std::to_string(place.line) + ": seed " + std::to_string(run.seed) +
+      return Status::BadInput(
+          "seed " + std::to_string(run.seed) +
           (run.setup.empty() ? " is not among this study's seeds"
-                             : " of setup " + run.setup + " is not among this experiment's runs");
-      return false;
+                             : " of setup " + run.setup + " is not among this experiment's runs"));
     }
     const auto index = static_cast<std::size_t>(*at - part.begin);
     offsets_[index] = place.begin;
     lengths_[index] = static_cast<std::uint32_t>(place.end - place.begin);
     ++resumed_;
     found(index, run);
-    return true;
+    return Status::Ok();
   };
   RunsFiles scan = ExpectedRuns(settings_, setups_);
-  switch (scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take, error)) {
-    case RunsFiles::Outcome::kRead:
-      if (resumed_ == 0 && !scan.Headless() && HasSetupColumn(scan.Layout()) == setups_.empty()) {
-        *error = "the checkpoint " + path_ + " was begun by " +
-                 (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment");
-        return Opened::kRefused;
-      }
-      return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
-    case RunsFiles::Outcome::kRefused:
-      return Opened::kRefused;
-    case RunsFiles::Outcome::kFailed:
-      *error = Reason("read", path_);
-      return Opened::kFailed;
-    case RunsFiles::Outcome::kStopped:
-      break;
+  const Status read = scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take);
+  if (read.IsStopped()) {
+    return Opened::kStopped;
   }
-  return Opened::kStopped;
+  if (!read.ok()) {
+    const bool refused = read.ExitStatus() == kExitBadInput;
+    *error = refused ? read.Message() : Reason("read", path_);
+    return refused ? Opened::kRefused : Opened::kFailed;
+  }
+  if (resumed_ == 0 && !scan.Headless() && HasSetupColumn(scan.Layout()) == setups_.empty()) {
+    *error = "the checkpoint " + path_ + " was begun by " +
+             (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment");
+    return Opened::kRefused;
+  }
+  return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
 }
 
 bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
@@ -252,8 +249,7 @@ bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) 
   }
   std::vector<RunRecord> runs;
   StudySettings read;
-  CsvFault fault;
-  if (!ReadRunsCsv(RunsCsvHeader(layout_) + *rows, &runs, &read, &fault) || runs.size() != 1) {
+  if (!ReadRunsCsv(RunsCsvHeader(layout_) + *rows, &runs, &read).ok() || runs.size() != 1) {
     errno = EIO;
     return Fail("read", error);
   }

@@ -291,6 +291,7 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain(error + " (see --help)");
     return kExitBadInput;
   }
+  files->plot_look = {options.plot_size, options.font_size};
   if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();

@@ -25,6 +25,9 @@ struct StudyFiles {
   std::unique_ptr<PendingFile> dot;
   std::unique_ptr<PendingFile> algorithms;
   std::unique_ptr<PendingFile> report;
+  // How the plot's file is drawn, by --plot-size and --font-size; the
+  // report's copy of the plot keeps the screen's look.
+  PictureLook plot_look;
 
   // Readies every file for its commit: those replaced first, then those
   // written in place, so that a device is written only once everything
@@ -85,7 +88,7 @@ bool NamesGzip(const std::string& path);
 // nothing created: 2 for a name that cannot be used (aliases, a missing
 // directory, a directory, no permission), a plot or report without gnuplot,
 // or a plot or report whose extension asks for a format it is not made in
-// (a plot is SVG, PNG or PDF, a report HTML, a graph the DOT text or a
+// (a plot is SVG, PNG or PDF, a report HTML or none, a graph the DOT text or a
 // picture that dot draws), a checkpoint named as a gzip file, or a graph
 // picture without dot; 1 for a
 // filesystem that refuses (read-only, full, out of inodes) or a standard

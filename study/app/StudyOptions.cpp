@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -227,6 +228,13 @@ bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& readi
   return ParseShard(text, reading.options, reading.error);
 }
 
+// The range of a print size's sides: "0.5 to 40 in".
+std::string PrintInchesText() {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g to %g in", kMinPrintInches, kMaxPrintInches);
+  return text;
+}
+
 // "512M": bytes, or kibibytes, mebibytes or gibibytes with K, M or G.
 bool ParseSize(const std::string& text, std::uint64_t* bytes) {
   const std::string units = "KMG";
@@ -245,6 +253,16 @@ bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Readi
   if (!ParseSize(text, &(reading.options->*value.field))) {
     *reading.error = std::string("--") + row.name +
                      " wants a number of bytes, with an optional K, M or G, not '" + text + "'";
+    return false;
+  }
+  return true;
+}
+
+bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
+  reading.options->plot_size = PrintSizeNamed(text);
+  if (!reading.options->plot_size) {
+    *reading.error = std::string("--") + row.name + " wants WxH in in, cm or mm (3.5x2.5in), " +
+                     "each side from " + PrintInchesText() + ", not '" + text + "'";
     return false;
   }
   return true;
@@ -584,6 +602,8 @@ const Fields& QuotedFields() {
        to_string(kMinEquivalenceLength) + " to " + to_string(kMaxEquivalenceLength)},
       {"min_worker_memory", MemoryText(kMinWorkerMemory)},
       {"picture_extensions", PictureExtensions()},
+      {"print_inches", PrintInchesText()},
+      {"print_dpi", to_string(kPrintDpi)},
       {"graph_pictures", GraphPictureExtensions()},
       {"graph_texts", GraphTextExtensions()},
   };
@@ -695,6 +715,15 @@ const OptionRow kOptionRows[] = {
      kNone, kOut, nullptr,
      "draw the summary as an SVG, PNG or PDF picture, by\n"
      "the name's extension: {picture_extensions}"},
+    {"plot-size", 0, PrintSizeValue{}, "WxH", kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
+     "draw the plot at this size on paper, with its unit:\n"
+     "3.5x2.5in, 9x6cm or 90x60mm, each side from {print_inches}\n"
+     "(a PNG at {print_dpi} pixels per inch; default: a size for\n"
+     "the screen)"},
+    {"font-size", 0, NumberValue{&O::font_size, kMinFontPoints, kMaxFontPoints}, "PT",
+     kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
+     "draw the plot's text at PT points, {low} to {high}\n"
+     "(default {default})"},
     {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
      nullptr,
      "write the best final program as a Graphviz graph, with\n"

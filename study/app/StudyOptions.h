@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Run.h"
 #include "app/SeedList.h"
 #include "record/RunRecord.h"
+#include "report/Plot.h"
 
 namespace study {
 
@@ -33,20 +35,22 @@ struct StudyOptions {
   // unless kCompare, and then neither is.
   std::vector<std::string> compare;
   std::vector<std::string> against;
-  std::uint64_t shard = 0;           // the part of the seed list to run, from 0
-  std::uint64_t shards = 1;          // the parts the list is cut into; 1: the whole list
-  std::string checkpoint;            // empty: none kept
-  std::string experiment;            // the setups' file; empty: one setup, of `settings`
-  std::string runs_csv;              // empty: not written
-  std::string summary_csv;           // empty: not written
-  std::string plot;                  // empty: not drawn
-  std::string dot;                   // empty: not written
-  std::string algorithms_csv;        // empty: not written
-  unsigned trace_seed = 0;           // meaningful for kTrace
-  std::vector<int> trace_list;       // the list a trace sorts: a permutation of 0 to L - 1
-  std::string report;                // empty: not written
-  std::uint64_t worker_memory = 0;   // bytes each worker may hold; 0: its share of the machine's
-  std::vector<std::string> command;  // the words of the command line, for the report
+  std::uint64_t shard = 0;             // the part of the seed list to run, from 0
+  std::uint64_t shards = 1;            // the parts the list is cut into; 1: the whole list
+  std::string checkpoint;              // empty: none kept
+  std::string experiment;              // the setups' file; empty: one setup, of `settings`
+  std::string runs_csv;                // empty: not written
+  std::string summary_csv;             // empty: not written
+  std::string plot;                    // empty: not drawn
+  std::optional<PrintSize> plot_size;  // none: each picture's own size on screen
+  int font_size = kDefaultFontPoints;  // the plot's, in points
+  std::string dot;                     // empty: not written
+  std::string algorithms_csv;          // empty: not written
+  unsigned trace_seed = 0;             // meaningful for kTrace
+  std::vector<int> trace_list;         // the list a trace sorts: a permutation of 0 to L - 1
+  std::string report;                  // empty: not written
+  std::uint64_t worker_memory = 0;     // bytes each worker may hold; 0: its share of the machine's
+  std::vector<std::string> command;    // the words of the command line, for the report
 };
 
 // The kinds of value an option takes, each naming the field it sets.
@@ -77,6 +81,8 @@ struct SizeValue {
 };
 // A permutation: sets `trace_list`.
 struct TraceListValue {};
+// A print size, "3.5x2.5in" (see PrintSizeNamed): sets `plot_size`.
+struct PrintSizeValue {};
 // A setting: its field, values, default and help are those of its row.
 struct SettingRowValue {
   const SettingRow* row;
@@ -103,7 +109,7 @@ struct FilesValue {
 };
 using OptionValue = std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue,
                                  ShardValue, TraceListValue, SettingRowValue, SettingPairValue,
-                                 FileValue, FilesValue, SizeValue>;
+                                 FileValue, FilesValue, SizeValue, PrintSizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;

@@ -35,8 +35,8 @@ Status WriteGraph(const StudyResults& results, const std::unique_ptr<PendingFile
   return file->Write(*picture);
 }
 
-Status DrawPlotFile(const StudyResults& results, PendingFile& plot) {
-  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target())});
+Status DrawPlotFile(const StudyResults& results, PendingFile& plot, const PictureLook& look) {
+  const Status drawn = results.plot({plot.Descriptor(), PlotFormat(plot.Target()), look});
   if (!drawn.ok()) {
     return Status::Failed("cannot draw " + plot.Target() + ": " + FirstLine(drawn.Message()));
   }
@@ -66,7 +66,7 @@ Status WriteFiles(const StudyResults& results, const StudyFiles& files) {
     return status;
   }
   if (files.plot != nullptr) {
-    if (Status status = DrawPlotFile(results, *files.plot); !status.ok()) {
+    if (Status status = DrawPlotFile(results, *files.plot, files.plot_look); !status.ok()) {
       return status;
     }
   }
@@ -100,11 +100,12 @@ Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take) {
-  std::string error;
-  if (!ReadMergeFiles(paths, take, &error)) {
-    return CaughtStopSignal() != 0 ? Status::Stopped(CaughtStopSignal()) : Status::BadInput(error);
+  Status status = ReadMergeFiles(paths, take);
+  // A stop outranks a refusal: the process ends by the signal either way.
+  if (!status.ok() && CaughtStopSignal() != 0) {
+    return Status::Stopped(CaughtStopSignal());
   }
-  return Status::Ok();
+  return status;
 }
 
 Status ReadRunFiles(const std::vector<std::string>& paths, std::optional<SummaryCounts>* counts) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "posix/Status.h"
 #include "record/RunRecord.h"
 #include "report/StudyCsv.h"
 
@@ -40,20 +41,15 @@ struct RunPlace {
 // of a million runs small.
 class RunsFiles {
  public:
-  enum class Outcome {
-    kRead,
-    kRefused,  // `*error` is one phrase: "FILE:LINE: ..."
-    kFailed,   // a read failed, with errno set
-    kStopped,  // a stop signal was caught while a read waited
-  };
   // How a file may end. kCutTail is a checkpoint's: a last run left
   // incomplete, its last line cut or not, is no part of the file, and an
   // empty file or a cut header holds no runs.
   enum class Tail { kWhole, kCutTail };
   // Takes a whole run of the file being read, with the settings every run
-  // has; false refuses it, with `*refusal` one phrase "FILE:LINE: ...".
-  using Take = std::function<bool(const RunRecord& run, const StudySettings& settings,
-                                  const RunPlace& place, std::string* refusal)>;
+  // has; a failure refuses it, its message one phrase that the refusal
+  // places at the run's first row.
+  using Take = std::function<Status(const RunRecord& run, const StudySettings& settings,
+                                    const RunPlace& place)>;
 
   // Every run must have `settings`, which the refusals call `source`
   // ("this study"); without them the first run read decides, and its
@@ -65,9 +61,12 @@ class RunsFiles {
   RunsFiles(const std::map<std::string, StudySettings>& setups, const std::string& source);
 
   // Reads the per-run file `name` from `fd`, which it does not own, handing
-  // each run to `take` as soon as it is read. Runs handed on before a
-  // refusal stay handed on.
-  Outcome Read(const std::string& name, int fd, Tail tail, const Take& take, std::string* error);
+  // each run to `take` as soon as it is read. Fails with bad input, one
+  // phrase "FILE:LINE: ...", for a file refused; failed, with errno set and
+  // the message "cannot read FILE: ...", when a read fails; stopped when a
+  // stop signal is caught while a read waits. Runs handed on before then
+  // stay handed on.
+  Status Read(const std::string& name, int fd, Tail tail, const Take& take);
 
   // Of the last file read: whether it held no header (see kCutTail), its
   // columns when it did, and the offset after its header or its last whole
@@ -77,12 +76,17 @@ class RunsFiles {
   std::uint64_t KeptEnd() const { return kept_end_; }
 
  private:
-  Outcome Lines(int fd, Tail tail, RunsCsvReader* reader);
+  // The reader's status, its own fault placed at its line; a refusal of
+  // RunsFiles' own or the taker's is placed already.
+  Status Placed(const RunsCsvReader& reader, const Status& status) const;
+  Status Lines(int fd, Tail tail, RunsCsvReader* reader);
   // At the end of the file, after a last line without its end when `cut`.
-  Outcome Finish(bool cut, Tail tail, const std::string& line, RunsCsvReader* reader);
-  Outcome TooLong(RunsCsvReader* reader);
-  bool Accept(const RunsCsvReader& reader, const RunRecord& run, std::size_t line,
-              const Take& take);
+  Status Finish(bool cut, Tail tail, const std::string& line, RunsCsvReader* reader);
+  Status TooLong(RunsCsvReader* reader);
+  // Refuses, placed at `line` of the file being read.
+  Status Refuse(std::size_t line, const std::string& what);
+  Status Accept(const RunsCsvReader& reader, const RunRecord& run, std::size_t line,
+                const Take& take);
   std::string Where(std::size_t file, std::size_t line) const;
 
   // What the runs of one setup must have, and where each seed was first
@@ -93,8 +97,8 @@ class RunsFiles {
     std::unordered_map<unsigned, std::uint64_t> seen;
   };
   // Finds the expectations of the run's setup, or makes them from `read`;
-  // null, with `refusal_` set, when the run cannot stand with those read.
-  Expected* ExpectedOf(const RunRecord& run, const StudySettings& read, std::size_t line);
+  // a refusal saying why not when the run cannot stand with those read.
+  StatusOr<Expected*> ExpectedOf(const RunRecord& run, const StudySettings& read, std::size_t line);
 
   bool fixed_;  // whether the settings were given, so no setup is added
   std::map<std::string, Expected> expected_;  // by setup, "" for a study's runs
@@ -104,7 +108,7 @@ class RunsFiles {
   RunsLayout layout_;
   std::uint64_t kept_end_ = 0;
   std::uint64_t line_end_ = 0;  // the offset after the line being read
-  std::string refusal_;
+  bool placed_ = false;         // whether a refusal was placed by Refuse
 };
 
 // Reads the per-run files of several studies as the runs of one: the runs
@@ -112,14 +116,13 @@ class RunsFiles {
 // handed to `take` with the files' settings as soon as it is read. A file of
 // the header line alone holds no runs and is accepted.
 //
-// Returns false, with `*error` one phrase that begins "FILE:LINE: " or, for
-// a file that cannot be read, "cannot read FILE", when a file cannot be
-// read or RunsFiles refuses it; and with `*error` empty when a stop signal
-// is caught while a read waits. Runs handed on before then stay handed on.
+// Fails with bad input, one phrase that begins "FILE:LINE: " or, for a file
+// that cannot be read, "cannot read FILE", when a file cannot be read or
+// RunsFiles refuses it; stopped when a stop signal is caught while a read
+// waits. Runs handed on before then stay handed on.
 // REQUIRES: `files` is not empty.
 using MergeTaker = std::function<void(const RunRecord& run, const StudySettings& settings)>;
-bool ReadMergeFiles(const std::vector<std::string>& files, const MergeTaker& take,
-                    std::string* error);
+Status ReadMergeFiles(const std::vector<std::string>& files, const MergeTaker& take);
 
 }  // namespace study
 

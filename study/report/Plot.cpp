@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -46,6 +49,18 @@ class ScratchText {
 };
 
 std::string DeviceName(int fd) { return "/dev/fd/" + std::to_string(fd); }
+
+// "3.5", "12" or ".5" as a number: digits with at most one point, no sign
+// or exponent; none for anything else.
+std::optional<double> PlainDecimal(const std::string& text) {
+  const bool digits = text.find_first_not_of("0123456789.") == std::string::npos &&
+                      text.find_first_of("0123456789") != std::string::npos &&
+                      std::count(text.begin(), text.end(), '.') <= 1;
+  if (!digits) {
+    return std::nullopt;
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
 
 std::string WithoutTrailingNewlines(std::string text) {
   while (!text.empty() && text.back() == '\n') {
@@ -89,27 +104,92 @@ bool WholePicture(const Picture& picture) {
   return tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0;
 }
 
-// The definition of picture_terminal(width, height) for the format, ahead
-// of every script. The cairo terminals take the SVG's size in pixels as
+constexpr double kPointsPerInch = 72;
+// How much larger than the text a picture's headings are, in points.
+constexpr int kHeadingPoints = 3;
+
+// `format` filled in with numbers, as snprintf does; short texts only.
+template <typename... Numbers>
+std::string Printf(const char* format, Numbers... numbers) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, numbers...);
+  return text;
+}
+
+// The command that sets the picture's terminal, whose text gnuplot's
+// sprintf completes with the script's own size, w and h, where no print
+// size is asked. The cairo terminals take the SVG's size in pixels as
 // PNG's and as PDF's in points, and the PDF's fonts and lines are kept at
 // the scale of the others' (pdfcairo halves both by default), so that the
-// three formats look alike.
-std::string TerminalDefinition(PictureFormat format) {
-  const std::string look = " enhanced font 'sans,11' background rgb 'white'";
-  std::string command;
-  switch (format) {
+// three formats look alike; at a print size the PNG's pixels are
+// kPrintDpi to the inch, and its fonts and lines scaled by as much.
+std::string TerminalCommand(const Picture& picture) {
+  const std::string look = " enhanced font 'sans," + std::to_string(picture.look.font_points) +
+                           "' background rgb 'white'";
+  const std::optional<PrintSize>& size = picture.look.size;
+  switch (picture.format) {
     case PictureFormat::kSvg:
-      command = "sprintf(\"set terminal svg size %d,%d dynamic" + look + "\", w, h)";
-      break;
+      if (size) {
+        return "\"set terminal svg size " +
+               Printf("%.0f,%.0f", size->width * kPointsPerInch, size->height * kPointsPerInch) +
+               " dynamic" + look + "\"";
+      }
+      return "sprintf(\"set terminal svg size %d,%d dynamic" + look + "\", w, h)";
     case PictureFormat::kPng:
-      command = "sprintf(\"set terminal pngcairo size %d,%d" + look + "\", w, h)";
-      break;
+      if (size) {
+        const double scale = kPrintDpi / kPointsPerInch;
+        return "\"set terminal pngcairo size " +
+               Printf("%.0f,%.0f", size->width * kPrintDpi, size->height * kPrintDpi) +
+               Printf(" fontscale %.4f linewidth %.4f", scale, scale) + look + "\"";
+      }
+      return "sprintf(\"set terminal pngcairo size %d,%d" + look + "\", w, h)";
     case PictureFormat::kPdf:
-      command = "sprintf(\"set terminal pdfcairo size %.4fin,%.4fin fontscale 1 linewidth 2" +
-                look + "\", w / 72.0, h / 72.0)";
+      if (size) {
+        return "\"set terminal pdfcairo size " +
+               Printf("%.4fin,%.4fin", size->width, size->height) + " fontscale 1 linewidth 2" +
+               look + "\"";
+      }
       break;
   }
-  return "picture_terminal(w, h) = " + command + "\n";
+  return "sprintf(\"set terminal pdfcairo size %.4fin,%.4fin fontscale 1 linewidth 2" + look +
+         "\", w / 72.0, h / 72.0)";
+}
+
+// What every script finds defined ahead of it: picture_terminal(w, h) for
+// the picture, heading_font, the font of its headings, and log_tics(axis), the command that labels
+// a logarithmic axis at 1, 2 and 5 times each power of ten, in plain numbers below 1000 and as 10³,
+// 2·10³, 5·10³ from there on.
+std::string Prelude(const Picture& picture) {
+  return "picture_terminal(w, h) = " + TerminalCommand(picture) + "\nheading_font = \"," +
+         std::to_string(picture.look.font_points + kHeadingPoints) +
+         "\"\n"
+         "superscripts = \"⁰ ¹ ² ³ ⁴ ⁵ ⁶ ⁷ ⁸ ⁹\"\n"
+         "superscript(n) = (n >= 10 ? superscript(int(n / 10)) : \"\") . "
+         "word(superscripts, n % 10 + 1)\n"
+         "power_label(m, d) = d < 3 ? sprintf(\"%d\", m * 10**d) : "
+         "(m == 1 ? \"\" : sprintf(\"%d·\", m)) . \"10\" . superscript(d)\n"
+         "log_tics(axis) = sprintf(\"set %stics (); do for [d = 0:18] { do for [m in \\\"1 2 "
+         "5\\\"] "
+         "{ set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }\", axis, axis)\n";
+}
+
+// Gives the SVG file drawn at a print size its width and height in inches,
+// which gnuplot's svg terminal, sized in its user units, leaves out.
+Status SetSvgSize(const Picture& picture) {
+  std::string svg;
+  if (lseek(picture.fd, 0, SEEK_SET) != 0 || !ReadAll(picture.fd, &svg)) {
+    return Status::Failed(std::string("cannot read the picture back: ") + std::strerror(errno));
+  }
+  const std::size_t start = svg.find("<svg");
+  if (start == std::string::npos) {
+    return Status::Failed("gnuplot wrote no <svg> element");
+  }
+  svg.insert(start + 4, Printf(" width=\"%gin\" height=\"%gin\"", picture.look.size->width,
+                               picture.look.size->height));
+  if (lseek(picture.fd, 0, SEEK_SET) != 0 || !WriteAll(picture.fd, svg)) {
+    return Status::Failed(std::string("cannot size the picture: ") + std::strerror(errno));
+  }
+  return Status::Ok();
 }
 
 // "5–9", as the plot's titles name lengths; empty for no lengths.
@@ -146,7 +226,7 @@ Status RunGnuplot(std::string_view script, const std::vector<std::string>& data,
   inherited.push_back(picture.fd);
   argv.insert(argv.end(), words.begin(), words.end());
   const StatusOr<ChildResult> ran =
-      RunChild(gnuplot, argv, TerminalDefinition(picture.format) + std::string(script), inherited);
+      RunChild(gnuplot, argv, Prelude(picture) + std::string(script), inherited);
   if (!ran.ok()) {
     return ran.status();
   }
@@ -155,9 +235,11 @@ Status RunGnuplot(std::string_view script, const std::vector<std::string>& data,
     return Status::Failed("gnuplot was stopped by a signal");
   }
   if (result.exited && result.status == 0) {
-    return WholePicture(picture)
-               ? Status::Ok()
-               : Status::Failed("gnuplot left the picture incomplete (is the disk full?)");
+    if (!WholePicture(picture)) {
+      return Status::Failed("gnuplot left the picture incomplete (is the disk full?)");
+    }
+    return picture.format == PictureFormat::kSvg && picture.look.size ? SetSvgSize(picture)
+                                                                      : Status::Ok();
   }
   const std::string said = WithoutTrailingNewlines(result.err);
   return Status::Failed("gnuplot " + DescribeChildEnd(result.wait_status) +
@@ -186,6 +268,34 @@ std::optional<PictureFormat> PictureFormatNamed(const std::string& extension) {
     if (extension == name) {
       return format;
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<PrintSize> PrintSizeNamed(const std::string& text) {
+  const std::pair<const char*, double> kUnits[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}};
+  for (const auto& [unit, per_inch] : kUnits) {
+    const std::size_t length = std::strlen(unit);
+    if (text.size() <= length || text.compare(text.size() - length, length, unit) != 0) {
+      continue;
+    }
+    const std::string sides = text.substr(0, text.size() - length);
+    const std::size_t cross = sides.find('x');
+    if (cross == std::string::npos) {
+      return std::nullopt;
+    }
+    const std::optional<double> width = PlainDecimal(sides.substr(0, cross));
+    const std::optional<double> height = PlainDecimal(sides.substr(cross + 1));
+    if (!width || !height) {
+      return std::nullopt;
+    }
+    const PrintSize size{*width / per_inch, *height / per_inch};
+    for (const double side : {size.width, size.height}) {
+      if (side < kMinPrintInches || side > kMaxPrintInches) {
+        return std::nullopt;
+      }
+    }
+    return size;
   }
   return std::nullopt;
 }

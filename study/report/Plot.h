@@ -33,17 +33,50 @@ namespace study {
 // the few definitions it asks for.
 //
 // Every script sets its terminal by `eval picture_terminal(WIDTH, HEIGHT)`,
-// its size in SVG pixels, a function this unit defines ahead of the script
-// for the picture's format.
+// its own size in SVG pixels, a function this unit defines ahead of the
+// script for the picture's format and look, and labels a logarithmic axis
+// by `eval log_tics(AXIS)`, "1 2 5 10 ... 500 10³ 2·10³ ...", defined there too.
 
 // The formats a picture is drawn in: SVG by gnuplot's svg terminal, PNG
 // and PDF by its cairo terminals, at the same size and font.
 enum class PictureFormat { kSvg, kPng, kPdf };
 
-// A file open for a picture, and the format to draw it in.
+// A picture's size on paper, in inches, each side from kMinPrintInches to
+// kMaxPrintInches.
+struct PrintSize {
+  double width;
+  double height;
+};
+constexpr double kMinPrintInches = 0.5;
+constexpr double kMaxPrintInches = 40;
+
+// A print size written "WxH" and a unit, "in", "cm" or "mm": "3.5x2.5in",
+// "9x6cm"; none for anything else or a side out of range.
+std::optional<PrintSize> PrintSizeNamed(const std::string& text);
+
+// A picture drawn at a print size has that size in every format: an SVG
+// of that width and height, whose user unit is the point; a PNG of
+// kPrintDpi pixels per inch, its fonts and lines scaled to match; a PDF
+// page of that many points (72 to the inch).
+constexpr int kPrintDpi = 300;
+
+// The font size pictures are drawn in unless asked otherwise, in points
+// (SVG user units), and the range a request may take.
+constexpr int kDefaultFontPoints = 11;
+constexpr int kMinFontPoints = 4;
+constexpr int kMaxFontPoints = 48;
+
+// How a picture is drawn beside its format.
+struct PictureLook {
+  std::optional<PrintSize> size;  // none: the script's own size, in SVG pixels
+  int font_points = kDefaultFontPoints;
+};
+
+// A file open for a picture, and the format and look to draw it in.
 struct Picture {
   int fd;  // open for reading and writing, above 2; gnuplot reopens and truncates it
   PictureFormat format;
+  PictureLook look = {};
 };
 
 // The format that a file name's extension asks for, given in lower case

@@ -203,12 +203,12 @@ bool HasSetupColumn(const RunsLayout& layout) {
   return std::find(layout.begin(), layout.end(), SetupColumn()) != layout.end();
 }
 
-bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault) {
+StatusOr<RunsLayout> ReadRunsHeader(const std::string& line) {
   const std::vector<std::string>& names = ColumnNames();
   std::vector<bool> named(names.size(), false);
   std::vector<std::string> unknown;
   std::vector<std::string> twice;
-  layout->clear();
+  RunsLayout layout;
   for (const std::string& cell : Split(line, ',')) {
     const auto at = std::find(names.begin(), names.end(), cell);
     if (at == names.end()) {
@@ -220,23 +220,27 @@ bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fa
       twice.push_back(QuotedCell(cell));
     }
     named[column] = true;
-    layout->push_back(column);
+    layout.push_back(column);
   }
   const std::vector<std::string> missing = MissingColumns(named);
   const std::optional<std::size_t> later = LaterThanChecksum(named);
   if (!named[kSeed]) {
-    *fault = kNotRunsFile;
-  } else if (!unknown.empty()) {
-    *fault = Listed("unknown column", unknown);
-  } else if (!twice.empty()) {
-    *fault = Listed("twice the column", twice);
-  } else if (!missing.empty()) {
-    *fault = Listed("no column", missing);
-  } else if (later) {
-    *fault = "no column 'checksum', which every file with the column " +
-             QuotedCell(ColumnName(*later)) + " has: the header is damaged";
+    return Status::BadInput(kNotRunsFile);
   }
-  return unknown.empty() && twice.empty() && missing.empty() && named[kSeed] && !later;
+  if (!unknown.empty()) {
+    return Status::BadInput(Listed("unknown column", unknown));
+  }
+  if (!twice.empty()) {
+    return Status::BadInput(Listed("twice the column", twice));
+  }
+  if (!missing.empty()) {
+    return Status::BadInput(Listed("no column", missing));
+  }
+  if (later) {
+    return Status::BadInput("no column 'checksum', which every file with the column " +
+                            QuotedCell(ColumnName(*later)) + " has: the header is damaged");
+  }
+  return layout;
 }
 
 std::string RunsCsvHeader(const RunsLayout& layout) {
@@ -550,17 +554,23 @@ bool RunsCsvReader::Row(const std::string& text) {
 
 bool RunsCsvReader::EndRun() {
   ++runs_;
-  const bool taken = run_(current_, first_line_);
+  Status taken = run_(current_, first_line_);
   current_ = RunRecord();
   crc_ = 0;
-  return taken;
+  if (!taken.ok()) {
+    fault_ = std::move(taken);
+    return false;
+  }
+  return true;
 }
 
 bool RunsCsvReader::Header(const std::string& text) {
-  std::string what;
-  if (!ReadRunsHeader(text, &layout_, &what)) {
-    return Fail(what);
+  StatusOr<RunsLayout> layout = ReadRunsHeader(text);
+  if (!layout.ok()) {
+    fault_ = std::move(layout).status();
+    return false;
   }
+  layout_ = *std::move(layout);
   summed_ = SummedColumns(layout_);
   defaults_.assign(ColumnNames().size(), std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
@@ -695,79 +705,85 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
   return text;
 }
 
-RunsCsvReader::RunsCsvReader(RunTaker run, CsvFault* fault) : run_(std::move(run)), fault_(fault) {}
+RunsCsvReader::RunsCsvReader(RunTaker run) : run_(std::move(run)) {}
 
 bool RunsCsvReader::Fail(const std::string& what) {
-  fault_->line = line_;
-  fault_->what = what;
+  fault_ = Status::BadInput(what);
   return false;
 }
 
-bool RunsCsvReader::Line(const std::string& text) {
+Status RunsCsvReader::Outcome(bool read) const { return read ? Status::Ok() : fault_; }
+
+Status RunsCsvReader::Line(const std::string& text) {
   ++line_;
   if (!text.empty() && text.back() == '\r') {
     const std::string line = text.substr(0, text.size() - 1);
-    return line_ == 1 ? Header(line) : Row(line);
+    return Outcome(line_ == 1 ? Header(line) : Row(line));
   }
-  return line_ == 1 ? Header(text) : Row(text);
+  return Outcome(line_ == 1 ? Header(text) : Row(text));
 }
 
-bool RunsCsvReader::CutLine(const std::string& text) {
+Status RunsCsvReader::CutLine(const std::string& text) {
   ++line_;
   if (line_ == 1 && !Header(text)) {
-    return false;
+    return fault_;
   }
-  return Fail("the line is cut short: it has no end of line");
+  return Outcome(Fail("the line is cut short: it has no end of line"));
 }
 
-bool RunsCsvReader::End() {
+Status RunsCsvReader::End() {
   if (line_ == 0) {
     line_ = 1;
-    return Fail(kNotRunsFile);
+    return Outcome(Fail(kNotRunsFile));
   }
   if (current_.generations.empty()) {
-    return true;
+    return Status::Ok();
   }
   const std::size_t held = current_.generations.size();
-  return Fail("seed " + std::to_string(current_.seed) + " stops at generation " +
-              std::to_string(held - 1) + " of " + std::to_string(settings_.generations));
+  return Outcome(Fail("seed " + std::to_string(current_.seed) + " stops at generation " +
+                      std::to_string(held - 1) + " of " + std::to_string(settings_.generations)));
 }
 
-bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings,
-                 CsvFault* fault) {
-  runs->clear();
-  RunsCsvReader reader(
-      [runs](const RunRecord& run, std::size_t) {
-        runs->push_back(run);
-        return true;
-      },
-      fault);
+namespace {
+
+// Reads every line of `text`, the last one perhaps without its end.
+Status ReadLines(const std::string& text, RunsCsvReader* reader) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string::npos) {
-      return reader.CutLine(text.substr(start));
+      return reader->CutLine(text.substr(start));
     }
-    if (!reader.Line(text.substr(start, end - start))) {
-      return false;
+    if (Status status = reader->Line(text.substr(start, end - start)); !status.ok()) {
+      return status;
     }
     start = end + 1;
   }
-  if (!reader.End()) {
-    return false;
+  return reader->End();
+}
+
+}  // namespace
+
+Status ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings) {
+  runs->clear();
+  RunsCsvReader reader([runs](const RunRecord& run, std::size_t) {
+    runs->push_back(run);
+    return Status::Ok();
+  });
+  if (const Status status = ReadLines(text, &reader); !status.ok()) {
+    return Status::BadInput(std::to_string(reader.Lines()) + ": " + status.Message());
   }
   if (reader.Settled()) {
     *settings = reader.Settings();
   }
-  return true;
+  return Status::Ok();
 }
 
 bool ReadRunRows(const std::string& rows, unsigned seed, const StudySettings& settings,
                  RunRecord* run) {
   std::vector<RunRecord> runs;
   StudySettings read;
-  CsvFault fault;
-  if (!ReadRunsCsv(RunsCsvHeader() + rows, &runs, &read, &fault) || runs.size() != 1 ||
+  if (!ReadRunsCsv(RunsCsvHeader() + rows, &runs, &read).ok() || runs.size() != 1 ||
       runs[0].seed != seed || CompareSettings(read, settings)) {
     return false;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/Status.h"
 #include "record/RunRecord.h"
 #include "report/Summary.h"
 
@@ -81,21 +82,14 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
 constexpr std::size_t kRunsHeaderLimit = 4096;
 
 // Reads a header line (without its end of line) into the file's layout.
-// Returns false, with `*fault` one phrase, for a line that names no seed
+// Bad input, its message one phrase, for a line that names no seed
 // column ("not a per-run file: ..."), names a column this program does not
 // know ("unknown column 'foo'"), names one twice, lacks a column other
 // than a setting's, the population's or the checksum, or lacks the checksum
 // while naming a column no file written before the checksum has (a setting
 // but population, generations and generality, the population's, the
 // setup): such a file lost its checksum, and is damaged, not old.
-bool ReadRunsHeader(const std::string& line, RunsLayout* layout, std::string* fault);
-
-// Where a per-run file is not what RunsCsv writes: the line, 1 being the
-// header, and what is wrong there, as a phrase.
-struct CsvFault {
-  std::size_t line = 0;
-  std::string what;
-};
+StatusOr<RunsLayout> ReadRunsHeader(const std::string& line);
 
 // Reads a per-run file line by line, as a stream, and hands each run on as
 // soon as its last row is read, so a reader holds one run at a time. The
@@ -103,8 +97,9 @@ struct CsvFault {
 // share reads back as the count it was printed from, which is exact for
 // every suite size. A file of its header line alone holds no runs and is
 // valid. A line may end in "\r\n" as well as "\n", as a file saved on
-// Windows has it. Each call returns false, with the fault set, for any text
-// RunsCsv would not write: a first line ReadRunsHeader refuses, a line
+// Windows has it. Each call fails for any text RunsCsv would not write,
+// with bad input whose message is one phrase saying what is wrong on line
+// Lines() (1 being the header): a first line ReadRunsHeader refuses, a line
 // without its end, a field missing or left over, a malformed or
 // out-of-range value, an average below its row's best, more distinct
 // trees than the population holds,
@@ -116,25 +111,25 @@ struct CsvFault {
 // its row's size or deeper than kMaxTreeLevels, a simplified program that
 // is misplaced, not whole, not of its stated size, larger than its tree,
 // deeper than kMaxTreeLevels, or present in some runs only
-// (the first run decides `Settings().simplify`); and when the taker refuses
-// a run. Once a call has returned false the reader is not to be used again.
+// (the first run decides `Settings().simplify`); and, with the taker's own
+// status, when the taker refuses a run. Once a call has failed the reader
+// is not to be used again.
 class RunsCsvReader {
  public:
-  // Takes a whole run and the line of its first row; false refuses it, and
-  // the taker then sets the fault itself.
-  using RunTaker = std::function<bool(const RunRecord& run, std::size_t first_line)>;
+  // Takes a whole run and the line of its first row; a failure refuses it,
+  // saying why and where itself.
+  using RunTaker = std::function<Status(const RunRecord& run, std::size_t first_line)>;
 
-  // `fault` is not owned and must outlive the reader.
-  RunsCsvReader(RunTaker run, CsvFault* fault);
+  explicit RunsCsvReader(RunTaker run);
 
   // The next line, without its "\n"; a "\r" before it is no part of the line.
-  bool Line(const std::string& text);
+  Status Line(const std::string& text);
   // A last line that has no end of line: always a fault, and the header's
   // own fault first when it is the first line.
-  bool CutLine(const std::string& text);
+  Status CutLine(const std::string& text);
   // After the last line: a fault for no lines at all or a run left
   // incomplete.
-  bool End();
+  Status End();
 
   // The lines read so far.
   std::size_t Lines() const { return line_; }
@@ -150,8 +145,10 @@ class RunsCsvReader {
  private:
   using Cells = std::vector<std::string>;  // a row's cells, in the order of RunsCsvHeader
 
-  // Records the fault on the line being read.
+  // Records the fault on the line being read; false.
   bool Fail(const std::string& what);
+  // Ok when `read`, else the fault recorded.
+  Status Outcome(bool read) const;
   bool Header(const std::string& text);
   bool Row(const std::string& text);
   bool Arrange(const std::string& text, Cells* cells);
@@ -176,7 +173,7 @@ class RunsCsvReader {
   bool EndRun();
 
   const RunTaker run_;
-  CsvFault* const fault_;
+  Status fault_ = Status::Ok();  // the last fault recorded
   std::size_t line_ = 0;
   RunsLayout layout_;
   std::vector<bool> summed_;  // per column of RunsCsvHeader: whether the file has it
@@ -194,9 +191,9 @@ class RunsCsvReader {
 
 // Reads a whole per-run file's text with a RunsCsvReader into the records
 // and settings RunsCsv wrote it from; `*settings` is left as it was for a
-// file without runs. Returns false and sets `*fault` as the reader does.
-bool ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings,
-                 CsvFault* fault);
+// file without runs. Fails as the reader does, the message "LINE: " and
+// the reader's phrase.
+Status ReadRunsCsv(const std::string& text, std::vector<RunRecord>* runs, StudySettings* settings);
 
 // Reads the rows RunsCsvRows wrote for one run, as a worker sends them, into
 // `*run`. Returns false, leaving `*run` in no particular state, for anything

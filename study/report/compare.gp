@@ -9,7 +9,9 @@
 # never evaluated, so no name can run a command. Columns are read by their
 # header names. The caller defines, ahead of this script,
 # picture_terminal(WIDTH, HEIGHT), the command that sets the terminal of the
-# picture's format.
+# picture's format, heading_font, its headings' font, and log_tics(AXIS),
+# the command that labels a logarithmic axis. B's lines are dashed and A's solid, B's drawn narrower
+# over A's, so that where the two coincide both show.
 
 if (ARGC != 3) {
   print "usage: gnuplot -c compare.gp A.csv B.csv OUT.svg"
@@ -47,7 +49,7 @@ orange = '#d9711c'
 
 heading = sprintf("A: population %d, generations %d, %d runs; B: population %d, generations %d, %d runs", \
                   population_a, generations_a, runs_a, population_b, generations_b, runs_b)
-set multiplot layout 2,1 title heading font ',13'
+set multiplot layout 2,1 title heading font heading_font
 set lmargin 10
 set rmargin 3
 set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
@@ -61,11 +63,7 @@ first_b = STATS_min
 set logscale x
 set xrange [(first_a < first_b ? first_a : first_b):(programs_a > programs_b ? programs_a : programs_b)]
 set xlabel "programs evaluated per run, M (i + 1), on a logarithmic axis"
-set format x "%.0f"
-do for [decade = 0:10] {
-  set xtics add (sprintf("%.0f", 2 * 10**decade) 2 * 10**decade, \
-                 sprintf("%.0f", 5 * 10**decade) 5 * 10**decade)
-}
+eval log_tics("x")
 set style fill transparent solid 0.22 noborder
 
 set title "(a) Share of runs that reached a best score of 0 (95% Wilson intervals)"
@@ -75,11 +73,11 @@ set ytics 0,0.2,1
 set key right bottom
 plot a using "programs":"p_low":"p_high" with filledcurves fc rgb blue \
        title "A: P(solved), 95% interval", \
-     a using "programs":"p_solved" with linespoints lw 2 pt 7 ps 0.5 lc rgb blue \
+     a using "programs":"p_solved" with linespoints lw 3 pt 7 ps 0.5 lc rgb blue \
        title "A: P(solved)", \
      b using "programs":"p_low":"p_high" with filledcurves fc rgb orange \
        title "B: P(solved), 95% interval", \
-     b using "programs":"p_solved" with linespoints lw 2 pt 5 ps 0.5 lc rgb orange \
+     b using "programs":"p_solved" with linespoints lw 1.5 dt 2 pt 5 ps 0.5 lc rgb orange \
        title "B: P(solved)"
 
 set title "(b) Score of the best program over runs (lower is better)"
@@ -89,11 +87,11 @@ set ytics autofreq
 set key right top
 plot a using "programs":"best_q1":"best_q3" with filledcurves fc rgb blue \
        title "A: best score, q1–q3", \
-     a using "programs":"best_median" with linespoints lw 2 pt 7 ps 0.5 lc rgb blue \
+     a using "programs":"best_median" with linespoints lw 3 pt 7 ps 0.5 lc rgb blue \
        title "A: best score, median", \
      b using "programs":"best_q1":"best_q3" with filledcurves fc rgb orange \
        title "B: best score, q1–q3", \
-     b using "programs":"best_median" with linespoints lw 2 pt 5 ps 0.5 lc rgb orange \
+     b using "programs":"best_median" with linespoints lw 1.5 dt 2 pt 5 ps 0.5 lc rgb orange \
        title "B: best score, median"
 
 unset multiplot

@@ -7,7 +7,7 @@
 # The two file names arrive only as ARG1 and ARG2 and are used as strings,
 # never evaluated, so no name can run a command. The caller defines, ahead
 # of this script, picture_terminal(WIDTH, HEIGHT), the command that sets the
-# terminal of the picture's format. TRAINED and BEYOND name the
+# terminal of the picture's format, and heading_font, its headings' font. TRAINED and BEYOND name the
 # trained lengths and those beyond them ("5–9", "10–12"; BEYOND empty for
 # none), the defaults' without them, and are only put into titles. Columns are read by their
 # header names; empty generality columns mean the measure was off, and panel
@@ -46,7 +46,7 @@ green = '#2a9d4b'
 purple = '#7b4fa6'
 
 heading = sprintf("Study of %d runs over %d generations", runs, last_generation)
-set multiplot layout 4,1 title heading font ',14'
+set multiplot layout 4,1 title heading font heading_font
 set lmargin 10
 set rmargin 3
 set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
@@ -101,7 +101,7 @@ if (measured) {
        data using "generation":"beyond_median" with linespoints pi every lw 2 dt 2 pt 6 ps 0.6 \
          lc rgb purple title beyond_title
 } else {
-  set label 1 "generality not measured" at graph 0.5, 0.5 center font ',14'
+  set label 1 "generality not measured" at graph 0.5, 0.5 center font heading_font
   unset key
   plot NaN notitle
   unset label 1
