@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,33 @@ TEST(SearchSettingsEndToEndTest, AFunctionSetBuildsEveryTreeOfItsKindsAlone) {
     }
     EXPECT_EQ(trees, 6);
   }
+}
+
+// The largest population with the most test lists of the longest length:
+// the scores' sum passes what an int holds, their average does not, and the
+// replay and the study's per-run file agree on it.
+TEST(SearchSettingsEndToEndTest, TheLargestSettingsAverageTheirScoresExactly) {
+  const std::vector<std::string> largest = {"--population", "100000", "--generations", "1",
+                                            "--test-lists", "1000",   "--lengths",     "12-12",
+                                            "--passes",     "1"};
+  const ProcessResult replay = Study(With({"--replay", "1"}, largest));
+  ASSERT_EQ(ExitStatus(replay), 0) << replay.err;
+  int average = 0;
+  int best = 0;
+  ASSERT_EQ(std::sscanf(replay.out.c_str(), "Average: %d  Best: %d", &average, &best), 2)
+      << replay.out;
+  EXPECT_GE(average, best);
+  EXPECT_LE(average, 1000 * 66) << "1000 lists of 66 pairs at the most";
+
+  ScratchDirectory dir;
+  const std::string runs = dir.File("runs.csv");
+  const ProcessResult study =
+      Study(With(largest, {"--seeds", "1", "--generality", "0", "--runs-csv", runs}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  const std::vector<std::vector<std::string>> rows = Cells(ReadFile(runs));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[2][Column(rows[0], "average")], std::to_string(average));
+  EXPECT_EQ(rows[2][Column(rows[0], "best")], std::to_string(best));
 }
 
 // A per-run file of random search with a tournament of its own cannot come

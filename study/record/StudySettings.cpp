@@ -58,7 +58,7 @@ const SettingRow& RowOfField(const SearchField& field) {
 // The engine's fault in the rows' phrases.
 std::string FaultPhrase(const StudySettings& settings, const SettingsFault& fault) {
   using Rule = SettingsFault::Rule;
-  const std::string first = SettingPhrase(RowOfField(fault.first), settings);
+  std::string first = SettingPhrase(RowOfField(fault.first), settings);
   const std::string second = SettingPhrase(RowOfField(fault.second), settings);
   switch (fault.rule) {
     case Rule::kTooSmall:
