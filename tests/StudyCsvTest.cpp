@@ -154,6 +154,28 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   }
 }
 
+// One limit holds for the rows a study writes and the lines its readers
+// take: a row of the limit's length is written and read, one a byte longer
+// is neither.
+TEST(StudyCsvTest, TheWriterAndTheReaderShareOneLineLimit) {
+  const std::string longest(kRunsLineLimit, '1');
+  EXPECT_TRUE(RowsWithinLimit("17,0\n" + longest + "\n").ok());
+  const Status refused = RowsWithinLimit("17,0\n17,1\n" + longest + "1\n17,3\n");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.Message(), "its row of generation 2 is " + std::to_string(kRunsLineLimit + 1) +
+                                   " bytes, longer than the " + std::to_string(kRunsLineLimit) +
+                                   " a per-run file's line may be");
+
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  ExpectRefused({good + longest + "1\n", 6,
+                 "a line longer than " + std::to_string(kRunsLineLimit) + " bytes"});
+  ExpectRefused({std::string(kRunsHeaderLimit + 1, 's') + "\n", 1,
+                 "a line longer than " + std::to_string(kRunsHeaderLimit) + " bytes"});
+  // The limit's own length is a row like any other, refused for what it holds.
+  const std::size_t columns = Split(good.substr(0, good.find('\n')), ',').size();
+  ExpectRefused({good + longest + "\n", 6, "1 fields, not " + std::to_string(columns)});
+}
+
 // The longest name a setups file takes is the longest a per-run file does.
 TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
   RunRecord run = TwoRuns()[1];

@@ -9,6 +9,7 @@
 namespace study {
 
 const char kWorkerOutOfMemory[] = "out of memory";
+const char kWorkerRefusal[] = "refused: ";
 
 std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache) {
   try {
@@ -16,10 +17,22 @@ std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityC
     if (settings.simplify) {
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
-    return RunsCsvRows(record, settings);
+    std::string rows = RunsCsvRows(record, settings);
+    if (Status fits = RowsWithinLimit(rows); !fits.ok()) {
+      return kWorkerRefusal + fits.Message();
+    }
+    return rows;
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }
+}
+
+Status WorkerRefusal(const std::string& text) {
+  const std::string refusal = kWorkerRefusal;
+  if (text.compare(0, refusal.size(), refusal) != 0) {
+    return Status::Ok();
+  }
+  return Status::Failed(text.substr(refusal.size()));
 }
 
 Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& run_name) {
@@ -43,7 +56,9 @@ std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs) {
 
 Status OutOfMemory(const std::string& run, std::uint64_t limit) {
   if (!MemoryLimitIsOwn(limit)) {
-    throw std::bad_alloc();  // a limit the study was given, which it cannot name
+    // A limit the study was given, which it cannot name: the study ends as
+    // main ends it when memory runs out anywhere, "QuorvaneStudy: out of memory".
+    return Status::Failed("out of memory");
   }
   return Status::Failed(run + " ran out of memory (limit " + MemoryText(limit) + ")");
 }

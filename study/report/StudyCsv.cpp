@@ -680,6 +680,25 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
   return text;
 }
 
+std::string LongLine(std::size_t limit) {
+  return "a line longer than " + std::to_string(limit) + " bytes";
+}
+
+Status RowsWithinLimit(const std::string& rows) {
+  std::size_t generation = 0;
+  for (std::size_t start = 0; start < rows.size(); ++generation) {
+    const std::size_t end = rows.find('\n', start);
+    const std::size_t length = (end == std::string::npos ? rows.size() : end) - start;
+    if (length > kRunsLineLimit) {
+      return Status::Failed("its row of generation " + std::to_string(generation) + " is " +
+                            std::to_string(length) + " bytes, longer than the " +
+                            std::to_string(kRunsLineLimit) + " a per-run file's line may be");
+    }
+    start += length + 1;
+  }
+  return Status::Ok();
+}
+
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
   return RunsCsvRows(run, settings, CurrentRunsLayout());
 }
@@ -716,6 +735,10 @@ Status RunsCsvReader::Outcome(bool read) const { return read ? Status::Ok() : fa
 
 Status RunsCsvReader::Line(const std::string& text) {
   ++line_;
+  const std::size_t limit = line_ == 1 ? kRunsHeaderLimit : kRunsLineLimit;
+  if (text.size() > limit) {
+    return Outcome(Fail(LongLine(limit)));
+  }
   if (!text.empty() && text.back() == '\r') {
     const std::string line = text.substr(0, text.size() - 1);
     return Outcome(line_ == 1 ? Header(line) : Row(line));

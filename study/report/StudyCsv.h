@@ -80,6 +80,20 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
 // The longest header line a reader takes: room for every column of today
 // and as many again, so that garbage is refused after a few kilobytes.
 constexpr std::size_t kRunsHeaderLimit = 4096;
+// The longest row a per-run file holds, its end of line not counted: room
+// for a final tree of about 700,000 nodes. One limit for the writer and
+// every reader: a study refuses a run with a longer row before writing it
+// anywhere (RowsWithinLimit), and a reader refuses a longer line, so what
+// a study writes, its readers read.
+constexpr std::size_t kRunsLineLimit = std::size_t{4} << 20;
+
+// The refusal of a line longer than `limit`: "a line longer than 4096 bytes".
+std::string LongLine(std::size_t limit);
+
+// Ok when every row of `rows`, one run's as RunsCsvRows writes them, is
+// within kRunsLineLimit; otherwise failed, naming the first longer row's
+// generation and length.
+Status RowsWithinLimit(const std::string& rows);
 
 // Reads a header line (without its end of line) into the file's layout.
 // Bad input, its message one phrase, for a line that names no seed
