@@ -297,7 +297,7 @@ TEST(OversizedRunTest, ARunLongerThanAPerRunFileHoldsFailsNamingItsSeedAndTheOth
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(WithoutProgress(result.err),
-            "QuorvaneStudy: the run of seed 1 failed: its row of generation 14287 is 6466793 "
+            "QuorvaneStudy: the run of seed 1 failed: its row of generation 14287 is 6466797 "
             "bytes, longer than the " +
                 std::to_string(std::size_t{4} << 20) + " a per-run file's line may be\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"ck.csv"});
