@@ -150,6 +150,33 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
   }
 }
 
+// A log's progress lines name the setup of the first run not yet finished,
+// which the workers, handed the runs in order, are making.
+TEST(ExperimentTest, TheProgressLineSaysWhichSetupIsRunning) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(
+      dir, "control:\nrnd: --search random\nlong: --generations 7\n", {"--jobs", "1"});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::vector<std::string> names = {"control", "rnd", "long"};
+  const std::regex line("setup ([a-z]+), ([1-3]) of 3: runs ([0-9]+)/18, .*");
+  std::set<std::string> named;
+  int lines = 0;
+  for (const std::string& text : LinesOf(experiment.result.err)) {
+    std::smatch found;
+    if (!std::regex_match(text, found, line)) {
+      EXPECT_EQ(text.rfind("runs ", 0), 0U) << "an unnamed line only before any run: " << text;
+      continue;
+    }
+    ++lines;
+    const std::size_t first_unfinished = std::min<std::size_t>(std::stoul(found[3]), 17);
+    EXPECT_EQ(found[1].str(), names[first_unfinished / 6]) << text;
+    EXPECT_EQ(std::stoul(found[2]), first_unfinished / 6 + 1) << text;
+    named.insert(found[1]);
+  }
+  EXPECT_GE(lines, 10);
+  EXPECT_EQ(named, (std::set<std::string>{"control", "rnd", "long"}));
+}
+
 // Paired on the same seeds, a setup and its copy make the same runs: no
 // seed is solved by one alone and every difference of scores is 0.
 TEST(ExperimentTest, TheSameSetupTwiceGivesPValuesOfOneAndAnA12OfOneHalf) {

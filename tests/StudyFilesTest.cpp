@@ -75,9 +75,9 @@ TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     StudyOptions options;
     ASSERT_TRUE(Parse(c.args, &options));
-    std::string error;
-    EXPECT_EQ(CheckAliases(options, &error), c.message.empty());
-    EXPECT_EQ(error, c.message);
+    const Status status = CheckAliases(options);
+    EXPECT_EQ(status.ExitStatus(), c.message.empty() ? 0 : kExitBadInput);
+    EXPECT_EQ(status.Message(), c.message);
   }
 }
 

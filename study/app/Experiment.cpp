@@ -62,6 +62,12 @@ struct ExperimentRuns {
   std::string NameOf(std::size_t task) const {
     return SetupOf(task).name + " seed " + std::to_string(SeedOf(task));
   }
+  // What the progress line says runs while `task` is the first of the
+  // part's unfinished runs: "setup tournament7, 4 of 8".
+  std::string RunningText(std::size_t task) const {
+    return "setup " + SetupOf(task).name + ", " + std::to_string(task / seeds.size() + 1) + " of " +
+           std::to_string(setups.size());
+  }
 
   // Counts the run of `task`, whose setup it names.
   void Count(std::size_t task, const RunRecord& run) {
@@ -87,18 +93,22 @@ struct ExperimentRuns {
   bool Take(std::size_t task, RunRecord run) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    file_failed = !Write(task, run);
+    const Status written = Write(task, run);
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
-  bool Write(std::size_t task, const RunRecord& run) {
+  Status Write(std::size_t task, const RunRecord& run) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs ||
-           runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()),
-                     &error);
+    return runs ? runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()))
+                : Status::Ok();
   }
 };
 
@@ -119,14 +129,16 @@ Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* exp
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::OpenExperiment(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::OpenExperiment(
       options.checkpoint, experiment->setups, options.seeds, experiment->part,
       [experiment](std::size_t index, const RunRecord& run) {
         experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
-      },
-      &experiment->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  experiment->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
@@ -137,14 +149,8 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
     return status;
   }
   Checkpoint* checkpoint = experiment->checkpoint.get();
-  experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
-                           [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                             rows->clear();
-                             return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                    checkpoint->Rows(index, rows, why);
-                           });
-  std::string error;
-  return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  experiment->runs.emplace(files.runs.get(), experiment->PartSize(), HeldIn(checkpoint));
+  return experiment->runs->Flush();
 }
 
 // The tasks of the part that the checkpoint does not hold.
@@ -183,11 +189,17 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
     return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
            experiment->Take(task, std::move(run));
   };
-  calls.progress = [experiment, line, resumed](std::size_t done) {
+  calls.progress = [&tasks, experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
-      experiment->checkpoint->SyncIfDue(&experiment->error);
+      if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
+        experiment->error = synced.Message();
+      }
     }
-    line->Update(resumed + done);
+    // The pool hands the tasks out in order, so the first unfinished one
+    // is running, and its setup with it.
+    line->Update(
+        resumed + done,
+        tasks.empty() ? "" : experiment->RunningText(tasks[std::min(done, tasks.size() - 1)]));
   };
   calls.notice = [](const std::string& what) { Complain(what); };
   return calls;
@@ -227,10 +239,11 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     outcome.failure = experiment->error;
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (experiment->checkpoint != nullptr && !experiment->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (experiment->checkpoint != nullptr) {
+    if (Status synced = experiment->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
   }
   if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
     return Status::Failed(experiment->set_aside);

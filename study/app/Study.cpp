@@ -38,10 +38,6 @@ namespace study {
 
 namespace {
 
-// Thrown by the replay's observer to end a run whose report cannot be
-// written.
-struct OutputFailed {};
-
 // The graph of the program that stands for the study, with a comment that
 // says where it comes from.
 std::string BestProgramGraph(const SummaryCounts& counts) {
@@ -123,15 +119,20 @@ struct Progress {
   // or the per-run file's, which `error` names with its cause.
   bool Take(std::size_t index, const RunRecord& run) {
     counts.Add(run);
-    file_failed = !Write(index, run);
+    const Status written = Write(index, run);
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
-  bool Write(std::size_t index, const RunRecord& run) {
+  Status Write(std::size_t index, const RunRecord& run) {
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
+    return runs ? runs->Add(index, RunsCsvRows(run, counts.Settings())) : Status::Ok();
   }
 };
 
@@ -172,7 +173,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {
-      progress->checkpoint->SyncIfDue(&progress->error);
+      if (Status synced = progress->checkpoint->SyncIfDue(); !synced.ok()) {
+        progress->error = synced.Message();
+      }
     }
     line.Update(resumed + done);
   };
@@ -221,12 +224,14 @@ Status OpenCheckpoint(const StudyOptions& options, const SeedPart& part, Progres
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::Open(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::Open(
       options.checkpoint, options.settings, options.seeds, part,
-      [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); },
-      &progress->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  progress->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 // Starts the per-run file, when asked for, with its header and the rows of
@@ -239,14 +244,8 @@ Status StartRunsFile(const StudyFiles& files, std::size_t total, Progress* progr
     return status;
   }
   Checkpoint* checkpoint = progress->checkpoint.get();
-  progress->runs.emplace(files.runs.get(), total,
-                         [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                           rows->clear();
-                           return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                  checkpoint->Rows(index, rows, why);
-                         });
-  std::string error;
-  return progress->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  progress->runs.emplace(files.runs.get(), total, HeldIn(checkpoint));
+  return progress->runs->Flush();
 }
 
 // The seeds of the part still to run, none that the checkpoint holds.
@@ -295,10 +294,11 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
     return Status::Failed(progress->error);
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (progress->checkpoint != nullptr && !progress->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (progress->checkpoint != nullptr) {
+    if (Status synced = progress->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
   }
   if (outcome.kind == PoolOutcome::kDone && !progress->set_aside.empty()) {
     return Status::Failed(progress->set_aside);
@@ -329,21 +329,18 @@ PageOrigin MergeOrigin(const StudyOptions& options, const SummaryCounts& counts)
 
 }  // namespace
 
+// Once the report cannot be written, the run goes on to its end unprinted:
+// an observer has no way to end it, and a run costs as much as its report.
 Status ReplayRun(const StudyOptions& options) {
-  try {
-    RunEvolution(options.replay_seed, options.settings.Search(),
-                 [](int generation, int average, const Program& best) {
-                   if (generation > 0) {
-                     PrintGeneration(average, best);
-                   }
-                   if (!std::cout) {
-                     throw OutputFailed();
-                   }
-                 });
-  } catch (const OutputFailed&) {
-    return Status::Failed("cannot write the report to standard output");
-  }
-  return Status::Ok();
+  bool printed = true;
+  RunEvolution(options.replay_seed, options.settings.Search(),
+               [&printed](int generation, int average, const Program& best) {
+                 if (printed && generation > 0) {
+                   PrintGeneration(average, best);
+                 }
+                 printed = printed && static_cast<bool>(std::cout);
+               });
+  return printed ? Status::Ok() : Status::Failed("cannot write the report to standard output");
 }
 
 // Every early return drops the files opened: a PendingFile discards itself

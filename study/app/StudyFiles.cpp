@@ -174,7 +174,7 @@ std::string FilesWithoutRuns() {
   return text;
 }
 
-bool CheckAliases(const StudyOptions& options, std::string* error) {
+Status CheckAliases(const StudyOptions& options) {
   const std::vector<std::pair<std::string, std::string>> outputs = RequestedOutputs(options);
   std::vector<std::pair<std::string, std::string>> inputs;  // option, identity
   for (const auto& [option, file] : FilesOf(FileRole::kInput, options)) {
@@ -184,18 +184,17 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
     const std::string identity = FileIdentity(outputs[i].second);
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       if (identity == FileIdentity(outputs[j].second)) {
-        *error = outputs[i].first + " and " + outputs[j].first + " name the same file";
-        return false;
+        return Status::BadInput(outputs[i].first + " and " + outputs[j].first +
+                                " name the same file");
       }
     }
     for (const auto& [option, input] : inputs) {
       if (identity == input) {
-        *error = outputs[i].first + " names a file that " + option + " reads";
-        return false;
+        return Status::BadInput(outputs[i].first + " names a file that " + option + " reads");
       }
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 namespace {
@@ -286,10 +285,9 @@ int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
     Complain("cannot write the tables to standard output: " + std::string(std::strerror(EBADF)));
     return kExitFailed;
   }
-  std::string error;
-  if (!CheckAliases(options, &error)) {
-    Complain(error + " (see --help)");
-    return kExitBadInput;
+  if (Status status = CheckAliases(options); !status.ok()) {
+    Complain(status.Message() + " (see --help)");
+    return status.ExitStatus();
   }
   files->plot_look = {options.plot_size, options.font_size};
   if (Status status = OpenAll(options, files); !status.ok()) {

@@ -61,11 +61,11 @@ bool OutputsNeedRuns(const StudyOptions& options);
 // first: "--runs-csv and --checkpoint".
 std::string FilesWithoutRuns();
 
-// Refuses, setting `*error`, two outputs that name one file, and an output
+// Refuses, as bad input, two outputs that name one file, and an output
 // that names a file that an input option (--merge, --compare, --against,
 // --checkpoint) reads, under any spelling: through links, hard links, relative and
 // absolute names.
-bool CheckAliases(const StudyOptions& options, std::string* error);
+Status CheckAliases(const StudyOptions& options);
 
 // The extension of a file name's last part, after its last dot, in lower
 // case: "png" for "out/Plot.PNG"; empty when it has none, a leading dot

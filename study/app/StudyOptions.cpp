@@ -72,8 +72,7 @@ int AvailableProcessors() {
 
 StudyOptions Defaults() {
   StudyOptions defaults;
-  std::string unused;
-  SeedList::Parse(kDefaultSeeds, &defaults.seeds, &unused);
+  defaults.seeds = *SeedList::Parse(kDefaultSeeds);
   defaults.jobs = AvailableProcessors();
   defaults.trace_list = kDefaultTraceList;
   return defaults;
@@ -245,7 +244,13 @@ bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Readi
 }
 
 bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return SeedList::Parse(text, &reading.options->seeds, reading.error);
+  StatusOr<SeedList> seeds = SeedList::Parse(text);
+  if (!seeds.ok()) {
+    *reading.error = seeds.status().Message();
+    return false;
+  }
+  reading.options->seeds = *std::move(seeds);
+  return true;
 }
 
 bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {

@@ -56,7 +56,9 @@ std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs) {
 
 Status OutOfMemory(const std::string& run, std::uint64_t limit) {
   if (!MemoryLimitIsOwn(limit)) {
-    throw std::bad_alloc();  // a limit the study was given, which it cannot name
+    // A limit the study was given, which it cannot name: the study ends as
+    // main ends it when memory runs out anywhere, "QuorvaneStudy: out of memory".
+    return Status::Failed("out of memory");
   }
   return Status::Failed(run + " ran out of memory (limit " + MemoryText(limit) + ")");
 }

@@ -47,7 +47,7 @@ Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& 
 std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs);
 // How a pool that failed for want of memory ends: the run that ran out, as
 // `run` names it ("the run of seed 13"), against the limit `limit`; or, for
-// a limit the study was not given, exhausted memory as std::bad_alloc.
+// a limit the study was not given, kOutOfMemory, as the process says it.
 Status OutOfMemory(const std::string& run, std::uint64_t limit);
 
 }  // namespace study
