@@ -133,7 +133,10 @@ TEST(StudyFilesTest, OpeningRefusesBadNamesAsBadInputAndCreatesNothing) {
   ASSERT_TRUE(
       Parse({"--runs-csv", dir.File("runs.csv"), "--summary-csv", dir.File("no/s.csv")}, &options));
   StudyFiles files;
-  EXPECT_EQ(OpenStudyFiles(options, &files), 2);
+  const Status opened = OpenStudyFiles(options, &files);
+  EXPECT_EQ(opened.ExitStatus(), kExitBadInput);
+  EXPECT_EQ(opened.Message(),
+            "cannot create " + dir.File("no/s.csv") + ": No such file or directory (see --help)");
   EXPECT_EQ(files.runs, nullptr);
   EXPECT_TRUE(dir.Entries().empty());
 }

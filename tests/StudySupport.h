@@ -129,7 +129,7 @@ ChildOptions Options(std::vector<std::string> argv);
 // The study's standard output but for its title, which names how it ran.
 std::string WithoutFirstLine(const std::string& text);
 // Whether `line` is one of the progress lines a study writes when its
-// standard error is not a terminal.
+// standard error is not a terminal, an experiment's headed by its setup.
 bool IsProgressLine(const std::string& line);
 // A study's standard error without its progress lines.
 std::string WithoutProgress(const std::string& err);

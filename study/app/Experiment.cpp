@@ -20,6 +20,7 @@
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
+#include "app/WorkerRecord.h"
 #include "posix/ProgressLine.h"
 #include "record/Generality.h"
 #include "report/ExperimentTable.h"
@@ -90,10 +91,11 @@ struct ExperimentRuns {
 
   // A failure is the checkpoint's or the per-run file's, which `error`
   // names with its cause.
-  bool Take(std::size_t task, RunRecord run) {
+  // `rows` are the run's rows, when RowsWanted().
+  bool Take(std::size_t task, RunRecord run, std::string rows) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    const Status written = Write(task, run);
+    const Status written = Write(task, run, std::move(rows));
     file_failed = !written.ok();
     if (file_failed) {
       error = written.Message();
@@ -101,14 +103,17 @@ struct ExperimentRuns {
     return !file_failed;
   }
 
-  Status Write(std::size_t task, const RunRecord& run) {
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
+
+  Status Write(std::size_t task, const RunRecord& run, std::string rows) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
       Status appended = checkpoint->Append(index, run);
       return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return runs ? runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()))
-                : Status::Ok();
+    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
   }
 };
 
@@ -171,9 +176,11 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
   WorkerCalls calls;
   // The pool names a worker by what it hands over, the task's number here,
   // so the worker names itself again by the run it makes.
-  calls.task = [experiment, cache](unsigned task) {
+  const RunsLayout* layout = experiment->RowsWanted() ? &ExperimentRunsLayout() : nullptr;
+  calls.task = [experiment, cache, layout](unsigned task) {
     prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
-    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, cache);
+    const ExperimentSetup& setup = experiment->SetupOf(task);
+    return WorkerRecordOf(experiment->SeedOf(task), setup.settings, setup.name, layout, cache);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
@@ -185,9 +192,11 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
     }
     const std::size_t task = tasks[i];
     RunRecord run;
+    std::string rows;
     experiment->error.clear();
-    return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
-           experiment->Take(task, std::move(run));
+    return DecodeWorkerRecord(text, experiment->SeedOf(task), experiment->SetupOf(task).settings,
+                              &run, &rows) &&
+           experiment->Take(task, std::move(run), std::move(rows));
   };
   calls.progress = [&tasks, experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
@@ -372,10 +381,12 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   if (Status status = CheckExperimentOptions(options); !status.ok()) {
     return status;
   }
-  if (Status status = ReadExperiment(options.experiment, options.settings, &experiment->setups);
-      !status.ok()) {
-    return status;
+  StatusOr<std::vector<ExperimentSetup>> setups =
+      ReadExperiment(options.experiment, options.settings);
+  if (!setups.ok()) {
+    return std::move(setups).status();
   }
+  experiment->setups = *std::move(setups);
   if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
     return status;
   }
@@ -397,7 +408,7 @@ Status RunExperiment(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   if (Status status = OpenExperimentCheckpoint(options, &experiment); !status.ok()) {
