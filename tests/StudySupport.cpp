@@ -61,6 +61,7 @@ std::string WithoutFirstLine(const std::string& text) { return text.substr(text.
 bool IsProgressLine(const std::string& line) {
   static const std::regex progress(
       "(setup [A-Za-z0-9_-]+, [0-9]+ of [0-9]+: )?"
+      "(setup [^,]+, [0-9]+ of [0-9]+: )?"
       "runs [0-9]+/[0-9]+, ([0-9]+ from the checkpoint, )?[0-9]+ s elapsed, "
       "(about [0-9]+ s left|time left not known yet)");
   return std::regex_match(line, progress);
