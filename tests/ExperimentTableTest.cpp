@@ -60,6 +60,19 @@ TEST(ExperimentTableTest, PassesRunArePopulationTimesGenerationsTimesListsTimesP
   EXPECT_EQ(PassesRun(settings, 0), 11 * 3 * 7);
 }
 
+// The largest settings: 100,000 programs for 100,000 generations, 1000 lists
+// and 100,000 passes; and an effort of 1.7 x 10^11 programs (R = 17 runs at
+// the last generation), 1.7 x 10^19 passes, past an int64_t.
+TEST(ExperimentTableTest, TheLargestSettingsCostsAndEffortsFitTheirTypes) {
+  StudySettings largest = SettingsOf(100000, 100000, 0);
+  largest.test_lists = 1000;
+  largest.passes = 100000;
+  EXPECT_EQ(PassesRun(largest, largest.generations), std::int64_t{100000} * 100001 * 1000 * 100000);
+  const std::int64_t effort = std::int64_t{100000} * 100000 * 17;
+  EXPECT_DOUBLE_EQ(EffortPasses(effort, largest), 1.7e19);
+  EXPECT_DOUBLE_EQ(EffortPasses(20, kSettings), 20 * 10 * 100);
+}
+
 TEST(ExperimentTableTest, SummaryHasOneBlockPerSetupWithThePairedTestsAgainstTheControl) {
   const Setups setups = ThreeSetups();
   const ResultTable table = ExperimentSummaryResult(setups.Results());

@@ -133,8 +133,8 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
   for (const auto& study : studies) {
     SCOPED_TRACE(study.name);
     ScratchDirectory dir;
-    const ProcessResult own = Study(
-        With(With(With(kSmallStudy, kSeeds), study.options), {"--runs-csv", dir.File("runs.csv")}));
+    const ProcessResult own = Study(With(Overriding(With(kSmallStudy, kSeeds), study.options),
+                                         {"--runs-csv", dir.File("runs.csv")}));
     ASSERT_EQ(ExitStatus(own), 0) << own.err;
     Rows expected = Cells(ReadFile(dir.File("runs.csv")));
     expected.erase(expected.begin());
@@ -239,6 +239,11 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
       {std::string("a:\nb: --population 9\0 --mutation 5\n", 35),
        ":2: a NUL byte, which no option holds"},
       {"r: --tournament 50 --search random\n", ":1: --tournament does not go with --search random"},
+      {"a:\ne: --elitism 1 --elitism 2\n", ":2: --elitism was given twice"},
+      {"a:\nf: --function-set MR+ML+SR\n", ":2: function set MR+ML+SR has no inner kind"},
+      {"a:\nf: --function-set IAE+XR\n",
+       ":2: --function-set wants all or kind names joined by +, each once, of IBR, IBL, PROC2, "
+       "IAE, MR, ML, SR, not 'IAE+XR'"},
       {"gr\xc3\xb6\xc3\x9f\xe2\x80\xae\x1b"
        "e:\n",
        ":1: the setup name 'gr\xc3\xb6\xc3\x9f\\u202e\\x1be' is not a word of letters, digits, "

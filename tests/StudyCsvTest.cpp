@@ -419,7 +419,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        5, "selection lexicase differs from the tournament of line 2"},
       {ReplacedAll(good, kCells,
                    SettingCells(Changed(kThreeLists, &StudySettings::crossover, 101))),
-       2, "crossover 101 is outside 0 to 100"},
+       2, "malformed crossover '101': not a whole number from 0 to 100"},
       {ReplacedAll(good, kCells, SettingCells(SettingsWith("elitism", "60", kThreeLists))), 2,
        "elitism 60 is not below population 60"},
       {ReplacedAll(good, kCells,
@@ -430,8 +430,10 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
                    SettingCells(SettingsWith("elitism", "1",
                                              SettingsWith("search", "random", kThreeLists)))),
        2, "search random does not go with elitism 1"},
-      {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2, "max_size 0 is outside 1 to 1000000"},
-      {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2, "malformed max_size 'nil'"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2,
+       "malformed max_size '0': not a whole number from 1 to 1000000 or none"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2,
+       "malformed max_size 'nil': not a whole number from 1 to 1000000 or none"},
       {Replaced(good, "100,5,9,none,", "100,9,5,none,"), 2,
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
@@ -441,7 +443,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        4, "generality 0 differs from the 3 of line 2"},
       {Replaced(good, kCells + ",,,,,,,,,,,\n3",
                 SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,\n3"),
-       4, "generality 362881 is outside 0 to 362880"},
+       4, "malformed generality '362881': not a whole number from 0 to 362880"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
@@ -549,7 +551,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
   other.tournament = 7;
   other.passes = 30;
   for (const SettingRow& row : SettingRows()) {
-    const std::string name = row.name;
+    const std::string name = row.Name();
     if (name == "generations" || name == "generality") {
       continue;
     }
@@ -559,7 +561,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     const Status status = ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings);
     ASSERT_TRUE(status.ok()) << status.Message();
     StudySettings expected = other;
-    SetSetting(row, DefaultSetting(row), &expected);
+    ASSERT_TRUE(row.Read(row.DefaultText(), &expected));
     EXPECT_FALSE(CompareSettings(settings, expected)) << SettingsText(settings);
     ExpectSameRuns(read, TwoRuns());
   }

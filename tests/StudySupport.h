@@ -98,6 +98,12 @@ constexpr int kSmallGenerations = 5;
 constexpr int kSmallGenerality = 100;
 inline const std::vector<std::string> kSimplifiedStudy = With(kSmallStudy, {"--simplify"});
 
+// `args` with `changes` after them, each option of `changes` that `args`
+// gives taken out of `args` with its value first, since an option given
+// twice is refused.
+std::vector<std::string> Overriding(std::vector<std::string> args,
+                                    const std::vector<std::string>& changes);
+
 // A study this large would not finish within the test's deadline, so a bad
 // input that started it would show as a time-out.
 inline const std::vector<std::string> kEndlessStudy = {"--seeds", "1-1000000",     "--population",

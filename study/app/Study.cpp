@@ -30,6 +30,7 @@
 #include "record/TreeText.h"
 #include "report/Algorithms.h"
 #include "report/Plot.h"
+#include "report/SettingsFact.h"
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
 #include "report/Summary.h"

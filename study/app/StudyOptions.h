@@ -83,15 +83,15 @@ struct SizeValue {
 struct TraceListValue {};
 // A print size, "3.5x2.5in" (see PrintSizeNamed): sets `plot_size`.
 struct PrintSizeValue {};
-// A setting: its field, range and default are those of its row of SettingRows().
+// A setting: its field, values, default and help are those of its row.
 struct SettingRowValue {
-  const char* row;  // the row's name
+  const SettingRow* row;
 };
 // Two settings as "A-B", A the first's and B the second's: their fields,
-// ranges and defaults are those of their rows of SettingRows().
+// values and defaults are those of their rows.
 struct SettingPairValue {
-  const char* first;  // the rows' names
-  const char* second;
+  const SettingRow* first;
+  const SettingRow* second;
 };
 // One file name, never empty.
 struct FileValue {
@@ -139,9 +139,10 @@ const std::vector<OptionRow>& OptionRows();
 
 // Reads the command line into `*options`. Returns false and sets `*error` to
 // one phrase saying what is wrong when an option is unknown, lacks its value
-// or has a value out of range, when an argument stands outside any option,
-// when an option does not go with the command asked for, or when the
-// settings break a rule between them (SettingsConflict). The first of
+// or has a value out of range, when an option is given twice, when an
+// argument stands outside any option, when an option does not go with the
+// command asked for, or when the settings break a rule between them
+// (SettingsConflict). The first of
 // --merge, --compare, --against, --replay and --trace given decides the
 // command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.
@@ -150,9 +151,10 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 // Reads `words`, options of the search's settings alone as the command line
 // spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
 // on top of what it holds. Returns false, with `*error` one phrase, for
-// whatever ParseStudyOptions refuses in them, for any other option ("--jobs
-// is not a setting of the search"), for an option of breeding beside
-// --search random, and for settings that conflict.
+// whatever ParseStudyOptions refuses in them (an option given twice among
+// them), for any other option ("--jobs is not a setting of the search"), for
+// an option of breeding beside --search random, and for settings that
+// conflict.
 bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
                          std::string* error);
 

@@ -120,6 +120,10 @@ std::int64_t PassesRun(const StudySettings& settings, int generation) {
          settings.passes;
 }
 
+double EffortPasses(std::int64_t effort, const StudySettings& settings) {
+  return static_cast<double>(effort) * settings.test_lists * settings.passes;
+}
+
 ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups) {
   const SetupResults& control = setups[0];
   std::vector<PairedCells> paired(setups.size());
@@ -175,7 +179,7 @@ std::vector<CellValue> EffortValues(const SetupResults& setup) {
   const StudySettings& settings = setup.counts->Settings();
   return {NumberCell(static_cast<double>(minimum->effort)), OptionalCell(minimum->interval.low),
           OptionalCell(minimum->interval.high),
-          NumberCell(static_cast<double>(minimum->effort * settings.test_lists * settings.passes))};
+          NumberCell(EffortPasses(minimum->effort, settings))};
 }
 
 std::vector<CellValue> GeneralityValues(const SummaryRow& last) {

@@ -29,7 +29,13 @@ struct SetupResults {
 
 // The passes a setup's runs have made after generation g: population x (g +
 // 1) x test lists x passes per list, its cost.
+// Within the settings' ranges it is at most about 10^18, which an
+// int64_t holds.
 std::int64_t PassesRun(const StudySettings& settings, int generation);
+// Koza's effort `effort`, in programs, as passes: effort x test lists x
+// passes per list, which may pass what an int64_t holds (an effort of 10^11
+// programs at the most lists and passes is 10^19 passes), so in a double.
+double EffortPasses(std::int64_t effort, const StudySettings& settings);
 
 // The columns "setup", SummaryColumns(), then p_solved_paired,
 // p_solved_paired_holm, p_best_paired, p_best_paired_holm and a12_best: one

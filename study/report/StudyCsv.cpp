@@ -102,7 +102,7 @@ const std::vector<std::string>& ColumnNames() {
       names.push_back("general_" + std::to_string(length));
     }
     for (const SettingRow& row : SettingRows()) {
-      names.emplace_back(row.name);
+      names.emplace_back(row.Name());
     }
     names.insert(names.end(), {"tree", "simplified", "simplified_size"});
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
@@ -160,10 +160,15 @@ std::string Listed(const std::string& what, const std::vector<std::string>& quot
 // The settings a file written before the checksum may have; every other
 // later column came with the checksum or after it.
 bool PredatesChecksum(std::size_t column) {
-  static const char* const kOlderSettings[] = {"population", "generations", "generality"};
-  return !IsLaterColumn(column) ||
-         (IsSettingColumn(column) && std::find(std::begin(kOlderSettings), std::end(kOlderSettings),
-                                               ColumnName(column)) != std::end(kOlderSettings));
+  if (!IsLaterColumn(column)) {
+    return true;
+  }
+  if (!IsSettingColumn(column)) {
+    return false;
+  }
+  const SettingRow& row = SettingRows()[column - kFirstSetting];
+  return row.Is(&SearchSettings::population) || row.Is(&SearchSettings::generations) ||
+         row.Is(&StudySettings::generality);
 }
 
 // A column of a header without the checksum that no file written before
@@ -285,28 +290,15 @@ bool RunsCsvReader::Number(const Cells& cells, std::size_t column, long long low
   return true;
 }
 
-bool RunsCsvReader::Setting(const Cells& cells, std::size_t column, const SettingRow& row,
-                            int* value) {
-  if (const std::optional<int> word = SettingWord(row, cells[column])) {
-    *value = *word;
-    return true;
-  }
-  if (!row.words.empty()) {
-    return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]) + ": not " +
-                SettingValues(row));
-  }
-  return Number(cells, column, SmallestNumber(row), row.high, value);
-}
-
 bool RunsCsvReader::ReadSettings(const Cells& cells) {
   StudySettings row;
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     const SettingRow& setting = SettingRows()[r];
-    int value = 0;
-    if (!Setting(cells, kFirstSetting + r, setting, &value)) {
-      return false;
+    const std::string& cell = cells[kFirstSetting + r];
+    if (!setting.Read(cell, &row)) {
+      return Fail("malformed " + ColumnName(kFirstSetting + r) + " " + QuotedCell(cell) + ": not " +
+                  setting.Accepts());
     }
-    SetSetting(setting, value, &row);
   }
   if (const std::optional<std::string> conflict = SettingsConflict(row)) {
     return Fail(*conflict);
@@ -323,9 +315,8 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
 
 bool RunsCsvReader::Settle(const StudySettings& row, std::size_t first_line) {
   if (const auto difference = FirstDifference(row, settings_)) {
-    const SettingRow& setting = *difference->row;
-    return Fail(std::string(difference->name) + " " + SettingText(setting, difference->value) +
-                " differs from the " + SettingText(setting, difference->expected) + " of line " +
+    return Fail(std::string(difference->row->Name()) + " " + difference->value +
+                " differs from the " + difference->expected + " of line " +
                 std::to_string(first_line));
   }
   return true;
@@ -617,8 +608,7 @@ bool RunsCsvReader::Header(const std::string& text) {
   summed_ = SummedColumns(layout_);
   defaults_.assign(ColumnNames().size(), std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
-    const SettingRow& row = SettingRows()[r];
-    defaults_[kFirstSetting + r] = SettingText(row, DefaultSetting(row));
+    defaults_[kFirstSetting + r] = SettingRows()[r].DefaultText();
   }
   return true;
 }
@@ -655,7 +645,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
     cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
   }
   for (const SettingRow& row : SettingRows()) {
-    cells.push_back(SettingText(row, SettingValue(row, settings)));
+    cells.push_back(row.Text(settings));
   }
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
@@ -871,9 +861,8 @@ std::optional<SettingsMismatch> CompareSettings(const StudySettings& these,
 
 std::string MismatchText(const SettingsMismatch& mismatch, const std::string& source) {
   if (const auto& difference = mismatch.setting) {
-    const SettingRow& row = *difference->row;
-    return std::string(difference->name) + " " + SettingText(row, difference->value) + ", not " +
-           SettingText(row, difference->expected) + " as in " + source;
+    return std::string(difference->row->Name()) + " " + difference->value + ", not " +
+           difference->expected + " as in " + source;
   }
   return std::string(mismatch.simplify ? "simplified programs, not none"
                                        : "no simplified programs, not some") +

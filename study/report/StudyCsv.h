@@ -178,8 +178,6 @@ class RunsCsvReader {
   bool Population(const Cells& cells, int generation, GenerationRecord* figures);
   bool Checksum(const Cells& cells, int generation);
   bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
-  // The cell of `row`'s setting: one of its words or a number in its range.
-  bool Setting(const Cells& cells, std::size_t column, const SettingRow& row, int* value);
   bool ReadSettings(const Cells& cells);
   // Refuses settings other than `settings_`, set on `first_line`.
   bool Settle(const StudySettings& row, std::size_t first_line);
