@@ -217,8 +217,8 @@ TEST(StudyTableTest, PGeneralIsAnUpperBoundWhereATrainedLengthIsSampled) {
       {0, 5, 9, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.generality << " lists, lengths " << c.min_length << "-"
-                                    << c.max_length);
+    SCOPED_TRACE(testing::Message()
+                 << c.generality << " lists, lengths " << c.min_length << "-" << c.max_length);
     StudySettings settings;
     settings.generality = c.generality;
     settings.min_length = c.min_length;
