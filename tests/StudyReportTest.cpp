@@ -80,7 +80,8 @@ ShownTable ShownTableOf(const std::string& page, const std::string& caption) {
   EXPECT_NE(at, std::string::npos) << caption;
   const std::string table = Between(page, start, "</table>");
   std::vector<std::string> names;
-  for (std::string name : Matches(Between(table, "<thead>", "</thead>"), "<th( [^>]*)?>(.*?)</th>", 2)) {
+  for (std::string name :
+       Matches(Between(table, "<thead>", "</thead>"), "<th( [^>]*)?>(.*?)</th>", 2)) {
     names.push_back(std::regex_replace(name, std::regex("<wbr/>"), ""));
   }
   const std::vector<std::vector<std::string>> rows = TableRows(page, caption);
@@ -135,11 +136,11 @@ void ExpectShowsRows(const ShownTable& table, const std::vector<std::vector<std:
     }
     const auto shown = table.columns.find(name);
     for (std::size_t r = 1; r < csv.size(); ++r) {
-      const std::string cell = shown != table.columns.end() ? shown->second[r - 1]
+      const std::string cell = shown != table.columns.end()  ? shown->second[r - 1]
                                : table.same.count(name) != 0 ? table.same.at(name)
                                                              : "(not shown)";
-      EXPECT_TRUE(ShowsCell(cell, csv[r][c])) << name << " row " << r << ": " << cell << " for "
-                                              << csv[r][c];
+      EXPECT_TRUE(ShowsCell(cell, csv[r][c]))
+          << name << " row " << r << ": " << cell << " for " << csv[r][c];
     }
   }
 }
@@ -263,8 +264,8 @@ TEST_F(SmallReport, TablesHoldTheSummaryFilesCellsAndTheClosingLines) {
        {"Scores and solved runs, per generation", "Generality, per generation",
         "Sizes and distinct trees of the population, per generation"}) {
     const ShownTable part = ShownTableOf(page_, caption);
-    EXPECT_EQ(part.columns.at("generation"), ShownTableOf(page_, "Generality, per generation")
-                                                 .columns.at("generation"));
+    EXPECT_EQ(part.columns.at("generation"),
+              ShownTableOf(page_, "Generality, per generation").columns.at("generation"));
     all.columns.insert(part.columns.begin(), part.columns.end());
     all.same.insert(part.same.begin(), part.same.end());
     all.rows = part.rows;

@@ -128,8 +128,8 @@ void SetTrace(const BestProgram& best, const std::string& whose, const std::vect
 // `table` with its programs, pre-order kinds in the files, in brackets.
 ResultTable WithBracketedPrograms(ResultTable table) {
   const std::vector<std::string> names = ColumnNames(table.columns);
-  const auto program = static_cast<std::size_t>(
-      std::find(names.begin(), names.end(), "program") - names.begin());
+  const auto program =
+      static_cast<std::size_t>(std::find(names.begin(), names.end(), "program") - names.begin());
   for (std::vector<std::string>& row : table.rows) {
     if (program < row.size()) {
       row[program] = BracketedKinds(Kinds(row[program]));

@@ -169,7 +169,8 @@ std::string SameSentence(const TextTable& table) {
   }
   std::string text;
   for (const auto& [value, names] : by_value) {
-    text += (text.empty() ? "" : "; ") + (value.empty() ? "nothing" : value) + " in " + Listed(names);
+    text +=
+        (text.empty() ? "" : "; ") + (value.empty() ? "nothing" : value) + " in " + Listed(names);
   }
   return "<p class=\"same\">" + EscapeHtml("Every row below has " + text + ".") + "</p>\n";
 }
@@ -178,7 +179,8 @@ std::string SameSentence(const TextTable& table) {
 
 std::string HtmlTable(const TextTable& table, std::string_view caption) {
   const std::vector<bool> numeric = NumericColumns(table);
-  std::string html = (table.same.empty() ? "" : SameSentence(table)) + "<table>\n<caption>" + EscapeHtml(caption) + "</caption>\n<thead><tr>";
+  std::string html = (table.same.empty() ? "" : SameSentence(table)) + "<table>\n<caption>" +
+                     EscapeHtml(caption) + "</caption>\n<thead><tr>";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     html += Cell("th", HeadingHtml(table.columns[i]), numeric[i], {{"scope", "col"}});
   }

@@ -203,9 +203,8 @@ std::string ThreeDecimals(double value) {
 
 // Whether every row holds the same cell in `column`.
 bool SameInEveryRow(const ResultTable& table, std::size_t column) {
-  return std::all_of(table.rows.begin(), table.rows.end(), [&](const auto& row) {
-    return row[column] == table.rows.front()[column];
-  });
+  return std::all_of(table.rows.begin(), table.rows.end(),
+                     [&](const auto& row) { return row[column] == table.rows.front()[column]; });
 }
 
 }  // namespace
