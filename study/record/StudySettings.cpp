@@ -69,8 +69,8 @@ std::string FaultPhrase(const StudySettings& settings, const SettingsFault& faul
     case Rule::kNoLeafKind:
       return first + " has no leaf kind";
     case Rule::kScoreTooLarge:
-      return first + " of " + second + " may score " + std::to_string(fault.bound) +
-             ", which a tournament cannot tell apart";
+      return first + " with " + second + " may score " + std::to_string(fault.bound) +
+             " or more, which a tournament ignores";
   }
   return first;
 }
