@@ -46,6 +46,8 @@ std::vector<std::string> Words(const OptionRow& row) {
     words.emplace_back("1");
   } else if (std::holds_alternative<SizeValue>(row.value)) {
     words.emplace_back("64M");
+  } else if (const auto* choice = std::get_if<ChoiceValue>(&row.value)) {
+    words.emplace_back(choice->yes);
   } else if (std::holds_alternative<PrintSizeValue>(row.value)) {
     words.emplace_back("3.5x2.5in");
   } else if (row.value_name != nullptr) {

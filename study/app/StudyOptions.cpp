@@ -263,6 +263,16 @@ bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Readi
   return true;
 }
 
+bool Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  if (std::strcmp(text, value.no) != 0 && std::strcmp(text, value.yes) != 0) {
+    *reading.error = std::string("--") + row.name + " wants " + value.no + " or " + value.yes +
+                     ", not '" + text + "'";
+    return false;
+  }
+  reading.options->*value.field = std::strcmp(text, value.yes) == 0;
+  return true;
+}
+
 bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
   reading.options->plot_size = PrintSizeNamed(text);
   if (!reading.options->plot_size) {
@@ -707,6 +717,16 @@ const OptionRow kOptionRows[] = {
      "run every seed under each setup of FILE, one a line\n"
      "NAME: OPTIONS, the first the control, and test each\n"
      "other against it seed by seed"},
+    {"at-generation", 0, NumberValue{&O::at_generation, 0, kMaxRunSize}, "G", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "read the experiment's table at generation G of every\n"
+     "setup, the control's included, instead of at their last\n"
+     "generations; {low} to the control's generations"},
+    {"pairs", 0, ChoiceValue{&O::all_pairs, "control", "all"}, "control|all", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "test each setup against the control, or also every pair\n"
+     "of setups in a table of its own, Holm-adjusted over all\n"
+     "the tests made (default control)"},
     {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
      nullptr,
      "append each finished run to FILE, and run only the\n"

@@ -39,6 +39,8 @@ struct StudyOptions {
   std::uint64_t shards = 1;            // the parts the list is cut into; 1: the whole list
   std::string checkpoint;              // empty: none kept
   std::string experiment;              // the setups' file; empty: one setup, of `settings`
+  int at_generation = -1;              // the experiment table's generation; -1: each setup's last
+  bool all_pairs = false;              // test every pair of setups, not each against the control
   std::string runs_csv;                // empty: not written
   std::string summary_csv;             // empty: not written
   std::string plot;                    // empty: not drawn
@@ -81,6 +83,12 @@ struct SizeValue {
 };
 // A permutation: sets `trace_list`.
 struct TraceListValue {};
+// One of two words: `no` leaves `field` false, `yes` sets it.
+struct ChoiceValue {
+  bool StudyOptions::*field;
+  const char* no;
+  const char* yes;
+};
 // A print size, "3.5x2.5in" (see PrintSizeNamed): sets `plot_size`.
 struct PrintSizeValue {};
 // A setting: its field, values, default and help are those of its row.
@@ -107,9 +115,10 @@ struct FilesValue {
   std::vector<std::string> StudyOptions::*field;
   bool may_be_empty;  // the option may stand without a file, to be refused by the command
 };
-using OptionValue = std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue,
-                                 ShardValue, TraceListValue, SettingRowValue, SettingPairValue,
-                                 FileValue, FilesValue, SizeValue, PrintSizeValue>;
+using OptionValue =
+    std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
+                 TraceListValue, ChoiceValue, SettingRowValue, SettingPairValue, FileValue,
+                 FilesValue, SizeValue, PrintSizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;

@@ -34,6 +34,26 @@ constexpr int kFirstSimplifiedLength = kMaxEquivalenceLength + 1;
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
 
+// The most a score can be under `settings`: on each test list, the disorder
+// of a reversed list of the longest length.
+long long MostScore(const StudySettings& settings) {
+  const long long longest = settings.max_length;
+  return settings.test_lists * (longest * (longest - 1) / 2);
+}
+
+// The most nodes a tree of `generation` may have: a generation built
+// afresh (the first, and every one under random search) grows its trees to
+// the tree depth at most, a complete binary tree; a bred one keeps a child
+// only within max_size, or else its parent, so it holds no tree larger than
+// those two allow; without max_size a bred tree may grow without bound.
+long long MostNodes(const StudySettings& settings, int generation) {
+  const long long grown = settings.tree_depth >= 30 ? kLargest : (2LL << settings.tree_depth) - 1;
+  if (generation == 0 || settings.search == SearchMethod::kRandom) {
+    return grown;
+  }
+  return settings.max_size > 0 ? std::max<long long>(grown, settings.max_size) : kLargest;
+}
+
 const char kNotRunsFile[] = "not a per-run file: its first line is not the header a study writes";
 
 std::size_t SettingColumns() { return SettingRows().size(); }
@@ -488,23 +508,35 @@ bool RunsCsvReader::Checksum(const Cells& cells, int generation) {
 
 // The best score is the population's least, so never above its average,
 // which is rounded down.
-bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
-  if (!Number(cells, kAverage, 0, kLargest, &figures->average) ||
-      !Number(cells, kBest, 0, kLargest, &figures->best)) {
+bool RunsCsvReader::Figures(const Cells& cells, int generation, GenerationRecord* figures) {
+  const long long most = MostScore(settings_);
+  if (!Number(cells, kAverage, 0, most, &figures->average) ||
+      !Number(cells, kBest, 0, most, &figures->best)) {
     return false;
   }
   if (figures->average < figures->best) {
     return Fail("average " + cells[kAverage] + " is below the best " + cells[kBest]);
   }
-  return Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted) &&
-         Population(cells, figures);
+  return TreeSize(cells, kSize, generation, &figures->size) && Shares(cells, &figures->sorted) &&
+         Population(cells, generation, figures);
+}
+
+bool RunsCsvReader::TreeSize(const Cells& cells, std::size_t column, int generation, int* size) {
+  return Number(cells, column, 1, MostNodes(settings_, generation), size) &&
+         OddSize(cells, column, *size);
+}
+
+bool RunsCsvReader::OddSize(const Cells& cells, std::size_t column, int size) {
+  return size % 2 == 1 || Fail(ColumnName(column) + " " + cells[column] +
+                               " is even, and a tree, whose inner nodes have two children each, "
+                               "has an odd number of nodes");
 }
 
 // The population's figures, all three or none, and so in every row of a
 // run: its largest tree is at least as large as its best and its mean, and
 // it holds at least one tree and at most one per program of the largest
 // generation (BredPopulation).
-bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
+bool RunsCsvReader::Population(const Cells& cells, int generation, GenerationRecord* figures) {
   const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
   const bool absent =
       empty(MeanSizeColumn()) && empty(LargestSizeColumn()) && empty(DistinctTreesColumn());
@@ -517,7 +549,9 @@ bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
   }
   PopulationFigures population;
   const int programs = BredPopulation(settings_);
-  if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
+  if (!Number(cells, LargestSizeColumn(), figures->size, MostNodes(settings_, generation),
+              &population.largest_size) ||
+      !OddSize(cells, LargestSizeColumn(), population.largest_size) ||
       !Number(cells, DistinctTreesColumn(), 1, programs, &population.distinct_trees)) {
     return false;
   }
@@ -538,7 +572,7 @@ bool RunsCsvReader::Row(const std::string& text) {
   int generation = 0;
   GenerationRecord figures;
   if (!Arrange(text, &cells) || !ReadSettings(cells) || !Place(cells, &generation) ||
-      !Figures(cells, &figures)) {
+      !Figures(cells, generation, &figures)) {
     return false;
   }
   current_.generations.push_back(figures);
