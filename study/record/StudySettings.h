@@ -140,7 +140,6 @@ class SettingRow {
   bool Is(Field Owner::*field) const {
     return address_ == AddressOf(field);
   }
-  bool Is(const SearchField& field) const;
 
   // The setting's value in `settings`, as its type writes it.
   std::string Text(const StudySettings& settings) const { return text_(settings); }
