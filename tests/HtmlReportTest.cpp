@@ -111,7 +111,11 @@ TEST(HtmlReportTest, TablesMayComeFirstAndSectionsMayBeFolded) {
   inputs.sections.push_back(inputs.sections[0]);
   inputs.sections[1].folded = true;
   inputs.sections[1].title = "folded";
-  inputs.early_sections = {{"early", "before the maps", {}, false, "charts " + kHostile,
+  inputs.early_sections = {{"early",
+                            "before the maps",
+                            {},
+                            false,
+                            "charts " + kHostile,
                             {"<svg class=\"pchart\"></svg>\n"}}};
   page = HtmlReport(inputs);
   EXPECT_LT(page.find("<section id=\"tables\">"), page.find("<section id=\"plot\">"));
