@@ -267,8 +267,9 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
     SCOPED_TRACE(bad.what);
     ScratchDirectory dir;
     const std::string checkpoint = dir.Write("bad.checkpoint", bad.contents);
-    const ProcessResult result = Study(With(
-        With(kSmallStudy, bad.args), With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
+    const ProcessResult result =
+        Study(With(Overriding(kSmallStudy, bad.args),
+                   With({"--checkpoint", checkpoint}, Outputs(dir, "refused"))));
     EXPECT_TRUE(ExitedWith(result, 2)) << result.status;
     std::string message = bad.message;
     if (const std::size_t file = message.find("FILE"); file != std::string::npos) {
@@ -296,7 +297,7 @@ TEST(OversizedRunTest, ARunLongerThanAPerRunFileHoldsFailsNamingItsSeedAndTheOth
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(WithoutProgress(result.err),
-            "QuorvaneStudy: the run of seed 1 failed: its row of generation 14287 is 6466793 "
+            "QuorvaneStudy: the run of seed 1 failed: its row of generation 14287 is 6466797 "
             "bytes, longer than the " +
                 std::to_string(std::size_t{4} << 20) + " a per-run file's line may be\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"ck.csv"});

@@ -18,11 +18,13 @@ namespace {
 bool Parse(std::vector<std::string> args, StudyOptions* options) {
   args.insert(args.begin(), "QuorvaneStudy");
   std::vector<char*> argv = Pointers(args);
-  std::string error;
-  const bool parsed =
-      ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, &error);
-  EXPECT_TRUE(parsed) << error;
-  return parsed;
+  StatusOr<StudyOptions> parsed = ParseStudyOptions(static_cast<int>(args.size()), argv.data());
+  if (!parsed.ok()) {
+    ADD_FAILURE() << parsed.status().Message();
+    return false;
+  }
+  *options = *std::move(parsed);
+  return true;
 }
 
 struct Alias {
@@ -133,7 +135,10 @@ TEST(StudyFilesTest, OpeningRefusesBadNamesAsBadInputAndCreatesNothing) {
   ASSERT_TRUE(
       Parse({"--runs-csv", dir.File("runs.csv"), "--summary-csv", dir.File("no/s.csv")}, &options));
   StudyFiles files;
-  EXPECT_EQ(OpenStudyFiles(options, &files), 2);
+  const Status opened = OpenStudyFiles(options, &files);
+  EXPECT_EQ(opened.ExitStatus(), kExitBadInput);
+  EXPECT_EQ(opened.Message(),
+            "cannot create " + dir.File("no/s.csv") + ": No such file or directory (see --help)");
   EXPECT_EQ(files.runs, nullptr);
   EXPECT_TRUE(dir.Entries().empty());
 }

@@ -22,6 +22,7 @@
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
+#include "app/WorkerRecord.h"
 #include "posix/ProgressLine.h"
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
@@ -29,6 +30,7 @@
 #include "record/TreeText.h"
 #include "report/Algorithms.h"
 #include "report/Plot.h"
+#include "report/SettingsFact.h"
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
 #include "report/Summary.h"
@@ -117,9 +119,10 @@ struct Progress {
 
   // Takes in the run at `index` of the part. A failure is the checkpoint's
   // or the per-run file's, which `error` names with its cause.
-  bool Take(std::size_t index, const RunRecord& run) {
+  // `rows` are the run's rows, when RowsWanted().
+  bool Take(std::size_t index, const RunRecord& run, std::string rows) {
     counts.Add(run);
-    const Status written = Write(index, run);
+    const Status written = Write(index, run, std::move(rows));
     file_failed = !written.ok();
     if (file_failed) {
       error = written.Message();
@@ -127,13 +130,17 @@ struct Progress {
     return !file_failed;
   }
 
-  Status Write(std::size_t index, const RunRecord& run) {
+  Status Write(std::size_t index, const RunRecord& run, std::string rows) {
     if (checkpoint != nullptr) {
       Status appended = checkpoint->Append(index, run);
       return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return runs ? runs->Add(index, RunsCsvRows(run, counts.Settings())) : Status::Ok();
+    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
   }
+
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
 };
 
 std::uint64_t WorkerMemory(const StudyOptions& options) {
@@ -154,8 +161,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     cache.emplace(*suite);
   }
   WorkerCalls calls;
-  calls.task = [&settings, &cache](unsigned seed) {
-    return WorkerRows(seed, settings, cache ? &*cache : nullptr);
+  const RunsLayout* layout = progress->RowsWanted() ? &CurrentRunsLayout() : nullptr;
+  calls.task = [&settings, &cache, layout](unsigned seed) {
+    return WorkerRecordOf(seed, settings, std::string(), layout, cache ? &*cache : nullptr);
   };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
@@ -168,8 +176,10 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
       return progress->SetAside(seeds[i], refused.Message());
     }
     RunRecord run;
+    std::string rows;
     progress->error.clear();
-    return ReadRunRows(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
+    return DecodeWorkerRecord(text, seeds[i], settings, &run, &rows) &&
+           progress->Take(indices[i], run, std::move(rows));
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {
@@ -357,7 +367,7 @@ Status RunStudy(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   Progress progress{
@@ -378,7 +388,7 @@ Status MergeStudies(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   std::optional<SummaryCounts> counts;
@@ -402,6 +412,11 @@ Status MergeStudies(const StudyOptions& options) {
   }
   if (!counts) {
     return Status::BadInput("the files hold no runs");
+  }
+  if (options.at_generation >= 0 || options.all_pairs) {
+    return Status::BadInput(
+        std::string(options.at_generation >= 0 ? "--at-generation" : "--pairs") +
+        " goes with an experiment's runs, and the files hold a study's");
   }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
     return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");

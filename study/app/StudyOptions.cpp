@@ -78,27 +78,6 @@ StudyOptions Defaults() {
   return defaults;
 }
 
-// REQUIRES: SettingRows() has a row of that name.
-const SettingRow& FindSettingRow(const char* name) {
-  for (const SettingRow& row : SettingRows()) {
-    if (std::strcmp(row.name, name) == 0) {
-      return row;
-    }
-  }
-  std::abort();
-}
-
-// The option of the setting of `row`. REQUIRES: there is one.
-const OptionRow& OptionOf(const SettingRow& row) {
-  for (const OptionRow& option : OptionRows()) {
-    const auto* setting = std::get_if<SettingRowValue>(&option.value);
-    if (setting != nullptr && std::strcmp(setting->row, row.name) == 0) {
-      return option;
-    }
-  }
-  std::abort();
-}
-
 std::string TraceListText(const std::vector<int>& list) {
   std::string text;
   for (const int value : list) {
@@ -112,33 +91,31 @@ struct Reading {
   int argc;
   char** argv;
   StudyOptions* options;
-  std::string* error;
 };
 
-bool ParseNumber(const char* name, const char* text, long long low, long long high,
-                 long long* value, std::string* error) {
+Status ParseNumber(const char* name, const char* text, long long low, long long high,
+                   long long* value) {
   if (ParseDecimal(text, value) && *value >= low && *value <= high) {
-    return true;
+    return Status::Ok();
   }
-  *error = std::string("--") + name + " wants a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high) + ", not '" + text + "'";
-  return false;
+  return Status::BadInput(std::string("--") + name + " wants a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" + text +
+                          "'");
 }
 
 // "K/N": part K, from 0, of N.
-bool ParseShard(const std::string& text, StudyOptions* options, std::string* error) {
+Status ParseShard(const std::string& text, StudyOptions* options) {
   const std::size_t slash = text.find('/');
   std::uint64_t k = 0;
   std::uint64_t n = 0;
   if (slash == std::string::npos || !ParseDecimal(text.substr(0, slash), &k) ||
       !ParseDecimal(text.substr(slash + 1), &n) || n < 1 || n > SeedList::kMaxRuns || k >= n) {
-    *error = "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
-             std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'";
-    return false;
+    return Status::BadInput("--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
+                            std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'");
   }
   options->shard = k;
   options->shards = n;
-  return true;
+  return Status::Ok();
 }
 
 bool IsPermutation(std::vector<int> values) {
@@ -153,7 +130,7 @@ bool IsPermutation(std::vector<int> values) {
 
 // A permutation of 0 to L - 1, L from kMinTraceLength to kMaxTraceLength,
 // written with commas.
-bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error) {
+Status ParseTraceList(const char* text, std::vector<int>* list) {
   std::vector<int> values;
   for (const std::string& field : Split(text, ',')) {
     int value = 0;
@@ -164,13 +141,13 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
     values.push_back(value);
   }
   if (!IsPermutation(values)) {
-    *error = "--trace-list wants the numbers 0 to L-1 in some order, L from " +
-             std::to_string(kMinTraceLength) + " to " + std::to_string(kMaxTraceLength) +
-             ", with commas between them, not '" + text + "'";
-    return false;
+    return Status::BadInput("--trace-list wants the numbers 0 to L-1 in some order, L from " +
+                            std::to_string(kMinTraceLength) + " to " +
+                            std::to_string(kMaxTraceLength) + ", with commas between them, not '" +
+                            text + "'");
   }
   *list = std::move(values);
-  return true;
+  return Status::Ok();
 }
 
 using Bounds = std::pair<long long, long long>;
@@ -181,80 +158,75 @@ constexpr auto kLargestSeed = static_cast<long long>(SeedList::kMaxSeed);
 // numbers.
 std::optional<Bounds> RangeOf(const OptionValue& value) {
   using Range = std::optional<Bounds>;
-  return std::visit(Overloaded{
-                        [](const NumberValue& number) -> Range {
-                          return Bounds{number.low, number.high};
-                        },
-                        [](const SeedValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const SeedListValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const TraceListValue&) -> Range {
-                          return Bounds{kMinTraceLength, kMaxTraceLength};
-                        },
-                        [](const SettingRowValue& setting) -> Range {
-                          const SettingRow& row = FindSettingRow(setting.row);
-                          return Bounds{SmallestNumber(row), row.high};
-                        },
-                        [](const SettingPairValue& pair) -> Range {
-                          return Bounds{SmallestNumber(FindSettingRow(pair.first)),
-                                        FindSettingRow(pair.second).high};
-                        },
-                        [](const auto&) -> Range { return std::nullopt; },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const NumberValue& number) -> Range {
+            return Bounds{number.low, number.high};
+          },
+          [](const SeedValue&) -> Range {
+            return Bounds{0, kLargestSeed};
+          },
+          [](const SeedListValue&) -> Range {
+            return Bounds{0, kLargestSeed};
+          },
+          [](const TraceListValue&) -> Range {
+            return Bounds{kMinTraceLength, kMaxTraceLength};
+          },
+          [](const SettingRowValue& setting) -> Range { return setting.row->Bounds(); },
+          [](const SettingPairValue& pair) -> Range {
+            return Bounds{pair.first->Bounds()->first, pair.second->Bounds()->second};
+          },
+          [](const auto&) -> Range { return std::nullopt; },
+      },
+      value);
 }
 
-bool EmptyName(const OptionRow& row, std::string* error) {
-  *error = std::string("--") + row.name + " was given an empty file name";
-  return false;
+Status EmptyName(const OptionRow& row) {
+  return Status::BadInput(std::string("--") + row.name + " was given an empty file name");
 }
 
-bool Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return true; }
+Status Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return Status::Ok(); }
 
-bool Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
+Status Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
   reading.options->settings.*value.field = true;
-  return true;
+  return Status::Ok();
 }
 
 // A number in the option's range.
-bool ParseNumber(const OptionRow& row, const char* text, long long* value, std::string* error) {
+Status ParseNumber(const OptionRow& row, const char* text, long long* value) {
   const Bounds range = *RangeOf(row.value);
-  return ParseNumber(row.name, text, range.first, range.second, value, error);
+  return ParseNumber(row.name, text, range.first, range.second, value);
 }
 
-bool Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long number = 0;
-  if (!ParseNumber(row, text, &number, reading.error)) {
-    return false;
+  if (Status status = ParseNumber(row, text, &number); !status.ok()) {
+    return status;
   }
   reading.options->*value.field = static_cast<int>(number);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long seed = 0;
-  if (!ParseNumber(row, text, &seed, reading.error)) {
-    return false;
+  if (Status status = ParseNumber(row, text, &seed); !status.ok()) {
+    return status;
   }
   reading.options->*value.field = static_cast<unsigned>(seed);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
+Status Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
   StatusOr<SeedList> seeds = SeedList::Parse(text);
   if (!seeds.ok()) {
-    *reading.error = seeds.status().Message();
-    return false;
+    return std::move(seeds).status();
   }
   reading.options->seeds = *std::move(seeds);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseShard(text, reading.options, reading.error);
+Status Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseShard(text, reading.options);
 }
 
 // The range of a print size's sides: "0.5 to 40 in".
@@ -278,80 +250,80 @@ bool ParseSize(const std::string& text, std::uint64_t* bytes) {
   return true;
 }
 
-bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (!ParseSize(text, &(reading.options->*value.field))) {
-    *reading.error = std::string("--") + row.name +
-                     " wants a number of bytes, with an optional K, M or G, not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants a number of bytes, with an optional K, M or G, not '" + text +
+                            "'");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  if (std::strcmp(text, value.no) != 0 && std::strcmp(text, value.yes) != 0) {
+    return Status::BadInput(std::string("--") + row.name + " wants " + value.no + " or " +
+                            value.yes + ", not '" + text + "'");
+  }
+  reading.options->*value.field = std::strcmp(text, value.yes) == 0;
+  return Status::Ok();
+}
+
+Status Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
   reading.options->plot_size = PrintSizeNamed(text);
   if (!reading.options->plot_size) {
-    *reading.error = std::string("--") + row.name + " wants WxH in in, cm or mm (3.5x2.5in), " +
-                     "each side from " + PrintInchesText() + ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants WxH in in, cm or mm (3.5x2.5in), " + "each side from " +
+                            PrintInchesText() + ", not '" + text + "'");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseTraceList(text, &reading.options->trace_list, reading.error);
+Status Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseTraceList(text, &reading.options->trace_list);
 }
 
-bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
-  const SettingRow& setting = FindSettingRow(value.row);
-  int read = 0;
-  if (!ReadSetting(setting, text, &read)) {
-    *reading.error =
-        std::string("--") + row.name + " wants " + SettingValues(setting) + ", not '" + text + "'";
-    return false;
+Status Apply(const SettingRowValue& value, const OptionRow& row, const char* text,
+             Reading& reading) {
+  if (!value.row->Read(text, &reading.options->settings)) {
+    return Status::BadInput(std::string("--") + row.name + " wants " + value.row->Accepts() +
+                            ", not '" + text + "'");
   }
-  SetSetting(setting, read, &reading.options->settings);
-  return true;
+  return Status::Ok();
 }
 
 // Whether A and B fall in order is the settings' rule, checked with the others.
-bool Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
-           Reading& reading) {
-  const SettingRow& first = FindSettingRow(value.first);
-  const SettingRow& second = FindSettingRow(value.second);
+Status Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
+             Reading& reading) {
   const std::string pair = text;
   const std::size_t dash = pair.find('-');
-  int a = 0;
-  int b = 0;
-  if (dash == std::string::npos || !ReadSetting(first, pair.substr(0, dash), &a) ||
-      !ReadSetting(second, pair.substr(dash + 1), &b)) {
+  StudySettings read = reading.options->settings;
+  if (dash == std::string::npos || !value.first->Read(pair.substr(0, dash), &read) ||
+      !value.second->Read(pair.substr(dash + 1), &read)) {
     const Bounds range = *RangeOf(row.value);
-    *reading.error = std::string("--") + row.name + " wants A-B, two whole numbers from " +
-                     std::to_string(range.first) + " to " + std::to_string(range.second) +
-                     ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name + " wants A-B, two whole numbers from " +
+                            std::to_string(range.first) + " to " + std::to_string(range.second) +
+                            ", not '" + text + "'");
   }
-  SetSetting(first, a, &reading.options->settings);
-  SetSetting(second, b, &reading.options->settings);
-  return true;
+  reading.options->settings = read;
+  return Status::Ok();
 }
 
-bool Apply(const FileValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const FileValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (*text == '\0') {
-    return EmptyName(row, reading.error);
+    return EmptyName(row);
   }
   reading.options->*value.field = text;
-  return true;
+  return Status::Ok();
 }
 
 // The files are the words up to the next option; `text` is one given as
 // "--option=FILE", or null.
-bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
   std::vector<std::string>& files = reading.options->*value.field;
   // getopt takes the next word as the value even when it is an option.
   if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
-    *reading.error =
-        std::string("--") + row.name + " wants the per-run files of a study, and has none";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants the per-run files of a study, and has none");
   }
   if (text != nullptr) {
     files.emplace_back(text);
@@ -360,9 +332,9 @@ bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Read
     files.emplace_back(reading.argv[optind]);
   }
   if (std::find(files.begin(), files.end(), "") != files.end()) {
-    return EmptyName(row, reading.error);
+    return EmptyName(row);
   }
-  return true;
+  return Status::Ok();
 }
 
 int ArgumentOf(const OptionRow& row) {
@@ -403,7 +375,7 @@ const std::string& ShortOptions() {
 }
 
 // The row of getopt's value `id`: a long option's number or a short one's letter.
-const OptionRow& RowOf(int id) {
+const OptionRow& RowOfId(int id) {
   const std::vector<OptionRow>& rows = OptionRows();
   if (id >= kFirstId) {
     return rows[static_cast<std::size_t>(id - kFirstId)];
@@ -422,16 +394,13 @@ std::string Offending(int argc, char* argv[]) {
   return word;
 }
 
-// An option naming one file or one part would otherwise keep only its last
-// value, silently.
-bool MayRepeat(const OptionRow& row) {
-  return !std::holds_alternative<FileValue>(row.value) &&
-         !std::holds_alternative<ShardValue>(row.value);
-}
+// An option given twice would keep only its last value, silently; an
+// option of files gathers the files of each.
+bool MayRepeat(const OptionRow& row) { return std::holds_alternative<FilesValue>(row.value); }
 
 // Reads every option's value into `*reading.options` and lists the rows
 // given, each once, in the order they first appear.
-bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
+Status ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
   optind = 0;  // glibc: a full reset, also of the scan inside a word
   opterr = 0;
   int id = 0;
@@ -439,27 +408,24 @@ bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
                            nullptr)) != -1) {
     if (id == '?' || id == ':') {
       const std::string word = Offending(reading.argc, reading.argv);
-      *reading.error =
-          id == '?' ? "unknown option '" + word + "'" : "option '" + word + "' needs a value";
-      return false;
+      return Status::BadInput(id == '?' ? "unknown option '" + word + "'"
+                                        : "option '" + word + "' needs a value");
     }
-    const OptionRow& row = RowOf(id);
+    const OptionRow& row = RowOfId(id);
     if (std::find(given->begin(), given->end(), &row) == given->end()) {
       given->push_back(&row);
     } else if (!MayRepeat(row)) {
-      *reading.error = std::string("--") + row.name + " was given twice";
-      return false;
+      return Status::BadInput(std::string("--") + row.name + " was given twice");
     }
     const auto apply = [&](const auto& value) { return Apply(value, row, optarg, reading); };
-    if (!std::visit(apply, row.value)) {
-      return false;
+    if (Status status = std::visit(apply, row.value); !status.ok()) {
+      return status;
     }
   }
   if (optind < reading.argc) {
-    *reading.error = std::string("unexpected argument '") + reading.argv[optind] + "'";
-    return false;
+    return Status::BadInput(std::string("unexpected argument '") + reading.argv[optind] + "'");
   }
-  return true;
+  return Status::Ok();
 }
 
 // "--trace": the options that ask for the commands in `commands`, the first
@@ -502,21 +468,20 @@ bool Given(const std::vector<const OptionRow*>& given, const char* name) {
 }
 
 // The sets of files that the command reads and that may have been left without any.
-bool CheckFilesGiven(Command command, const StudyOptions& options, std::string* error) {
+Status CheckFilesGiven(Command command, const StudyOptions& options) {
   for (const OptionRow& row : OptionRows()) {
     const auto* files = std::get_if<FilesValue>(&row.value);
     if (files != nullptr && files->may_be_empty && (row.commands & CommandBit(command)) != 0 &&
         (options.*files->field).empty()) {
-      *error = std::string("--") + row.name + " wants the per-run files of a study, and has none";
-      return false;
+      return Status::BadInput(std::string("--") + row.name +
+                              " wants the per-run files of a study, and has none");
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 // Decides the command and refuses what does not go with it.
-bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* options,
-                  std::string* error) {
+Status CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* options) {
   const auto chooses = [](const OptionRow* row) {
     return row->selects != Command::kStudy && row->selects != Command::kHelp;
   };
@@ -525,22 +490,20 @@ bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* opti
   const Command command = asked == nullptr ? Command::kStudy : asked->selects;
   for (const OptionRow* row : given) {
     if ((row->commands & CommandBit(command)) == 0) {
-      *error = Refusal(*row, asked);
-      return false;
+      return Status::BadInput(Refusal(*row, asked));
     }
     if (command == Command::kStudy && row->needs != nullptr && !Given(given, row->needs)) {
-      *error = std::string("--") + row->name + " needs --" + row->needs;
-      return false;
+      return Status::BadInput(std::string("--") + row->name + " needs --" + row->needs);
     }
   }
-  if (!CheckFilesGiven(command, *options, error)) {
-    return false;
+  if (Status status = CheckFilesGiven(command, *options); !status.ok()) {
+    return status;
   }
   const bool help = std::any_of(given.begin(), given.end(), [](const OptionRow* row) {
     return row->selects == Command::kHelp;
   });
   options->action = help ? Command::kHelp : command;
-  return true;
+  return Status::Ok();
 }
 
 std::string DefaultOf(const OptionValue& value) {
@@ -549,15 +512,9 @@ std::string DefaultOf(const OptionValue& value) {
           [](const NumberValue& number) { return std::to_string(Defaults().*number.field); },
           [](const SeedListValue&) { return Defaults().seeds.Text(); },
           [](const TraceListValue&) { return TraceListText(Defaults().trace_list); },
-          [](const SettingRowValue& setting) {
-            const SettingRow& row = FindSettingRow(setting.row);
-            return SettingText(row, DefaultSetting(row));
-          },
+          [](const SettingRowValue& setting) { return setting.row->DefaultText(); },
           [](const SettingPairValue& pair) {
-            const SettingRow& first = FindSettingRow(pair.first);
-            const SettingRow& second = FindSettingRow(pair.second);
-            return SettingText(first, DefaultSetting(first)) + "-" +
-                   SettingText(second, DefaultSetting(second));
+            return pair.first->DefaultText() + "-" + pair.second->DefaultText();
           },
           [](const auto&) { return std::string(); },
       },
@@ -598,8 +555,7 @@ std::vector<std::string> UnusedOptionWords(const OptionRow& row) {
   std::vector<std::string> names;
   for (const OptionRow& other : OptionRows()) {
     const auto* unused = std::get_if<SettingRowValue>(&other.value);
-    if (setting != nullptr && unused != nullptr &&
-        CanLeaveUnused(FindSettingRow(setting->row), FindSettingRow(unused->row))) {
+    if (setting != nullptr && unused != nullptr && CanLeaveUnused(*setting->row, *unused->row)) {
       names.push_back(std::string("--") + other.name);
     }
   }
@@ -689,69 +645,55 @@ std::string OptionLines(const OptionRow& row) {
 
 using O = StudyOptions;
 using F = StudyFiles;
+using S = SearchSettings;
 constexpr FileRole kIn = FileRole::kInput;
 constexpr FileRole kOut = FileRole::kOutput;
 constexpr FileRole kNoFile = FileRole::kNone;
 constexpr Command kNone = Command::kStudy;  // as the command an option asks for
+
+// The option of the setting of `field`, all but its place made from its
+// row: the engine's settings go with every command that makes runs, the
+// study's own with the study alone.
+template <class Owner, class Field>
+OptionRow SettingOption(Field Owner::*field) {
+  const SettingRow& row = RowOf(field);
+  return {row.OptionName(),
+          0,
+          SettingRowValue{&row},
+          row.ValueName(),
+          row.IsEngine() ? kSearch : kStudy,
+          kNone,
+          kNoFile,
+          nullptr,
+          row.Help()};
+}
 
 const OptionRow kOptionRows[] = {
     {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
      "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
      "{low} to {high}, none twice, at most {max_runs} runs\n"
      "(default {default})"},
-    {"population", 0, SettingRowValue{"population"}, "P", kStudy | kReplay | kTrace, kNone, kNoFile,
-     nullptr, "programs per generation, {low} to {high} (default {default})"},
-    {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
-     kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
-    {"tournament", 0, SettingRowValue{"tournament"}, "N", kSearch, kNone, kNoFile, nullptr,
-     "programs drawn for one tournament, {low} to {high}\n(default {default})"},
-    {"mutation", 0, SettingRowValue{"mutation"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "chance in 100 that a child is mutated, {low} to {high}\n(default {default})"},
-    {"test-lists", 0, SettingRowValue{"test_lists"}, "K", kSearch, kNone, kNoFile, nullptr,
-     "test lists of one scoring, {low} to {high} (default {default})"},
-    {"passes", 0, SettingRowValue{"passes"}, "N", kSearch, kNone, kNoFile, nullptr,
-     "passes a program runs over each test list, {low} to\n{high} (default {default})"},
-    {"lengths", 0, SettingPairValue{"min_length", "max_length"}, "A-B", kSearch, kNone, kNoFile,
-     nullptr,
+    SettingOption(&S::population),
+    SettingOption(&S::generations),
+    SettingOption(&S::tournament),
+    SettingOption(&S::mutation),
+    SettingOption(&S::test_lists),
+    SettingOption(&S::passes),
+    {"lengths", 0, SettingPairValue{&RowOf(&S::min_length), &RowOf(&S::max_length)}, "A-B", kSearch,
+     kNone, kNoFile, nullptr,
      "the lengths A to B of the test lists that scoring\n"
      "draws, {low} <= A <= B <= {high} (default {default})"},
-    {"tree-depth", 0, SettingRowValue{"tree_depth"}, "D", kSearch, kNone, kNoFile, nullptr,
-     "the depth limit of generated trees and subtrees, {low} to\n{high} (default {default})"},
-    {"max-size", 0, SettingRowValue{"max_size"}, "S", kSearch, kNone, kNoFile, nullptr,
-     "the most nodes a bred child keeps, {low} to {high}, or\n"
-     "none: a larger one is a copy of its parent instead\n"
-     "(default {default})"},
-    {"init", 0, SettingRowValue{"init"}, "grow|ramped", kSearch, kNone, kNoFile, nullptr,
-     "how a new population's trees are built: each grown to\n"
-     "the tree depth, or ramped half-and-half (default {default})"},
-    {"pick", 0, SettingRowValue{"pick"}, "walk|uniform", kSearch, kNone, kNoFile, nullptr,
-     "how crossover and mutation choose their node: by a\n"
-     "walk down from the root, or uniformly among the inner\n"
-     "nodes (default {default})"},
-    {"search", 0, SettingRowValue{"search"}, "gp|random", kSearch, kNone, kNoFile, nullptr,
-     "breed each generation from the one before, or build a\n"
-     "fresh one as the first, without {unused} (default {default})"},
-    {"crossover", 0, SettingRowValue{"crossover"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "chance in 100, {low} to {high}, that a pair of children is\n"
-     "made by crossover, else they are copies of their parents\n"
-     "(default {default})"},
-    {"elitism", 0, SettingRowValue{"elitism"}, "K", kSearch, kNone, kNoFile, nullptr,
-     "the K best programs copied unchanged into the next\n"
-     "generation, {low} to the population - 1 (default {default})"},
-    {"selection", 0, SettingRowValue{"selection"}, "S", kSearch, kNone, kNoFile, nullptr,
-     "how a parent is chosen: tournament, the best of a\n"
-     "tournament, or lexicase, by the generation's test lists\n"
-     "in a shuffled order, without {unused} (default {default})"},
-    {"parsimony", 0, SettingRowValue{"parsimony"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "what breaks a tie of scores in a tournament: none, the\n"
-     "earlier draw, or lexicographic, the smaller tree\n"
-     "(default {default})"},
-    {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
-     "test lists of each length {generality_lengths} that every\n"
-     "generation's best program is measured on: all the\n"
-     "permutations when there are at most N, else N drawn\n"
-     "from a fixed sample; {low} to {high} (9!), 0 for none\n"
-     "(default {default})"},
+    SettingOption(&S::tree_depth),
+    SettingOption(&S::max_size),
+    SettingOption(&S::init),
+    SettingOption(&S::pick),
+    SettingOption(&S::search),
+    SettingOption(&S::crossover),
+    SettingOption(&S::elitism),
+    SettingOption(&S::selection),
+    SettingOption(&S::parsimony),
+    SettingOption(&S::function_set),
+    SettingOption(&StudySettings::generality),
     {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
      "runs at once (default: the processors available)"},
     {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
@@ -762,6 +704,16 @@ const OptionRow kOptionRows[] = {
      "run every seed under each setup of FILE, one a line\n"
      "NAME: OPTIONS, the first the control, and test each\n"
      "other against it seed by seed"},
+    {"at-generation", 0, NumberValue{&O::at_generation, 0, kMaxRunSize}, "G", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "read the experiment's table at generation G of every\n"
+     "setup, the control's included, instead of at their last\n"
+     "generations; {low} to the control's generations"},
+    {"pairs", 0, ChoiceValue{&O::all_pairs, "control", "all"}, "control|all", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "test each setup against the control, or also every pair\n"
+     "of setups in a table of its own, Holm-adjusted over all\n"
+     "the tests made (default control)"},
     {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
      nullptr,
      "append each finished run to FILE, and run only the\n"
@@ -851,67 +803,65 @@ namespace {
 // A setting that another leaves unused (random search breeds nothing,
 // lexicase selection holds no tournament) is refused as an option even at
 // its default value; the per-run reader checks the values alone.
-bool CheckUnusedOptions(const std::vector<const OptionRow*>& given, const StudySettings& settings,
-                        std::string* error) {
+Status CheckUnusedOptions(const std::vector<const OptionRow*>& given,
+                          const StudySettings& settings) {
   for (const OptionRow* row : given) {
     const auto* setting = std::get_if<SettingRowValue>(&row->value);
-    const SettingRow* by =
-        setting != nullptr ? UnusedUnder(FindSettingRow(setting->row), settings) : nullptr;
+    const SettingRow* by = setting != nullptr ? UnusedUnder(*setting->row, settings) : nullptr;
     if (by != nullptr) {
-      *error = "--" + std::string(row->name) + " does not go with --" + OptionOf(*by).name + " " +
-               SettingText(*by, SettingValue(*by, settings));
-      return false;
+      return Status::BadInput("--" + std::string(row->name) + " does not go with --" +
+                              by->OptionName() + " " + by->Text(settings));
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
 
-bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
+StatusOr<StudyOptions> ParseStudyOptions(int argc, char* argv[]) {
   StudyOptions parsed = Defaults();
   parsed.command.assign(argv, argv + argc);
-  Reading reading{argc, argv, &parsed, error};
+  Reading reading{argc, argv, &parsed};
   std::vector<const OptionRow*> given;
-  if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error) ||
-      !CheckUnusedOptions(given, parsed.settings, error)) {
-    return false;
+  if (Status status = ReadOptions(reading, &given); !status.ok()) {
+    return status;
   }
-  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
-    *error = *conflict;
-    return false;
+  if (Status status = CheckCommand(given, &parsed); !status.ok()) {
+    return status;
   }
-  *options = std::move(parsed);
-  return true;
+  if (Status status = CheckUnusedOptions(given, parsed.settings); !status.ok()) {
+    return status;
+  }
+  if (Status status = CheckConflicts(parsed.settings); !status.ok()) {
+    return status;
+  }
+  return parsed;
 }
 
-bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
-                         std::string* error) {
+Status ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings) {
   std::vector<std::string> held = {"QuorvaneStudy"};
   held.insert(held.end(), words.begin(), words.end());
   std::vector<char*> argv = ArgvPointers(held);
   StudyOptions parsed;
   parsed.settings = *settings;
-  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed, error};
+  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed};
   std::vector<const OptionRow*> given;
-  if (!ReadOptions(reading, &given)) {
-    return false;
+  if (Status status = ReadOptions(reading, &given); !status.ok()) {
+    return status;
   }
   for (const OptionRow* row : given) {
     if (!IsSearchSetting(*row)) {
-      *error = std::string("--") + row->name + " is not a setting of the search";
-      return false;
+      return Status::BadInput(std::string("--") + row->name + " is not a setting of the search");
     }
   }
-  if (!CheckUnusedOptions(given, parsed.settings, error)) {
-    return false;
+  if (Status status = CheckUnusedOptions(given, parsed.settings); !status.ok()) {
+    return status;
   }
-  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
-    *error = *conflict;
-    return false;
+  if (Status status = CheckConflicts(parsed.settings); !status.ok()) {
+    return status;
   }
   *settings = parsed.settings;
-  return true;
+  return Status::Ok();
 }
 
 const std::string& StudyUsage() {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/StudySignals.h"
+#include "app/WorkerRecord.h"
 #include "record/RunRecord.h"
 #include "report/StudyCsv.h"
 
@@ -11,17 +12,22 @@ namespace study {
 const char kWorkerOutOfMemory[] = "out of memory";
 const char kWorkerRefusal[] = "refused: ";
 
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache) {
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache) {
   try {
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
-    std::string rows = RunsCsvRows(record, settings);
+    record.setup = setup;
+    // Checked whether a file takes them or not, so that a run is refused
+    // whatever the outputs.
+    std::string rows =
+        RunsCsvRows(record, settings, layout != nullptr ? *layout : CurrentRunsLayout());
     if (Status fits = RowsWithinLimit(rows); !fits.ok()) {
       return kWorkerRefusal + fits.Message();
     }
-    return rows;
+    return EncodeWorkerRecord(record, layout != nullptr ? rows : std::string());
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }

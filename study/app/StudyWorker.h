@@ -11,6 +11,7 @@
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
 #include "record/StudySettings.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -21,12 +22,14 @@ namespace study {
 // short enough to need no allocation, and never a row of a per-run file.
 extern const char kWorkerOutOfMemory[];
 
-// What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader; or, for a run
-// whose rows no per-run file may hold, why, after kWorkerRefusal. The run's
-// programs are measured through `cache`, unless it is null; a worker keeps
-// one cache for all its runs.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache);
+// What a worker sends its parent for the run of `seed` under `settings`:
+// the record of WorkerRecord.h, with the run's rows in `layout` unless that
+// is null (no file needs them) and the setup named `setup` (empty outside
+// an experiment); or, for a run whose rows no per-run file may hold, why,
+// after kWorkerRefusal. The run's programs are measured through `cache`,
+// unless it is null; a worker keeps one cache for all its runs.
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache);
 
 // What begins a worker's refusal of its run, and never a row.
 extern const char kWorkerRefusal[];
