@@ -302,7 +302,7 @@ std::vector<AlgorithmRow> AlgorithmRows(const SummaryCounts& counts) {
 }
 
 // Each setup's tables, then the experiment's; one setup's alone as its study's.
-std::string Tables(const std::vector<SetupResults>& results) {
+std::string Tables(const std::vector<SetupResults>& results, const ExperimentView& view) {
   if (results.size() == 1) {
     const SummaryCounts& counts = *results[0].counts;
     return StudyTables(results[0].rows, AlgorithmRows(counts), counts.Settings());
@@ -314,10 +314,20 @@ std::string Tables(const std::vector<SetupResults>& results) {
               StudyTables(setup.rows, AlgorithmRows(counts), counts.Settings());
   }
   const StudySettings& control = results[0].counts->Settings();
-  return tables + "\nThe setups against " + ControlPhrase(results[0].name) +
-         ", seed by seed at their last generations:\n" + TerminalTables(ExperimentResult(results)) +
-         "\nAt the control's cost of " + std::to_string(PassesRun(control, control.generations)) +
-         " passes:\n" + TerminalTables(EqualCostResult(results));
+  tables += "\nThe setups against " + ControlPhrase(results[0].name) + ", seed by seed " +
+            GenerationPhrase(view) + ":\n" +
+            TerminalTables(ExperimentResult(results, view.generation));
+  if (const std::optional<std::string> bound = GeneralityBoundSentence(control)) {
+    tables += *bound + "\n";
+  }
+  if (view.all_pairs) {
+    tables += "\nEvery pair of setups, seed by seed " + GenerationPhrase(view) +
+              ", Holm-adjusted over all the pairs:\n" +
+              TerminalTables(PairsResult(results, view.generation));
+  }
+  return tables + "\nAt the control's cost of " +
+         std::to_string(PassesRun(control, control.generations)) + " passes:\n" +
+         TerminalTables(EqualCostResult(results));
 }
 
 Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
@@ -350,17 +360,43 @@ std::string SetupsFact(const std::vector<SetupResults>& setups) {
   return names + " (the first the control)";
 }
 
+ExperimentView ViewOf(const StudyOptions& options) {
+  ExperimentView view;
+  if (options.at_generation >= 0) {
+    view.generation = options.at_generation;
+  }
+  view.all_pairs = options.all_pairs;
+  return view;
+}
+
+Status CheckView(const ExperimentView& view, const StudySettings& control, std::size_t setups) {
+  if (view.generation && *view.generation > control.generations) {
+    return Status::BadInput("--at-generation " + std::to_string(*view.generation) +
+                            " is beyond the control's last generation, " +
+                            std::to_string(control.generations) + " (see --help)");
+  }
+  if ((view.generation || view.all_pairs) && setups == 1) {
+    return Status::BadInput(std::string(view.generation ? "--at-generation" : "--pairs") +
+                            " goes with an experiment of more than one setup (see --help)");
+  }
+  return Status::Ok();
+}
+
 Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
-                         const std::vector<SetupResults>& setups, StudyFiles& files) {
+                         const std::vector<SetupResults>& setups, const ExperimentView& view,
+                         StudyFiles& files) {
+  if (Status status = CheckView(view, setups[0].counts->Settings(), setups.size()); !status.ok()) {
+    return status;
+  }
   StudyResults delivered;
   delivered.page = [&](const std::string& svg) {
     if (setups.size() > 1) {
-      return ExperimentPage(setups, origin, svg);
+      return ExperimentPage(setups, view, origin, svg);
     }
     const SummaryCounts& counts = *setups[0].counts;
     return StudyPage(counts, setups[0].rows, AlgorithmRows(counts), origin, svg);
   };
-  delivered.tables = header + Tables(setups);
+  delivered.tables = header + Tables(setups, view);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
   delivered.plot = [&setups](const Picture& picture) {
     if (setups.size() == 1) {
@@ -388,6 +424,11 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   }
   experiment->setups = *std::move(setups);
   if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
+    return status;
+  }
+  if (Status status =
+          CheckView(ViewOf(options), experiment->setups[0].settings, experiment->setups.size());
+      !status.ok()) {
     return status;
   }
   experiment->seeds = options.seeds.Expand();
@@ -437,7 +478,7 @@ Status RunExperiment(const StudyOptions& options) {
                            {"runs", std::to_string(experiment.Tasks())}},
                           options.command,
                           options.trace_list};
-  return DeliverExperiment(header, origin, results, files);
+  return DeliverExperiment(header, origin, results, ViewOf(options), files);
 }
 
 }  // namespace study

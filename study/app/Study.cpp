@@ -413,6 +413,11 @@ Status MergeStudies(const StudyOptions& options) {
   if (!counts) {
     return Status::BadInput("the files hold no runs");
   }
+  if (options.at_generation >= 0 || options.all_pairs) {
+    return Status::BadInput(
+        std::string(options.at_generation >= 0 ? "--at-generation" : "--pairs") +
+        " goes with an experiment's runs, and the files hold a study's");
+  }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
     return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");
   }

@@ -1,7 +1,7 @@
 #include "record/StudySettings.h"
 
 #include <algorithm>
-#include <cstring>
+#include <variant>
 
 #include "record/Generality.h"
 #include "record/TextFields.h"
@@ -47,12 +47,7 @@ std::string Phrases(const StudySettings& settings, bool engine_only) {
 }
 
 const SettingRow& RowOfField(const SearchField& field) {
-  for (const SettingRow& row : SettingRows()) {
-    if (row.Is(field)) {
-      return row;
-    }
-  }
-  return SettingRows().front();
+  return std::visit([](auto member) -> const SettingRow& { return RowOf(member); }, field);
 }
 
 // The engine's fault in the rows' phrases.
@@ -74,8 +69,8 @@ std::string FaultPhrase(const StudySettings& settings, const SettingsFault& faul
     case Rule::kNoLeafKind:
       return first + " has no leaf kind";
     case Rule::kScoreTooLarge:
-      return first + " of " + second + " may score " + std::to_string(fault.bound) +
-             ", which a tournament cannot tell apart";
+      return first + " with " + second + " may score " + std::to_string(fault.bound) +
+             " or more, which a tournament ignores";
   }
   return first;
 }
@@ -172,10 +167,6 @@ SettingRow SettingRow::Option(const char* name, const char* value_name, const ch
   value_name_ = value_name;
   help_ = help;
   return std::move(*this);
-}
-
-bool SettingRow::Is(const SearchField& field) const {
-  return std::visit([this](auto member) { return Is(member); }, field);
 }
 
 const StudySettings& SettingRow::Probe() {
@@ -344,18 +335,19 @@ std::vector<const SettingRow*> PhrasedRows(const StudySettings& settings) {
   return rows;
 }
 
-std::optional<std::string> SettingsConflict(const StudySettings& settings) {
+Status CheckConflicts(const StudySettings& settings) {
   if (const std::optional<SettingsFault> fault = CheckSettings(settings)) {
-    return FaultPhrase(settings, *fault);
+    return Status::BadInput(FaultPhrase(settings, *fault));
   }
   const StudySettings defaults;
   for (const SettingRow& row : SettingRows()) {
     const SettingRow* by = UnusedUnder(row, settings);
     if (by != nullptr && !row.Same(settings, defaults)) {
-      return SettingPhrase(*by, settings) + " does not go with " + SettingPhrase(row, settings);
+      return Status::BadInput(SettingPhrase(*by, settings) + " does not go with " +
+                              SettingPhrase(row, settings));
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 const SettingRow* UnusedUnder(const SettingRow& row, const StudySettings& settings) {

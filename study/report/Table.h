@@ -19,9 +19,9 @@ namespace study {
 
 // The groups a result's columns fall into. The terminal and the page show a
 // table in parts: its scores columns, and its first column (the one that
-// names the row) with its generality columns, and again with its
-// population columns.
-enum class ColumnGroup { kScores, kGenerality, kPopulation };
+// names the row) with its paired effect sizes, again with its generality
+// columns, and again with its population columns.
+enum class ColumnGroup { kScores, kEffects, kGenerality, kPopulation };
 
 // How the terminal aligns a column: right-aligned to its widest cell, or
 // as it is, for a last column of free text.
@@ -77,6 +77,8 @@ struct ResultTable {
   bool with_generality = false;
   // The same for the population columns.
   bool with_population = false;
+  // The same for the paired effect sizes.
+  bool with_effects = false;
 };
 
 std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns);
@@ -95,7 +97,8 @@ std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
 ResultTable GroupPart(const ResultTable& table, ColumnGroup group);
 
 // The parts the terminal and the page show: the scores part, then the
-// generality part and the population part when the table has them.
+// effects part, the generality part and the population part when the table
+// has them.
 std::vector<ResultTable> ShownParts(const ResultTable& table);
 
 // The header row and the rows, each column aligned to its widest cell
@@ -108,8 +111,18 @@ std::string TerminalTables(const ResultTable& table);
 // The header row and the rows as CSV lines, every column (see CsvLine).
 std::string CsvTable(const ResultTable& table);
 
-// The table as the page's table takes it: the names and the cells.
+// The table as the page's table takes it: the names and the cells, each
+// number written as a reader needs it (PageNumber), and a column that holds
+// one value in every row of two or more, but the first, said once instead.
 TextTable PageTable(const ResultTable& table);
+
+// A cell of `format` as the page shows it: a whole number as a whole
+// number ("93.500000" as "93.5", "1.000000" as "1"); else a fraction to
+// three decimals, or below 1 to three significant digits ("0.356"), and a
+// p-value to two ("0.019", "6.3e-51"), with more digits only where fewer
+// would round to a whole number it is not. Counts, texts and empty cells
+// stay as they are; the CSV files keep every digit.
+std::string PageNumber(CellFormat format, const std::string& cell);
 
 // Sentences, each on its own line ending in "\n".
 std::string TextLines(const std::vector<std::string>& sentences);
