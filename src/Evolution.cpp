@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CompiledTree.h"
+#include "Lexicase.h"
 #include "Scoring.h"
 
 namespace {
@@ -300,11 +302,17 @@ void Evolution::UpdatePopulation() {
   for (const int elite : Elites(Settings.elitism)) {
     new_population.push_back(Population[elite]);
   }
+  // Every selection of a generation reads the same scores, so what one
+  // lexicase selection finds of them serves the next.
+  std::unique_ptr<Lexicase> lexicase;
+  if (Settings.selection == Selection::kLexicase) {
+    lexicase = std::make_unique<Lexicase>(ListScores, Population.size());
+  }
   while (static_cast<int>(new_population.size()) < PopSize) {
     // The crossover copies the parents, so they are read in place rather
     // than copied out first.
-    const Program& dad = Population[SelectParent()];
-    const Program& mom = Population[SelectParent()];
+    const Program& dad = Population[SelectParent(lexicase.get())];
+    const Program& mom = Population[SelectParent(lexicase.get())];
     Breed(dad, mom, new_population);
   }
   Population = std::move(new_population);
@@ -323,9 +331,8 @@ std::vector<int> Evolution::Elites(int count) const {
   return order;
 }
 
-int Evolution::SelectParent() const {
-  return Settings.selection == Selection::kLexicase ? LexicaseWinner()
-                                                    : TournamentWinner(Settings.tournament);
+int Evolution::SelectParent(Lexicase* lexicase) const {
+  return lexicase != nullptr ? lexicase->Select() : TournamentWinner(Settings.tournament);
 }
 
 // A child over the size limit is replaced after its mutation test, so the
@@ -435,32 +442,6 @@ int Evolution::TournamentWinner(int n) const {
     }
   }
   return chosen_one;
-}
-
-int Evolution::LexicaseWinner() const {
-  const int lists = static_cast<int>(ListScores.size());
-  std::vector<int> order(static_cast<std::size_t>(lists));
-  std::iota(order.begin(), order.end(), 0);
-  for (int i = lists - 1; i >= 1; --i) {
-    const int j = rand() % (i + 1);
-    std::swap(order[i], order[j]);
-  }
-  std::vector<int> candidates(Population.size());
-  std::iota(candidates.begin(), candidates.end(), 0);
-  for (std::size_t k = 0; k < order.size() && candidates.size() > 1; ++k) {
-    const std::vector<int>& scores = ListScores[order[k]];
-    int lowest = INT_MAX;
-    for (const int candidate : candidates) {
-      lowest = std::min(lowest, scores[candidate]);
-    }
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](int candidate) { return scores[candidate] != lowest; }),
-                     candidates.end());
-  }
-  if (candidates.size() == 1) {
-    return candidates[0];
-  }
-  return candidates[rand() % static_cast<int>(candidates.size())];
 }
 
 // The slot indices are reduced by the roots' child counts, which equal those

@@ -6,6 +6,8 @@
 #include "Program.h"
 #include "SearchSettings.h"
 
+class Lexicase;
+
 // What a population's trees are like, beside their scores: their sizes in
 // nodes and how many of them differ.
 struct PopulationFigures {
@@ -108,8 +110,9 @@ class Evolution {
   // 100 one draw that decides it first, then each child's mutation test and
   // size limit in turn.
   void Breed(const Program& dad, const Program& mom, std::vector<Program>& children) const;
-  // The index of the parent one selection chooses, by the settings' method.
-  int SelectParent() const;
+  // The index of the parent one selection chooses: by `lexicase` under
+  // lexicase selection, else by a tournament.
+  int SelectParent(Lexicase* lexicase) const;
   // A scoring: every score reset, then `test_lists` evaluation cycles.
   void Score();
   // The test list of one evaluation cycle: its length, then its shuffle.
@@ -122,11 +125,6 @@ class Evolution {
   // The index `TournamentSelect` copies, with the same draws; under
   // lexicographic parsimony a tie of scores goes to the smaller tree.
   int TournamentWinner(int n) const;
-  // One lexicase selection over the whole population: the lists' order by a
-  // Fisher-Yates shuffle, the candidates kept by each list in turn, then
-  // one draw among those left if more than one is.
-  // REQUIRES: the population scored under lexicase selection.
-  int LexicaseWinner() const;
   // The indices of the `count` lowest-scoring programs, the earlier on a tie.
   std::vector<int> Elites(int count) const;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Lexicase.h"
 #include "Scoring.h"
 #include "ScriptedRand.h"
 #include "TestSupport.h"
@@ -19,7 +20,10 @@ class EvolutionTestPeer {
   static std::vector<std::vector<int>>& ListScores(Evolution& evolution) {
     return evolution.ListScores;
   }
-  static int LexicaseWinner(const Evolution& evolution) { return evolution.LexicaseWinner(); }
+  // One selection, as the first of a generation makes it.
+  static int LexicaseWinner(const Evolution& evolution) {
+    return Lexicase(evolution.ListScores, evolution.Population.size()).Select();
+  }
   static std::vector<int> DrawTestList(const Evolution& evolution) {
     return evolution.DrawTestList();
   }

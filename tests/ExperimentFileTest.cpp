@@ -29,9 +29,9 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
       "t7: --tournament=7 --mutation 30\n"
       "wide: --lengths 4-9 --population 90\n"
       "lex: --selection lexicase --elitism 2 --crossover 90";
-  std::vector<ExperimentSetup> setups;
-  std::string error;
-  ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
+  const StatusOr<std::vector<ExperimentSetup>> parsed = ParseExperiment(text, "e.txt", SmallBase());
+  ASSERT_TRUE(parsed.ok()) << parsed.status().Message();
+  const std::vector<ExperimentSetup>& setups = *parsed;
   ASSERT_EQ(setups.size(), 5U);
   EXPECT_EQ(setups[0].name, "control");
   EXPECT_FALSE(FirstDifference(setups[0].settings, SmallBase()));
@@ -56,9 +56,9 @@ TEST(ExperimentFileTest, ReadsOneSetupALineTheFirstTheControlOnTopOfTheBase) {
 TEST(ExperimentFileTest, ReadsLinesEndingInCarriageReturnAndNamesOfTheLongestLength) {
   const std::string longest(kMaxSetupName, 'n');
   const std::string text = "control:\r\n" + longest + ": --tournament 7 --mutation 30\r\n";
-  std::vector<ExperimentSetup> setups;
-  std::string error;
-  ASSERT_TRUE(ParseExperiment(text, "e.txt", SmallBase(), &setups, &error)) << error;
+  const StatusOr<std::vector<ExperimentSetup>> parsed = ParseExperiment(text, "e.txt", SmallBase());
+  ASSERT_TRUE(parsed.ok()) << parsed.status().Message();
+  const std::vector<ExperimentSetup>& setups = *parsed;
   ASSERT_EQ(setups.size(), 2U);
   EXPECT_EQ(setups[0].name, "control");
   EXPECT_EQ(setups[1].name, longest);
@@ -77,14 +77,13 @@ std::string SetupsOfSize(std::size_t bytes) {
 // A file longer than its limit is refused whole, never read up to the limit.
 TEST(ExperimentFileTest, AFileOfItsLimitIsReadWholeAndALongerOneIsRefused) {
   ScratchDirectory dir;
-  std::vector<ExperimentSetup> setups;
   const std::string whole = dir.Write("whole.txt", SetupsOfSize(65536));
-  const Status read = ReadExperiment(whole, SmallBase(), &setups);
-  ASSERT_TRUE(read.ok()) << read.Message();
-  ASSERT_EQ(setups.size(), 2U);
-  EXPECT_EQ(setups[1].name, "last");
+  const StatusOr<std::vector<ExperimentSetup>> read = ReadExperiment(whole, SmallBase());
+  ASSERT_TRUE(read.ok()) << read.status().Message();
+  ASSERT_EQ(read->size(), 2U);
+  EXPECT_EQ((*read)[1].name, "last");
   const std::string longer = dir.Write("longer.txt", SetupsOfSize(65537));
-  const Status refused = ReadExperiment(longer, SmallBase(), &setups);
+  const Status refused = ReadExperiment(longer, SmallBase()).status();
   EXPECT_EQ(refused.ExitStatus(), 2);
   EXPECT_EQ(refused.Message(),
             longer + ": longer than the 65536 bytes an experiment file may hold");
@@ -138,12 +137,9 @@ TEST(ExperimentFileTest, RefusesABadLineNamingTheFileAndTheLine) {
   };
   for (const BadExperiment& bad : cases) {
     SCOPED_TRACE(bad.text);
-    std::vector<ExperimentSetup> setups = {ExperimentSetup{"kept", StudySettings()}};
-    std::string error;
-    EXPECT_FALSE(ParseExperiment(bad.text, "e.txt", SmallBase(), &setups, &error));
-    EXPECT_EQ(error, bad.error);
-    ASSERT_EQ(setups.size(), 1U) << "a refused file leaves the setups as they were";
-    EXPECT_EQ(setups[0].name, "kept");
+    const Status refused = ParseExperiment(bad.text, "e.txt", SmallBase()).status();
+    EXPECT_EQ(refused.ExitStatus(), kExitBadInput);
+    EXPECT_EQ(refused.Message(), bad.error);
   }
 }
 

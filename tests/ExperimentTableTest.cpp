@@ -60,6 +60,19 @@ TEST(ExperimentTableTest, PassesRunArePopulationTimesGenerationsTimesListsTimesP
   EXPECT_EQ(PassesRun(settings, 0), 11 * 3 * 7);
 }
 
+// The largest settings: 100,000 programs for 100,000 generations, 1000 lists
+// and 100,000 passes; and an effort of 1.7 x 10^11 programs (R = 17 runs at
+// the last generation), 1.7 x 10^19 passes, past an int64_t.
+TEST(ExperimentTableTest, TheLargestSettingsCostsAndEffortsFitTheirTypes) {
+  StudySettings largest = SettingsOf(100000, 100000, 0);
+  largest.test_lists = 1000;
+  largest.passes = 100000;
+  EXPECT_EQ(PassesRun(largest, largest.generations), std::int64_t{100000} * 100001 * 1000 * 100000);
+  const std::int64_t effort = std::int64_t{100000} * 100000 * 17;
+  EXPECT_DOUBLE_EQ(EffortPasses(effort, largest), 1.7e19);
+  EXPECT_DOUBLE_EQ(EffortPasses(20, kSettings), 20 * 10 * 100);
+}
+
 TEST(ExperimentTableTest, SummaryHasOneBlockPerSetupWithThePairedTestsAgainstTheControl) {
   const Setups setups = ThreeSetups();
   const ResultTable table = ExperimentSummaryResult(setups.Results());
@@ -69,7 +82,7 @@ TEST(ExperimentTableTest, SummaryHasOneBlockPerSetupWithThePairedTestsAgainstThe
   };
   ASSERT_EQ(table.rows.size(), 9U);
   EXPECT_EQ(names.front(), "setup");
-  EXPECT_EQ(names.back(), "a12_best");
+  EXPECT_EQ(names.back(), "hl_best_high");
   const std::size_t p_solved = column("p_solved_paired");
   const std::size_t p_best = column("p_best_paired");
   const std::size_t a12 = column("a12_best");
@@ -105,6 +118,56 @@ TEST(ExperimentTableTest, SummaryHasOneBlockPerSetupWithThePairedTestsAgainstThe
         << r;
   }
   EXPECT_LT(holm[4], 1.0) << "the family holds a test that is not 1";
+}
+
+// The references are tests/data/paired_effects.py's newcombe and
+// hodges_lehmann of the same seeds: the solver alone solves all four at
+// generation 1, and its best scores there are the control's minus 8, 6, 9
+// and 3; the copy differs from the control nowhere.
+TEST(ExperimentTableTest, SummaryAndTableHoldThePairedEffectSizesWithTheirIntervals) {
+  const Setups setups = ThreeSetups();
+  const ResultTable summary = ExperimentSummaryResult(setups.Results());
+  const ResultTable table = ExperimentResult(setups.Results());
+  const auto cell = [](const ResultTable& result, std::size_t row, const std::string& name) {
+    const std::vector<std::string> names = ColumnNames(result.columns);
+    return result.rows[row][static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                                     names.begin())];
+  };
+  const struct {
+    const ResultTable* result;
+    std::size_t row;
+    std::vector<std::pair<std::string, std::string>> cells;
+  } cases[] = {
+      {&summary,
+       7,
+       {{"solved_only", "4"},
+        {"control_only", "0"},
+        {"d_solved", "1.000000"},
+        {"d_solved_low", "0.307190"},
+        {"d_solved_high", "1.000000"},
+        {"hl_best", "-6.500000"},
+        {"hl_best_low", "-9.000000"},
+        {"hl_best_high", "-3.000000"}}},
+      {&summary,
+       4,
+       {{"solved_only", "0"},
+        {"d_solved", "0.000000"},
+        {"d_solved_low", "-0.489891"},
+        {"d_solved_high", "0.489891"},
+        {"hl_best", "0.000000"},
+        {"hl_best_low", "0.000000"}}},
+      {&summary, 0, {{"solved_only", ""}, {"hl_best", ""}}},
+      // At generation 2 the solver's best scores are the control's minus 7, 5, 9 and 2.
+      {&table, 2, {{"solved_only", "4"}, {"hl_best", "-5.750000"}, {"hl_best_low", "-9.000000"}}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [name, value] : c.cells) {
+      SCOPED_TRACE(name + " of row " + std::to_string(c.row));
+      EXPECT_EQ(cell(*c.result, c.row, name), value);
+    }
+  }
+  ASSERT_EQ(ShownParts(table).size(), 2U) << "the scores, then the effect sizes";
+  EXPECT_EQ(ColumnNames(ShownParts(table)[1].columns)[1], "solved_only");
 }
 
 TEST(ExperimentTableTest, TableRowsCompareEachSetupAtItsLastGenerationHolmOverTheSetups) {

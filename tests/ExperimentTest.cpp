@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -19,6 +22,8 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "report/HypothesisTests.h"
+#include "report/Statistics.h"
 #include "report/StudyCsv.h"
 
 namespace {
@@ -104,9 +109,239 @@ TEST(ExperimentTest, AnExperimentOfOneSetupIsThatSetupsStudyBelowTheHeader) {
   EXPECT_EQ(Without(experiment.runs, {"setup", "checksum"}),
             Without(ReadFile(dir.File("study.csv")), {"checksum"}));
   const Rows summary =
-      Without(experiment.summary, {"setup", "p_solved_paired", "p_solved_paired_holm",
-                                   "p_best_paired", "p_best_paired_holm", "a12_best"});
+      Without(experiment.summary,
+              {"setup", "p_solved_paired", "p_solved_paired_holm", "p_best_paired",
+               "p_best_paired_holm", "a12_best", "solved_only", "control_only", "d_solved",
+               "d_solved_low", "d_solved_high", "hl_best", "hl_best_low", "hl_best_high"});
   EXPECT_EQ(summary, Cells(ReadFile(dir.File("study-summary.csv"))));
+}
+
+// The figures are those tests/data/paired_effects.py prints from this
+// experiment's per-run file (`python3 paired_effects.py runs.csv 1`, and 5),
+// plain Python that reads the file's rows alone.
+TEST(ExperimentTest, ThePairedEffectSizesEqualAnIndependentComputationFromThePerRunFile) {
+  ScratchDirectory dir;
+  const std::string setups =
+      dir.Write("experiment.txt", "control:\nt2: --tournament 2\nm0: --mutation 0\n");
+  const ProcessResult result =
+      Study({"--seeds", "1-20", "--population", "60", "--generations", "5", "--generality", "0",
+             "--experiment", setups, "--runs-csv", dir.File("runs.csv"), "--summary-csv",
+             dir.File("summary.csv")});
+  ASSERT_EQ(ExitStatus(result), 0) << result.err;
+  const std::vector<std::string> columns = {
+      "setup",        "generation",    "solved_only", "control_only", "d_solved",
+      "d_solved_low", "d_solved_high", "hl_best",     "hl_best_low",  "hl_best_high"};
+  const Rows expected = {
+      {"t2", "1", "0", "3", "-0.150000", "-0.336594", "0.015621", "13.750000", "4.500000",
+       "21.000000"},
+      {"t2", "5", "1", "3", "-0.100000", "-0.271960", "0.084166", "6.500000", "-3.000000",
+       "15.000000"},
+      {"m0", "1", "1", "1", "0.000000", "-0.150342", "0.150342", "3.000000", "-1.000000",
+       "9.000000"},
+      {"m0", "5", "1", "3", "-0.100000", "-0.271960", "0.084166", "4.000000", "0.000000",
+       "13.500000"},
+  };
+  const Rows summary = Cells(ReadFile(dir.File("summary.csv")));
+  Rows found;
+  for (const std::vector<std::string>& row : summary) {
+    const std::string& generation = row[Column(summary[0], "generation")];
+    if (row[0] != "setup" && row[0] != "control" && (generation == "1" || generation == "5")) {
+      std::vector<std::string> cells;
+      cells.reserve(columns.size());
+      for (const std::string& name : columns) {
+        cells.push_back(row[Column(summary[0], name)]);
+      }
+      found.push_back(cells);
+    }
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// A terminal table of the study's output: the lines after the line
+// `title`, up to the first empty line, cut into cells at the ends of the
+// header's names, to which the columns are right-aligned; the last column
+// takes the rest of its line. The first row holds the column names.
+Rows TerminalTable(const std::string& out, const std::string& title) {
+  const std::size_t start = out.find(title + "\n");
+  EXPECT_NE(start, std::string::npos) << title;
+  std::vector<std::string> lines;
+  for (std::size_t line = start + title.size() + 1; line < out.size() && out[line] != '\n';) {
+    const std::size_t end = out.find('\n', line);
+    lines.push_back(out.substr(line, end - line));
+    line = end + 1;
+  }
+  std::vector<std::size_t> ends;  // one past each name of the header
+  for (std::size_t i = 0; i < lines[0].size(); ++i) {
+    if (lines[0][i] != ' ' && (i + 1 == lines[0].size() || lines[0][i + 1] == ' ')) {
+      ends.push_back(i + 1);
+    }
+  }
+  Rows rows;
+  for (const std::string& line : lines) {
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (std::size_t c = 0; c < ends.size(); ++c) {
+      const std::size_t to = c + 1 == ends.size() ? line.size() : ends[c];
+      std::string cell = from < line.size() ? line.substr(from, to - from) : "";
+      cell.erase(0, cell.find_first_not_of(' '));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      cells.push_back(cell);
+      from = to;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The cells of a pair's row that follow from the runs alone, recomputed
+// from the per-run file with the statistics' own functions: the discordant
+// seeds, McNemar's and Wilcoxon's p-values, the difference of the shares
+// solved and the Hodges-Lehmann shift with their intervals.
+struct Recomputed {
+  std::int64_t only_a = 0;
+  std::int64_t only_b = 0;
+  double p_solved = 1;
+  double p_best = 1;
+  study::Estimate solved = {0, {0, 0}};
+  study::ShiftEstimate best = {0, 0, 0};
+};
+
+Recomputed RecomputePair(const Rows& runs, const std::string& a, const std::string& b,
+                         int generation) {
+  const std::size_t setup = Column(runs[0], "setup");
+  const std::size_t seed = Column(runs[0], "seed");
+  const std::size_t row_generation = Column(runs[0], "generation");
+  const std::size_t best = Column(runs[0], "best");
+  std::map<std::string, std::map<std::string, int>> best_at;
+  std::map<std::string, std::set<std::string>> solved;
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    const std::vector<std::string>& row = runs[r];
+    const int g = std::stoi(row[row_generation]);
+    if (g == generation) {
+      best_at[row[setup]][row[seed]] = std::stoi(row[best]);
+    }
+    if (g <= generation && row[best] == "0") {
+      solved[row[setup]].insert(row[seed]);
+    }
+  }
+  Recomputed figures;
+  std::int64_t both = 0;
+  std::vector<std::int64_t> differences;
+  for (const auto& [run_seed, score] : best_at[a]) {
+    const bool by_a = solved[a].count(run_seed) > 0;
+    const bool by_b = solved[b].count(run_seed) > 0;
+    both += by_a && by_b ? 1 : 0;
+    figures.only_a += by_a && !by_b ? 1 : 0;
+    figures.only_b += by_b && !by_a ? 1 : 0;
+    differences.push_back(score - best_at[b].at(run_seed));
+  }
+  figures.p_solved = study::McNemarExactTest(figures.only_a, figures.only_b);
+  figures.p_best = study::WilcoxonSignedRankTest(differences);
+  const auto seeds = static_cast<std::int64_t>(differences.size());
+  figures.solved = study::PairedProportionDifference(
+      both, figures.only_a, figures.only_b, seeds - both - figures.only_a - figures.only_b);
+  figures.best = study::HodgesLehmann(differences);
+  return figures;
+}
+
+void ExpectCell(const std::vector<std::string>& header, const std::vector<std::string>& row,
+                const std::string& name, double value) {
+  const std::string& cell = row[Column(header, name)];
+  EXPECT_NEAR(std::stod(cell), value, 1e-6 * std::max(1.0, std::abs(value))) << name;
+}
+
+// Both tables of `--at-generation 2 --pairs all` hold what the same tests
+// give computed from the per-run file, the Holm adjustment made over the
+// table's own family: the setups against the control, and every pair.
+TEST(ExperimentTest, TheTablesAtAGenerationAndOfEveryPairEqualTheTestsOfThePerRunFile) {
+  ScratchDirectory dir;
+  const std::string setups =
+      dir.Write("experiment.txt", "control:\nt2: --tournament 2\nm0: --mutation 0\n");
+  const std::vector<std::string> names = {"control", "t2", "m0"};
+  const ProcessResult result =
+      Study({"--seeds", "1-20", "--population", "60", "--generations", "5", "--generality", "0",
+             "--experiment", setups, "--runs-csv", dir.File("runs.csv"), "--at-generation", "2",
+             "--pairs", "all"});
+  ASSERT_EQ(ExitStatus(result), 0) << result.err;
+  const Rows runs = Cells(ReadFile(dir.File("runs.csv")));
+  const struct {
+    std::string title;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;  // by the setups' places
+  } tables[] = {
+      {"The setups against the control, seed by seed at generation 2:", {{1, 0}, {2, 0}}},
+      {"Every pair of setups, seed by seed at generation 2, Holm-adjusted over all the pairs:",
+       {{0, 1}, {0, 2}, {1, 2}}},
+  };
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.title);
+    const Rows rows = TerminalTable(result.out, table.title);
+    const bool against_control = table.pairs.front().second == 0;
+    // The control's row of the first table has empty cells; its rows are
+    // the setups'.
+    ASSERT_EQ(rows.size(), table.pairs.size() + (against_control ? 2 : 1));
+    std::vector<Recomputed> figures;
+    std::vector<double> solved;
+    std::vector<double> best;
+    for (const auto& [a, b] : table.pairs) {
+      figures.push_back(RecomputePair(runs, names[a], names[b], 2));
+      solved.push_back(figures.back().p_solved);
+      best.push_back(figures.back().p_best);
+    }
+    const std::vector<double> solved_holm = study::HolmAdjust(solved);
+    const std::vector<double> best_holm = study::HolmAdjust(best);
+    for (std::size_t i = 0; i < table.pairs.size(); ++i) {
+      SCOPED_TRACE(names[table.pairs[i].first] + " against " + names[table.pairs[i].second]);
+      const std::vector<std::string>& row = rows[i + (against_control ? 2 : 1)];
+      ExpectCell(rows[0], row, "p_solved_paired", figures[i].p_solved);
+      ExpectCell(rows[0], row, "p_solved_paired_holm", solved_holm[i]);
+      ExpectCell(rows[0], row, "p_best_paired", figures[i].p_best);
+      ExpectCell(rows[0], row, "p_best_paired_holm", best_holm[i]);
+      if (against_control) {
+        continue;  // its effect sizes stand in the table's second part
+      }
+      ExpectCell(rows[0], row, "setup_only", static_cast<double>(figures[i].only_a));
+      ExpectCell(rows[0], row, "against_only", static_cast<double>(figures[i].only_b));
+      ExpectCell(rows[0], row, "d_solved", figures[i].solved.value);
+      ExpectCell(rows[0], row, "d_solved_low", figures[i].solved.interval.low);
+      ExpectCell(rows[0], row, "d_solved_high", figures[i].solved.interval.high);
+      ExpectCell(rows[0], row, "hl_best", figures[i].best.value);
+      ExpectCell(rows[0], row, "hl_best_low", figures[i].best.low);
+      ExpectCell(rows[0], row, "hl_best_high", figures[i].best.high);
+    }
+  }
+
+  const ProcessResult merged =
+      Study({"--merge", dir.File("runs.csv"), "--at-generation", "2", "--pairs", "all"});
+  ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
+  EXPECT_EQ(merged.out.substr(merged.out.find('\n')), result.out.substr(result.out.find('\n')))
+      << "a merge of the per-run file prints the same tables";
+}
+
+TEST(ExperimentTest, AGenerationOrPairsThatTheRunsCannotGiveAreRefused) {
+  ScratchDirectory dir;
+  const std::string setups = dir.Write("experiment.txt", "control:\nt2: --tournament 2\n");
+  const std::string one = dir.Write("one.txt", "control:\n");
+  const std::vector<std::string> study = {"--seeds",       "1-2", "--population", "20",
+                                          "--generations", "3",   "--generality", "0"};
+  ASSERT_EQ(ExitStatus(Study(With(study, {"--runs-csv", dir.File("study.csv")}))), 0);
+  const BadInput cases[] = {
+      {With(study, {"--experiment", setups, "--at-generation", "4"}),
+       "--at-generation 4 is beyond the control's last generation, 3"},
+      {With(study, {"--experiment", one, "--pairs", "all"}),
+       "--pairs goes with an experiment of more than one setup"},
+      {With(study, {"--at-generation", "1"}), "--at-generation needs --experiment"},
+      {With(study, {"--experiment", setups, "--pairs", "every"}),
+       "--pairs wants control or all, not 'every'"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(testing::PrintToString(bad.args));
+    ExpectRefusal(Study(bad.args), bad.message);
+  }
+  const ProcessResult merge = Study({"--merge", dir.File("study.csv"), "--at-generation", "1"});
+  EXPECT_EQ(ExitStatus(merge), 2);
+  EXPECT_EQ(merge.err,
+            "QuorvaneStudy: --at-generation goes with an experiment's runs, and the "
+            "files hold a study's\n");
 }
 
 TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
@@ -133,8 +368,8 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
   for (const auto& study : studies) {
     SCOPED_TRACE(study.name);
     ScratchDirectory dir;
-    const ProcessResult own = Study(
-        With(With(With(kSmallStudy, kSeeds), study.options), {"--runs-csv", dir.File("runs.csv")}));
+    const ProcessResult own = Study(With(Overriding(With(kSmallStudy, kSeeds), study.options),
+                                         {"--runs-csv", dir.File("runs.csv")}));
     ASSERT_EQ(ExitStatus(own), 0) << own.err;
     Rows expected = Cells(ReadFile(dir.File("runs.csv")));
     expected.erase(expected.begin());
@@ -148,6 +383,33 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
     }
     EXPECT_EQ(got, expected);
   }
+}
+
+// A log's progress lines name the setup of the first run not yet finished,
+// which the workers, handed the runs in order, are making.
+TEST(ExperimentTest, TheProgressLineSaysWhichSetupIsRunning) {
+  ScratchDirectory dir;
+  const Experiment experiment = RunExperiment(
+      dir, "control:\nrnd: --search random\nlong: --generations 7\n", {"--jobs", "1"});
+  ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
+  const std::vector<std::string> names = {"control", "rnd", "long"};
+  const std::regex line("setup ([a-z]+), ([1-3]) of 3: runs ([0-9]+)/18, .*");
+  std::set<std::string> named;
+  int lines = 0;
+  for (const std::string& text : LinesOf(experiment.result.err)) {
+    std::smatch found;
+    if (!std::regex_match(text, found, line)) {
+      EXPECT_EQ(text.rfind("runs ", 0), 0U) << "an unnamed line only before any run: " << text;
+      continue;
+    }
+    ++lines;
+    const std::size_t first_unfinished = std::min<std::size_t>(std::stoul(found[3]), 17);
+    EXPECT_EQ(found[1].str(), names[first_unfinished / 6]) << text;
+    EXPECT_EQ(std::stoul(found[2]), first_unfinished / 6 + 1) << text;
+    named.insert(found[1]);
+  }
+  EXPECT_GE(lines, 10);
+  EXPECT_EQ(named, (std::set<std::string>{"control", "rnd", "long"}));
 }
 
 // Paired on the same seeds, a setup and its copy make the same runs: no
@@ -212,6 +474,11 @@ TEST(ExperimentTest, RefusesABadExperimentFileByItsLineWritingNothing) {
       {std::string("a:\nb: --population 9\0 --mutation 5\n", 35),
        ":2: a NUL byte, which no option holds"},
       {"r: --tournament 50 --search random\n", ":1: --tournament does not go with --search random"},
+      {"a:\ne: --elitism 1 --elitism 2\n", ":2: --elitism was given twice"},
+      {"a:\nf: --function-set MR+ML+SR\n", ":2: function set MR+ML+SR has no inner kind"},
+      {"a:\nf: --function-set IAE+XR\n",
+       ":2: --function-set wants all or kind names joined by +, each once, of IBR, IBL, PROC2, "
+       "IAE, MR, ML, SR, not 'IAE+XR'"},
       {"gr\xc3\xb6\xc3\x9f\xe2\x80\xae\x1b"
        "e:\n",
        ":1: the setup name 'gr\xc3\xb6\xc3\x9f\\u202e\\x1be' is not a word of letters, digits, "

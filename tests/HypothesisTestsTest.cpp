@@ -347,5 +347,75 @@ TEST(HypothesisTestsTest, PairedTestsOfASetupAgainstItselfShowNoDifference) {
   EXPECT_EQ(HolmAdjust(family), std::vector<double>({1, 1}));
 }
 
+struct ShiftCase {
+  std::vector<std::int64_t> differences;
+  double value, low, high;
+};
+
+// The references come from tests/data/paired_effects.py, plain Python with
+// no statistics package: it lists every Walsh average and sorts them, and
+// finds the interval's rank k by enumerating all 2^n sign patterns of the
+// ranks 1 to n (n <= 20), or from statistics.NormalDist's 0.975 quantile for
+// n = 60 and 300. For the ten distinct differences k = 9, the textbook critical
+// value of the signed-rank test at n = 10 (P(W <= 8) = 25/1024).
+TEST(HypothesisTestsTest, HodgesLehmannIsTheMedianWalshAverageWithTheSignedRankInterval) {
+  std::vector<std::int64_t> sixty;
+  for (std::int64_t i = 0; i < 60; ++i) {
+    sixty.push_back(i * 37 % 23 - 9);
+  }
+  std::vector<std::int64_t> squares;
+  for (std::int64_t i = 0; i < 300; ++i) {
+    squares.push_back(i * i % 17 - 5);
+  }
+  const ShiftCase cases[] = {
+      // Below n = 6 the interval spans every Walsh average.
+      {{-9, -2, 0, 0}, -1.5, -9, 0},
+      {{5}, 5, 5, 5},
+      {{-3, 5, 8, -1, 12, 7, 4, 10, -6, 2}, 4, -0.5, 8},
+      // Zeros and ties count among the differences; k = 14 at n = 12.
+      {{0, 0, 0, -2, -2, 1, 3, -5, 0, 4, -2, 7}, 0, -2, 2.5},
+      // The normal approximation, k = 649 at n = 60.
+      {sixty, 2, 0, 3.5},
+      {squares, 3.5, 2.5, 3.5},
+  };
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.differences));
+    const ShiftEstimate estimate = HodgesLehmann(c.differences);
+    EXPECT_EQ(estimate.value, c.value);
+    EXPECT_EQ(estimate.low, c.low);
+    EXPECT_EQ(estimate.high, c.high);
+    std::vector<std::int64_t> negated;
+    for (const std::int64_t d : c.differences) {
+      negated.push_back(-d);
+    }
+    const ShiftEstimate mirrored = HodgesLehmann(negated);
+    EXPECT_EQ(mirrored.value, -c.value) << "the sign convention only mirrors it";
+    EXPECT_EQ(mirrored.low, -c.high);
+    EXPECT_EQ(mirrored.high, -c.low);
+  }
+}
+
+// Differences symmetric about 7, far too many Walsh averages to list for
+// the larger sample: the estimate is the centre, the interval symmetric
+// about it, and it narrows as the pairs grow; the 2,050 pairs' figures are
+// tests/data/paired_effects.py's, from its 2,101,275 Walsh averages.
+TEST(HypothesisTestsTest, HodgesLehmannOfSymmetricDifferencesIsTheirCentre) {
+  const auto symmetric = [](std::int64_t n) {
+    std::vector<std::int64_t> differences;
+    for (std::int64_t i = 0; i < n; ++i) {
+      differences.push_back(7 + i % 41 - 20);
+    }
+    return HodgesLehmann(differences);
+  };
+  const ShiftEstimate some = symmetric(std::int64_t{41} * 50);
+  EXPECT_EQ(some.value, 7);
+  EXPECT_EQ(some.low, 6.5);
+  EXPECT_EQ(some.high, 7.5);
+  const ShiftEstimate many = symmetric(std::int64_t{41} * 5000);
+  EXPECT_EQ(many.value, 7);
+  EXPECT_EQ(many.low, 7) << "the Walsh averages tie at 7 across the interval";
+  EXPECT_EQ(many.high, 7);
+}
+
 }  // namespace
 }  // namespace study

@@ -71,6 +71,19 @@ TEST(ProgressLineTest, LogGetsAPlainLineAtEachTenthOfTheRunsAndNothingBetween) {
   EXPECT_EQ(lines[9], "runs 60/60, 60 s elapsed, about 0 s left");
 }
 
+TEST(ProgressLineTest, WhatRunsHeadsTheLine) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  ProgressLine line(ends[1], 10, 0);
+  line.UpdateAt(1, 1, "setup rnd, 2 of 3");
+  line.UpdateAt(2, 2);
+  close(ends[1]);
+  EXPECT_EQ(LinesOf(ReadAvailable(ends[0])),
+            (std::vector<std::string>{"setup rnd, 2 of 3: runs 1/10, 1 s elapsed, about 9 s left",
+                                      "runs 2/10, 2 s elapsed, about 8 s left"}));
+  close(ends[0]);
+}
+
 TEST(ProgressLineTest, LogGetsALineWhenAMinutePassesWithoutOne) {
   // Slow runs: the third of 20 comes after 150 s, the first tenth at 2.
   EXPECT_EQ(

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,20 +34,18 @@ class RunsInOrderTest : public testing::Test {
 
 // Held elsewhere: the rows of `held` by index; any other index is not.
 RunsInOrder::Held HeldIn(const std::map<std::size_t, std::string>& held) {
-  return [held](std::size_t index, std::string* rows, std::string*) {
+  return [held](std::size_t index) -> StatusOr<std::optional<std::string>> {
     const auto found = held.find(index);
-    *rows = found == held.end() ? std::string() : found->second;
-    return found != held.end();
+    return found == held.end() ? std::nullopt : std::optional<std::string>(found->second);
   };
 }
 
 TEST_F(RunsInOrderTest, RunsFinishedOutOfOrderAreWrittenInTheListsOrder) {
   RunsInOrder runs(file_.get(), 3, nullptr);
-  std::string error;
-  ASSERT_TRUE(runs.Add(2, "c\n", &error)) << error;
-  ASSERT_TRUE(runs.Add(0, "a\n", &error)) << error;
+  ASSERT_TRUE(runs.Add(2, "c\n").ok());
+  ASSERT_TRUE(runs.Add(0, "a\n").ok());
   EXPECT_FALSE(runs.Complete()) << "the second run is still missing";
-  ASSERT_TRUE(runs.Add(1, "b\n", &error)) << error;
+  ASSERT_TRUE(runs.Add(1, "b\n").ok());
   EXPECT_TRUE(runs.Complete());
   EXPECT_EQ(Committed(), "a\nb\nc\n");
 }
@@ -55,12 +54,11 @@ TEST_F(RunsInOrderTest, RunsFinishedOutOfOrderAreWrittenInTheListsOrder) {
 // added yet holds back every run after it.
 TEST_F(RunsInOrderTest, HeldRunsAreFetchedInTheirTurn) {
   RunsInOrder runs(file_.get(), 4, HeldIn({{0, "a\n"}, {2, "c\n"}}));
-  std::string error;
-  ASSERT_TRUE(runs.Flush(&error)) << error;
+  ASSERT_TRUE(runs.Flush().ok());
   EXPECT_FALSE(runs.Complete());
-  ASSERT_TRUE(runs.Add(3, "d\n", &error)) << error;
+  ASSERT_TRUE(runs.Add(3, "d\n").ok());
   EXPECT_FALSE(runs.Complete());
-  ASSERT_TRUE(runs.Add(1, "b\n", &error)) << error;
+  ASSERT_TRUE(runs.Add(1, "b\n").ok());
   EXPECT_TRUE(runs.Complete());
   EXPECT_EQ(Committed(), "a\nb\nc\nd\n");
 }
@@ -68,22 +66,19 @@ TEST_F(RunsInOrderTest, HeldRunsAreFetchedInTheirTurn) {
 // A held run that cannot be read is a failure, not a run still to come:
 // the file would otherwise lack it without a word.
 TEST_F(RunsInOrderTest, AHeldRunThatCannotBeReadFailsTheFlush) {
-  const RunsInOrder::Held unreadable = [](std::size_t index, std::string* rows,
-                                          std::string* error) {
-    rows->clear();
+  const RunsInOrder::Held unreadable =
+      [](std::size_t index) -> StatusOr<std::optional<std::string>> {
     if (index == 1) {
-      *error = "cannot read the checkpoint ck: Input/output error";
-      return false;
+      return Status::Failed("cannot read the checkpoint ck: Input/output error");
     }
-    *rows = "held\n";
-    return true;
+    return std::optional<std::string>("held\n");
   };
   for (const bool added : {false, true}) {
     SCOPED_TRACE(added ? "through Add" : "through Flush");
     RunsInOrder runs(file_.get(), 3, unreadable);
-    std::string error;
-    EXPECT_FALSE(added ? runs.Add(2, "c\n", &error) : runs.Flush(&error));
-    EXPECT_EQ(error, "cannot read the checkpoint ck: Input/output error");
+    const Status status = added ? runs.Add(2, "c\n") : runs.Flush();
+    EXPECT_EQ(status.ExitStatus(), kExitFailed);
+    EXPECT_EQ(status.Message(), "cannot read the checkpoint ck: Input/output error");
     EXPECT_FALSE(runs.Complete());
   }
 }

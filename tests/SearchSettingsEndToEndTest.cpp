@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "record/TextFields.h"
 
 namespace {
 
@@ -29,12 +31,12 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 TEST(SearchSettingsEndToEndTest, SettingsAtTheirDefaultsReplayTheSameRun) {
   const ProcessResult plain = Study({"--replay", "12345", "--generations", "3"});
   const ProcessResult spelled =
-      Study({"--replay",    "12345", "--generations", "3",    "--tournament", "50",
-             "--mutation",  "10",    "--test-lists",  "10",   "--passes",     "100",
-             "--lengths",   "5-9",   "--tree-depth",  "3",    "--max-size",   "none",
-             "--init",      "grow",  "--pick",        "walk", "--search",     "gp",
-             "--crossover", "100",   "--elitism",     "0",    "--selection",  "tournament",
-             "--parsimony", "none"});
+      Study({"--replay",    "12345", "--generations",  "3",    "--tournament", "50",
+             "--mutation",  "10",    "--test-lists",   "10",   "--passes",     "100",
+             "--lengths",   "5-9",   "--tree-depth",   "3",    "--max-size",   "none",
+             "--init",      "grow",  "--pick",         "walk", "--search",     "gp",
+             "--crossover", "100",   "--elitism",      "0",    "--selection",  "tournament",
+             "--parsimony", "none",  "--function-set", "all"});
   ASSERT_EQ(ExitStatus(plain), 0) << plain.err;
   ASSERT_EQ(ExitStatus(spelled), 0) << spelled.err;
   EXPECT_EQ(spelled.out, plain.out);
@@ -63,6 +65,7 @@ TEST(SearchSettingsEndToEndTest, EachSettingChangesTheRunAndIsRecorded) {
       {{"--elitism", "5"}, ", elitism 5"},
       {{"--selection", "lexicase"}, ", selection lexicase"},
       {{"--parsimony", "lexicographic"}, ", parsimony lexicographic"},
+      {{"--function-set", "SR+IAE+MR"}, ", function set IAE+MR+SR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phrase);
@@ -113,6 +116,10 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
        {"--parsimony", "lexicographic"},
        "parsimony lexicographic, not none",
        "parsimony none, not lexicographic"},
+      {{"--function-set", "IBL+ML+SR"},
+       {},
+       "function_set all, not IBL+ML+SR",
+       "function_set IBL+ML+SR, not all"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.merge_refusal);
@@ -140,6 +147,65 @@ TEST(SearchSettingsEndToEndTest, MergeAndResumeRefuseOtherSettingsNamingTheSetti
               std::string::npos)
         << resume.err;
   }
+}
+
+// Every tree a study under a function set records, with ramped
+// initialisation, mutation or random search, is built of its kinds alone,
+// and its column says so on every row.
+TEST(SearchSettingsEndToEndTest, AFunctionSetBuildsEveryTreeOfItsKindsAlone) {
+  const std::vector<std::vector<std::string>> searches = {
+      {}, {"--init", "ramped", "--mutation", "100"}, {"--search", "random"}};
+  for (const std::vector<std::string>& search : searches) {
+    SCOPED_TRACE(testing::PrintToString(search));
+    ScratchDirectory dir;
+    const std::string runs = dir.File("runs.csv");
+    const ProcessResult study = Study(With(
+        With(kTinyStudy, {"--seeds", "1-6", "--function-set", "IBL+ML+SR", "--runs-csv", runs}),
+        search));
+    ASSERT_EQ(ExitStatus(study), 0) << study.err;
+    const std::vector<std::vector<std::string>> rows = Cells(ReadFile(runs));
+    const std::size_t kinds = Column(rows[0], "function_set");
+    const std::size_t tree = Column(rows[0], "tree");
+    int trees = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_EQ(rows[r][kinds], "IBL+ML+SR");
+      if (rows[r][tree].empty()) {
+        continue;
+      }
+      ++trees;
+      for (const std::string& kind : study::Split(rows[r][tree], ' ')) {
+        EXPECT_TRUE(kind == "IBL" || kind == "ML" || kind == "SR") << rows[r][tree];
+      }
+    }
+    EXPECT_EQ(trees, 6);
+  }
+}
+
+// The largest population with the most test lists of the longest length:
+// the scores' sum passes what an int holds, their average does not, and the
+// replay and the study's per-run file agree on it.
+TEST(SearchSettingsEndToEndTest, TheLargestSettingsAverageTheirScoresExactly) {
+  const std::vector<std::string> largest = {"--population", "100000", "--generations", "1",
+                                            "--test-lists", "1000",   "--lengths",     "12-12",
+                                            "--passes",     "1"};
+  const ProcessResult replay = Study(With({"--replay", "1"}, largest));
+  ASSERT_EQ(ExitStatus(replay), 0) << replay.err;
+  int average = 0;
+  int best = 0;
+  ASSERT_EQ(std::sscanf(replay.out.c_str(), "Average: %d  Best: %d", &average, &best), 2)
+      << replay.out;
+  EXPECT_GE(average, best);
+  EXPECT_LE(average, 1000 * 66) << "1000 lists of 66 pairs at the most";
+
+  ScratchDirectory dir;
+  const std::string runs = dir.File("runs.csv");
+  const ProcessResult study =
+      Study(With(largest, {"--seeds", "1", "--generality", "0", "--runs-csv", runs}));
+  ASSERT_EQ(ExitStatus(study), 0) << study.err;
+  const std::vector<std::vector<std::string>> rows = Cells(ReadFile(runs));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[2][Column(rows[0], "average")], std::to_string(average));
+  EXPECT_EQ(rows[2][Column(rows[0], "best")], std::to_string(best));
 }
 
 // A per-run file of random search with a tournament of its own cannot come

@@ -25,9 +25,9 @@ TEST(SeedListTest, ExpandsSeedsAndRangesInTheOrderGiven) {
   };
   for (const GoodList& good : cases) {
     SCOPED_TRACE(good.text);
-    SeedList list;
-    std::string error;
-    ASSERT_TRUE(SeedList::Parse(good.text, &list, &error)) << error;
+    const StatusOr<SeedList> parsed = SeedList::Parse(good.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.status().Message();
+    const SeedList& list = *parsed;
     EXPECT_EQ(list.Expand(), good.seeds);
     EXPECT_EQ(list.Count(), good.seeds.size());
     EXPECT_EQ(list.Text(), good.text);
@@ -65,23 +65,25 @@ TEST(SeedListTest, RefusesBadListsSayingWhatIsWrong) {
   };
   for (const BadList& bad : cases) {
     SCOPED_TRACE(bad.text);
-    SeedList list;
-    std::string error;
-    EXPECT_FALSE(SeedList::Parse(bad.text, &list, &error));
+    const StatusOr<SeedList> parsed = SeedList::Parse(bad.text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.status().ExitStatus(), kExitBadInput);
+    const std::string& error = parsed.status().Message();
     EXPECT_NE(error.find(bad.error), std::string::npos) << error;
-    EXPECT_EQ(list.Count(), 0U) << "a refused list must leave the target unchanged";
   }
 }
 
 // The whole seed range would take gigabytes to expand; refusing it must only
 // count it.
 TEST(SeedListTest, CountsRangesWithoutExpandingThem) {
-  SeedList list;
-  std::string error;
-  EXPECT_FALSE(SeedList::Parse("0-4294967295", &list, &error));
-  EXPECT_NE(error.find("more than 1000000 runs"), std::string::npos) << error;
+  const StatusOr<SeedList> whole = SeedList::Parse("0-4294967295");
+  ASSERT_FALSE(whole.ok());
+  EXPECT_NE(whole.status().Message().find("more than 1000000 runs"), std::string::npos)
+      << whole.status().Message();
 
-  ASSERT_TRUE(SeedList::Parse("4293967296-4294967295", &list, &error)) << error;
+  const StatusOr<SeedList> parsed = SeedList::Parse("4293967296-4294967295");
+  ASSERT_TRUE(parsed.ok()) << parsed.status().Message();
+  const SeedList& list = *parsed;
   EXPECT_EQ(list.Count(), 1000000U);
   ASSERT_EQ(list.Ranges().size(), 1U);
   EXPECT_EQ(list.Ranges()[0].first, 4293967296U);
@@ -89,10 +91,9 @@ TEST(SeedListTest, CountsRangesWithoutExpandingThem) {
 }
 
 TEST(SeedListTest, ListsThatMeetWithoutSharingASeedAreFine) {
-  SeedList list;
-  std::string error;
-  ASSERT_TRUE(SeedList::Parse("11-20,1-10,21", &list, &error)) << error;
-  EXPECT_EQ(list.Count(), 21U);
+  const StatusOr<SeedList> parsed = SeedList::Parse("11-20,1-10,21");
+  ASSERT_TRUE(parsed.ok()) << parsed.status().Message();
+  EXPECT_EQ(parsed->Count(), 21U);
 }
 
 }  // namespace

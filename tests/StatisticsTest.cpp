@@ -140,5 +140,37 @@ TEST(StatisticsTest, EffortCountsEveryProgramOfTheRequiredRuns) {
   EXPECT_EQ(KozaEffort(100000, 100000, 1, 1000000), 100000LL * 100001LL * 4605168LL);
 }
 
+struct PairedCase {
+  std::int64_t both, only_a, only_b, neither;
+  double value, low, high;
+};
+
+// The references come from tests/data/paired_effects.py, plain Python of
+// Newcombe's formulas (his method 10) on Wilson intervals computed there too.
+TEST(StatisticsTest, PairedProportionDifferenceHasNewcombesHybridScoreInterval) {
+  const PairedCase cases[] = {
+      {36, 12, 2, 0, 0.2, 0.05692958400323869, 0.3404276029749407},
+      {3, 4, 0, 1, 0.5, 0.10388843822696642, 0.7300787136255841},
+      {10, 1, 6, 3, -0.25, -0.4561753708502192, -0.008200928394905438},
+      // No discordant pair, every pair a success or every one a failure:
+      // an empty margin makes phi 0, and the interval is symmetric.
+      {5, 0, 0, 0, 0, -0.43448246478317487, 0.43448246478317487},
+      {0, 0, 0, 5, 0, -0.43448246478317476, 0.43448246478317476},
+      // Every pair A's alone: the upper limit stops at 1.
+      {0, 3, 0, 0, 1, 0.20592328245977842, 1},
+  };
+  for (const PairedCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.both << " " << c.only_a << " " << c.only_b << " " << c.neither);
+    const Estimate estimate = PairedProportionDifference(c.both, c.only_a, c.only_b, c.neither);
+    EXPECT_NEAR(estimate.value, c.value, 1e-12);
+    EXPECT_NEAR(estimate.interval.low, c.low, 1e-12);
+    EXPECT_NEAR(estimate.interval.high, c.high, 1e-12);
+    const Estimate swapped = PairedProportionDifference(c.both, c.only_b, c.only_a, c.neither);
+    EXPECT_NEAR(swapped.interval.low, -c.high, 1e-12) << "B against A mirrors it";
+    EXPECT_NEAR(swapped.interval.high, -c.low, 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace study

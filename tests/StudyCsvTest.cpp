@@ -154,6 +154,93 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   }
 }
 
+// One limit holds for the rows a study writes and the lines its readers
+// take: a row of the limit's length is written and read, one a byte longer
+// is neither.
+TEST(StudyCsvTest, TheWriterAndTheReaderShareOneLineLimit) {
+  const std::string longest(kRunsLineLimit, '1');
+  EXPECT_TRUE(RowsWithinLimit("17,0\n" + longest + "\n").ok());
+  const Status refused = RowsWithinLimit("17,0\n17,1\n" + longest + "1\n17,3\n");
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.Message(), "its row of generation 2 is " + std::to_string(kRunsLineLimit + 1) +
+                                   " bytes, longer than the " + std::to_string(kRunsLineLimit) +
+                                   " a per-run file's line may be");
+
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  ExpectRefused({good + longest + "1\n", 6,
+                 "a line longer than " + std::to_string(kRunsLineLimit) + " bytes"});
+  ExpectRefused({std::string(kRunsHeaderLimit + 1, 's') + "\n", 1,
+                 "a line longer than " + std::to_string(kRunsHeaderLimit) + " bytes"});
+  // The limit's own length is a row like any other, refused for what it holds.
+  const std::size_t columns = Split(good.substr(0, good.find('\n')), ',').size();
+  ExpectRefused({good + longest + "\n", 6, "1 fields, not " + std::to_string(columns)});
+}
+
+// Every figure a row holds is checked against what its settings allow, so a
+// file changed and its checksums made anew is still refused. With 10 test
+// lists of lengths 5 to 9 a score is at most 10 x 36 = 360; a tree is odd,
+// since each inner node has two children; at tree depth 3 a grown tree has
+// at most 1 + 2 + 4 + 8 = 15 nodes, and a bred one that many, or max_size.
+TEST(StudyCsvTest, FiguresBeyondWhatTheSettingsAllowAreRefused) {
+  StudySettings bounded = kThreeLists;
+  bounded.max_size = 21;
+  StudySettings random = kThreeLists;
+  random.search = SearchMethod::kRandom;
+  const auto with = [](int g, int average, int best, int size) {
+    std::vector<RunRecord> runs = TwoRuns();
+    runs[0].generations[static_cast<std::size_t>(g)].average = average;
+    runs[0].generations[static_cast<std::size_t>(g)].best = best;
+    runs[0].generations[static_cast<std::size_t>(g)].size = size;
+    return runs;
+  };
+  const auto with_largest = [](int g, int largest) {
+    std::vector<RunRecord> runs = TwoRuns();
+    for (GenerationRecord& generation : runs[0].generations) {
+      generation.population = PopulationFigures{1, 15, 10};
+    }
+    runs[0].generations[static_cast<std::size_t>(g)].population->largest_size = largest;
+    return runs;
+  };
+  const struct {
+    std::vector<RunRecord> runs;
+    StudySettings settings;
+    std::size_t line;
+    std::string what;
+  } cases[] = {
+      {with(0, 360, 360, 1), kThreeLists, 0, ""},
+      {with(0, 360, 361, 1), kThreeLists, 2, "best 361 is outside 0 to 360"},
+      {with(0, 2147483647, 2147483647, 1), kThreeLists, 2,
+       "average 2147483647 is outside 0 to 360"},
+      {with(0, 361, 20, 1), kThreeLists, 2, "average 361 is outside 0 to 360"},
+      {with(0, 60, 20, 15), kThreeLists, 0, ""},
+      {with(0, 60, 20, 17), kThreeLists, 2, "size 17 is outside 1 to 15"},
+      {with(0, 60, 20, 17), bounded, 2, "size 17 is outside 1 to 15"},
+      {with(0, 60, 20, 4), kThreeLists, 2,
+       "size 4 is even, and a tree, whose inner nodes have two children each, has an odd number "
+       "of nodes"},
+      {with(1, 60, 20, 4), kThreeLists, 3,
+       "size 4 is even, and a tree, whose inner nodes have two children each, has an odd number "
+       "of nodes"},
+      {with(1, 60, 20, 23), bounded, 3, "size 23 is outside 1 to 21"},
+      {with(1, 60, 20, 17), random, 3, "size 17 is outside 1 to 15"},
+      {with_largest(1, 15), kThreeLists, 0, ""},
+      {with_largest(0, 17), kThreeLists, 2, "largest_size 17 is outside 1 to 15"},
+      {with_largest(1, 16), kThreeLists, 3,
+       "largest_size 16 is even, and a tree, whose inner nodes have two children each, has an "
+       "odd number of nodes"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = RunsCsv(c.runs, c.settings);
+    if (c.what.empty()) {
+      std::vector<RunRecord> read;
+      StudySettings settings;
+      EXPECT_TRUE(ReadRunsCsv(text, &read, &settings).ok()) << text;
+      continue;
+    }
+    ExpectRefused({text, c.line, c.what});
+  }
+}
+
 // The longest name a setups file takes is the longest a per-run file does.
 TEST(StudyCsvTest, ASetupNameOfTheLongestLengthReadsAndOneLongerIsRefused) {
   RunRecord run = TwoRuns()[1];
@@ -332,7 +419,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        5, "selection lexicase differs from the tournament of line 2"},
       {ReplacedAll(good, kCells,
                    SettingCells(Changed(kThreeLists, &StudySettings::crossover, 101))),
-       2, "crossover 101 is outside 0 to 100"},
+       2, "malformed crossover '101': not a whole number from 0 to 100"},
       {ReplacedAll(good, kCells, SettingCells(SettingsWith("elitism", "60", kThreeLists))), 2,
        "elitism 60 is not below population 60"},
       {ReplacedAll(good, kCells,
@@ -343,8 +430,10 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
                    SettingCells(SettingsWith("elitism", "1",
                                              SettingsWith("search", "random", kThreeLists)))),
        2, "search random does not go with elitism 1"},
-      {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2, "max_size 0 is outside 1 to 1000000"},
-      {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2, "malformed max_size 'nil'"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,0,"), 2,
+       "malformed max_size '0': not a whole number from 1 to 1000000 or none"},
+      {Replaced(good, "100,5,9,none,", "100,5,9,nil,"), 2,
+       "malformed max_size 'nil': not a whole number from 1 to 1000000 or none"},
       {Replaced(good, "100,5,9,none,", "100,9,5,none,"), 2,
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
@@ -354,7 +443,7 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        4, "generality 0 differs from the 3 of line 2"},
       {Replaced(good, kCells + ",,,,,,,,,,,\n3",
                 SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,\n3"),
-       4, "generality 362881 is outside 0 to 362880"},
+       4, "malformed generality '362881': not a whole number from 0 to 362880"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
@@ -462,7 +551,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
   other.tournament = 7;
   other.passes = 30;
   for (const SettingRow& row : SettingRows()) {
-    const std::string name = row.name;
+    const std::string name = row.Name();
     if (name == "generations" || name == "generality") {
       continue;
     }
@@ -472,7 +561,7 @@ TEST(StudyCsvTest, ASettingsColumnMissingReadsAsItsDefault) {
     const Status status = ReadRunsCsv(WrittenBefore(TwoRuns(), other, name), &read, &settings);
     ASSERT_TRUE(status.ok()) << status.Message();
     StudySettings expected = other;
-    SetSetting(row, DefaultSetting(row), &expected);
+    ASSERT_TRUE(row.Read(row.DefaultText(), &expected));
     EXPECT_FALSE(CompareSettings(settings, expected)) << SettingsText(settings);
     ExpectSameRuns(read, TwoRuns());
   }
@@ -600,7 +689,7 @@ RunRecord SampleRecord() {
   RunRecord record;
   record.seed = 4294967295U;
   record.generations.resize(3);
-  record.generations[0] = {60, 20, 17, {}, std::nullopt};
+  record.generations[0] = {60, 20, 15, {}, std::nullopt};
   record.generations[1] = {54, 4, 9, {}, std::nullopt};
   record.generations[2] = {41, 0, 3, {}, std::nullopt};
   record.generations[2].sorted[10] = 1000;

@@ -75,9 +75,9 @@ TEST(StudyFilesTest, OutputsThatNameOneFileUnderAnySpellingAreRefused) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     StudyOptions options;
     ASSERT_TRUE(Parse(c.args, &options));
-    std::string error;
-    EXPECT_EQ(CheckAliases(options, &error), c.message.empty());
-    EXPECT_EQ(error, c.message);
+    const Status status = CheckAliases(options);
+    EXPECT_EQ(status.ExitStatus(), c.message.empty() ? 0 : kExitBadInput);
+    EXPECT_EQ(status.Message(), c.message);
   }
 }
 
@@ -133,7 +133,10 @@ TEST(StudyFilesTest, OpeningRefusesBadNamesAsBadInputAndCreatesNothing) {
   ASSERT_TRUE(
       Parse({"--runs-csv", dir.File("runs.csv"), "--summary-csv", dir.File("no/s.csv")}, &options));
   StudyFiles files;
-  EXPECT_EQ(OpenStudyFiles(options, &files), 2);
+  const Status opened = OpenStudyFiles(options, &files);
+  EXPECT_EQ(opened.ExitStatus(), kExitBadInput);
+  EXPECT_EQ(opened.Message(),
+            "cannot create " + dir.File("no/s.csv") + ": No such file or directory (see --help)");
   EXPECT_EQ(files.runs, nullptr);
   EXPECT_TRUE(dir.Entries().empty());
 }

@@ -27,29 +27,14 @@ bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* er
   return ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, error);
 }
 
-const SettingRow& RowNamed(const char* name) {
-  for (const SettingRow& row : SettingRows()) {
-    if (std::strcmp(row.name, name) == 0) {
-      return row;
-    }
-  }
-  ADD_FAILURE() << "no settings row " << name;
-  return SettingRows().front();
-}
-
-std::string LowestText(const char* name) {
-  const SettingRow& row = RowNamed(name);
-  return SettingText(row, row.low);
-}
-
-// The words that give `row` a value it accepts: the low end of a range (the
-// first word of a setting's words), one seed, a file name of its own.
+// The words that give `row` a value it accepts: a setting's default, the
+// low end of a number's range, one seed, a file name of its own.
 std::vector<std::string> Words(const OptionRow& row) {
   std::vector<std::string> words = {std::string("--") + row.name};
   if (const auto* setting = std::get_if<SettingRowValue>(&row.value)) {
-    words.push_back(LowestText(setting->row));
+    words.push_back(setting->row->DefaultText());
   } else if (const auto* pair = std::get_if<SettingPairValue>(&row.value)) {
-    words.push_back(LowestText(pair->first) + "-" + LowestText(pair->second));
+    words.push_back(pair->first->DefaultText() + "-" + pair->second->DefaultText());
   } else if (const auto* number = std::get_if<NumberValue>(&row.value)) {
     words.push_back(std::to_string(number->low));
   } else if (std::holds_alternative<ShardValue>(row.value)) {
@@ -61,6 +46,8 @@ std::vector<std::string> Words(const OptionRow& row) {
     words.emplace_back("1");
   } else if (std::holds_alternative<SizeValue>(row.value)) {
     words.emplace_back("64M");
+  } else if (const auto* choice = std::get_if<ChoiceValue>(&row.value)) {
+    words.emplace_back(choice->yes);
   } else if (std::holds_alternative<PrintSizeValue>(row.value)) {
     words.emplace_back("3.5x2.5in");
   } else if (row.value_name != nullptr) {
@@ -84,12 +71,12 @@ const CommandLine kCommands[] = {
 
 // Expects each setting of `settings` to hold its value in `changed`, by the
 // name of its row, or else its default.
-void ExpectSettings(const StudySettings& settings, const std::map<std::string, int>& changed) {
+void ExpectSettings(const StudySettings& settings,
+                    const std::map<std::string, std::string>& changed) {
   for (const SettingRow& row : SettingRows()) {
-    const auto value = changed.find(row.name);
-    EXPECT_EQ(SettingValue(row, settings),
-              value != changed.end() ? value->second : DefaultSetting(row))
-        << row.name;
+    const auto value = changed.find(row.Name());
+    EXPECT_EQ(row.Text(settings), value != changed.end() ? value->second : row.DefaultText())
+        << row.Name();
   }
 }
 
@@ -206,9 +193,9 @@ TEST(StudyOptionsTest, ReadsEveryOptionInEitherSpelling) {
 
 TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand) {
   const std::vector<std::string> settings = {
-      "--tournament", "7",      "--mutation=0",   "--test-lists", "3",  "--passes=2000",
-      "--lengths",    "3-11",   "--tree-depth=5", "--max-size",   "60", "--init=ramped",
-      "--pick",       "uniform"};
+      "--tournament", "7",       "--mutation=0",   "--test-lists", "3",  "--passes=2000",
+      "--lengths",    "3-11",    "--tree-depth=5", "--max-size",   "60", "--init=ramped",
+      "--pick",       "uniform", "--function-set", "SR+IAE+MR"};
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{}, {"--replay", "1"}, {"--trace", "1"}}) {
     std::vector<std::string> args = command;
@@ -217,16 +204,17 @@ TEST(StudyOptionsTest, ReadsTheSearchSettingsInEitherSpellingWithEveryRunCommand
     StudyOptions options;
     std::string error;
     ASSERT_TRUE(Parse(args, &options, &error)) << error;
-    ExpectSettings(options.settings, {{"tournament", 7},
-                                      {"mutation", 0},
-                                      {"test_lists", 3},
-                                      {"passes", 2000},
-                                      {"min_length", 3},
-                                      {"max_length", 11},
-                                      {"tree_depth", 5},
-                                      {"max_size", 60},
-                                      {"init", static_cast<int>(InitMethod::kRamped)},
-                                      {"pick", static_cast<int>(PickMethod::kUniform)}});
+    ExpectSettings(options.settings, {{"tournament", "7"},
+                                      {"mutation", "0"},
+                                      {"test_lists", "3"},
+                                      {"passes", "2000"},
+                                      {"min_length", "3"},
+                                      {"max_length", "11"},
+                                      {"tree_depth", "5"},
+                                      {"max_size", "60"},
+                                      {"init", "ramped"},
+                                      {"pick", "uniform"},
+                                      {"function_set", "IAE+MR+SR"}});
   }
   StudyOptions options;
   std::string error;
@@ -444,7 +432,9 @@ TEST(StudyOptionsTest, EveryOptionIsRefusedByTheCommandsItDoesNotGoWithByName) {
       }
       std::vector<std::string> args = line.args;
       const std::vector<std::string> words = Words(row);
-      args.insert(args.end(), words.begin(), words.end());
+      if (std::find(args.begin(), args.end(), words[0]) == args.end()) {
+        args.insert(args.end(), words.begin(), words.end());
+      }
       const bool goes = (row.commands & CommandBit(line.command)) != 0;
       if (goes && line.command == Command::kStudy && row.needs != nullptr) {
         const auto needed = std::find_if(

@@ -203,14 +203,14 @@ TEST(StudyOutputsTest, AUsageThatCannotBeWrittenFailsWithOneLine) {
 // and tables and exits 0, and a refusal still exits 2.
 TEST(StudyOutputsTest, AStandardErrorWhoseReaderHasGoneCostsOnlyTheMessages) {
   ScratchDirectory made;
-  const ProcessResult reference = RunProcess(Options(
-      With(QuickStudy(made, {"--summary-csv", made.File("summary.csv")}), {"--seeds", "1-20"})));
+  const ProcessResult reference = RunProcess(Options(Overriding(
+      QuickStudy(made, {"--summary-csv", made.File("summary.csv")}), {"--seeds", "1-20"})));
   ASSERT_TRUE(ExitedWith(reference, 0)) << reference.err;
   ASSERT_NE(reference.err, "") << "the study writes progress lines";
 
   ScratchDirectory dir;
   ChildOptions options = Options(
-      With(QuickStudy(dir, {"--summary-csv", dir.File("summary.csv")}), {"--seeds", "1-20"}));
+      Overriding(QuickStudy(dir, {"--summary-csv", dir.File("summary.csv")}), {"--seeds", "1-20"}));
   options.stderr_broken = true;
   const ProcessResult study = RunProcess(options);
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status;

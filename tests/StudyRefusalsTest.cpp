@@ -47,6 +47,22 @@ TEST(StudyRefusalsTest, OptionsGivenWronglyAreRefusedAsGiven) {
        "--selection does not go with --search random"},
       {{"--search", "random", "--parsimony", "lexicographic"},
        "--parsimony does not go with --search random"},
+      {{"--elitism", "1", "--elitism", "2"}, "--elitism was given twice"},
+      {{"--seeds", "1", "--seeds", "2"}, "--seeds was given twice"},
+      {{"--replay", "1", "--lengths", "5-6", "--lengths=5-6"}, "--lengths was given twice"},
+      {{"--trace", "1", "--trace-list", "1,0", "--trace-list", "0,1"},
+       "--trace-list was given twice"},
+      {{"--jobs", "2", "--jobs=3"}, "--jobs was given twice"},
+      {{"-h", "--help"}, "--help was given twice"},
+      {{"--function-set", "MR+ML+SR"}, "function set MR+ML+SR has no inner kind"},
+      {{"--replay", "1", "--function-set", "IBR+IBL+PROC2+IAE"},
+       "function set IBR+IBL+PROC2+IAE has no leaf kind"},
+      {{"--trace", "1", "--function-set", "IAE+MR+SX"},
+       "--function-set wants all or kind names joined by +, each once, of IBR, IBL, PROC2, IAE, "
+       "MR, ML, SR, not 'IAE+MR+SX'"},
+      {{"--function-set", "SR+SR+IAE"},
+       "--function-set wants all or kind names joined by +, each once, of IBR, IBL, PROC2, IAE, "
+       "MR, ML, SR, not 'SR+SR+IAE'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -399,7 +399,8 @@ std::string Browser() {
 // returns the DOM once the page's script has run, with the browser's log
 // in `*log`.
 std::string DumpDom(const std::string& browser, const std::string& page,
-                    const std::string& fragment, std::string* log) {
+                    const std::string& fragment, std::string* log,
+                    const std::vector<std::string>& flags = {}) {
   ScratchDirectory profile;
   std::vector<std::string> argv = {browser,
                                    "--headless",
@@ -413,6 +414,7 @@ std::string DumpDom(const std::string& browser, const std::string& page,
                                    "--user-data-dir=" + profile.path(),
                                    "--dump-dom",
                                    "file://" + page + fragment};
+  argv.insert(argv.end() - 1, flags.begin(), flags.end());
   // chromium refuses to run as root inside its own sandbox.
   if (geteuid() == 0) {
     argv.insert(argv.begin() + 1, "--no-sandbox");
@@ -479,6 +481,86 @@ TEST_F(SmallReport, AfterItsScriptTheBrowsersPageHoldsEverySectionAndShowsTheCon
   EXPECT_NE(dom.find("<div id=\"trace-controls\" class=\"controls\">"), std::string::npos)
       << Between(dom, "<div id=\"trace-controls\"", ">");
   EXPECT_EQ(Matches(dom, "<body data-first-draw-ms=\"(\\d+)\"").size(), 1U);
+}
+
+// A page that shows `page` in a frame `width` pixels wide, as a window of
+// that width would (headless chromium's windows are at least 500 wide), and
+// once it has loaded records on its <body>: data-overflow, how far the page
+// reaches past the frame's width; data-outside, the elements that reach past
+// it outside any box that clips or scrolls them; data-fitted, whether each
+// program's drawing lies whole within its box; and data-zoomed, whether
+// Zoom in then narrowed the first drawing's view.
+std::string FramedPage(const std::string& page, int width) {
+  return R"(<!DOCTYPE html>
+<html><body><iframe id="f" src="file://)" +
+         page + R"(" style="border:0;height:3000px;width:)" + std::to_string(width) +
+         R"(px"></iframe>
+<script>
+document.getElementById('f').addEventListener('load', function () {
+  var win = this.contentWindow, doc = this.contentDocument, root = doc.documentElement;
+  var width = root.clientWidth, outside = [], fitted = true;
+  function clipped(node) {
+    for (var up = node.parentElement; up !== null; up = up.parentElement) {
+      if (win.getComputedStyle(up).overflowX !== 'visible') { return true; }
+    }
+    return false;
+  }
+  doc.querySelectorAll('body *').forEach(function (node) {
+    if (node.getBoundingClientRect().right > width + 0.5 && !clipped(node)) {
+      outside.push(node.tagName + '.' + (node.getAttribute('class') || ''));
+    }
+  });
+  doc.querySelectorAll('.drawing svg.program').forEach(function (tree) {
+    var box = tree.parentElement.getBoundingClientRect(), drawn = tree.getBoundingClientRect();
+    fitted = fitted && drawn.width > 0 && drawn.left >= box.left - 0.5 &&
+      drawn.right <= box.right + 0.5 && drawn.bottom <= box.bottom + 0.5;
+  });
+  var tree = doc.querySelector('.drawing svg.program');
+  var whole = tree.viewBox.baseVal.width;
+  doc.querySelector('.zoom [data-zoom="in"]').click();
+  var zoomed = tree.viewBox.baseVal.width < whole;
+  doc.querySelector('.zoom [data-zoom="fit"]').click();
+  document.body.setAttribute('data-overflow', String(root.scrollWidth - width));
+  document.body.setAttribute('data-outside', outside.join(' '));
+  document.body.setAttribute('data-fitted', String(fitted && tree.viewBox.baseVal.width === whole));
+  document.body.setAttribute('data-zoomed', String(zoomed));
+});
+</script></body></html>
+)";
+}
+
+// The value of the attribute `name` of the framing page's <body>.
+std::string BodyAttribute(const std::string& dom, const std::string& name) {
+  const std::vector<std::string> found =
+      Matches(Between(dom, "<body", ">"), name + "=\"([^\"]*)\"");
+  return found.size() == 1 ? found[0] : "(missing)";
+}
+
+// Seed 20 of the default study ends with a 113-node best program, 3,208
+// pixels wide as drawn, and its 13-node simplified form.
+TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFitted) {
+  const std::string browser = Browser();
+  if (browser.empty()) {
+    GTEST_SKIP() << "chromium is not installed";
+  }
+  ScratchDirectory dir;
+  const ProcessResult study =
+      Study({"--seeds", "20", "--simplify", "--report", dir.File("study.html")});
+  ASSERT_TRUE(ExitedWith(study, 0)) << study.err;
+  ASSERT_NE(ReadFile(dir.File("study.html")).find("113 nodes"), std::string::npos);
+  for (const int width : {360, 800, 1400}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    const std::string frame = dir.Write("frame.html", FramedPage(dir.File("study.html"), width));
+    std::string log;
+    const std::string dom = DumpDom(browser, frame, "", &log,
+                                    {"--allow-file-access-from-files", "--window-size=1500,3000",
+                                     "--virtual-time-budget=3000"});
+    EXPECT_EQ(log.find(":CONSOLE"), std::string::npos) << log;
+    EXPECT_EQ(BodyAttribute(dom, "data-overflow"), "0");
+    EXPECT_EQ(BodyAttribute(dom, "data-outside"), "");
+    EXPECT_EQ(BodyAttribute(dom, "data-fitted"), "true");
+    EXPECT_EQ(BodyAttribute(dom, "data-zoomed"), "true");
+  }
 }
 
 }  // namespace

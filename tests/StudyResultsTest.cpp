@@ -54,7 +54,7 @@ class StudyResultsTest : public testing::Test {
     EXPECT_TRUE(ParseStudyOptions(static_cast<int>(args.size()), argv.data(), &options, &error))
         << error;
     StudyFiles files;
-    EXPECT_EQ(OpenStudyFiles(options, &files), 0);
+    EXPECT_TRUE(OpenStudyFiles(options, &files).ok());
     const StdoutToFile out(dir_.File("stdout.txt"));
     return Deliver(results, files);
   }

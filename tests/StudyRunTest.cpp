@@ -336,8 +336,8 @@ TEST(StudyRunTest, ProgressOnATerminalIsClearedAtTheEnd) {
 }
 
 TEST(StudyRunTest, ProgressInALogIsAPlainLineAtEachTenthOfTheRuns) {
-  const ProcessResult study =
-      Study(With(kSmallStudy, {"--seeds", "1-60", "--population", "20", "--generations", "2"}));
+  const ProcessResult study = Study(
+      Overriding(kSmallStudy, {"--seeds", "1-60", "--population", "20", "--generations", "2"}));
   EXPECT_TRUE(ExitedWith(study, 0)) << study.status << study.err;
   // The runs done that each line counts: every tenth, and on a slow machine
   // perhaps a line more where a minute passed without one.

@@ -60,6 +60,8 @@ std::string WithoutFirstLine(const std::string& text) { return text.substr(text.
 
 bool IsProgressLine(const std::string& line) {
   static const std::regex progress(
+      "(setup [A-Za-z0-9_-]+, [0-9]+ of [0-9]+: )?"
+      "(setup [^,]+, [0-9]+ of [0-9]+: )?"
       "runs [0-9]+/[0-9]+, ([0-9]+ from the checkpoint, )?[0-9]+ s elapsed, "
       "(about [0-9]+ s left|time left not known yet)");
   return std::regex_match(line, progress);
@@ -106,9 +108,9 @@ std::string WithoutColumn(const std::string& text, const std::string& name) {
 std::string BeforeTheChecksum(const std::string& text) {
   std::string older = text;
   for (const study::SettingRow& row : study::SettingRows()) {
-    const std::string name = row.name;
-    if (name != "population" && name != "generations" && name != "generality") {
-      older = WithoutColumn(older, name);
+    if (!row.Is(&SearchSettings::population) && !row.Is(&SearchSettings::generations) &&
+        !row.Is(&study::StudySettings::generality)) {
+      older = WithoutColumn(older, row.Name());
     }
   }
   for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum"}) {
@@ -131,6 +133,21 @@ std::size_t Column(const std::vector<std::string>& header, const std::string& na
   return static_cast<std::size_t>(at - header.begin());
 }
 
+std::vector<std::string> Overriding(std::vector<std::string> args,
+                                    const std::vector<std::string>& changes) {
+  for (const std::string& change : changes) {
+    if (change.rfind("--", 0) != 0) {
+      continue;
+    }
+    const auto at = std::find(args.begin(), args.end(), change);
+    if (at != args.end()) {
+      const bool valued = at + 1 != args.end() && (at + 1)->rfind("--", 0) != 0;
+      args.erase(at, at + (valued ? 2 : 1));
+    }
+  }
+  return With(std::move(args), changes);
+}
+
 bool PlotsAvailable() { return !study::FindInPath("gnuplot").empty(); }
 
 std::vector<pid_t> StartedWorkers(const Child& study) {
@@ -149,7 +166,7 @@ namespace study {
 std::string SettingColumns() {
   std::string names;
   for (const SettingRow& row : SettingRows()) {
-    names += (names.empty() ? "" : ",") + std::string(row.name);
+    names += (names.empty() ? "" : ",") + std::string(row.Name());
   }
   return names;
 }
@@ -157,21 +174,17 @@ std::string SettingColumns() {
 std::string SettingCells(const StudySettings& settings) {
   std::string cells;
   for (const SettingRow& row : SettingRows()) {
-    cells += (cells.empty() ? "" : ",") + SettingText(row, SettingValue(row, settings));
+    cells += (cells.empty() ? "" : ",") + row.Text(settings);
   }
   return cells;
 }
 
 StudySettings SettingsWith(const std::string& name, const std::string& text,
                            StudySettings settings) {
-  for (const SettingRow& row : SettingRows()) {
-    int value = 0;
-    if (row.name == name && ReadSetting(row, text, &value)) {
-      SetSetting(row, value, &settings);
-      return settings;
-    }
+  const SettingRow* row = SettingNamed(name);
+  if (row == nullptr || !row->Read(text, &settings)) {
+    ADD_FAILURE() << "no row " << name << " takes '" << text << "'";
   }
-  ADD_FAILURE() << "no row " << name << " takes '" << text << "'";
   return settings;
 }
 

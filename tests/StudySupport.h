@@ -98,6 +98,12 @@ constexpr int kSmallGenerations = 5;
 constexpr int kSmallGenerality = 100;
 inline const std::vector<std::string> kSimplifiedStudy = With(kSmallStudy, {"--simplify"});
 
+// `args` with `changes` after them, each option of `changes` that `args`
+// gives taken out of `args` with its value first, since an option given
+// twice is refused.
+std::vector<std::string> Overriding(std::vector<std::string> args,
+                                    const std::vector<std::string>& changes);
+
 // A study this large would not finish within the test's deadline, so a bad
 // input that started it would show as a time-out.
 inline const std::vector<std::string> kEndlessStudy = {"--seeds", "1-1000000",     "--population",
@@ -129,7 +135,7 @@ ChildOptions Options(std::vector<std::string> argv);
 // The study's standard output but for its title, which names how it ran.
 std::string WithoutFirstLine(const std::string& text);
 // Whether `line` is one of the progress lines a study writes when its
-// standard error is not a terminal.
+// standard error is not a terminal, an experiment's headed by its setup.
 bool IsProgressLine(const std::string& line);
 // A study's standard error without its progress lines.
 std::string WithoutProgress(const std::string& err);

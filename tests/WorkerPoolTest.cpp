@@ -145,6 +145,58 @@ TEST(WorkerPoolTest, ATextTheCallerRefusesFailsThePool) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+// Enough seeds for the workers to be handed many at a time: every text
+// still arrives whole in its place, and each worker is told few batches.
+TEST(WorkerPoolTest, SeedsHandedOutInBatchesArriveEachInItsPlace) {
+  std::vector<unsigned> seeds(3000);
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    seeds[i] = static_cast<unsigned>(i * 7);
+  }
+  Collected collected;
+  collected.texts.resize(seeds.size());
+  const PoolOutcome outcome = RunWorkers(
+      seeds, 3, {[](unsigned seed) { return std::to_string(seed); }, collected.Accept(), {}, {}});
+  EXPECT_EQ(outcome.kind, PoolOutcome::kDone) << outcome.failure;
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    ASSERT_EQ(collected.texts[i], std::to_string(seeds[i])) << i;
+  }
+  EXPECT_TRUE(NoChildLeft());
+}
+
+// A task in the middle of a batch fails, or its text is refused: the pool
+// names that task, having taken in the texts before it.
+TEST(WorkerPoolTest, AFailureInsideABatchNamesItsOwnTask) {
+  std::vector<unsigned> seeds(2000);
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    seeds[i] = static_cast<unsigned>(i);
+  }
+  constexpr unsigned kFailing = 1005;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "thrown");
+    std::vector<bool> accepted(seeds.size(), false);
+    const PoolOutcome outcome = RunWorkers(seeds, 1,
+                                           {[refused](unsigned seed) {
+                                              if (seed == kFailing && !refused) {
+                                                throw std::runtime_error("no");
+                                              }
+                                              return std::to_string(seed);
+                                            },
+                                            [&](std::size_t index, const std::string& text) {
+                                              accepted[index] = true;
+                                              return text != std::to_string(kFailing);
+                                            },
+                                            kNoProgress,
+                                            {}});
+    EXPECT_EQ(outcome.kind, PoolOutcome::kFailed);
+    EXPECT_EQ(outcome.failed_index, kFailing);
+    EXPECT_EQ(outcome.failure,
+              refused ? "its worker sent a malformed record" : "its worker exited with status 1");
+    EXPECT_EQ(std::count(accepted.begin(), accepted.end(), true),
+              refused ? kFailing + 1 : kFailing);
+    EXPECT_TRUE(NoChildLeft());
+  }
+}
+
 // The first task waits until the pool stalls, which it does only once the
 // other worker has run every task the window lets it have: measured from
 // the first task, which is the earliest not accepted, whatever the latest.

@@ -40,29 +40,26 @@ bool IsStandardStream(const std::string& path) {
 // The checkpoint's file opened and locked, or why not. A name that cannot
 // be opened (a directory, a missing directory, no permission) is refused;
 // a filesystem that refuses fails.
-Checkpoint::Opened OpenFile(const std::string& path, std::unique_ptr<AppendFile>* file,
-                            std::string* error) {
+StatusOr<std::unique_ptr<AppendFile>> OpenFile(const std::string& path) {
   if (IsStandardStream(path)) {
-    *error = "the checkpoint " + path + " is the file that standard output or error is on";
-    return Checkpoint::Opened::kRefused;
+    return Status::BadInput("the checkpoint " + path +
+                            " is the file that standard output or error is on");
   }
-  switch (AppendFile::Open(path, file)) {
+  std::unique_ptr<AppendFile> file;
+  switch (AppendFile::Open(path, &file)) {
     case AppendFile::Opened::kOpened:
-      return Checkpoint::Opened::kOpened;
+      return file;
     case AppendFile::Opened::kNotRegular:
-      *error = "the checkpoint " + path + " is not a regular file";
-      return Checkpoint::Opened::kRefused;
+      return Status::BadInput("the checkpoint " + path + " is not a regular file");
     case AppendFile::Opened::kInUse:
-      *error = "the checkpoint " + path + " is in use by another study";
-      return Checkpoint::Opened::kRefused;
+      return Status::BadInput("the checkpoint " + path + " is in use by another study");
     case AppendFile::Opened::kOpenFailed:
-      *error = Reason("open", path);
-      return FilesystemRefused(errno) ? Checkpoint::Opened::kFailed : Checkpoint::Opened::kRefused;
+      return FilesystemRefused(errno) ? Status::Failed(Reason("open", path))
+                                      : Status::BadInput(Reason("open", path));
     case AppendFile::Opened::kLockFailed:
-      *error = Reason("lock", path);
       break;
   }
-  return Checkpoint::Opened::kFailed;
+  return Status::Failed(Reason("lock", path));
 }
 
 // The expectations of the checkpoint's runs: the study's settings, or each setup's.
@@ -79,35 +76,31 @@ RunsFiles ExpectedRuns(const StudySettings& settings, const std::vector<Experime
 
 }  // namespace
 
-Checkpoint::Opened Checkpoint::Open(const std::string& path, const StudySettings& settings,
-                                    const SeedList& seeds, const SeedPart& part, const Found& found,
-                                    std::unique_ptr<Checkpoint>* checkpoint, std::string* error) {
-  std::unique_ptr<AppendFile> file;
-  const Opened locked = OpenFile(path, &file, error);
-  if (locked != Opened::kOpened) {
-    return locked;
+StatusOr<std::unique_ptr<Checkpoint>> Checkpoint::Open(const std::string& path,
+                                                       const StudySettings& settings,
+                                                       const SeedList& seeds, const SeedPart& part,
+                                                       const Found& found) {
+  StatusOr<std::unique_ptr<AppendFile>> file = OpenFile(path);
+  if (!file.ok()) {
+    return std::move(file).status();
   }
   std::unique_ptr<Checkpoint> opened(new Checkpoint(
-      path, std::move(file), settings, {}, static_cast<std::size_t>(part.end - part.begin)));
+      path, *std::move(file), settings, {}, static_cast<std::size_t>(part.end - part.begin)));
   const Place place = [&seeds](const RunRecord& run) -> std::optional<std::uint64_t> {
     return seeds.IndexOf(run.seed);
   };
-  return Finish(std::move(opened), place, part, found, checkpoint, error);
+  return Finish(std::move(opened), place, part, found);
 }
 
-Checkpoint::Opened Checkpoint::OpenExperiment(const std::string& path,
-                                              const std::vector<ExperimentSetup>& setups,
-                                              const SeedList& seeds, const SeedPart& part,
-                                              const Found& found,
-                                              std::unique_ptr<Checkpoint>* checkpoint,
-                                              std::string* error) {
-  std::unique_ptr<AppendFile> file;
-  const Opened locked = OpenFile(path, &file, error);
-  if (locked != Opened::kOpened) {
-    return locked;
+StatusOr<std::unique_ptr<Checkpoint>> Checkpoint::OpenExperiment(
+    const std::string& path, const std::vector<ExperimentSetup>& setups, const SeedList& seeds,
+    const SeedPart& part, const Found& found) {
+  StatusOr<std::unique_ptr<AppendFile>> file = OpenFile(path);
+  if (!file.ok()) {
+    return std::move(file).status();
   }
   std::unique_ptr<Checkpoint> opened(
-      new Checkpoint(path, std::move(file), setups[0].settings, setups,
+      new Checkpoint(path, *std::move(file), setups[0].settings, setups,
                      static_cast<std::size_t>(part.end - part.begin)));
   const Place place = [&seeds, &setups](const RunRecord& run) -> std::optional<std::uint64_t> {
     const auto setup = std::find_if(setups.begin(), setups.end(), [&run](const ExperimentSetup& s) {
@@ -119,17 +112,16 @@ Checkpoint::Opened Checkpoint::OpenExperiment(const std::string& path,
     }
     return static_cast<std::uint64_t>(setup - setups.begin()) * seeds.Count() + *at;
   };
-  return Finish(std::move(opened), place, part, found, checkpoint, error);
+  return Finish(std::move(opened), place, part, found);
 }
 
-Checkpoint::Opened Checkpoint::Finish(std::unique_ptr<Checkpoint> opened, const Place& place,
-                                      const SeedPart& part, const Found& found,
-                                      std::unique_ptr<Checkpoint>* checkpoint, std::string* error) {
-  const Opened read = opened->Scan(place, part, found, error);
-  if (read == Opened::kOpened) {
-    *checkpoint = std::move(opened);
+StatusOr<std::unique_ptr<Checkpoint>> Checkpoint::Finish(std::unique_ptr<Checkpoint> opened,
+                                                         const Place& place, const SeedPart& part,
+                                                         const Found& found) {
+  if (Status status = opened->Scan(place, part, found); !status.ok()) {
+    return status;
   }
-  return read;
+  return opened;
 }
 
 const StudySettings& Checkpoint::SettingsOf(const RunRecord& run) const {
@@ -145,8 +137,7 @@ const RunsLayout& Checkpoint::FreshLayout() const {
   return setups_.empty() ? CurrentRunsLayout() : ExperimentRunsLayout();
 }
 
-Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part, const Found& found,
-                                    std::string* error) {
+Status Checkpoint::Scan(const Place& place_of, const SeedPart& part, const Found& found) {
   const RunsFiles::Take take = [&](const RunRecord& run, const StudySettings&,
                                    const RunPlace& place) {
     const std::optional<std::uint64_t> at = place_of(run);
@@ -164,33 +155,31 @@ Checkpoint::Opened Checkpoint::Scan(const Place& place_of, const SeedPart& part,
     return Status::Ok();
   };
   RunsFiles scan = ExpectedRuns(settings_, setups_);
-  const Status read = scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take);
-  if (read.IsStopped()) {
-    return Opened::kStopped;
+  Status read = scan.Read(path_, file_->Descriptor(), RunsFiles::Tail::kCutTail, take);
+  if (read.IsStopped() || read.ExitStatus() == kExitBadInput) {
+    return read;
   }
   if (!read.ok()) {
-    const bool refused = read.ExitStatus() == kExitBadInput;
-    *error = refused ? read.Message() : Reason("read", path_);
-    return refused ? Opened::kRefused : Opened::kFailed;
+    return Status::Failed(Reason("read", path_));
   }
   if (resumed_ == 0 && !scan.Headless() && HasSetupColumn(scan.Layout()) == setups_.empty()) {
-    *error = "the checkpoint " + path_ + " was begun by " +
-             (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment");
-    return Opened::kRefused;
+    return Status::BadInput(
+        "the checkpoint " + path_ + " was begun by " +
+        (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment"));
   }
-  return Settle(scan, error) ? Opened::kOpened : Opened::kFailed;
+  return Settle(scan);
 }
 
-bool Checkpoint::Settle(const RunsFiles& scan, std::string* error) {
+Status Checkpoint::Settle(const RunsFiles& scan) {
   const bool fresh = resumed_ == 0;
   layout_ = fresh ? FreshLayout() : scan.Layout();
   if (!file_->Truncate(fresh ? 0 : scan.KeptEnd())) {
-    return Fail("cut the last run of", error);
+    return Fail("cut the last run of");
   }
   if (fresh && !file_->Append(RunsCsvHeader(FreshLayout()))) {
-    return Fail("write", error);
+    return Fail("write");
   }
-  return Sync(error);
+  return Sync();
 }
 
 Checkpoint::Checkpoint(std::string path, std::unique_ptr<AppendFile> file,
@@ -205,74 +194,73 @@ Checkpoint::Checkpoint(std::string path, std::unique_ptr<AppendFile> file,
 
 Checkpoint::~Checkpoint() = default;
 
-bool Checkpoint::Fail(const std::string& what, std::string* error) const {
-  *error = Reason(what, path_);
-  return false;
+Status Checkpoint::Fail(const std::string& what) const {
+  return Status::Failed(Reason(what, path_));
 }
 
-bool Checkpoint::Append(std::size_t index, const RunRecord& run, std::string* error) {
+Status Checkpoint::Append(std::size_t index, const RunRecord& run) {
   const std::string rows = RunsCsvRows(run, SettingsOf(run), layout_);
   // A run written in part would be damage in the middle once another
   // follows it; the file cuts it off, and the study stops here.
   const std::uint64_t begin = file_->Size();
   if (!file_->Append(rows)) {
-    return Fail("write", error);
+    return Fail("write");
   }
   offsets_[index] = begin;
   lengths_[index] = static_cast<std::uint32_t>(rows.size());
   unsynced_ = true;
-  return SyncIfDue(error);
+  return SyncIfDue();
 }
 
-bool Checkpoint::SyncIfDue(std::string* error) {
+Status Checkpoint::SyncIfDue() {
   if (!unsynced_ || std::chrono::steady_clock::now() - synced_ < kSyncInterval) {
-    return true;
+    return Status::Ok();
   }
-  return Sync(error);
+  return Sync();
 }
 
-bool Checkpoint::Sync(std::string* error) {
+Status Checkpoint::Sync() {
   if (!file_->Sync()) {
-    return Fail("flush", error);
+    return Fail("flush");
   }
   synced_ = std::chrono::steady_clock::now();
   unsynced_ = false;
-  return true;
+  return Status::Ok();
 }
 
-bool Checkpoint::Rows(std::size_t index, std::string* rows, std::string* error) const {
-  if (!ReadRows(index, rows, error)) {
-    return false;
-  }
-  if (layout_ == FreshLayout() && rows->find('\r') == std::string::npos) {
-    return true;
+StatusOr<std::string> Checkpoint::Rows(std::size_t index) const {
+  StatusOr<std::string> rows = ReadRows(index);
+  if (!rows.ok() || (layout_ == FreshLayout() && rows->find('\r') == std::string::npos)) {
+    return rows;
   }
   std::vector<RunRecord> runs;
   StudySettings read;
   if (!ReadRunsCsv(RunsCsvHeader(layout_) + *rows, &runs, &read).ok() || runs.size() != 1) {
     errno = EIO;
-    return Fail("read", error);
+    return Fail("read");
   }
-  *rows = RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout());
-  return true;
+  return RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout());
 }
 
-bool Checkpoint::ReadRows(std::size_t index, std::string* rows, std::string* error) const {
-  return file_->ReadAt(offsets_[index], lengths_[index], rows) || Fail("read", error);
+RunsInOrder::Held HeldIn(const Checkpoint* checkpoint) {
+  return [checkpoint](std::size_t index) -> StatusOr<std::optional<std::string>> {
+    if (checkpoint == nullptr || !checkpoint->Holds(index)) {
+      return std::optional<std::string>();
+    }
+    StatusOr<std::string> rows = checkpoint->Rows(index);
+    if (!rows.ok()) {
+      return std::move(rows).status();
+    }
+    return std::optional<std::string>(*std::move(rows));
+  };
 }
 
-Status OpenedStatus(Checkpoint::Opened opened, std::string error) {
-  switch (opened) {
-    case Checkpoint::Opened::kOpened:
-      return Status::Ok();
-    case Checkpoint::Opened::kStopped:
-      return Status::Stopped(CaughtStopSignal());
-    case Checkpoint::Opened::kRefused:
-      return Status::BadInput(std::move(error));
-    case Checkpoint::Opened::kFailed:
-      break;
+StatusOr<std::string> Checkpoint::ReadRows(std::size_t index) const {
+  std::string rows;
+  if (!file_->ReadAt(offsets_[index], lengths_[index], &rows)) {
+    return Fail("read");
   }
-  return Status::Failed(std::move(error));
+  return rows;
 }
 
 }  // namespace study

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ExperimentFile.h"
+#include "app/RunsInOrder.h"
 #include "app/SeedList.h"
 #include "posix/AppendFile.h"
 #include "posix/Status.h"
@@ -38,14 +39,13 @@ class Checkpoint {
 
   // What Open found: a run from the file at `index` in the study's list.
   using Found = std::function<void(std::size_t index, const RunRecord& run)>;
-  enum class Opened { kOpened, kRefused, kStopped, kFailed };
 
   // Opens or creates `path`, locks it and reads the runs it holds, handing
   // each to `found`. A last run cut short is dropped from the file, and
   // will be made again. `seeds` and `part` give the study's places: a run
   // is at index i when its seed stands at `part.begin + i` in `seeds`.
-  // Returns kRefused, with `*error` one phrase naming the file (and the
-  // line, for damage), and the file left as it was, when another study
+  // Bad input, its message one phrase naming the file (and the line, for
+  // damage), and the file left as it was, when another study
   // holds the lock, the file cannot be opened for want of a directory or
   // permission, or is the file that standard output or standard error is
   // on, the file is not a regular file or not a per-run file,
@@ -53,19 +53,20 @@ class Checkpoint {
   // outside the part, or holds other settings (simplified programs or not
   // among them), or holds no runs under the header of an experiment's file
   // (OpenExperiment: of a study's); a file of no runs otherwise takes the
-  // columns of today; kStopped when a stop signal is caught while reading;
-  // kFailed, with `*error` set, when the filesystem refuses to open the
-  // file, or it cannot be read or cut.
-  static Opened Open(const std::string& path, const StudySettings& settings, const SeedList& seeds,
-                     const SeedPart& part, const Found& found,
-                     std::unique_ptr<Checkpoint>* checkpoint, std::string* error);
+  // columns of today; stopped when a stop signal is caught while reading;
+  // failed, saying why, when the filesystem refuses to open the file, or it
+  // cannot be read or cut.
+  static StatusOr<std::unique_ptr<Checkpoint>> Open(const std::string& path,
+                                                    const StudySettings& settings,
+                                                    const SeedList& seeds, const SeedPart& part,
+                                                    const Found& found);
   // The same for an experiment, whose file has the setup column and holds
   // runs of `setups` alone, each of its setup's settings: the run of setup
   // s and the seed at place i of `seeds` is the experiment's run s x
   // seeds.Count() + i, at index `that - part.begin` when in the part.
-  static Opened OpenExperiment(const std::string& path, const std::vector<ExperimentSetup>& setups,
-                               const SeedList& seeds, const SeedPart& part, const Found& found,
-                               std::unique_ptr<Checkpoint>* checkpoint, std::string* error);
+  static StatusOr<std::unique_ptr<Checkpoint>> OpenExperiment(
+      const std::string& path, const std::vector<ExperimentSetup>& setups, const SeedList& seeds,
+      const SeedPart& part, const Found& found);
 
   Checkpoint(const Checkpoint&) = delete;
   Checkpoint& operator=(const Checkpoint&) = delete;
@@ -78,19 +79,19 @@ class Checkpoint {
   // Appends the rows of the run at `index`, in the file's own columns, then
   // flushes the file to the disk if the last flush is kSyncInterval old.
   // REQUIRES: !Holds(index); `run` made with the study's settings.
-  bool Append(std::size_t index, const RunRecord& run, std::string* error);
+  Status Append(std::size_t index, const RunRecord& run);
   // Flushes the file to the disk if runs were appended since the last flush
   // and it is kSyncInterval old; to be called about once a second.
-  bool SyncIfDue(std::string* error);
+  Status SyncIfDue();
   // Flushes the file to the disk now. A flush that failed once fails every
   // later call too: the system reports a lost write only once, so a later
   // flush could succeed without the runs having reached the disk.
-  bool Sync(std::string* error);
+  Status Sync();
   // The rows of the run at `index`, byte for byte as a per-run file of this
   // program holds them: a file written before a setting had its column, or
   // with lines ending in "\r\n", is read into the rows of today.
   // REQUIRES: Holds(index).
-  bool Rows(std::size_t index, std::string* rows, std::string* error) const;
+  StatusOr<std::string> Rows(std::size_t index) const;
 
  private:
   // A run's place in the whole list, none when it is not one of the list's.
@@ -100,22 +101,23 @@ class Checkpoint {
   Checkpoint(std::string path, std::unique_ptr<AppendFile> file, const StudySettings& settings,
              std::vector<ExperimentSetup> setups, std::size_t runs);
   // Scans the file of `opened` and hands it on when it is opened.
-  static Opened Finish(std::unique_ptr<Checkpoint> opened, const Place& place, const SeedPart& part,
-                       const Found& found, std::unique_ptr<Checkpoint>* checkpoint,
-                       std::string* error);
+  static StatusOr<std::unique_ptr<Checkpoint>> Finish(std::unique_ptr<Checkpoint> opened,
+                                                      const Place& place, const SeedPart& part,
+                                                      const Found& found);
   // The settings of the run's setup, or the study's.
   const StudySettings& SettingsOf(const RunRecord& run) const;
   // The columns of a new file.
   const RunsLayout& FreshLayout() const;
 
-  bool Fail(const std::string& what, std::string* error) const;
+  // Fails saying that `what` failed on the file, as errno says.
+  Status Fail(const std::string& what) const;
   // The run's rows as the file holds them.
-  bool ReadRows(std::size_t index, std::string* rows, std::string* error) const;
+  StatusOr<std::string> ReadRows(std::size_t index) const;
   // Reads the runs the file holds, noting where each lies.
-  Opened Scan(const Place& place, const SeedPart& part, const Found& found, std::string* error);
+  Status Scan(const Place& place, const SeedPart& part, const Found& found);
   // Drops a run cut short, and makes a file without runs one of the
   // command's columns: an older header holding no runs is written anew.
-  bool Settle(const RunsFiles& scan, std::string* error);
+  Status Settle(const RunsFiles& scan);
 
   const std::string path_;
   const std::unique_ptr<AppendFile> file_;
@@ -129,10 +131,9 @@ class Checkpoint {
   bool unsynced_ = false;  // whether runs were appended since the last flush
 };
 
-// What an opening means for the command: kOpened goes on, kRefused is the
-// user's bad input, kStopped the stop signal caught while reading, kFailed
-// a failure; `error` is the phrase Open or OpenExperiment gave.
-Status OpenedStatus(Checkpoint::Opened opened, std::string error);
+// The rows a per-run file takes from `checkpoint`, which may be null for
+// none, as RunsInOrder fetches them; `checkpoint` must outlive the result.
+RunsInOrder::Held HeldIn(const Checkpoint* checkpoint);
 
 }  // namespace study
 

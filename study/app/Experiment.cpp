@@ -20,6 +20,7 @@
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
+#include "app/WorkerRecord.h"
 #include "posix/ProgressLine.h"
 #include "record/Generality.h"
 #include "report/ExperimentTable.h"
@@ -49,6 +50,10 @@ struct ExperimentRuns {
   std::optional<RunsInOrder> runs;
   std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the experiment then goes on without
+  // it, so that they resume.
+  std::string set_aside;
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -58,6 +63,12 @@ struct ExperimentRuns {
   std::string NameOf(std::size_t task) const {
     return SetupOf(task).name + " seed " + std::to_string(SeedOf(task));
   }
+  // What the progress line says runs while `task` is the first of the
+  // part's unfinished runs: "setup tournament7, 4 of 8".
+  std::string RunningText(std::size_t task) const {
+    return "setup " + SetupOf(task).name + ", " + std::to_string(task / seeds.size() + 1) + " of " +
+           std::to_string(setups.size());
+  }
 
   // Counts the run of `task`, whose setup it names.
   void Count(std::size_t task, const RunRecord& run) {
@@ -65,23 +76,44 @@ struct ExperimentRuns {
     bests[task / seeds.size()].Add(task % seeds.size(), run);
   }
 
+  // Refuses the run of `task` for `why`: at once without a checkpoint,
+  // else once the others are made.
+  bool SetAside(std::size_t task, const std::string& why) {
+    if (checkpoint == nullptr) {
+      error = why;
+      return false;
+    }
+    if (set_aside.empty()) {
+      set_aside = "the run of " + NameOf(task) + " failed: " + why;
+    }
+    return true;
+  }
+
   // A failure is the checkpoint's or the per-run file's, which `error`
   // names with its cause.
-  bool Take(std::size_t task, RunRecord run) {
+  // `rows` are the run's rows, when RowsWanted().
+  bool Take(std::size_t task, RunRecord run, std::string rows) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    file_failed = !Write(task, run);
+    const Status written = Write(task, run, std::move(rows));
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
-  bool Write(std::size_t task, const RunRecord& run) {
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
+
+  Status Write(std::size_t task, const RunRecord& run, std::string rows) {
     const std::size_t index = task - static_cast<std::size_t>(part.begin);
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs ||
-           runs->Add(index, RunsCsvRows(run, SetupOf(task).settings, ExperimentRunsLayout()),
-                     &error);
+    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
   }
 };
 
@@ -102,14 +134,16 @@ Status OpenExperimentCheckpoint(const StudyOptions& options, ExperimentRuns* exp
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::OpenExperiment(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::OpenExperiment(
       options.checkpoint, experiment->setups, options.seeds, experiment->part,
       [experiment](std::size_t index, const RunRecord& run) {
         experiment->Count(static_cast<std::size_t>(experiment->part.begin) + index, run);
-      },
-      &experiment->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  experiment->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
@@ -120,14 +154,8 @@ Status StartRunsFile(const StudyFiles& files, ExperimentRuns* experiment) {
     return status;
   }
   Checkpoint* checkpoint = experiment->checkpoint.get();
-  experiment->runs.emplace(files.runs.get(), experiment->PartSize(),
-                           [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                             rows->clear();
-                             return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                    checkpoint->Rows(index, rows, why);
-                           });
-  std::string error;
-  return experiment->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  experiment->runs.emplace(files.runs.get(), experiment->PartSize(), HeldIn(checkpoint));
+  return experiment->runs->Flush();
 }
 
 // The tasks of the part that the checkpoint does not hold.
@@ -148,26 +176,39 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
   WorkerCalls calls;
   // The pool names a worker by what it hands over, the task's number here,
   // so the worker names itself again by the run it makes.
-  calls.task = [experiment, cache](unsigned task) {
+  const RunsLayout* layout = experiment->RowsWanted() ? &ExperimentRunsLayout() : nullptr;
+  calls.task = [experiment, cache, layout](unsigned task) {
     prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
-    return WorkerRows(experiment->SeedOf(task), experiment->SetupOf(task).settings, cache);
+    const ExperimentSetup& setup = experiment->SetupOf(task);
+    return WorkerRecordOf(experiment->SeedOf(task), setup.settings, setup.name, layout, cache);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
       *out_of_memory = true;
       return false;
     }
+    if (Status refused = WorkerRefusal(text); !refused.ok()) {
+      return experiment->SetAside(tasks[i], refused.Message());
+    }
     const std::size_t task = tasks[i];
     RunRecord run;
+    std::string rows;
     experiment->error.clear();
-    return ReadRunRows(text, experiment->SeedOf(task), experiment->SetupOf(task).settings, &run) &&
-           experiment->Take(task, std::move(run));
+    return DecodeWorkerRecord(text, experiment->SeedOf(task), experiment->SetupOf(task).settings,
+                              &run, &rows) &&
+           experiment->Take(task, std::move(run), std::move(rows));
   };
-  calls.progress = [experiment, line, resumed](std::size_t done) {
+  calls.progress = [&tasks, experiment, line, resumed](std::size_t done) {
     if (experiment->checkpoint != nullptr) {
-      experiment->checkpoint->SyncIfDue(&experiment->error);
+      if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
+        experiment->error = synced.Message();
+      }
     }
-    line->Update(resumed + done);
+    // The pool hands the tasks out in order, so the first unfinished one
+    // is running, and its setup with it.
+    line->Update(
+        resumed + done,
+        tasks.empty() ? "" : experiment->RunningText(tasks[std::min(done, tasks.size() - 1)]));
   };
   calls.notice = [](const std::string& what) { Complain(what); };
   return calls;
@@ -207,10 +248,14 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
     outcome.failure = experiment->error;
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (experiment->checkpoint != nullptr && !experiment->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (experiment->checkpoint != nullptr) {
+    if (Status synced = experiment->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
+  }
+  if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
+    return Status::Failed(experiment->set_aside);
   }
   return PoolStatus(outcome, tasks.size(), run_name);
 }
@@ -257,7 +302,7 @@ std::vector<AlgorithmRow> AlgorithmRows(const SummaryCounts& counts) {
 }
 
 // Each setup's tables, then the experiment's; one setup's alone as its study's.
-std::string Tables(const std::vector<SetupResults>& results) {
+std::string Tables(const std::vector<SetupResults>& results, const ExperimentView& view) {
   if (results.size() == 1) {
     const SummaryCounts& counts = *results[0].counts;
     return StudyTables(results[0].rows, AlgorithmRows(counts), counts.Settings());
@@ -269,10 +314,17 @@ std::string Tables(const std::vector<SetupResults>& results) {
               StudyTables(setup.rows, AlgorithmRows(counts), counts.Settings());
   }
   const StudySettings& control = results[0].counts->Settings();
-  return tables + "\nThe setups against " + ControlPhrase(results[0].name) +
-         ", seed by seed at their last generations:\n" + TerminalTables(ExperimentResult(results)) +
-         "\nAt the control's cost of " + std::to_string(PassesRun(control, control.generations)) +
-         " passes:\n" + TerminalTables(EqualCostResult(results));
+  tables += "\nThe setups against " + ControlPhrase(results[0].name) + ", seed by seed " +
+            GenerationPhrase(view) + ":\n" +
+            TerminalTables(ExperimentResult(results, view.generation));
+  if (view.all_pairs) {
+    tables += "\nEvery pair of setups, seed by seed " + GenerationPhrase(view) +
+              ", Holm-adjusted over all the pairs:\n" +
+              TerminalTables(PairsResult(results, view.generation));
+  }
+  return tables + "\nAt the control's cost of " +
+         std::to_string(PassesRun(control, control.generations)) + " passes:\n" +
+         TerminalTables(EqualCostResult(results));
 }
 
 Status CheckRunCount(const StudyOptions& options, std::size_t setups) {
@@ -305,17 +357,43 @@ std::string SetupsFact(const std::vector<SetupResults>& setups) {
   return names + " (the first the control)";
 }
 
+ExperimentView ViewOf(const StudyOptions& options) {
+  ExperimentView view;
+  if (options.at_generation >= 0) {
+    view.generation = options.at_generation;
+  }
+  view.all_pairs = options.all_pairs;
+  return view;
+}
+
+Status CheckView(const ExperimentView& view, const StudySettings& control, std::size_t setups) {
+  if (view.generation && *view.generation > control.generations) {
+    return Status::BadInput("--at-generation " + std::to_string(*view.generation) +
+                            " is beyond the control's last generation, " +
+                            std::to_string(control.generations) + " (see --help)");
+  }
+  if ((view.generation || view.all_pairs) && setups == 1) {
+    return Status::BadInput(std::string(view.generation ? "--at-generation" : "--pairs") +
+                            " goes with an experiment of more than one setup (see --help)");
+  }
+  return Status::Ok();
+}
+
 Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
-                         const std::vector<SetupResults>& setups, StudyFiles& files) {
+                         const std::vector<SetupResults>& setups, const ExperimentView& view,
+                         StudyFiles& files) {
+  if (Status status = CheckView(view, setups[0].counts->Settings(), setups.size()); !status.ok()) {
+    return status;
+  }
   StudyResults delivered;
   delivered.page = [&](const std::string& svg) {
     if (setups.size() > 1) {
-      return ExperimentPage(setups, origin, svg);
+      return ExperimentPage(setups, view, origin, svg);
     }
     const SummaryCounts& counts = *setups[0].counts;
     return StudyPage(counts, setups[0].rows, AlgorithmRows(counts), origin, svg);
   };
-  delivered.tables = header + Tables(setups);
+  delivered.tables = header + Tables(setups, view);
   delivered.summary = [&setups] { return CsvTable(ExperimentSummaryResult(setups)); };
   delivered.plot = [&setups](const Picture& picture) {
     if (setups.size() == 1) {
@@ -336,11 +414,18 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   if (Status status = CheckExperimentOptions(options); !status.ok()) {
     return status;
   }
-  if (Status status = ReadExperiment(options.experiment, options.settings, &experiment->setups);
-      !status.ok()) {
+  StatusOr<std::vector<ExperimentSetup>> setups =
+      ReadExperiment(options.experiment, options.settings);
+  if (!setups.ok()) {
+    return std::move(setups).status();
+  }
+  experiment->setups = *std::move(setups);
+  if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
     return status;
   }
-  if (Status status = CheckRunCount(options, experiment->setups.size()); !status.ok()) {
+  if (Status status =
+          CheckView(ViewOf(options), experiment->setups[0].settings, experiment->setups.size());
+      !status.ok()) {
     return status;
   }
   experiment->seeds = options.seeds.Expand();
@@ -361,7 +446,7 @@ Status RunExperiment(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   if (Status status = OpenExperimentCheckpoint(options, &experiment); !status.ok()) {
@@ -390,7 +475,7 @@ Status RunExperiment(const StudyOptions& options) {
                            {"runs", std::to_string(experiment.Tasks())}},
                           options.command,
                           options.trace_list};
-  return DeliverExperiment(header, origin, results, files);
+  return DeliverExperiment(header, origin, results, ViewOf(options), files);
 }
 
 }  // namespace study

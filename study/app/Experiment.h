@@ -39,9 +39,19 @@ Status CheckExperimentOutputs(const StudyOptions& options);
 // every setup on common axes (DrawExperimentPlot), or one setup's study's;
 // and the report (ExperimentPage, or one setup's StudyPage), its header
 // from `origin`.
+// The tables read the setups as `view` asks; bad input, writing nothing,
+// for a view the setups cannot give (CheckView).
 // REQUIRES: `setups` is not empty, the first the control, all of one seed list.
 Status DeliverExperiment(const std::string& header, const PageOrigin& origin,
-                         const std::vector<SetupResults>& setups, StudyFiles& files);
+                         const std::vector<SetupResults>& setups, const ExperimentView& view,
+                         StudyFiles& files);
+
+// The view --at-generation and --pairs ask for.
+ExperimentView ViewOf(const StudyOptions& options);
+
+// Bad input for --at-generation beyond the control's last generation, and
+// for either option with an experiment of one setup, which has no pairs.
+Status CheckView(const ExperimentView& view, const StudySettings& control, std::size_t setups);
 
 // The report's facts of the setups: their names, the control first.
 std::string SetupsFact(const std::vector<SetupResults>& setups);

@@ -22,23 +22,24 @@ constexpr std::size_t kMaxExperimentBytes = 1 << 16;
 // left for the message's printing to escape (see VisibleText).
 std::string QuotedName(const std::string& name) { return "'" + name + "'"; }
 
-// Why `name` cannot name a setup, or the empty string when it can.
-std::string NameFault(const std::string& name, const std::vector<ExperimentSetup>& setups) {
+// Refuses, saying why, a name that cannot name a setup.
+Status CheckName(const std::string& name, const std::vector<ExperimentSetup>& setups) {
   if (name.empty()) {
-    return "no setup name before the ':'";
+    return Status::BadInput("no setup name before the ':'");
   }
   if (!IsSetupWord(name)) {
-    return "the setup name " + QuotedName(name) +
-           " is not a word of letters, digits, '-' and '_' that starts with a letter";
+    return Status::BadInput(
+        "the setup name " + QuotedName(name) +
+        " is not a word of letters, digits, '-' and '_' that starts with a letter");
   }
   if (name.size() > kMaxSetupName) {
-    return "the setup name " + QuotedName(name) + " is longer than " +
-           std::to_string(kMaxSetupName) + " characters";
+    return Status::BadInput("the setup name " + QuotedName(name) + " is longer than " +
+                            std::to_string(kMaxSetupName) + " characters");
   }
   const bool taken =
       std::any_of(setups.begin(), setups.end(),
                   [&name](const ExperimentSetup& setup) { return setup.name == name; });
-  return taken ? "the setup name " + name + " is given twice" : std::string();
+  return taken ? Status::BadInput("the setup name " + name + " is given twice") : Status::Ok();
 }
 
 // The words of `text` between spaces and tabs.
@@ -58,33 +59,35 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
 }
 
-// Reads one line, its comment cut off, into `*setups`; false with `*fault`.
-bool ParseLine(const std::string& line, const StudySettings& base,
-               std::vector<ExperimentSetup>* setups, std::string* fault) {
+// Reads one line, its comment cut off, into `*setups`; bad input saying
+// what is wrong with it.
+Status ParseLine(const std::string& line, const StudySettings& base,
+                 std::vector<ExperimentSetup>* setups) {
   const std::size_t colon = line.find(':');
   if (colon == std::string::npos) {
-    *fault = "no ':' after the setup's name";
-    return false;
+    return Status::BadInput("no ':' after the setup's name");
   }
   const std::string head = line.substr(0, colon);
   const std::vector<std::string> head_words = Words(head);
   if (head_words.size() > 1) {
-    *fault = "the setup name " + QuotedName(Trimmed(head)) + " is more than one word";
-    return false;
+    return Status::BadInput("the setup name " + QuotedName(Trimmed(head)) +
+                            " is more than one word");
   }
   ExperimentSetup setup{head_words.empty() ? std::string() : head_words[0], base};
-  *fault = NameFault(setup.name, *setups);
-  if (!fault->empty() ||
-      !ParseSearchSettings(Words(line.substr(colon + 1)), &setup.settings, fault)) {
-    return false;
+  if (Status status = CheckName(setup.name, *setups); !status.ok()) {
+    return status;
+  }
+  std::string fault;
+  if (!ParseSearchSettings(Words(line.substr(colon + 1)), &setup.settings, &fault)) {
+    return Status::BadInput(fault);
   }
   setups->push_back(std::move(setup));
-  return true;
+  return Status::Ok();
 }
 
 // "FILE:LINE: what".
-std::string LineFault(const std::string& file, std::size_t line, const std::string& fault) {
-  return file + ":" + std::to_string(line) + ": " + fault;
+Status LineFault(const std::string& file, std::size_t line, const std::string& fault) {
+  return Status::BadInput(file + ":" + std::to_string(line) + ": " + fault);
 }
 
 std::string CannotRead(const std::string& path, int error_number) {
@@ -93,35 +96,34 @@ std::string CannotRead(const std::string& path, int error_number) {
 
 }  // namespace
 
-bool ParseExperiment(const std::string& text, const std::string& file, const StudySettings& base,
-                     std::vector<ExperimentSetup>* setups, std::string* error) {
+StatusOr<std::vector<ExperimentSetup>> ParseExperiment(const std::string& text,
+                                                       const std::string& file,
+                                                       const StudySettings& base) {
   std::vector<ExperimentSetup> read;
   // A NUL would end an option's word early, as the command line never could.
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
-    *error = LineFault(
+    return LineFault(
         file, std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1,
         "a NUL byte, which no option holds");
-    return false;
   }
   const std::vector<std::string> lines = Split(text, '\n');
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = lines[i].substr(0, lines[i].find('#'));
-    std::string fault;
-    if (!Words(line).empty() && !ParseLine(line, base, &read, &fault)) {
-      *error = LineFault(file, i + 1, fault);
-      return false;
+    if (Words(line).empty()) {
+      continue;
+    }
+    if (Status status = ParseLine(line, base, &read); !status.ok()) {
+      return LineFault(file, i + 1, status.Message());
     }
   }
   if (read.empty()) {
-    *error = file + ": no setup";
-    return false;
+    return Status::BadInput(file + ": no setup");
   }
-  *setups = std::move(read);
-  return true;
+  return read;
 }
 
-Status ReadExperiment(const std::string& path, const StudySettings& base,
-                      std::vector<ExperimentSetup>* setups) {
+StatusOr<std::vector<ExperimentSetup>> ReadExperiment(const std::string& path,
+                                                      const StudySettings& base) {
   const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) {
     return Status::BadInput(CannotRead(path, errno));
@@ -138,11 +140,7 @@ Status ReadExperiment(const std::string& path, const StudySettings& base,
     return Status::BadInput(path + ": longer than the " + std::to_string(kMaxExperimentBytes) +
                             " bytes an experiment file may hold");
   }
-  std::string error;
-  if (!ParseExperiment(text, path, base, setups, &error)) {
-    return Status::BadInput(error);
-  }
-  return Status::Ok();
+  return ParseExperiment(text, path, base);
 }
 
 }  // namespace study

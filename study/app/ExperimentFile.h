@@ -24,16 +24,17 @@ struct ExperimentSetup {
 // settings of the search as the command line gives them (see
 // ParseSearchSettings), each on top of `base`. A '#' starts a comment to the
 // end of its line; lines left blank are skipped; a line may end in "\r\n".
-// The first setup is the control. Returns false, with `*error` one line
+// The first setup is the control. Bad input, its message one line
 // "FILE:LINE: what is wrong" (FILE being `file`), for the first bad line
 // or the first NUL byte, and "FILE: no setup" for a text without any.
-bool ParseExperiment(const std::string& text, const std::string& file, const StudySettings& base,
-                     std::vector<ExperimentSetup>* setups, std::string* error);
+StatusOr<std::vector<ExperimentSetup>> ParseExperiment(const std::string& text,
+                                                       const std::string& file,
+                                                       const StudySettings& base);
 
-// Reads the file at `path` with ParseExperiment. Returns bad input, saying
-// why, for a file that cannot be read or ParseExperiment refuses.
-Status ReadExperiment(const std::string& path, const StudySettings& base,
-                      std::vector<ExperimentSetup>* setups);
+// Reads the file at `path` with ParseExperiment. Bad input, saying why, for
+// a file that cannot be read or ParseExperiment refuses.
+StatusOr<std::vector<ExperimentSetup>> ReadExperiment(const std::string& path,
+                                                      const StudySettings& base);
 
 }  // namespace study
 

@@ -82,7 +82,7 @@ Status MergedExperiment::Deliver(const StudyOptions& options, StudyFiles& files)
                            {"runs", std::to_string(runs * setups_.size())}},
                           options.command,
                           options.trace_list};
-  return DeliverExperiment(header, origin, results, files);
+  return DeliverExperiment(header, origin, results, ViewOf(options), files);
 }
 
 }  // namespace study

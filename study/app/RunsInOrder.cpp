@@ -4,12 +4,12 @@
 
 namespace study {
 
-bool RunsInOrder::Add(std::size_t index, std::string rows, std::string* error) {
+Status RunsInOrder::Add(std::size_t index, std::string rows) {
   waiting_.emplace(index, std::move(rows));
-  return Flush(error);
+  return Flush();
 }
 
-bool RunsInOrder::Flush(std::string* error) {
+Status RunsInOrder::Flush() {
   std::string rows;
   while (next_ < runs_) {
     const auto waiting = waiting_.find(next_);
@@ -17,18 +17,21 @@ bool RunsInOrder::Flush(std::string* error) {
       rows = std::move(waiting->second);
       waiting_.erase(waiting);
     } else {
-      error->clear();
-      if (!held_ || !held_(next_, &rows, error)) {
-        return error->empty();
+      if (!held_) {
+        return Status::Ok();
       }
+      StatusOr<std::optional<std::string>> held = held_(next_);
+      if (!held.ok() || !held->has_value()) {
+        return std::move(held).status();
+      }
+      rows = **std::move(held);
     }
     if (Status status = file_->Write(rows); !status.ok()) {
-      *error = status.Message();
-      return false;
+      return status;
     }
     ++next_;
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace study

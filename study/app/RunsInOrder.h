@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "posix/PendingFile.h"
+#include "posix/Status.h"
 
 namespace study {
 
@@ -21,19 +23,18 @@ namespace study {
 // Does not own the pending file, which must outlive it.
 class RunsInOrder {
  public:
-  // Gives the rows of the run at an index if they are held elsewhere:
-  // sets `*rows` and returns true, or returns false with `*rows` empty
-  // when they are not, or with `*error` set when they cannot be read.
-  using Held = std::function<bool(std::size_t index, std::string* rows, std::string* error)>;
+  // The rows of the run at an index if they are held elsewhere, none when
+  // they are not, or why they cannot be read.
+  using Held = std::function<StatusOr<std::optional<std::string>>(std::size_t index)>;
 
   RunsInOrder(PendingFile* file, std::size_t runs, Held held)
       : file_(file), runs_(runs), held_(std::move(held)) {}
 
-  // Writes whatever of the file can be written now. False, with `*error`
-  // set, when a write or a fetch fails.
-  bool Flush(std::string* error);
+  // Writes whatever of the file can be written now; fails when a write or
+  // a fetch fails.
+  Status Flush();
   // Adds the rows of the run at `index`, then flushes.
-  bool Add(std::size_t index, std::string rows, std::string* error);
+  Status Add(std::size_t index, std::string rows);
   // Whether every run has been written.
   bool Complete() const { return next_ == runs_; }
 

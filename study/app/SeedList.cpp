@@ -10,46 +10,43 @@ namespace study {
 
 namespace {
 
-bool ParseSeed(const std::string& text, std::uint32_t* seed, std::string* error) {
+StatusOr<std::uint32_t> ParseSeed(const std::string& text) {
   if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    *error = "malformed seed '" + text + "' in the seed list";
-    return false;
+    return Status::BadInput("malformed seed '" + text + "' in the seed list");
   }
   std::uint64_t value = 0;
   for (const char digit : text) {
     value = value * 10 + static_cast<std::uint64_t>(digit - '0');
     if (value > SeedList::kMaxSeed) {
-      *error = "seed " + text + " is outside 0 to 4294967295";
-      return false;
+      return Status::BadInput("seed " + text + " is outside 0 to 4294967295");
     }
   }
-  *seed = static_cast<std::uint32_t>(value);
-  return true;
+  return static_cast<std::uint32_t>(value);
 }
 
-bool ParseRange(const std::string& item, SeedList::Range* range, std::string* error) {
+StatusOr<SeedList::Range> ParseRange(const std::string& item) {
   const std::size_t dash = item.find('-');
-  if (dash == std::string::npos) {
-    if (!ParseSeed(item, &range->first, error)) {
-      return false;
-    }
-    range->last = range->first;
-    return true;
-  }
   // A side left empty ("-1", "3-") is named by the whole item, as written.
-  if (dash == 0 || dash + 1 == item.size()) {
-    return ParseSeed(item, &range->first, error);
+  if (dash == std::string::npos || dash == 0 || dash + 1 == item.size()) {
+    StatusOr<std::uint32_t> seed = ParseSeed(item);
+    if (!seed.ok()) {
+      return std::move(seed).status();
+    }
+    return SeedList::Range{*seed, *seed};
   }
-  if (!ParseSeed(item.substr(0, dash), &range->first, error) ||
-      !ParseSeed(item.substr(dash + 1), &range->last, error)) {
-    return false;
+  StatusOr<std::uint32_t> first = ParseSeed(item.substr(0, dash));
+  if (!first.ok()) {
+    return std::move(first).status();
   }
-  if (range->last < range->first) {
-    *error = "the range " + item + " ends below its start";
-    return false;
+  StatusOr<std::uint32_t> last = ParseSeed(item.substr(dash + 1));
+  if (!last.ok()) {
+    return std::move(last).status();
   }
-  return true;
+  if (*last < *first) {
+    return Status::BadInput("the range " + item + " ends below its start");
+  }
+  return SeedList::Range{*first, *last};
 }
 
 std::uint64_t Size(const SeedList::Range& range) {
@@ -73,59 +70,56 @@ bool FindRepeat(std::vector<SeedList::Range> ranges, std::uint32_t* repeated) {
 
 // The comma-separated items of `text`, in the order written, holding at most
 // kMaxRuns seeds in all.
-bool ParseRanges(const std::string& text, std::vector<SeedList::Range>* ranges,
-                 std::string* error) {
+StatusOr<std::vector<SeedList::Range>> ParseRanges(const std::string& text) {
   if (text.empty()) {
-    *error = "the seed list is empty";
-    return false;
+    return Status::BadInput("the seed list is empty");
   }
+  std::vector<SeedList::Range> ranges;
   std::uint64_t count = 0;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t comma = text.find(',', start);
     const std::size_t end = comma == std::string::npos ? text.size() : comma;
     const std::string item = text.substr(start, end - start);
     if (item.empty()) {
-      *error = "the seed list '" + text + "' has an empty item";
-      return false;
+      return Status::BadInput("the seed list '" + text + "' has an empty item");
     }
-    SeedList::Range range{};
-    if (!ParseRange(item, &range, error)) {
-      return false;
+    StatusOr<SeedList::Range> range = ParseRange(item);
+    if (!range.ok()) {
+      return std::move(range).status();
     }
-    count += Size(range);
+    count += Size(*range);
     if (count > SeedList::kMaxRuns) {
-      *error = "the seed list holds more than " + std::to_string(SeedList::kMaxRuns) + " runs";
-      return false;
+      return Status::BadInput("the seed list holds more than " +
+                              std::to_string(SeedList::kMaxRuns) + " runs");
     }
-    ranges->push_back(range);
+    ranges.push_back(*range);
     start = end + 1;
   }
-  return true;
+  return ranges;
 }
 
 }  // namespace
 
-bool SeedList::Parse(const std::string& text, SeedList* list, std::string* error) {
-  std::vector<Range> ranges;
-  if (!ParseRanges(text, &ranges, error)) {
-    return false;
+StatusOr<SeedList> SeedList::Parse(const std::string& text) {
+  StatusOr<std::vector<Range>> ranges = ParseRanges(text);
+  if (!ranges.ok()) {
+    return std::move(ranges).status();
   }
   std::uint32_t repeated = 0;
-  if (FindRepeat(ranges, &repeated)) {
-    *error = "seed " + std::to_string(repeated) + " is listed twice";
-    return false;
+  if (FindRepeat(*ranges, &repeated)) {
+    return Status::BadInput("seed " + std::to_string(repeated) + " is listed twice");
   }
-  list->text_ = text;
-  list->by_start_.clear();
+  SeedList list;
+  list.text_ = text;
   std::uint64_t place = 0;
-  for (const Range& range : ranges) {
-    list->by_start_.push_back({range, place});
+  for (const Range& range : *ranges) {
+    list.by_start_.push_back({range, place});
     place += Size(range);
   }
-  std::sort(list->by_start_.begin(), list->by_start_.end(),
+  std::sort(list.by_start_.begin(), list.by_start_.end(),
             [](const Placed& a, const Placed& b) { return a.range.first < b.range.first; });
-  list->ranges_ = std::move(ranges);
-  return true;
+  list.ranges_ = *std::move(ranges);
+  return list;
 }
 
 std::optional<std::size_t> SeedList::IndexOf(unsigned seed) const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "posix/Status.h"
+
 namespace study {
 
 // The seeds of a study as the user wrote them: single seeds and inclusive
@@ -27,9 +29,9 @@ class SeedList {
   static constexpr std::uint64_t kMaxRuns = 1000000;
   static constexpr std::uint64_t kMaxSeed = 4294967295ULL;
 
-  // Parses "3,17,40-49". Returns false and sets `*error` to what is wrong
-  // when `text` is not a valid list; `*list` is then unchanged.
-  static bool Parse(const std::string& text, SeedList* list, std::string* error);
+  // Parses "3,17,40-49"; bad input saying what is wrong when `text` is not
+  // a valid list.
+  static StatusOr<SeedList> Parse(const std::string& text);
 
   // The number of seeds, at most `kMaxRuns`.
   std::uint64_t Count() const;

@@ -22,6 +22,7 @@
 #include "app/StudyResults.h"
 #include "app/StudySignals.h"
 #include "app/StudyWorker.h"
+#include "app/WorkerRecord.h"
 #include "posix/ProgressLine.h"
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
@@ -29,6 +30,7 @@
 #include "record/TreeText.h"
 #include "report/Algorithms.h"
 #include "report/Plot.h"
+#include "report/SettingsFact.h"
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
 #include "report/Summary.h"
@@ -37,10 +39,6 @@
 namespace study {
 
 namespace {
-
-// Thrown by the replay's observer to end a run whose report cannot be
-// written.
-struct OutputFailed {};
 
 // The graph of the program that stands for the study, with a comment that
 // says where it comes from.
@@ -101,21 +99,48 @@ struct Progress {
   std::optional<RunsInOrder> runs;
   std::string error;         // why the last run could not be taken in
   bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the study then goes on without
+  // it, so that they resume.
+  std::string set_aside;
+
+  // Refuses the run of `seed` for `why`: at once without a checkpoint,
+  // else once the others are made.
+  bool SetAside(unsigned seed, const std::string& why) {
+    if (checkpoint == nullptr) {
+      error = why;
+      return false;
+    }
+    if (set_aside.empty()) {
+      set_aside = "the run of seed " + std::to_string(seed) + " failed: " + why;
+    }
+    return true;
+  }
 
   // Takes in the run at `index` of the part. A failure is the checkpoint's
   // or the per-run file's, which `error` names with its cause.
-  bool Take(std::size_t index, const RunRecord& run) {
+  // `rows` are the run's rows, when RowsWanted().
+  bool Take(std::size_t index, const RunRecord& run, std::string rows) {
     counts.Add(run);
-    file_failed = !Write(index, run);
+    const Status written = Write(index, run, std::move(rows));
+    file_failed = !written.ok();
+    if (file_failed) {
+      error = written.Message();
+    }
     return !file_failed;
   }
 
-  bool Write(std::size_t index, const RunRecord& run) {
+  Status Write(std::size_t index, const RunRecord& run, std::string rows) {
     if (checkpoint != nullptr) {
-      return checkpoint->Append(index, run, &error) && (!runs || runs->Flush(&error));
+      Status appended = checkpoint->Append(index, run);
+      return appended.ok() && runs ? runs->Flush() : appended;
     }
-    return !runs || runs->Add(index, RunsCsvRows(run, counts.Settings()), &error);
+    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
   }
+
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
 };
 
 std::uint64_t WorkerMemory(const StudyOptions& options) {
@@ -136,8 +161,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
     cache.emplace(*suite);
   }
   WorkerCalls calls;
-  calls.task = [&settings, &cache](unsigned seed) {
-    return WorkerRows(seed, settings, cache ? &*cache : nullptr);
+  const RunsLayout* layout = progress->RowsWanted() ? &CurrentRunsLayout() : nullptr;
+  calls.task = [&settings, &cache, layout](unsigned seed) {
+    return WorkerRecordOf(seed, settings, std::string(), layout, cache ? &*cache : nullptr);
   };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
@@ -146,13 +172,20 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
       *out_of_memory = true;
       return false;
     }
+    if (Status refused = WorkerRefusal(text); !refused.ok()) {
+      return progress->SetAside(seeds[i], refused.Message());
+    }
     RunRecord run;
+    std::string rows;
     progress->error.clear();
-    return ReadRunRows(text, seeds[i], settings, &run) && progress->Take(indices[i], run);
+    return DecodeWorkerRecord(text, seeds[i], settings, &run, &rows) &&
+           progress->Take(indices[i], run, std::move(rows));
   };
   calls.progress = [&](std::size_t done) {
     if (progress->checkpoint != nullptr) {
-      progress->checkpoint->SyncIfDue(&progress->error);
+      if (Status synced = progress->checkpoint->SyncIfDue(); !synced.ok()) {
+        progress->error = synced.Message();
+      }
     }
     line.Update(resumed + done);
   };
@@ -201,12 +234,14 @@ Status OpenCheckpoint(const StudyOptions& options, const SeedPart& part, Progres
   if (options.checkpoint.empty()) {
     return Status::Ok();
   }
-  std::string error;
-  const Checkpoint::Opened opened = Checkpoint::Open(
+  StatusOr<std::unique_ptr<Checkpoint>> opened = Checkpoint::Open(
       options.checkpoint, options.settings, options.seeds, part,
-      [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); },
-      &progress->checkpoint, &error);
-  return OpenedStatus(opened, std::move(error));
+      [progress](std::size_t, const RunRecord& run) { progress->counts.Add(run); });
+  if (!opened.ok()) {
+    return std::move(opened).status();
+  }
+  progress->checkpoint = *std::move(opened);
+  return Status::Ok();
 }
 
 // Starts the per-run file, when asked for, with its header and the rows of
@@ -219,14 +254,8 @@ Status StartRunsFile(const StudyFiles& files, std::size_t total, Progress* progr
     return status;
   }
   Checkpoint* checkpoint = progress->checkpoint.get();
-  progress->runs.emplace(files.runs.get(), total,
-                         [checkpoint](std::size_t index, std::string* rows, std::string* why) {
-                           rows->clear();
-                           return checkpoint != nullptr && checkpoint->Holds(index) &&
-                                  checkpoint->Rows(index, rows, why);
-                         });
-  std::string error;
-  return progress->runs->Flush(&error) ? Status::Ok() : Status::Failed(error);
+  progress->runs.emplace(files.runs.get(), total, HeldIn(checkpoint));
+  return progress->runs->Flush();
 }
 
 // The seeds of the part still to run, none that the checkpoint holds.
@@ -275,10 +304,14 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
     return Status::Failed(progress->error);
   }
   // Whatever the outcome, the checkpoint keeps every run taken in.
-  std::string error;
-  if (progress->checkpoint != nullptr && !progress->checkpoint->Sync(&error) &&
-      outcome.kind == PoolOutcome::kDone) {
-    return Status::Failed(error);
+  if (progress->checkpoint != nullptr) {
+    if (Status synced = progress->checkpoint->Sync();
+        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
+      return synced;
+    }
+  }
+  if (outcome.kind == PoolOutcome::kDone && !progress->set_aside.empty()) {
+    return Status::Failed(progress->set_aside);
   }
   return PoolStatus(outcome, pending.seeds.size(), run_name);
 }
@@ -306,21 +339,18 @@ PageOrigin MergeOrigin(const StudyOptions& options, const SummaryCounts& counts)
 
 }  // namespace
 
+// Once the report cannot be written, the run goes on to its end unprinted:
+// an observer has no way to end it, and a run costs as much as its report.
 Status ReplayRun(const StudyOptions& options) {
-  try {
-    RunEvolution(options.replay_seed, options.settings.Search(),
-                 [](int generation, int average, const Program& best) {
-                   if (generation > 0) {
-                     PrintGeneration(average, best);
-                   }
-                   if (!std::cout) {
-                     throw OutputFailed();
-                   }
-                 });
-  } catch (const OutputFailed&) {
-    return Status::Failed("cannot write the report to standard output");
-  }
-  return Status::Ok();
+  bool printed = true;
+  RunEvolution(options.replay_seed, options.settings.Search(),
+               [&printed](int generation, int average, const Program& best) {
+                 if (printed && generation > 0) {
+                   PrintGeneration(average, best);
+                 }
+                 printed = printed && static_cast<bool>(std::cout);
+               });
+  return printed ? Status::Ok() : Status::Failed("cannot write the report to standard output");
 }
 
 // Every early return drops the files opened: a PendingFile discards itself
@@ -337,10 +367,11 @@ Status RunStudy(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
-  Progress progress{SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false};
+  Progress progress{
+      SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false, std::string()};
   if (Status status = OpenCheckpoint(options, part, &progress); !status.ok()) {
     return status;
   }
@@ -357,7 +388,7 @@ Status MergeStudies(const StudyOptions& options) {
     return status;
   }
   StudyFiles files;
-  if (Status status = OpenOutputs(options, &files); !status.ok()) {
+  if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
   std::optional<SummaryCounts> counts;
@@ -381,6 +412,11 @@ Status MergeStudies(const StudyOptions& options) {
   }
   if (!counts) {
     return Status::BadInput("the files hold no runs");
+  }
+  if (options.at_generation >= 0 || options.all_pairs) {
+    return Status::BadInput(
+        std::string(options.at_generation >= 0 ? "--at-generation" : "--pairs") +
+        " goes with an experiment's runs, and the files hold a study's");
   }
   if (!counts->Settings().simplify && files.algorithms != nullptr) {
     return Status::BadInput("--algorithms-csv needs simplified programs, and the files hold none");

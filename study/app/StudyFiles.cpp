@@ -13,7 +13,6 @@
 #include <utility>
 #include <variant>
 
-#include "app/Messages.h"
 #include "app/StudySignals.h"
 #include "posix/Descriptors.h"
 #include "posix/FileIdentity.h"
@@ -174,7 +173,7 @@ std::string FilesWithoutRuns() {
   return text;
 }
 
-bool CheckAliases(const StudyOptions& options, std::string* error) {
+Status CheckAliases(const StudyOptions& options) {
   const std::vector<std::pair<std::string, std::string>> outputs = RequestedOutputs(options);
   std::vector<std::pair<std::string, std::string>> inputs;  // option, identity
   for (const auto& [option, file] : FilesOf(FileRole::kInput, options)) {
@@ -184,39 +183,36 @@ bool CheckAliases(const StudyOptions& options, std::string* error) {
     const std::string identity = FileIdentity(outputs[i].second);
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       if (identity == FileIdentity(outputs[j].second)) {
-        *error = outputs[i].first + " and " + outputs[j].first + " name the same file";
-        return false;
+        return Status::BadInput(outputs[i].first + " and " + outputs[j].first +
+                                " name the same file");
       }
     }
     for (const auto& [option, input] : inputs) {
       if (identity == input) {
-        *error = outputs[i].first + " names a file that " + option + " reads";
-        return false;
+        return Status::BadInput(outputs[i].first + " names a file that " + option + " reads");
       }
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 namespace {
 
 // Refuses, saying why, a picture that gnuplot or dot is to draw when there
 // is no such program.
-bool CheckDrawers(const StudyOptions& options) {
+Status CheckDrawers(const StudyOptions& options) {
   if (!options.dot.empty() && DotForm(options.dot) != GraphForm::kText && !DotAvailable()) {
-    Complain("--dot draws ." + ExtensionOf(options.dot) +
-             " with dot, and there is none in PATH (see --help)");
-    return false;
+    return Status::BadInput("--dot draws ." + ExtensionOf(options.dot) +
+                            " with dot, and there is none in PATH (see --help)");
   }
   for (const OptionRow& row : OptionRows()) {
     const auto* file = std::get_if<FileValue>(&row.value);
     if (file != nullptr && file->drawn && !(options.*file->field).empty() && !GnuplotAvailable()) {
-      Complain(std::string("--") + row.name +
-               " needs gnuplot, and there is none in PATH (see --help)");
-      return false;
+      return Status::BadInput(std::string("--") + row.name +
+                              " needs gnuplot, and there is none in PATH (see --help)");
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 // The extensions a report's page may have; none is one too.
@@ -231,29 +227,29 @@ bool IsPageName(const std::string& path) {
 // Refuses, saying why, a plot, a report or a graph whose name's extension
 // asks for a format that it is not made in, and a checkpoint named as a
 // gzip file, which it is never written as.
-bool CheckFormats(const StudyOptions& options) {
+Status CheckFormats(const StudyOptions& options) {
   if (!options.plot.empty() && !PictureFormatNamed(ExtensionOf(options.plot))) {
-    Complain("--plot draws SVG, PNG or PDF, as the name's extension says (" + PictureExtensions() +
-             "), not " + QuotedCell("." + ExtensionOf(options.plot)) + " (see --help)");
-    return false;
+    return Status::BadInput("--plot draws SVG, PNG or PDF, as the name's extension says (" +
+                            PictureExtensions() + "), not " +
+                            QuotedCell("." + ExtensionOf(options.plot)) + " (see --help)");
   }
   if (!options.dot.empty() && !GraphFormNamed(ExtensionOf(options.dot))) {
-    Complain("--dot draws a picture for a name ending in " + GraphPictureExtensions() +
-             " and writes the DOT text for " + GraphTextExtensions() + ", not " +
-             QuotedCell("." + ExtensionOf(options.dot)) + " (see --help)");
-    return false;
+    return Status::BadInput("--dot draws a picture for a name ending in " +
+                            GraphPictureExtensions() + " and writes the DOT text for " +
+                            GraphTextExtensions() + ", not " +
+                            QuotedCell("." + ExtensionOf(options.dot)) + " (see --help)");
   }
   if (!options.checkpoint.empty() && NamesGzip(options.checkpoint)) {
-    Complain("--checkpoint keeps a plain file that it appends to, not a .gz one (see --help)");
-    return false;
+    return Status::BadInput(
+        "--checkpoint keeps a plain file that it appends to, not a .gz one (see --help)");
   }
   if (!options.report.empty() && !IsPageName(options.report)) {
-    Complain("--report writes an HTML page, to a name ending in ." +
-             std::string(kPageExtensions[0]) + " or ." + kPageExtensions[1] + ", not " +
-             QuotedCell("." + ExtensionOf(options.report)) + " (see --help)");
-    return false;
+    return Status::BadInput("--report writes an HTML page, to a name ending in ." +
+                            std::string(kPageExtensions[0]) + " or ." + kPageExtensions[1] +
+                            ", not " + QuotedCell("." + ExtensionOf(options.report)) +
+                            " (see --help)");
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -278,28 +274,29 @@ GraphForm DotForm(const std::string& path) { return *GraphFormNamed(ExtensionOf(
 
 bool NamesGzip(const std::string& path) { return ExtensionOf(path) == "gz"; }
 
-int OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
-  if (!CheckFormats(options) || !CheckDrawers(options)) {
-    return kExitBadInput;
+Status OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
+  if (Status status = CheckFormats(options); !status.ok()) {
+    return status;
+  }
+  if (Status status = CheckDrawers(options); !status.ok()) {
+    return status;
   }
   if (!WritableDescriptor(STDOUT_FILENO)) {
-    Complain("cannot write the tables to standard output: " + std::string(std::strerror(EBADF)));
-    return kExitFailed;
+    return Status::Failed("cannot write the tables to standard output: " +
+                          std::string(std::strerror(EBADF)));
   }
-  std::string error;
-  if (!CheckAliases(options, &error)) {
-    Complain(error + " (see --help)");
-    return kExitBadInput;
+  if (Status status = CheckAliases(options); !status.ok()) {
+    return Status::BadInput(status.Message() + " (see --help)");
   }
   files->plot_look = {options.plot_size, options.font_size};
   if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();
-    const bool bad_input = status.ExitStatus() == kExitBadInput;
-    Complain(bad_input ? status.Message() + " (see --help)" : status.Message());
-    return status.ExitStatus();
+    return status.ExitStatus() == kExitBadInput
+               ? Status::BadInput(status.Message() + " (see --help)")
+               : status;
   }
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace study

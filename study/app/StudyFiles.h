@@ -61,11 +61,11 @@ bool OutputsNeedRuns(const StudyOptions& options);
 // first: "--runs-csv and --checkpoint".
 std::string FilesWithoutRuns();
 
-// Refuses, setting `*error`, two outputs that name one file, and an output
+// Refuses, as bad input, two outputs that name one file, and an output
 // that names a file that an input option (--merge, --compare, --against,
 // --checkpoint) reads, under any spelling: through links, hard links, relative and
 // absolute names.
-bool CheckAliases(const StudyOptions& options, std::string* error);
+Status CheckAliases(const StudyOptions& options);
 
 // The extension of a file name's last part, after its last dot, in lower
 // case: "png" for "out/Plot.PNG"; empty when it has none, a leading dot
@@ -84,17 +84,17 @@ GraphForm DotForm(const std::string& path);
 bool NamesGzip(const std::string& path);
 
 // Checks what the outputs need and creates their pending files, before any
-// work. Returns 0; or, having said why in one line on standard error, with
-// nothing created: 2 for a name that cannot be used (aliases, a missing
+// work. Fails saying why in one line, with nothing created: bad input for
+// a name that cannot be used (aliases, a missing
 // directory, a directory, no permission), a plot or report without gnuplot,
 // or a plot or report whose extension asks for a format it is not made in
 // (a plot is SVG, PNG or PDF, a report HTML or none, a graph the DOT text or a
 // picture that dot draws), a checkpoint named as a gzip file, or a graph
-// picture without dot; 1 for a
-// filesystem that refuses (read-only, full, out of inodes) or a standard
-// output that is closed. A stop signal caught meanwhile (a FIFO waiting for
-// its reader) ends the process by that signal.
-int OpenStudyFiles(const StudyOptions& options, StudyFiles* files);
+// picture without dot; failed for a filesystem that refuses (read-only,
+// full, out of inodes) or a standard output that is closed. A stop signal
+// caught meanwhile (a FIFO waiting for its reader) ends the process by that
+// signal.
+Status OpenStudyFiles(const StudyOptions& options, StudyFiles* files);
 
 }  // namespace study
 

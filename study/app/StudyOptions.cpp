@@ -72,32 +72,10 @@ int AvailableProcessors() {
 
 StudyOptions Defaults() {
   StudyOptions defaults;
-  std::string unused;
-  SeedList::Parse(kDefaultSeeds, &defaults.seeds, &unused);
+  defaults.seeds = *SeedList::Parse(kDefaultSeeds);
   defaults.jobs = AvailableProcessors();
   defaults.trace_list = kDefaultTraceList;
   return defaults;
-}
-
-// REQUIRES: SettingRows() has a row of that name.
-const SettingRow& FindSettingRow(const char* name) {
-  for (const SettingRow& row : SettingRows()) {
-    if (std::strcmp(row.name, name) == 0) {
-      return row;
-    }
-  }
-  std::abort();
-}
-
-// The option of the setting of `row`. REQUIRES: there is one.
-const OptionRow& OptionOf(const SettingRow& row) {
-  for (const OptionRow& option : OptionRows()) {
-    const auto* setting = std::get_if<SettingRowValue>(&option.value);
-    if (setting != nullptr && std::strcmp(setting->row, row.name) == 0) {
-      return option;
-    }
-  }
-  std::abort();
 }
 
 std::string TraceListText(const std::vector<int>& list) {
@@ -182,30 +160,27 @@ constexpr auto kLargestSeed = static_cast<long long>(SeedList::kMaxSeed);
 // numbers.
 std::optional<Bounds> RangeOf(const OptionValue& value) {
   using Range = std::optional<Bounds>;
-  return std::visit(Overloaded{
-                        [](const NumberValue& number) -> Range {
-                          return Bounds{number.low, number.high};
-                        },
-                        [](const SeedValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const SeedListValue&) -> Range {
-                          return Bounds{0, kLargestSeed};
-                        },
-                        [](const TraceListValue&) -> Range {
-                          return Bounds{kMinTraceLength, kMaxTraceLength};
-                        },
-                        [](const SettingRowValue& setting) -> Range {
-                          const SettingRow& row = FindSettingRow(setting.row);
-                          return Bounds{SmallestNumber(row), row.high};
-                        },
-                        [](const SettingPairValue& pair) -> Range {
-                          return Bounds{SmallestNumber(FindSettingRow(pair.first)),
-                                        FindSettingRow(pair.second).high};
-                        },
-                        [](const auto&) -> Range { return std::nullopt; },
-                    },
-                    value);
+  return std::visit(
+      Overloaded{
+          [](const NumberValue& number) -> Range {
+            return Bounds{number.low, number.high};
+          },
+          [](const SeedValue&) -> Range {
+            return Bounds{0, kLargestSeed};
+          },
+          [](const SeedListValue&) -> Range {
+            return Bounds{0, kLargestSeed};
+          },
+          [](const TraceListValue&) -> Range {
+            return Bounds{kMinTraceLength, kMaxTraceLength};
+          },
+          [](const SettingRowValue& setting) -> Range { return setting.row->Bounds(); },
+          [](const SettingPairValue& pair) -> Range {
+            return Bounds{pair.first->Bounds()->first, pair.second->Bounds()->second};
+          },
+          [](const auto&) -> Range { return std::nullopt; },
+      },
+      value);
 }
 
 bool EmptyName(const OptionRow& row, std::string* error) {
@@ -245,7 +220,13 @@ bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Readi
 }
 
 bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return SeedList::Parse(text, &reading.options->seeds, reading.error);
+  StatusOr<SeedList> seeds = SeedList::Parse(text);
+  if (!seeds.ok()) {
+    *reading.error = seeds.status().Message();
+    return false;
+  }
+  reading.options->seeds = *std::move(seeds);
+  return true;
 }
 
 bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
@@ -282,6 +263,16 @@ bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Readi
   return true;
 }
 
+bool Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
+  if (std::strcmp(text, value.no) != 0 && std::strcmp(text, value.yes) != 0) {
+    *reading.error = std::string("--") + row.name + " wants " + value.no + " or " + value.yes +
+                     ", not '" + text + "'";
+    return false;
+  }
+  reading.options->*value.field = std::strcmp(text, value.yes) == 0;
+  return true;
+}
+
 bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
   reading.options->plot_size = PrintSizeNamed(text);
   if (!reading.options->plot_size) {
@@ -297,36 +288,29 @@ bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& r
 }
 
 bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
-  const SettingRow& setting = FindSettingRow(value.row);
-  int read = 0;
-  if (!ReadSetting(setting, text, &read)) {
+  if (!value.row->Read(text, &reading.options->settings)) {
     *reading.error =
-        std::string("--") + row.name + " wants " + SettingValues(setting) + ", not '" + text + "'";
+        std::string("--") + row.name + " wants " + value.row->Accepts() + ", not '" + text + "'";
     return false;
   }
-  SetSetting(setting, read, &reading.options->settings);
   return true;
 }
 
 // Whether A and B fall in order is the settings' rule, checked with the others.
 bool Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
            Reading& reading) {
-  const SettingRow& first = FindSettingRow(value.first);
-  const SettingRow& second = FindSettingRow(value.second);
   const std::string pair = text;
   const std::size_t dash = pair.find('-');
-  int a = 0;
-  int b = 0;
-  if (dash == std::string::npos || !ReadSetting(first, pair.substr(0, dash), &a) ||
-      !ReadSetting(second, pair.substr(dash + 1), &b)) {
+  StudySettings read = reading.options->settings;
+  if (dash == std::string::npos || !value.first->Read(pair.substr(0, dash), &read) ||
+      !value.second->Read(pair.substr(dash + 1), &read)) {
     const Bounds range = *RangeOf(row.value);
     *reading.error = std::string("--") + row.name + " wants A-B, two whole numbers from " +
                      std::to_string(range.first) + " to " + std::to_string(range.second) +
                      ", not '" + text + "'";
     return false;
   }
-  SetSetting(first, a, &reading.options->settings);
-  SetSetting(second, b, &reading.options->settings);
+  reading.options->settings = read;
   return true;
 }
 
@@ -398,7 +382,7 @@ const std::string& ShortOptions() {
 }
 
 // The row of getopt's value `id`: a long option's number or a short one's letter.
-const OptionRow& RowOf(int id) {
+const OptionRow& RowOfId(int id) {
   const std::vector<OptionRow>& rows = OptionRows();
   if (id >= kFirstId) {
     return rows[static_cast<std::size_t>(id - kFirstId)];
@@ -417,12 +401,9 @@ std::string Offending(int argc, char* argv[]) {
   return word;
 }
 
-// An option naming one file or one part would otherwise keep only its last
-// value, silently.
-bool MayRepeat(const OptionRow& row) {
-  return !std::holds_alternative<FileValue>(row.value) &&
-         !std::holds_alternative<ShardValue>(row.value);
-}
+// An option given twice would keep only its last value, silently; an
+// option of files gathers the files of each.
+bool MayRepeat(const OptionRow& row) { return std::holds_alternative<FilesValue>(row.value); }
 
 // Reads every option's value into `*reading.options` and lists the rows
 // given, each once, in the order they first appear.
@@ -438,7 +419,7 @@ bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
           id == '?' ? "unknown option '" + word + "'" : "option '" + word + "' needs a value";
       return false;
     }
-    const OptionRow& row = RowOf(id);
+    const OptionRow& row = RowOfId(id);
     if (std::find(given->begin(), given->end(), &row) == given->end()) {
       given->push_back(&row);
     } else if (!MayRepeat(row)) {
@@ -544,15 +525,9 @@ std::string DefaultOf(const OptionValue& value) {
           [](const NumberValue& number) { return std::to_string(Defaults().*number.field); },
           [](const SeedListValue&) { return Defaults().seeds.Text(); },
           [](const TraceListValue&) { return TraceListText(Defaults().trace_list); },
-          [](const SettingRowValue& setting) {
-            const SettingRow& row = FindSettingRow(setting.row);
-            return SettingText(row, DefaultSetting(row));
-          },
+          [](const SettingRowValue& setting) { return setting.row->DefaultText(); },
           [](const SettingPairValue& pair) {
-            const SettingRow& first = FindSettingRow(pair.first);
-            const SettingRow& second = FindSettingRow(pair.second);
-            return SettingText(first, DefaultSetting(first)) + "-" +
-                   SettingText(second, DefaultSetting(second));
+            return pair.first->DefaultText() + "-" + pair.second->DefaultText();
           },
           [](const auto&) { return std::string(); },
       },
@@ -593,8 +568,7 @@ std::vector<std::string> UnusedOptionWords(const OptionRow& row) {
   std::vector<std::string> names;
   for (const OptionRow& other : OptionRows()) {
     const auto* unused = std::get_if<SettingRowValue>(&other.value);
-    if (setting != nullptr && unused != nullptr &&
-        CanLeaveUnused(FindSettingRow(setting->row), FindSettingRow(unused->row))) {
+    if (setting != nullptr && unused != nullptr && CanLeaveUnused(*setting->row, *unused->row)) {
       names.push_back(std::string("--") + other.name);
     }
   }
@@ -684,69 +658,55 @@ std::string OptionLines(const OptionRow& row) {
 
 using O = StudyOptions;
 using F = StudyFiles;
+using S = SearchSettings;
 constexpr FileRole kIn = FileRole::kInput;
 constexpr FileRole kOut = FileRole::kOutput;
 constexpr FileRole kNoFile = FileRole::kNone;
 constexpr Command kNone = Command::kStudy;  // as the command an option asks for
+
+// The option of the setting of `field`, all but its place made from its
+// row: the engine's settings go with every command that makes runs, the
+// study's own with the study alone.
+template <class Owner, class Field>
+OptionRow SettingOption(Field Owner::*field) {
+  const SettingRow& row = RowOf(field);
+  return {row.OptionName(),
+          0,
+          SettingRowValue{&row},
+          row.ValueName(),
+          row.IsEngine() ? kSearch : kStudy,
+          kNone,
+          kNoFile,
+          nullptr,
+          row.Help()};
+}
 
 const OptionRow kOptionRows[] = {
     {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
      "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
      "{low} to {high}, none twice, at most {max_runs} runs\n"
      "(default {default})"},
-    {"population", 0, SettingRowValue{"population"}, "P", kStudy | kReplay | kTrace, kNone, kNoFile,
-     nullptr, "programs per generation, {low} to {high} (default {default})"},
-    {"generations", 0, SettingRowValue{"generations"}, "G", kStudy | kReplay | kTrace, kNone,
-     kNoFile, nullptr, "generations bred after the first, {low} to {high}\n(default {default})"},
-    {"tournament", 0, SettingRowValue{"tournament"}, "N", kSearch, kNone, kNoFile, nullptr,
-     "programs drawn for one tournament, {low} to {high}\n(default {default})"},
-    {"mutation", 0, SettingRowValue{"mutation"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "chance in 100 that a child is mutated, {low} to {high}\n(default {default})"},
-    {"test-lists", 0, SettingRowValue{"test_lists"}, "K", kSearch, kNone, kNoFile, nullptr,
-     "test lists of one scoring, {low} to {high} (default {default})"},
-    {"passes", 0, SettingRowValue{"passes"}, "N", kSearch, kNone, kNoFile, nullptr,
-     "passes a program runs over each test list, {low} to\n{high} (default {default})"},
-    {"lengths", 0, SettingPairValue{"min_length", "max_length"}, "A-B", kSearch, kNone, kNoFile,
-     nullptr,
+    SettingOption(&S::population),
+    SettingOption(&S::generations),
+    SettingOption(&S::tournament),
+    SettingOption(&S::mutation),
+    SettingOption(&S::test_lists),
+    SettingOption(&S::passes),
+    {"lengths", 0, SettingPairValue{&RowOf(&S::min_length), &RowOf(&S::max_length)}, "A-B", kSearch,
+     kNone, kNoFile, nullptr,
      "the lengths A to B of the test lists that scoring\n"
      "draws, {low} <= A <= B <= {high} (default {default})"},
-    {"tree-depth", 0, SettingRowValue{"tree_depth"}, "D", kSearch, kNone, kNoFile, nullptr,
-     "the depth limit of generated trees and subtrees, {low} to\n{high} (default {default})"},
-    {"max-size", 0, SettingRowValue{"max_size"}, "S", kSearch, kNone, kNoFile, nullptr,
-     "the most nodes a bred child keeps, {low} to {high}, or\n"
-     "none: a larger one is a copy of its parent instead\n"
-     "(default {default})"},
-    {"init", 0, SettingRowValue{"init"}, "grow|ramped", kSearch, kNone, kNoFile, nullptr,
-     "how a new population's trees are built: each grown to\n"
-     "the tree depth, or ramped half-and-half (default {default})"},
-    {"pick", 0, SettingRowValue{"pick"}, "walk|uniform", kSearch, kNone, kNoFile, nullptr,
-     "how crossover and mutation choose their node: by a\n"
-     "walk down from the root, or uniformly among the inner\n"
-     "nodes (default {default})"},
-    {"search", 0, SettingRowValue{"search"}, "gp|random", kSearch, kNone, kNoFile, nullptr,
-     "breed each generation from the one before, or build a\n"
-     "fresh one as the first, without {unused} (default {default})"},
-    {"crossover", 0, SettingRowValue{"crossover"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "chance in 100, {low} to {high}, that a pair of children is\n"
-     "made by crossover, else they are copies of their parents\n"
-     "(default {default})"},
-    {"elitism", 0, SettingRowValue{"elitism"}, "K", kSearch, kNone, kNoFile, nullptr,
-     "the K best programs copied unchanged into the next\n"
-     "generation, {low} to the population - 1 (default {default})"},
-    {"selection", 0, SettingRowValue{"selection"}, "S", kSearch, kNone, kNoFile, nullptr,
-     "how a parent is chosen: tournament, the best of a\n"
-     "tournament, or lexicase, by the generation's test lists\n"
-     "in a shuffled order, without {unused} (default {default})"},
-    {"parsimony", 0, SettingRowValue{"parsimony"}, "P", kSearch, kNone, kNoFile, nullptr,
-     "what breaks a tie of scores in a tournament: none, the\n"
-     "earlier draw, or lexicographic, the smaller tree\n"
-     "(default {default})"},
-    {"generality", 0, SettingRowValue{"generality"}, "N", kStudy, kNone, kNoFile, nullptr,
-     "test lists of each length {generality_lengths} that every\n"
-     "generation's best program is measured on: all the\n"
-     "permutations when there are at most N, else N drawn\n"
-     "from a fixed sample; {low} to {high} (9!), 0 for none\n"
-     "(default {default})"},
+    SettingOption(&S::tree_depth),
+    SettingOption(&S::max_size),
+    SettingOption(&S::init),
+    SettingOption(&S::pick),
+    SettingOption(&S::search),
+    SettingOption(&S::crossover),
+    SettingOption(&S::elitism),
+    SettingOption(&S::selection),
+    SettingOption(&S::parsimony),
+    SettingOption(&S::function_set),
+    SettingOption(&StudySettings::generality),
     {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
      "runs at once (default: the processors available)"},
     {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
@@ -757,6 +717,16 @@ const OptionRow kOptionRows[] = {
      "run every seed under each setup of FILE, one a line\n"
      "NAME: OPTIONS, the first the control, and test each\n"
      "other against it seed by seed"},
+    {"at-generation", 0, NumberValue{&O::at_generation, 0, kMaxRunSize}, "G", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "read the experiment's table at generation G of every\n"
+     "setup, the control's included, instead of at their last\n"
+     "generations; {low} to the control's generations"},
+    {"pairs", 0, ChoiceValue{&O::all_pairs, "control", "all"}, "control|all", kStudy | kMerge,
+     kNone, kNoFile, "experiment",
+     "test each setup against the control, or also every pair\n"
+     "of setups in a table of its own, Holm-adjusted over all\n"
+     "the tests made (default control)"},
     {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
      nullptr,
      "append each finished run to FILE, and run only the\n"
@@ -850,11 +820,10 @@ bool CheckUnusedOptions(const std::vector<const OptionRow*>& given, const StudyS
                         std::string* error) {
   for (const OptionRow* row : given) {
     const auto* setting = std::get_if<SettingRowValue>(&row->value);
-    const SettingRow* by =
-        setting != nullptr ? UnusedUnder(FindSettingRow(setting->row), settings) : nullptr;
+    const SettingRow* by = setting != nullptr ? UnusedUnder(*setting->row, settings) : nullptr;
     if (by != nullptr) {
-      *error = "--" + std::string(row->name) + " does not go with --" + OptionOf(*by).name + " " +
-               SettingText(*by, SettingValue(*by, settings));
+      *error = "--" + std::string(row->name) + " does not go with --" + by->OptionName() + " " +
+               by->Text(settings);
       return false;
     }
   }

@@ -39,6 +39,8 @@ struct StudyOptions {
   std::uint64_t shards = 1;            // the parts the list is cut into; 1: the whole list
   std::string checkpoint;              // empty: none kept
   std::string experiment;              // the setups' file; empty: one setup, of `settings`
+  int at_generation = -1;              // the experiment table's generation; -1: each setup's last
+  bool all_pairs = false;              // test every pair of setups, not each against the control
   std::string runs_csv;                // empty: not written
   std::string summary_csv;             // empty: not written
   std::string plot;                    // empty: not drawn
@@ -81,17 +83,23 @@ struct SizeValue {
 };
 // A permutation: sets `trace_list`.
 struct TraceListValue {};
+// One of two words: `no` leaves `field` false, `yes` sets it.
+struct ChoiceValue {
+  bool StudyOptions::*field;
+  const char* no;
+  const char* yes;
+};
 // A print size, "3.5x2.5in" (see PrintSizeNamed): sets `plot_size`.
 struct PrintSizeValue {};
-// A setting: its field, range and default are those of its row of SettingRows().
+// A setting: its field, values, default and help are those of its row.
 struct SettingRowValue {
-  const char* row;  // the row's name
+  const SettingRow* row;
 };
 // Two settings as "A-B", A the first's and B the second's: their fields,
-// ranges and defaults are those of their rows of SettingRows().
+// values and defaults are those of their rows.
 struct SettingPairValue {
-  const char* first;  // the rows' names
-  const char* second;
+  const SettingRow* first;
+  const SettingRow* second;
 };
 // One file name, never empty.
 struct FileValue {
@@ -107,9 +115,10 @@ struct FilesValue {
   std::vector<std::string> StudyOptions::*field;
   bool may_be_empty;  // the option may stand without a file, to be refused by the command
 };
-using OptionValue = std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue,
-                                 ShardValue, TraceListValue, SettingRowValue, SettingPairValue,
-                                 FileValue, FilesValue, SizeValue, PrintSizeValue>;
+using OptionValue =
+    std::variant<NoValue, FlagValue, NumberValue, SeedValue, SeedListValue, ShardValue,
+                 TraceListValue, ChoiceValue, SettingRowValue, SettingPairValue, FileValue,
+                 FilesValue, SizeValue, PrintSizeValue>;
 
 // The commands an option goes with, one bit per Command.
 using Commands = unsigned;
@@ -139,9 +148,10 @@ const std::vector<OptionRow>& OptionRows();
 
 // Reads the command line into `*options`. Returns false and sets `*error` to
 // one phrase saying what is wrong when an option is unknown, lacks its value
-// or has a value out of range, when an argument stands outside any option,
-// when an option does not go with the command asked for, or when the
-// settings break a rule between them (SettingsConflict). The first of
+// or has a value out of range, when an option is given twice, when an
+// argument stands outside any option, when an option does not go with the
+// command asked for, or when the settings break a rule between them
+// (SettingsConflict). The first of
 // --merge, --compare, --against, --replay and --trace given decides the
 // command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.
@@ -150,9 +160,10 @@ bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::strin
 // Reads `words`, options of the search's settings alone as the command line
 // spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
 // on top of what it holds. Returns false, with `*error` one phrase, for
-// whatever ParseStudyOptions refuses in them, for any other option ("--jobs
-// is not a setting of the search"), for an option of breeding beside
-// --search random, and for settings that conflict.
+// whatever ParseStudyOptions refuses in them (an option given twice among
+// them), for any other option ("--jobs is not a setting of the search"), for
+// an option of breeding beside --search random, and for settings that
+// conflict.
 bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
                          std::string* error);
 

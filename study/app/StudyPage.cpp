@@ -27,6 +27,7 @@ struct PartCaptions {
   std::string scores;
   std::string generality = "Generality, per generation";
   std::string population = "Sizes and distinct trees of the population, per generation";
+  std::string effects = "Paired effect sizes with their 95% intervals";
 };
 
 std::string Now() {
@@ -53,6 +54,7 @@ std::vector<ReportTable> Tables(const ResultTable& result, const PartCaptions& c
   for (const ResultTable& part : ShownParts(result)) {
     const ColumnGroup group = tables.empty() ? ColumnGroup::kScores : part.columns[1].group;
     const std::string& caption = group == ColumnGroup::kScores       ? captions.scores
+                                 : group == ColumnGroup::kEffects    ? captions.effects
                                  : group == ColumnGroup::kGenerality ? captions.generality
                                                                      : captions.population;
     tables.push_back({caption, PageTable(part)});
@@ -258,8 +260,8 @@ TextTable WithoutColumn(TextTable table, const std::string& name) {
 
 }  // namespace
 
-std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOrigin& origin,
-                           const std::string& plot_svg) {
+std::string ExperimentPage(const std::vector<SetupResults>& setups, const ExperimentView& view,
+                           const PageOrigin& origin, const std::string& plot_svg) {
   ReportInputs inputs = Headed(origin);
   inputs.tables_first = true;
   inputs.plot_svg = plot_svg;
@@ -271,11 +273,20 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOr
   // experiment's table leaves them out and fits beside it.
   inputs.tables = {{"The setups", PageTable(SetupsResult(setups))}};
   for (ReportTable& table :
-       Tables(ExperimentResult(setups), {"The setups against " + ControlPhrase(setups[0].name) +
-                                             ", seed by seed at their last generations",
-                                         "Generality at the setups' last generations"})) {
+       Tables(ExperimentResult(setups, view.generation),
+              {"The setups against " + ControlPhrase(setups[0].name) + ", seed by seed " +
+                   GenerationPhrase(view),
+               "Generality " + GenerationPhrase(view), "",
+               "The same pairs' effect sizes: the seeds one setup alone solved, the difference "
+               "of the shares solved and the Hodges-Lehmann shift of the best scores (the "
+               "setup's minus the control's), each with its 95% interval"})) {
     inputs.tables.push_back(
         {std::move(table.caption), WithoutColumn(std::move(table.table), "settings")});
+  }
+  if (view.all_pairs) {
+    inputs.tables.push_back({"Every pair of setups, seed by seed " + GenerationPhrase(view) +
+                                 ", Holm-adjusted over all the pairs",
+                             PageTable(PairsResult(setups, view.generation))});
   }
   const StudySettings& control = setups[0].counts->Settings();
   inputs.tables.push_back({"At the control's cost of " +

@@ -42,12 +42,14 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
                       const std::string& plot_svg);
 
 // The report of an experiment of several setups: the experiment's tables
-// first (at the last generations, and at the control's cost), then the plot
-// of every setup, each setup's generality map and best program, the trace
-// of the control's best program, and each setup's own tables, folded.
-// REQUIRES: setups.size() >= 2, as ExperimentResult requires them.
-std::string ExperimentPage(const std::vector<SetupResults>& setups, const PageOrigin& origin,
-                           const std::string& plot_svg);
+// first (at the generation `view` reads, every pair's when it asks, and at
+// the control's cost), then the plot of every setup, each setup's
+// generality map and best program, the trace of the control's best
+// program, and each setup's own tables, folded.
+// REQUIRES: setups.size() >= 2, as ExperimentResult requires them; the
+// control has the generation `view` reads.
+std::string ExperimentPage(const std::vector<SetupResults>& setups, const ExperimentView& view,
+                           const PageOrigin& origin, const std::string& plot_svg);
 
 // One of the two studies of a comparison with its runs' counts.
 struct PageStudy {

@@ -90,15 +90,6 @@ Status Deliver(const StudyResults& results, StudyFiles& files) {
   return status;
 }
 
-Status OpenOutputs(const StudyOptions& options, StudyFiles* files) {
-  const int exit_status = OpenStudyFiles(options, files);
-  if (exit_status == 0) {
-    return Status::Ok();
-  }
-  return exit_status == kExitBadInput ? Status::BadInput(std::string())
-                                      : Status::Failed(std::string());
-}
-
 Status ReadRunFiles(const std::vector<std::string>& paths, const MergeTaker& take) {
   Status status = ReadMergeFiles(paths, take);
   // A stop outranks a refusal: the process ends by the signal either way.

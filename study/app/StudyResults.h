@@ -42,10 +42,6 @@ struct StudyResults {
 // --plot or --report is open; the per-run file written.
 Status Deliver(const StudyResults& results, StudyFiles& files);
 
-// Opens the outputs before any work (OpenStudyFiles), which has said why
-// when it fails, so the status carries no message.
-Status OpenOutputs(const StudyOptions& options, StudyFiles* files);
-
 // Reads the per-run files `paths` as one study into `*counts`, one run at a
 // time (ReadMergeFiles). Bad input, saying why, when a file is not one a
 // study wrote, the files do not make one study or hold no runs; stopped

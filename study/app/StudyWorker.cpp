@@ -3,23 +3,42 @@
 #include <new>
 
 #include "app/StudySignals.h"
+#include "app/WorkerRecord.h"
 #include "record/RunRecord.h"
 #include "report/StudyCsv.h"
 
 namespace study {
 
 const char kWorkerOutOfMemory[] = "out of memory";
+const char kWorkerRefusal[] = "refused: ";
 
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache) {
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache) {
   try {
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
-    return RunsCsvRows(record, settings);
+    record.setup = setup;
+    // Checked whether a file takes them or not, so that a run is refused
+    // whatever the outputs.
+    std::string rows =
+        RunsCsvRows(record, settings, layout != nullptr ? *layout : CurrentRunsLayout());
+    if (Status fits = RowsWithinLimit(rows); !fits.ok()) {
+      return kWorkerRefusal + fits.Message();
+    }
+    return EncodeWorkerRecord(record, layout != nullptr ? rows : std::string());
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }
+}
+
+Status WorkerRefusal(const std::string& text) {
+  const std::string refusal = kWorkerRefusal;
+  if (text.compare(0, refusal.size(), refusal) != 0) {
+    return Status::Ok();
+  }
+  return Status::Failed(text.substr(refusal.size()));
 }
 
 Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& run_name) {
@@ -43,7 +62,9 @@ std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs) {
 
 Status OutOfMemory(const std::string& run, std::uint64_t limit) {
   if (!MemoryLimitIsOwn(limit)) {
-    throw std::bad_alloc();  // a limit the study was given, which it cannot name
+    // A limit the study was given, which it cannot name: the study ends as
+    // main ends it when memory runs out anywhere, "QuorvaneStudy: out of memory".
+    return Status::Failed("out of memory");
   }
   return Status::Failed(run + " ran out of memory (limit " + MemoryText(limit) + ")");
 }

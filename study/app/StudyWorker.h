@@ -11,6 +11,7 @@
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
 #include "record/StudySettings.h"
+#include "report/StudyCsv.h"
 
 namespace study {
 
@@ -21,11 +22,19 @@ namespace study {
 // short enough to need no allocation, and never a row of a per-run file.
 extern const char kWorkerOutOfMemory[];
 
-// What a worker sends its parent: the rows of its run in the per-run file,
-// which the parent reads back with the per-run file's reader. The run's
-// programs are measured through `cache`, unless it is null; a worker keeps
-// one cache for all its runs.
-std::string WorkerRows(unsigned seed, const StudySettings& settings, GeneralityCache* cache);
+// What a worker sends its parent for the run of `seed` under `settings`:
+// the record of WorkerRecord.h, with the run's rows in `layout` unless that
+// is null (no file needs them) and the setup named `setup` (empty outside
+// an experiment); or, for a run whose rows no per-run file may hold, why,
+// after kWorkerRefusal. The run's programs are measured through `cache`,
+// unless it is null; a worker keeps one cache for all its runs.
+std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
+                           const RunsLayout* layout, GeneralityCache* cache);
+
+// What begins a worker's refusal of its run, and never a row.
+extern const char kWorkerRefusal[];
+// Failed with the worker's reason when `text` is a refusal; ok otherwise.
+Status WorkerRefusal(const std::string& text);
 
 // The name of the run that the pool's task `index` makes, as a failure
 // names it: "seed 7", or "t7 seed 7" in an experiment.
@@ -41,7 +50,7 @@ Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& 
 std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs);
 // How a pool that failed for want of memory ends: the run that ran out, as
 // `run` names it ("the run of seed 13"), against the limit `limit`; or, for
-// a limit the study was not given, exhausted memory as std::bad_alloc.
+// a limit the study was not given, kOutOfMemory, as the process says it.
 Status OutOfMemory(const std::string& run, std::uint64_t limit);
 
 }  // namespace study

@@ -33,13 +33,14 @@ ProgressLine::ProgressLine(int fd, std::size_t total, std::size_t resumed)
       start_(std::chrono::steady_clock::now()),
       logged_tenth_(TenthOf(resumed)) {}
 
-void ProgressLine::Update(std::size_t done) {
+void ProgressLine::Update(std::size_t done, const std::string& running) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-  UpdateAt(done, elapsed.count());
+  UpdateAt(done, elapsed.count(), running);
 }
 
-void ProgressLine::UpdateAt(std::size_t done, double elapsed_seconds) {
-  const std::string text = ProgressText(done, total_, resumed_, elapsed_seconds);
+void ProgressLine::UpdateAt(std::size_t done, double elapsed_seconds, const std::string& running) {
+  const std::string text = (running.empty() ? "" : running + ": ") +
+                           ProgressText(done, total_, resumed_, elapsed_seconds);
   if (terminal_) {
     WriteText(fd_, kErase + text);
     drawn_ = true;

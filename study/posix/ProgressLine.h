@@ -22,11 +22,12 @@ class ProgressLine {
   ProgressLine(int fd, std::size_t total, std::size_t resumed = 0);
 
   bool OnTerminal() const { return terminal_; }
-  // Tells of `done` runs finished.
-  void Update(std::size_t done);
+  // Tells of `done` runs finished, and of what runs now when `running` is
+  // not empty ("setup tournament7, 4 of 8"), which heads the line.
+  void Update(std::size_t done, const std::string& running = "");
   // Update at `elapsed_seconds` after the clock started.
   // REQUIRES: no less than at the previous call.
-  void UpdateAt(std::size_t done, double elapsed_seconds);
+  void UpdateAt(std::size_t done, double elapsed_seconds, const std::string& running = "");
   // Removes a terminal's line, leaving the cursor at the start of an empty
   // line; a log's lines stay.
   void Clear();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -28,10 +29,24 @@ namespace {
 
 constexpr int kProgressIntervalMs = 1000;
 
-// Both ways over a worker's channel a message opens with a 64-bit count in
-// the machine's own order: the parent sends the index of the next seed, a
-// worker sends the length of its text, then the text.
+// Over a worker's channel every number is a 64-bit word in the machine's
+// own order. The parent hands out a batch of seeds as two words, the index
+// of the first and their number; the worker sends each task's text as its
+// length and its bytes, in the batch's order.
 using Word = std::uint64_t;
+
+// Runs of a few milliseconds cost little beside a message each way, so
+// seeds are handed out in batches: a worker is given about
+// 1/kBatchesPerWorker of its share of the seeds left, so that batches
+// shrink as the end nears and the last runs still spread over the workers,
+// and at most kMaxBatch.
+constexpr std::size_t kBatchesPerWorker = 8;
+constexpr std::size_t kMaxBatch = 32;
+
+// A worker sends the texts it has made at the latest once they took this
+// long, and at the end of its batch, so that long runs are taken in as soon
+// as each ends and short ones arrive a few at a time.
+constexpr std::chrono::milliseconds kSendInterval{10};
 
 std::string EncodeWord(Word word) { return {reinterpret_cast<const char*>(&word), sizeof word}; }
 
@@ -80,9 +95,14 @@ void LimitMemory(std::uint64_t bytes) {
 
 struct Worker {
   pid_t pid;
-  int fd;                            // the parent's end of the worker's channel
-  std::optional<std::size_t> index;  // the task it runs; none while idle
-  std::string received;              // what it has sent of its text so far
+  int fd;  // the parent's end of the worker's channel
+  // The tasks handed to it and not yet accepted, `first` to `end`; none
+  // while idle.
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::string received;  // what it has sent of the texts not yet accepted
+
+  bool Busy() const { return first < end; }
 };
 
 class Pool {
@@ -103,10 +123,13 @@ class Pool {
   // False when none is left running.
   bool Replenish(std::string* failure);
   [[noreturn]] void RunWorker(int fd);
-  // Hands the next seed to each idle worker, within the window.
+  // Hands the next batch of seeds to each idle worker, within the window.
   void HandOut();
+  std::size_t BatchSize(std::size_t limit) const;
+  // Sends a batch's texts made so far; false when the channel refuses them.
+  static bool SendTexts(int fd, std::string* texts);
   std::size_t EarliestUnaccepted() const;
-  // Reads what the worker has sent and accepts its text once whole.
+  // Reads what the worker has sent and accepts each text once whole.
   // False, with `*failure` set, when the worker has ended or sent garbage;
   // `*ended` tells which.
   bool Receive(Worker& worker, bool* ended, std::string* failure);
@@ -185,10 +208,11 @@ std::optional<PoolOutcome> Pool::Serve(const std::vector<pollfd>& events) {
       continue;
     }
     bool ended = false;
-    const std::size_t index = workers_[slot].index.value_or(next_);
     if (Receive(workers_[slot], &ended, &failure)) {
       continue;
     }
+    // Read once the texts before it are taken in.
+    const std::size_t index = workers_[slot].Busy() ? workers_[slot].first : next_;
     if (!ended) {
       return Failed(index, failure);
     }
@@ -222,7 +246,7 @@ bool Pool::Start(std::string* failure) {
     *failure = std::string("could not start its worker: ") + std::strerror(errno);
     return false;
   }
-  workers_.push_back({pid, ends[0], std::nullopt, std::string()});
+  workers_.push_back({pid, ends[0], 0, 0, std::string()});
   return true;
 }
 
@@ -254,30 +278,50 @@ void Pool::RunWorker(int fd) {
     close(other.fd);
   }
   std::string bytes;
-  while (ReadExactly(fd, sizeof(Word), &bytes)) {
-    const std::size_t index = DecodeWord(bytes);
-    const unsigned seed = seeds_[index];
-    // Names the worker in ps and top, and lets a test tell the workers apart.
-    const std::string name = "seed " + std::to_string(seed);
-    prctl(PR_SET_NAME, name.c_str());
-    std::string text;
-    try {
-      text = calls_.task(seed);
-    } catch (...) {
-      _exit(1);
-    }
-    if (!WriteAll(fd, EncodeWord(text.size()) + text)) {
-      _exit(1);
+  while (ReadExactly(fd, 2 * sizeof(Word), &bytes)) {
+    const std::size_t first = DecodeWord(bytes);
+    const std::size_t end = first + DecodeWord(bytes.substr(sizeof(Word)));
+    std::string texts;
+    auto unsent_since = std::chrono::steady_clock::now();
+    for (std::size_t index = first; index < end; ++index) {
+      const unsigned seed = seeds_[index];
+      // Names the worker in ps and top, and lets a test tell the workers apart.
+      const std::string name = "seed " + std::to_string(seed);
+      prctl(PR_SET_NAME, name.c_str());
+      std::string text;
+      try {
+        text = calls_.task(seed);
+      } catch (...) {
+        // The texts before it are the batch's own; the parent takes them in
+        // and finds this task failed.
+        SendTexts(fd, &texts);
+        _exit(1);
+      }
+      texts += EncodeWord(text.size());
+      texts += text;
+      const auto now = std::chrono::steady_clock::now();
+      if (index + 1 == end || now - unsent_since >= kSendInterval) {
+        if (!SendTexts(fd, &texts)) {
+          _exit(1);
+        }
+        unsent_since = now;
+      }
     }
   }
   _exit(0);
 }
 
+bool Pool::SendTexts(int fd, std::string* texts) {
+  const bool sent = WriteAll(fd, *texts);
+  texts->clear();
+  return sent;
+}
+
 std::size_t Pool::EarliestUnaccepted() const {
   std::size_t earliest = next_;
   for (const Worker& worker : workers_) {
-    if (worker.index) {
-      earliest = std::min(earliest, *worker.index);
+    if (worker.Busy()) {
+      earliest = std::min(earliest, worker.first);
     }
   }
   return earliest;
@@ -286,16 +330,24 @@ std::size_t Pool::EarliestUnaccepted() const {
 void Pool::HandOut() {
   const std::size_t limit = std::min(seeds_.size(), EarliestUnaccepted() + window_);
   for (Worker& worker : workers_) {
-    if (worker.index || next_ >= limit) {
+    if (worker.Busy() || next_ >= limit) {
       continue;
     }
+    const std::size_t batch = BatchSize(limit);
     // A worker that has died takes no seed; its end shows in the next poll.
-    const std::string command = EncodeWord(next_);
+    const std::string command = EncodeWord(next_) + EncodeWord(batch);
     if (send(worker.fd, command.data(), command.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(command.size())) {
-      worker.index = next_++;
+      worker.first = next_;
+      worker.end = next_ + batch;
+      next_ = worker.end;
     }
   }
+}
+
+std::size_t Pool::BatchSize(std::size_t limit) const {
+  const std::size_t share = (seeds_.size() - next_) / (jobs_ * kBatchesPerWorker);
+  return std::min({std::max<std::size_t>(share, 1), kMaxBatch, limit - next_});
 }
 
 bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
@@ -304,26 +356,28 @@ bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
     *ended = true;
     return false;
   }
-  if (worker.received.size() < sizeof(Word)) {
-    return true;
+  std::size_t taken = 0;
+  while (worker.received.size() - taken >= sizeof(Word)) {
+    const Word length = DecodeWord(worker.received.substr(taken, sizeof(Word)));
+    if (!worker.Busy() || worker.received.size() - taken - sizeof(Word) < length) {
+      break;
+    }
+    if (!calls_.accept(worker.first, worker.received.substr(taken + sizeof(Word), length))) {
+      *failure = "its worker sent a malformed record";
+      return false;
+    }
+    taken += sizeof(Word) + length;
+    ++worker.first;
+    ++done_;
   }
-  const Word length = DecodeWord(worker.received);
-  if (!worker.index || worker.received.size() > sizeof(Word) + length) {
+  worker.received.erase(0, taken);
+  if (!worker.Busy() && !worker.received.empty()) {
     *failure = "its worker sent more than its record";
     return false;
   }
-  if (worker.received.size() < sizeof(Word) + length) {
-    return true;
+  if (taken > 0) {
+    Report();
   }
-  const std::size_t index = *worker.index;
-  if (!calls_.accept(index, worker.received.substr(sizeof(Word)))) {
-    *failure = "its worker sent a malformed record";
-    return false;
-  }
-  worker.received.clear();
-  worker.index.reset();
-  ++done_;
-  Report();
   return true;
 }
 
@@ -334,9 +388,9 @@ bool Pool::Bury(std::size_t slot, std::string* failure) {
   int status = 0;
   if (!WaitForChild(worker.pid, &status)) {
     *failure = std::string("its worker could not be waited for: ") + std::strerror(errno);
-    return !worker.index;
+    return !worker.Busy();
   }
-  if (worker.index) {
+  if (worker.Busy()) {
     *failure = "its worker " + DescribeChildEnd(status);
     return false;
   }

@@ -10,10 +10,13 @@
 namespace study {
 
 // Runs one task per seed in `jobs` worker processes that live for the whole
-// pool: each is forked once, before any task, and is handed seeds one at a
-// time, in seed order, over a channel of its own; a new one is forked only
-// when an idle worker has died. A worker is a fork of the caller: it runs a
-// task, sends the task's text back, waits for the next seed, and ends with
+// pool: each is forked once, before any task, and is handed seeds in
+// batches of consecutive ones, in seed order, over a channel of its own; a
+// batch is one seed while few are left, so that the last runs spread over
+// the workers. A new worker is forked only when an idle one has died. A
+// worker is a fork of the caller: it runs a batch's tasks in turn, sends
+// their texts back in order (a few at a time, each within a few
+// milliseconds of its end), waits for the next batch, and ends with
 // `_exit` when the pool closes its channel, so it never flushes the caller's
 // stdio buffers (they are flushed before each fork) and runs no exit
 // handlers. A worker holds no other worker's channel. It asks to be killed

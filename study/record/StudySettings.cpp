@@ -1,7 +1,7 @@
 #include "record/StudySettings.h"
 
 #include <algorithm>
-#include <cstring>
+#include <variant>
 
 #include "record/Generality.h"
 #include "record/TextFields.h"
@@ -13,403 +13,378 @@ namespace {
 // The longest test list a scoring may draw: generality is measured up to it.
 constexpr int kMaxTestListLength = kMaxGeneralityLength;
 
+const char kAllWord[] = "all";
+
 // A setting's value that leaves the settings of narrower uses unused.
 struct Exclusion {
-  const char* row;
-  int value;
+  const SettingRow* by;
+  std::function<bool(const StudySettings&)> applies;
   SettingUse from;  // the widest use left unused: this and every narrower one
 };
 
-const Exclusion kExclusions[] = {
-    {"search", static_cast<int>(SearchMethod::kRandom), SettingUse::kBreeding},
-    {"selection", static_cast<int>(Selection::kLexicase), SettingUse::kTournament},
-};
-
-enum class Form { kTables, kPage };
-
-std::string Phrase(const SettingRow& row, int value, Form form) {
-  const char* off = form == Form::kTables ? row.off : row.off_page;
-  if (value == 0 && off != nullptr) {
-    return std::string(row.phrase) + " " + off;
-  }
-  return std::string(row.phrase) + " " + SettingText(row, value) +
-         (form == Form::kPage ? row.page_unit : "");
+template <class Owner, class Field>
+Exclusion Excludes(Field Owner::*field, Field value, SettingUse from) {
+  return {&RowOf(field), [field, value](const StudySettings& s) { return s.*field == value; },
+          from};
 }
 
-const SettingRow& RowNamed(const char* name) {
-  const std::vector<SettingRow>& rows = SettingRows();
-  return *std::find_if(rows.begin(), rows.end(),
-                       [name](const SettingRow& row) { return std::strcmp(row.name, name) == 0; });
+const std::vector<Exclusion>& Exclusions() {
+  static const std::vector<Exclusion> kExclusions = {
+      Excludes(&SearchSettings::search, SearchMethod::kRandom, SettingUse::kBreeding),
+      Excludes(&SearchSettings::selection, Selection::kLexicase, SettingUse::kTournament),
+  };
+  return kExclusions;
 }
 
-std::string Phrases(const StudySettings& settings, Form form) {
+std::string Phrases(const StudySettings& settings, bool engine_only) {
   std::string text;
-  for (const SettingRow& row : SettingRows()) {
-    const int value = SettingValue(row, settings);
-    if (row.phrased_always || value != DefaultSetting(row)) {
-      text += (text.empty() ? "" : ", ") + Phrase(row, value, form);
+  for (const SettingRow* row : PhrasedRows(settings)) {
+    if (!engine_only || row->IsEngine()) {
+      text += (text.empty() ? "" : ", ") + SettingPhrase(*row, settings);
     }
   }
   return text;
 }
 
+const SettingRow& RowOfField(const SearchField& field) {
+  return std::visit([](auto member) -> const SettingRow& { return RowOf(member); }, field);
+}
+
+// The engine's fault in the rows' phrases.
+std::string FaultPhrase(const StudySettings& settings, const SettingsFault& fault) {
+  using Rule = SettingsFault::Rule;
+  std::string first = SettingPhrase(RowOfField(fault.first), settings);
+  const std::string second = SettingPhrase(RowOfField(fault.second), settings);
+  switch (fault.rule) {
+    case Rule::kTooSmall:
+      return first + " is below " + std::to_string(fault.bound);
+    case Rule::kTooLarge:
+      return first + " is above " + std::to_string(fault.bound);
+    case Rule::kLongerThan:
+      return first + " is longer than " + second;
+    case Rule::kNotBelow:
+      return first + " is not below " + second;
+    case Rule::kNoInnerKind:
+      return first + " has no inner kind";
+    case Rule::kNoLeafKind:
+      return first + " has no leaf kind";
+    case Rule::kScoreTooLarge:
+      return first + " with " + second + " may score " + std::to_string(fault.bound) +
+             " or more, which a tournament ignores";
+  }
+  return first;
+}
+
 }  // namespace
+
+std::string NumberType::Text(int value) const {
+  return value == low && none != nullptr ? none : std::to_string(value);
+}
+
+std::optional<int> NumberType::Read(const std::string& text) const {
+  if (none != nullptr && text == none) {
+    return low;
+  }
+  long long number = 0;
+  if (!ParseDecimal(text, &number) || number < Bounds().first || number > high) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
+}
+
+std::string NumberType::Accepts() const {
+  return "a whole number from " + std::to_string(Bounds().first) + " to " + std::to_string(high) +
+         (none != nullptr ? std::string(" or ") + none : "");
+}
+
+std::pair<long long, long long> NumberType::Bounds() const {
+  return {none != nullptr ? low + 1 : low, high};
+}
+
+std::string KindSetType::Text(KindSet kinds) const {
+  if (kinds == KindSet::All()) {
+    return kAllWord;
+  }
+  std::string text;
+  for (const Nodes kind : kAllKinds) {
+    if (kinds.Has(kind)) {
+      text += (text.empty() ? "" : "+") + std::string(KindName(kind));
+    }
+  }
+  return text;
+}
+
+std::optional<KindSet> KindSetType::Read(const std::string& text) const {
+  if (text == kAllWord) {
+    return KindSet::All();
+  }
+  KindSet kinds;
+  for (const std::string& name : Split(text, '+')) {
+    Nodes kind = IBR;
+    if (!KindNamed(name, &kind) || kinds.Has(kind)) {
+      return std::nullopt;
+    }
+    kinds = kinds.With(kind);
+  }
+  return kinds;
+}
+
+std::string KindSetType::Accepts() const {
+  std::string names;
+  for (const Nodes kind : kAllKinds) {
+    names += (names.empty() ? "" : ", ") + std::string(KindName(kind));
+  }
+  return std::string(kAllWord) + " or kind names joined by +, each once, of " + names;
+}
+
+SettingRow SettingRow::Column(const char* name) && {
+  name_ = name;
+  return std::move(*this);
+}
+
+SettingRow SettingRow::Phrase(const char* phrase) && {
+  phrase_ = phrase;
+  return std::move(*this);
+}
+
+SettingRow SettingRow::PhrasedAlways() && {
+  phrased_always_ = true;
+  return std::move(*this);
+}
+
+SettingRow SettingRow::Off(const char* off) && {
+  off_ = off;
+  return std::move(*this);
+}
+
+SettingRow SettingRow::UsedIn(SettingUse use) && {
+  use_ = use;
+  return std::move(*this);
+}
+
+SettingRow SettingRow::Option(const char* name, const char* value_name, const char* help) && {
+  option_ = name;
+  value_name_ = value_name;
+  help_ = help;
+  return std::move(*this);
+}
+
+const StudySettings& SettingRow::Probe() {
+  static const StudySettings kProbe;
+  return kProbe;
+}
 
 const std::vector<SettingRow>& SettingRows() {
   using S = SearchSettings;
   using U = SettingUse;
   static const std::vector<SettingRow> kRows = {
-      {"population",
-       Of<&S::population>(),
-       U::kAlways,
-       1,
-       kMaxRunSize,
-       "population",
-       true,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {}},
-      {"generations",
-       Of<&S::generations>(),
-       U::kAlways,
-       1,
-       kMaxRunSize,
-       "generations",
-       true,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {}},
-      {"generality",
-       Of<&StudySettings::generality>(),
-       U::kAlways,
-       0,
-       kMaxGeneralityLists,
-       "generality",
-       true,
-       "off",
-       "not measured",
-       " test lists per length",
-       nullptr,
-       {}},
-      {"tournament",
-       Of<&S::tournament>(),
-       U::kTournament,
-       1,
-       100000,
-       "tournament",
-       false,
-       nullptr,
-       nullptr,
-       " draws",
-       nullptr,
-       {}},
-      {"mutation",
-       Of<&S::mutation>(),
-       U::kBreeding,
-       0,
-       100,
-       "mutation",
-       false,
-       nullptr,
-       nullptr,
-       " in 100",
-       nullptr,
-       {}},
-      {"tree_depth",
-       Of<&S::tree_depth>(),
-       U::kAlways,
-       1,
-       8,
-       "tree depth",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {}},
-      {"test_lists",
-       Of<&S::test_lists>(),
-       U::kAlways,
-       1,
-       1000,
-       "test lists",
-       false,
-       nullptr,
-       nullptr,
-       " per scoring",
-       nullptr,
-       {}},
-      {"passes",
-       Of<&S::passes>(),
-       U::kAlways,
-       1,
-       100000,
-       "passes",
-       false,
-       nullptr,
-       nullptr,
-       " per list",
-       nullptr,
-       {}},
-      {"min_length",
-       Of<&S::min_length>(),
-       U::kAlways,
-       2,
-       kMaxTestListLength,
-       "shortest list",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {}},
-      {"max_length",
-       Of<&S::max_length>(),
-       U::kAlways,
-       2,
-       kMaxTestListLength,
-       "longest list",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {}},
-      {"max_size",
-       Of<&S::max_size>(),
-       U::kBreeding,
-       0,
-       1000000,
-       "max size",
-       false,
-       nullptr,
-       nullptr,
-       " nodes",
-       "none",
-       {}},
-      {"init",
-       Of<&S::init>(),
-       U::kAlways,
-       0,
-       1,
-       "init",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {"grow", "ramped"}},
-      {"pick",
-       Of<&S::pick>(),
-       U::kBreeding,
-       0,
-       1,
-       "pick",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {"walk", "uniform"}},
-      {"search",
-       Of<&S::search>(),
-       U::kAlways,
-       0,
-       1,
-       "search",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {"gp", "random"}},
-      {"crossover",
-       Of<&S::crossover>(),
-       U::kBreeding,
-       0,
-       100,
-       "crossover",
-       false,
-       nullptr,
-       nullptr,
-       " in 100",
-       nullptr,
-       {}},
-      {"elitism",
-       Of<&S::elitism>(),
-       U::kBreeding,
-       0,
-       kMaxRunSize - 1,
-       "elitism",
-       false,
-       nullptr,
-       nullptr,
-       " programs",
-       nullptr,
-       {}},
-      {"selection",
-       Of<&S::selection>(),
-       U::kBreeding,
-       0,
-       1,
-       "selection",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {"tournament", "lexicase"}},
-      {"parsimony",
-       Of<&S::parsimony>(),
-       U::kTournament,
-       0,
-       1,
-       "parsimony",
-       false,
-       nullptr,
-       nullptr,
-       "",
-       nullptr,
-       {"none", "lexicographic"}},
+      SettingRow(&S::population, NumberType{1, kMaxRunSize})
+          .Column("population")
+          .Phrase("population")
+          .PhrasedAlways()
+          .Option("population", "P",
+                  "programs per generation, {low} to {high} (default {default})"),
+      SettingRow(&S::generations, NumberType{1, kMaxRunSize})
+          .Column("generations")
+          .Phrase("generations")
+          .PhrasedAlways()
+          .Option("generations", "G",
+                  "generations bred after the first, {low} to {high}\n(default {default})"),
+      SettingRow(&StudySettings::generality, NumberType{0, kMaxGeneralityLists})
+          .Column("generality")
+          .Phrase("generality")
+          .PhrasedAlways()
+          .Off("off")
+          .Option("generality", "N",
+                  "test lists of each length {generality_lengths} that every\n"
+                  "generation's best program is measured on: all the\n"
+                  "permutations when there are at most N, else N drawn\n"
+                  "from a fixed sample; {low} to {high} (9!), 0 for none\n"
+                  "(default {default})"),
+      SettingRow(&S::tournament, NumberType{1, 100000})
+          .Column("tournament")
+          .Phrase("tournament")
+          .UsedIn(U::kTournament)
+          .Option("tournament", "N",
+                  "programs drawn for one tournament, {low} to {high}\n(default {default})"),
+      SettingRow(&S::mutation, NumberType{0, 100})
+          .Column("mutation")
+          .Phrase("mutation")
+          .UsedIn(U::kBreeding)
+          .Option("mutation", "P",
+                  "chance in 100 that a child is mutated, {low} to {high}\n(default {default})"),
+      SettingRow(&S::tree_depth, NumberType{1, 8})
+          .Column("tree_depth")
+          .Phrase("tree depth")
+          .Option("tree-depth", "D",
+                  "the depth limit of generated trees and subtrees, {low} to\n"
+                  "{high} (default {default})"),
+      SettingRow(&S::test_lists, NumberType{1, 1000})
+          .Column("test_lists")
+          .Phrase("test lists")
+          .Option("test-lists", "K",
+                  "test lists of one scoring, {low} to {high} (default {default})"),
+      SettingRow(&S::passes, NumberType{1, 100000})
+          .Column("passes")
+          .Phrase("passes")
+          .Option(
+              "passes", "N",
+              "passes a program runs over each test list, {low} to\n{high} (default {default})"),
+      SettingRow(&S::min_length, NumberType{2, kMaxTestListLength})
+          .Column("min_length")
+          .Phrase("shortest list"),
+      SettingRow(&S::max_length, NumberType{2, kMaxTestListLength})
+          .Column("max_length")
+          .Phrase("longest list"),
+      SettingRow(&S::max_size, NumberType{0, 1000000, "none"})
+          .Column("max_size")
+          .Phrase("max size")
+          .UsedIn(U::kBreeding)
+          .Option("max-size", "S",
+                  "the most nodes a bred child keeps, {low} to {high}, or\n"
+                  "none: a larger one is a copy of its parent instead\n"
+                  "(default {default})"),
+      SettingRow(&S::init, WordType<InitMethod>{{"grow", "ramped"}})
+          .Column("init")
+          .Phrase("init")
+          .Option("init", "grow|ramped",
+                  "how a new population's trees are built: each grown to\n"
+                  "the tree depth, or ramped half-and-half (default {default})"),
+      SettingRow(&S::pick, WordType<PickMethod>{{"walk", "uniform"}})
+          .Column("pick")
+          .Phrase("pick")
+          .UsedIn(U::kBreeding)
+          .Option("pick", "walk|uniform",
+                  "how crossover and mutation choose their node: by a\n"
+                  "walk down from the root, or uniformly among the inner\n"
+                  "nodes (default {default})"),
+      SettingRow(&S::search, WordType<SearchMethod>{{"gp", "random"}})
+          .Column("search")
+          .Phrase("search")
+          .Option("search", "gp|random",
+                  "breed each generation from the one before, or build a\n"
+                  "fresh one as the first, without {unused} (default {default})"),
+      SettingRow(&S::crossover, NumberType{0, 100})
+          .Column("crossover")
+          .Phrase("crossover")
+          .UsedIn(U::kBreeding)
+          .Option("crossover", "P",
+                  "chance in 100, {low} to {high}, that a pair of children is\n"
+                  "made by crossover, else they are copies of their parents\n"
+                  "(default {default})"),
+      SettingRow(&S::elitism, NumberType{0, kMaxRunSize - 1})
+          .Column("elitism")
+          .Phrase("elitism")
+          .UsedIn(U::kBreeding)
+          .Option("elitism", "K",
+                  "the K best programs copied unchanged into the next\n"
+                  "generation, {low} to the population - 1 (default {default})"),
+      SettingRow(&S::selection, WordType<Selection>{{"tournament", "lexicase"}})
+          .Column("selection")
+          .Phrase("selection")
+          .UsedIn(U::kBreeding)
+          .Option("selection", "S",
+                  "how a parent is chosen: tournament, the best of a\n"
+                  "tournament, or lexicase, by the generation's test lists\n"
+                  "in a shuffled order, without {unused} (default {default})"),
+      SettingRow(&S::parsimony, WordType<Parsimony>{{"none", "lexicographic"}})
+          .Column("parsimony")
+          .Phrase("parsimony")
+          .UsedIn(U::kTournament)
+          .Option("parsimony", "P",
+                  "what breaks a tie of scores in a tournament: none, the\n"
+                  "earlier draw, or lexicographic, the smaller tree\n"
+                  "(default {default})"),
+      SettingRow(&S::function_set, KindSetType())
+          .Column("function_set")
+          .Phrase("function set")
+          .Option("function-set", "KINDS",
+                  "the kinds the search builds its trees of: all, or\n"
+                  "names joined by + in any order, with at least one inner\n"
+                  "kind (IBR, IBL, PROC2, IAE) and one leaf kind (MR, ML,\n"
+                  "SR), e.g. IAE+MR+SR (default {default})"),
   };
   return kRows;
 }
 
-int SettingValue(const SettingRow& row, const StudySettings& settings) {
-  return row.field.get(settings);
-}
-
-void SetSetting(const SettingRow& row, int value, StudySettings* settings) {
-  row.field.set(settings, value);
-}
-
-int DefaultSetting(const SettingRow& row) { return SettingValue(row, StudySettings()); }
-
-std::string SettingText(const SettingRow& row, int value) {
-  if (!row.words.empty()) {
-    return row.words[static_cast<std::size_t>(value)];
-  }
-  return value == row.low && row.none != nullptr ? row.none : std::to_string(value);
-}
-
-std::optional<int> SettingWord(const SettingRow& row, const std::string& text) {
-  if (row.none != nullptr && text == row.none) {
-    return row.low;
-  }
-  for (std::size_t i = 0; i < row.words.size(); ++i) {
-    if (text == row.words[i]) {
-      return static_cast<int>(i);
+const SettingRow* SettingNamed(const std::string& name) {
+  for (const SettingRow& row : SettingRows()) {
+    if (name == row.Name()) {
+      return &row;
     }
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-bool ReadSetting(const SettingRow& row, const std::string& text, int* value) {
-  if (const std::optional<int> word = SettingWord(row, text)) {
-    *value = *word;
-    return true;
+std::string SettingPhrase(const SettingRow& row, const StudySettings& settings) {
+  const std::string text = row.Text(settings);
+  if (row.OffText() != nullptr && text == "0") {
+    return std::string(row.PhraseText()) + " " + row.OffText();
   }
-  long long number = 0;
-  if (!row.words.empty() || !ParseDecimal(text, &number) || number < SmallestNumber(row) ||
-      number > row.high) {
-    return false;
-  }
-  *value = static_cast<int>(number);
-  return true;
+  return std::string(row.PhraseText()) + " " + text;
 }
 
-int SmallestNumber(const SettingRow& row) { return row.none != nullptr ? row.low + 1 : row.low; }
-
-std::string SettingValues(const SettingRow& row) {
-  if (!row.words.empty()) {
-    std::string values;
-    for (std::size_t i = 0; i < row.words.size(); ++i) {
-      values += (i == 0                      ? ""
-                 : i + 1 == row.words.size() ? " or "
-                                             : ", ") +
-                std::string(row.words[i]);
+std::vector<const SettingRow*> PhrasedRows(const StudySettings& settings) {
+  std::vector<const SettingRow*> rows;
+  const StudySettings defaults;
+  for (const SettingRow& row : SettingRows()) {
+    if (row.IsPhrasedAlways() || !row.Same(settings, defaults)) {
+      rows.push_back(&row);
     }
-    return values;
   }
-  return "a whole number from " + std::to_string(SmallestNumber(row)) + " to " +
-         std::to_string(row.high) + (row.none != nullptr ? std::string(" or ") + row.none : "");
+  return rows;
 }
 
 std::optional<std::string> SettingsConflict(const StudySettings& settings) {
-  if (settings.min_length > settings.max_length) {
-    return Phrase(RowNamed("min_length"), settings.min_length, Form::kTables) + " is longer than " +
-           Phrase(RowNamed("max_length"), settings.max_length, Form::kTables);
+  if (const std::optional<SettingsFault> fault = CheckSettings(settings)) {
+    return FaultPhrase(settings, *fault);
   }
-  if (settings.elitism >= settings.population) {
-    return Phrase(RowNamed("elitism"), settings.elitism, Form::kTables) + " is not below " +
-           Phrase(RowNamed("population"), settings.population, Form::kTables);
-  }
+  const StudySettings defaults;
   for (const SettingRow& row : SettingRows()) {
-    const int value = SettingValue(row, settings);
     const SettingRow* by = UnusedUnder(row, settings);
-    if (by != nullptr && value != DefaultSetting(row)) {
-      return Phrase(*by, SettingValue(*by, settings), Form::kTables) + " does not go with " +
-             Phrase(row, value, Form::kTables);
+    if (by != nullptr && !row.Same(settings, defaults)) {
+      return SettingPhrase(*by, settings) + " does not go with " + SettingPhrase(row, settings);
     }
   }
   return std::nullopt;
 }
 
 const SettingRow* UnusedUnder(const SettingRow& row, const StudySettings& settings) {
-  for (const Exclusion& exclusion : kExclusions) {
-    const SettingRow& by = RowNamed(exclusion.row);
-    if (row.use >= exclusion.from && SettingValue(by, settings) == exclusion.value) {
-      return &by;
+  for (const Exclusion& exclusion : Exclusions()) {
+    if (row.Use() >= exclusion.from && exclusion.applies(settings)) {
+      return exclusion.by;
     }
   }
   return nullptr;
 }
 
 bool CanLeaveUnused(const SettingRow& by, const SettingRow& row) {
-  return std::any_of(std::begin(kExclusions), std::end(kExclusions),
-                     [&](const Exclusion& exclusion) {
-                       return std::strcmp(exclusion.row, by.name) == 0 && row.use >= exclusion.from;
-                     });
+  return std::any_of(Exclusions().begin(), Exclusions().end(), [&](const Exclusion& exclusion) {
+    return exclusion.by == &by && row.Use() >= exclusion.from;
+  });
 }
 
 std::optional<SettingDifference> FirstDifference(const StudySettings& these,
                                                  const StudySettings& those) {
   for (const SettingRow& row : SettingRows()) {
-    const int value = SettingValue(row, these);
-    const int expected = SettingValue(row, those);
-    if (value != expected) {
-      return SettingDifference{&row, row.name, value, expected};
+    if (!row.Same(these, those)) {
+      return SettingDifference{&row, row.Text(these), row.Text(those)};
     }
   }
   return std::nullopt;
 }
 
-std::string SettingsText(const StudySettings& settings) { return Phrases(settings, Form::kTables); }
-
-std::string SettingsFact(const StudySettings& settings) { return Phrases(settings, Form::kPage); }
+std::string SettingsText(const StudySettings& settings) { return Phrases(settings, false); }
 
 std::string SearchText(const SearchSettings& settings) {
-  const StudySettings study(settings);
-  std::string text;
-  for (const SettingRow& row : SettingRows()) {
-    const int value = SettingValue(row, study);
-    if (row.field.engine && (row.phrased_always || value != DefaultSetting(row))) {
-      text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
-    }
-  }
-  return text;
+  return Phrases(StudySettings(settings), true);
 }
 
 std::string DifferencesText(const StudySettings& settings, const StudySettings& from) {
   std::string text;
   for (const SettingRow& row : SettingRows()) {
-    const int value = SettingValue(row, settings);
-    if (value != SettingValue(row, from)) {
-      text += (text.empty() ? "" : ", ") + Phrase(row, value, Form::kTables);
+    if (!row.Same(settings, from)) {
+      text += (text.empty() ? "" : ", ") + SettingPhrase(row, settings);
     }
   }
   return text;

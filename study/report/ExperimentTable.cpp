@@ -88,6 +88,39 @@ std::vector<CellValue> PairedValues(const std::optional<Paired>& paired, bool wi
   return values;
 }
 
+// The effect sizes of a paired comparison of A with B, in `group`: the
+// seeds that A alone solved, and B alone, named `only_a` and `only_b`; the
+// difference of the shares solved and the Hodges-Lehmann shift of the best
+// scores, each with its 95% interval.
+std::vector<TableColumn> EffectColumns(const char* only_a = "solved_only",
+                                       const char* only_b = "control_only",
+                                       ColumnGroup group = ColumnGroup::kEffects) {
+  return {{only_a, kCount, group},
+          {only_b, kCount, group},
+          {"d_solved", kFraction, group},
+          {"d_solved_low", kFraction, group},
+          {"d_solved_high", kFraction, group},
+          {"hl_best", kFraction, group},
+          {"hl_best_low", kFraction, group},
+          {"hl_best_high", kFraction, group}};
+}
+
+// The effect columns' values, none when there is no comparison.
+std::vector<CellValue> EffectValues(const std::optional<Paired>& paired) {
+  if (!paired) {
+    return std::vector<CellValue>(EffectColumns().size());
+  }
+  const PairedTests& tests = paired->tests;
+  return {NumberCell(static_cast<double>(tests.solved_only)),
+          NumberCell(static_cast<double>(tests.control_only)),
+          NumberCell(tests.solved_difference.value),
+          NumberCell(tests.solved_difference.interval.low),
+          NumberCell(tests.solved_difference.interval.high),
+          NumberCell(tests.best_shift.value),
+          NumberCell(tests.best_shift.low),
+          NumberCell(tests.best_shift.high)};
+}
+
 void Append(std::vector<TableColumn>* columns, std::vector<TableColumn> more) {
   columns->insert(columns->end(), more.begin(), more.end());
 }
@@ -97,6 +130,15 @@ void Append(std::vector<CellValue>* values, std::vector<CellValue> more) {
 }
 
 int LastGeneration(const SetupResults& setup) { return setup.counts->Settings().generations; }
+
+// The generation of `setup` that a table reads: `generation` when given and
+// the setup has it, its last when none is given.
+std::optional<int> GenerationRead(const SetupResults& setup, std::optional<int> generation) {
+  if (!generation) {
+    return LastGeneration(setup);
+  }
+  return *generation <= LastGeneration(setup) ? generation : std::nullopt;
+}
 
 bool MeasuresGenerality(const std::vector<SetupResults>& setups) {
   return setups[0].counts->Settings().generality > 0;
@@ -120,6 +162,10 @@ std::int64_t PassesRun(const StudySettings& settings, int generation) {
          settings.passes;
 }
 
+double EffortPasses(std::int64_t effort, const StudySettings& settings) {
+  return static_cast<double>(effort) * settings.test_lists * settings.passes;
+}
+
 ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups) {
   const SetupResults& control = setups[0];
   std::vector<PairedCells> paired(setups.size());
@@ -137,15 +183,18 @@ ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups) {
   table.columns = {{"setup", kText}};
   Append(&table.columns, SummaryResult({}).columns);
   Append(&table.columns, PairedColumns(true));
+  Append(&table.columns, EffectColumns());
   table.with_generality = MeasuresGenerality(setups);
-  const std::vector<TableColumn> paired_columns = PairedColumns(true);
+  std::vector<TableColumn> paired_columns = PairedColumns(true);
+  Append(&paired_columns, EffectColumns());
   for (std::size_t s = 0; s < setups.size(); ++s) {
     for (std::size_t g = 0; g < setups[s].rows.size(); ++g) {
       std::vector<std::string> cells = {setups[s].name};
       const std::vector<std::string> summary = SummaryCells(setups[s].rows[g]);
       cells.insert(cells.end(), summary.begin(), summary.end());
-      const std::vector<std::string> tests =
-          FormatCells(paired_columns, PairedValues(paired[s][g], true));
+      std::vector<CellValue> values = PairedValues(paired[s][g], true);
+      Append(&values, EffectValues(paired[s][g]));
+      const std::vector<std::string> tests = FormatCells(paired_columns, values);
       cells.insert(cells.end(), tests.begin(), tests.end());
       table.rows.push_back(std::move(cells));
     }
@@ -163,19 +212,24 @@ std::vector<TableColumn> ExperimentColumns() {
       {"effort_passes", kCount}, {"best_median", kFraction}, {"size_median", kFraction}};
   Append(&columns, PairedColumns(true));
   columns.push_back({"settings", kText, ColumnGroup::kScores, Alignment::kAsIs});
-  return GroupedColumns(columns, {{"p_general", kFraction}, {"beyond_median", kFraction}});
+  columns = GroupedColumns(columns, {{"p_general", kFraction}, {"beyond_median", kFraction}});
+  Append(&columns, EffectColumns());
+  return columns;
 }
 
-// The effort columns' values: E, its interval, and E in passes.
-std::vector<CellValue> EffortValues(const SetupResults& setup) {
-  const std::optional<MinimumEffort> minimum = FindMinimumEffort(setup.rows, Success::kSolved);
+// The effort columns' values over generations 0 to `last`: E, its
+// interval, and E in passes.
+std::vector<CellValue> EffortValues(const SetupResults& setup, int last) {
+  const std::vector<SummaryRow> rows(setup.rows.begin(),
+                                     setup.rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  const std::optional<MinimumEffort> minimum = FindMinimumEffort(rows, Success::kSolved);
   if (!minimum) {
     return std::vector<CellValue>(4);
   }
   const StudySettings& settings = setup.counts->Settings();
   return {NumberCell(static_cast<double>(minimum->effort)), OptionalCell(minimum->interval.low),
           OptionalCell(minimum->interval.high),
-          NumberCell(static_cast<double>(minimum->effort * settings.test_lists * settings.passes))};
+          NumberCell(EffortPasses(minimum->effort, settings))};
 }
 
 std::vector<CellValue> GeneralityValues(const SummaryRow& last) {
@@ -194,6 +248,11 @@ std::string AgainstControl(const std::vector<SetupResults>& setups, std::size_t 
 
 }  // namespace
 
+std::string GenerationPhrase(const ExperimentView& view) {
+  return view.generation ? "at generation " + std::to_string(*view.generation)
+                         : "at their last generations";
+}
+
 std::string ControlPhrase(const std::string& name) {
   return name == "control" ? "the control" : "the control, " + name;
 }
@@ -211,27 +270,72 @@ ResultTable SetupsResult(const std::vector<SetupResults>& setups) {
   return table;
 }
 
-ResultTable ExperimentResult(const std::vector<SetupResults>& setups) {
+ResultTable ExperimentResult(const std::vector<SetupResults>& setups,
+                             std::optional<int> generation) {
   const SetupResults& control = setups[0];
+  std::vector<std::optional<int>> at(setups.size());
   PairedCells paired(setups.size());
-  for (std::size_t s = 1; s < setups.size(); ++s) {
-    paired[s] = PairAt(setups[s], LastGeneration(setups[s]), control, LastGeneration(control));
+  for (std::size_t s = 0; s < setups.size(); ++s) {
+    at[s] = GenerationRead(setups[s], generation);
+    if (s > 0 && at[s]) {
+      paired[s] = PairAt(setups[s], *at[s], control, *at[0]);
+    }
   }
   AdjustHolm(&paired);
   ResultTable table;
   table.columns = ExperimentColumns();
   table.with_generality = MeasuresGenerality(setups);
+  table.with_effects = true;
   for (std::size_t s = 0; s < setups.size(); ++s) {
     const SetupResults& setup = setups[s];
-    const SummaryRow& last = setup.rows.back();
+    if (!at[s]) {
+      table.rows.push_back(FormatCells(table.columns, {TextCell(setup.name)}));
+      continue;
+    }
+    const SummaryRow& last = setup.rows[static_cast<std::size_t>(*at[s])];
     std::vector<CellValue> values = {TextCell(setup.name),    NumberCell(last.runs),
                                      NumberCell(last.solved), NumberCell(last.p_solved),
                                      NumberCell(last.p_low),  NumberCell(last.p_high)};
-    Append(&values, EffortValues(setup));
+    Append(&values, EffortValues(setup, *at[s]));
     Append(&values, {NumberCell(last.best_median), NumberCell(last.size_median)});
     Append(&values, PairedValues(paired[s], true));
     values.push_back(TextCell(AgainstControl(setups, s)));
     Append(&values, GeneralityValues(last));
+    Append(&values, EffectValues(paired[s]));
+    table.rows.push_back(FormatCells(table.columns, values));
+  }
+  return table;
+}
+
+ResultTable PairsResult(const std::vector<SetupResults>& setups, std::optional<int> generation) {
+  struct Pair {
+    std::size_t a;
+    std::size_t b;
+    Paired paired;
+  };
+  std::vector<Pair> pairs;
+  for (std::size_t a = 0; a < setups.size(); ++a) {
+    const std::optional<int> at_a = GenerationRead(setups[a], generation);
+    for (std::size_t b = a + 1; at_a && b < setups.size(); ++b) {
+      if (const std::optional<int> at_b = GenerationRead(setups[b], generation)) {
+        pairs.push_back({a, b, PairAt(setups[a], *at_a, setups[b], *at_b)});
+      }
+    }
+  }
+  std::vector<Paired*> family;
+  family.reserve(pairs.size());
+  for (Pair& pair : pairs) {
+    family.push_back(&pair.paired);
+  }
+  AdjustHolm(family);
+  ResultTable table;
+  table.columns = {{"setup", kText}, {"against", kText}};
+  Append(&table.columns, PairedColumns(true));
+  Append(&table.columns, EffectColumns("setup_only", "against_only", ColumnGroup::kScores));
+  for (const Pair& pair : pairs) {
+    std::vector<CellValue> values = {TextCell(setups[pair.a].name), TextCell(setups[pair.b].name)};
+    Append(&values, PairedValues(pair.paired, true));
+    Append(&values, EffectValues(pair.paired));
     table.rows.push_back(FormatCells(table.columns, values));
   }
   return table;
@@ -282,6 +386,8 @@ ResultTable EqualCostResult(const std::vector<SetupResults>& setups) {
   table.columns = {
       {"setup", kText}, {"generation", kCount}, {"passes", kCount}, {"p_solved", kFraction}};
   Append(&table.columns, PairedColumns(false));
+  Append(&table.columns, EffectColumns());
+  table.with_effects = true;
   for (std::size_t s = 0; s < setups.size(); ++s) {
     std::vector<CellValue> values = {TextCell(setups[s].name)};
     if (at[s]) {
@@ -291,6 +397,7 @@ ResultTable EqualCostResult(const std::vector<SetupResults>& setups) {
               NumberCell(static_cast<double>(PassesRun(setups[s].counts->Settings(), *at[s]))),
               NumberCell(row.p_solved)});
       Append(&values, PairedValues(paired[s], false));
+      Append(&values, EffectValues(paired[s]));
     }
     table.rows.push_back(FormatCells(table.columns, values));
   }

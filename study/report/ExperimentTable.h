@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_REPORT_EXPERIMENTTABLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ struct SetupResults {
 
 // The passes a setup's runs have made after generation g: population x (g +
 // 1) x test lists x passes per list, its cost.
+// Within the settings' ranges it is at most about 10^18, which an
+// int64_t holds.
 std::int64_t PassesRun(const StudySettings& settings, int generation);
+// Koza's effort `effort`, in programs, as passes: effort x test lists x
+// passes per list, which may pass what an int64_t holds (an effort of 10^11
+// programs at the most lists and passes is 10^19 passes), so in a double.
+double EffortPasses(std::int64_t effort, const StudySettings& settings);
 
 // The columns "setup", SummaryColumns(), then p_solved_paired,
 // p_solved_paired_holm, p_best_paired, p_best_paired_holm and a12_best: one
@@ -41,6 +48,17 @@ std::int64_t PassesRun(const StudySettings& settings, int generation);
 // REQUIRES: every setup holds runs of the same seeds.
 ResultTable ExperimentSummaryResult(const std::vector<SetupResults>& setups);
 
+// How an experiment's table reads its setups: at which generation, and
+// whether every pair of setups is tested as well as each against the control.
+struct ExperimentView {
+  std::optional<int> generation;  // none: each setup's last
+  bool all_pairs = false;
+};
+
+// How the tables' titles name the generation read: "at their last
+// generations" or "at generation G".
+std::string GenerationPhrase(const ExperimentView& view);
+
 // How titles name the control setup `name`: "the control", or "the
 // control, base" for one of another name than "control".
 std::string ControlPhrase(const std::string& name);
@@ -49,15 +67,29 @@ std::string ControlPhrase(const std::string& name);
 // control's ("control" for the control) and its settings in full.
 ResultTable SetupsResult(const std::vector<SetupResults>& setups);
 
-// One row per setup at its last generation: its settings where they differ
-// from the control's, runs, solved runs with P(solved) and its Wilson
-// interval, Koza's minimum effort E in programs with its interval and in
-// passes, the median best score and size, P(general) and the median
-// generality beyond the trained lengths, and against the control's last
-// generation the paired tests and A12 with each p-value Holm-adjusted over
-// the setups of the table.
-// REQUIRES: as for ExperimentSummaryResult.
-ResultTable ExperimentResult(const std::vector<SetupResults>& setups);
+// One row per setup at its last generation, or at `generation` when given:
+// its settings where they differ from the control's, runs, solved runs with
+// P(solved) and its Wilson interval, Koza's minimum effort E in programs
+// with its interval and in passes (over the generations up to the one
+// read), the median best score and size, P(general) and the median
+// generality beyond the trained lengths, and against the control at its
+// last generation, or at `generation`, the paired tests and A12 with each
+// p-value Holm-adjusted over the setups of the table, and in the effects
+// part the paired effect sizes. A setup that has no `generation` has its
+// name alone.
+// REQUIRES: as for ExperimentSummaryResult; the control has `generation`.
+ResultTable ExperimentResult(const std::vector<SetupResults>& setups,
+                             std::optional<int> generation = std::nullopt);
+
+// One row per pair of setups, A before B in the setups' order (so the
+// control's pairs first): "setup" (A), "against" (B), then the paired tests
+// and A12 of A against B, seed by seed, each at its last generation or at
+// `generation`, each p-value Holm-adjusted over all the pairs' tests, and
+// their effect sizes, the seeds solved by one alone named setup_only and
+// against_only; a pair of which a setup has no `generation` is left out of
+// the rows and of the family.
+// REQUIRES: as for ExperimentResult.
+ResultTable PairsResult(const std::vector<SetupResults>& setups, std::optional<int> generation);
 
 // One row per setup at the first of its generations whose cost reaches the
 // control's final cost: the generation and its cost, P(solved) there, and

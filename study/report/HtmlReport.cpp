@@ -120,10 +120,22 @@ std::string MapSection(const ReportInputs& inputs) {
   return html + "</div>\n</section>\n";
 }
 
-// A tree too large to draw is written as its kinds in pre-order.
+// The buttons that zoom a drawing, which the script shows and works.
+std::string ZoomButtons() {
+  const auto button = [](const char* zoom, const char* label) {
+    return Element("button", {{"type", "button"}, {"data-zoom", zoom}}, label);
+  };
+  return Element("div", {{"class", "zoom"}, {"hidden", "hidden"}},
+                 button("in", "Zoom in") + button("out", "Zoom out") + button("fit", "Fit")) +
+         "\n";
+}
+
+// A drawing, in a box it opens fitted to, with its zoom; a tree too large
+// to draw is written as its kinds in pre-order.
 std::string Drawing(const ReportProgram& program) {
   if (program.kinds.size() <= kMaxDrawnNodes) {
-    return ProgramSvg(program.kinds, program.caption);
+    return ZoomButtons() + "<div class=\"drawing\">\n" +
+           ProgramSvg(program.kinds, program.caption) + "</div>\n";
   }
   std::string kinds;
   for (const Nodes kind : program.kinds) {
@@ -139,8 +151,7 @@ std::string ProgramsSection(const ReportInputs& inputs) {
   for (const std::vector<ReportProgram>& row : inputs.programs) {
     html += "<div class=\"program-row\">\n";
     for (const ReportProgram& program : row) {
-      html += "<figure>\n" + Caption(program.caption) + "<div class=\"drawing\">\n" +
-              Drawing(program) + "</div>\n</figure>\n";
+      html += "<figure>\n" + Caption(program.caption) + Drawing(program) + "</figure>\n";
     }
     html += "</div>\n";
   }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <numeric>
 
+#include "report/Statistics.h"
+
 namespace study {
 
 namespace {
@@ -205,7 +207,105 @@ std::vector<double> OrderCounts(std::int64_t m, std::int64_t n) {
   return rows.back();
 }
 
+// Half of what a 95% interval leaves out, on each side.
+constexpr double kIntervalTail = 0.025;
+
+// A sample of whole numbers as its distinct values, ascending, each with
+// how many times it occurs.
+struct ValueRun {
+  std::int64_t value;
+  std::int64_t count;
+};
+
+std::vector<ValueRun> DistinctValues(std::vector<std::int64_t> values) {
+  std::sort(values.begin(), values.end());
+  std::vector<ValueRun> runs;
+  for (const std::int64_t value : values) {
+    if (runs.empty() || runs.back().value != value) {
+      runs.push_back({value, 0});
+    }
+    ++runs.back().count;
+  }
+  return runs;
+}
+
+// The Walsh sums d_i + d_j, i <= j, that are at most `sum`: half of the
+// ordered pairs (i, j) at most `sum` and of the i with 2 d_i <= sum, which
+// the ordered pairs count once where the others are counted twice.
+std::int64_t WalshSumsAtMost(const std::vector<ValueRun>& runs, std::int64_t sum) {
+  std::int64_t ordered = 0;
+  std::int64_t diagonal = 0;
+  // runs[0, partners) are those whose value added to the current one's is
+  // at most `sum`, `below` their count; they shrink as the value grows.
+  std::size_t partners = runs.size();
+  std::int64_t below = 0;
+  for (const ValueRun& run : runs) {
+    below += run.count;
+  }
+  for (const ValueRun& run : runs) {
+    while (partners > 0 && run.value + runs[partners - 1].value > sum) {
+      --partners;
+      below -= runs[partners].count;
+    }
+    ordered += run.count * below;
+    diagonal += 2 * run.value <= sum ? run.count : 0;
+  }
+  return (ordered + diagonal) / 2;
+}
+
+// The k-th smallest Walsh sum, from 1: the least sum that at least k reach.
+// REQUIRES: 1 <= k <= n (n + 1) / 2 for the n values of `runs`.
+std::int64_t KthWalshSum(const std::vector<ValueRun>& runs, std::int64_t k) {
+  std::int64_t low = 2 * runs.front().value;
+  std::int64_t high = 2 * runs.back().value;
+  while (low < high) {
+    const std::int64_t middle = low + (high - low) / 2;
+    if (WalshSumsAtMost(runs, middle) >= k) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+// k of the signed-rank interval of n differences (see HodgesLehmann).
+std::int64_t IntervalRank(std::int64_t n) {
+  if (n <= kMaxExactRanks) {
+    const std::vector<std::uint64_t> ways = RankSubsetSums(n);
+    const double all = std::ldexp(1.0, static_cast<int>(n));
+    double at_most = 0;  // exact: the counts stay below 2^53
+    std::int64_t t = 0;
+    for (; t < static_cast<std::int64_t>(ways.size()); ++t) {
+      at_most += static_cast<double>(ways[static_cast<std::size_t>(t)]);
+      if (at_most / all > kIntervalTail) {
+        break;
+      }
+    }
+    // t is the first sum past the tail, so the largest within it is t - 1.
+    return std::max<std::int64_t>(1, t);
+  }
+  const auto size = static_cast<double>(n);
+  const double mean = size * (size + 1) / 4;
+  const double sigma = std::sqrt(size * (size + 1) * (2 * size + 1) / 24);
+  const auto t = static_cast<std::int64_t>(std::floor(mean - 0.5 - kZ95 * sigma));
+  return std::max<std::int64_t>(1, t + 1);
+}
+
 }  // namespace
+
+ShiftEstimate HodgesLehmann(const std::vector<std::int64_t>& differences) {
+  const std::vector<ValueRun> runs = DistinctValues(differences);
+  const auto n = static_cast<std::int64_t>(differences.size());
+  const std::int64_t walsh = n * (n + 1) / 2;
+  const auto average = [&runs](std::int64_t k) {
+    return static_cast<double>(KthWalshSum(runs, k)) / 2;
+  };
+  const double median =
+      walsh % 2 == 1 ? average((walsh + 1) / 2) : (average(walsh / 2) + average(walsh / 2 + 1)) / 2;
+  const std::int64_t k = IntervalRank(n);
+  return {median, average(k), average(walsh + 1 - k)};
+}
 
 double FisherExactTest(std::int64_t successes_a, std::int64_t trials_a, std::int64_t successes_b,
                        std::int64_t trials_b) {

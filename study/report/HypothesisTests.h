@@ -62,6 +62,27 @@ double McNemarExactTest(std::int64_t only_a, std::int64_t only_b);
 // REQUIRES: every |difference| < 2^62.
 double WilcoxonSignedRankTest(const std::vector<std::int64_t>& differences);
 
+// The Hodges-Lehmann estimate of the centre of paired differences (A's
+// minus B's): the median of the n (n + 1) / 2 Walsh averages (d_i + d_j) / 2,
+// i <= j, over every difference, zeros included, with the distribution-free
+// 95% interval from the signed-rank distribution: from the k-th smallest
+// Walsh average to the k-th largest, k - 1 the largest t with P(W <= t) <=
+// 0.025 for the signed-rank statistic W of n differences, counted exactly
+// when n is at most 50 and otherwise by the normal approximation with a
+// continuity correction, t the largest with t <= n (n + 1) / 4 - 0.5 -
+// z sqrt(n (n + 1) (2n + 1) / 24). k is at least 1, so below n = 6, where no
+// t qualifies, the interval spans every Walsh average and holds with less
+// than 95%. Ties and zeros make the interval conservative. Costs a sort of
+// the differences and O(D log R) for D distinct differences spanning R.
+// REQUIRES: `differences` is not empty; every |difference| < 2^61; fewer
+// than 2^31 of them.
+struct ShiftEstimate {
+  double value;
+  double low;
+  double high;
+};
+ShiftEstimate HodgesLehmann(const std::vector<std::int64_t>& differences);
+
 // Holm's step-down adjustment of a family of p-values, in their order: the
 // i-th smallest of m becomes the largest of (m - j + 1) p_(j) over j <= i,
 // at most 1, so the adjusted values keep the order of the raw ones.

@@ -72,8 +72,7 @@ Status RunsFiles::Lines(int fd, Tail tail, RunsCsvReader* reader) {
   std::string line;
   while (true) {
     const bool header = reader->Lines() == 0;
-    const LineReader::Result result =
-        lines.Next(header ? kRunsHeaderLimit : kMergeLineLimit, &line);
+    const LineReader::Result result = lines.Next(header ? kRunsHeaderLimit : kRunsLineLimit, &line);
     if (tail == Tail::kCutTail && lines.Compressed()) {
       // Its appends and its cut tail are a plain file's.
       return Refuse(1, "gzip-compressed, which a checkpoint never is");
@@ -125,8 +124,7 @@ Status RunsFiles::TooLong(RunsCsvReader* reader) {
     // Longer than any header, so not a header.
     return Placed(*reader, reader->Line(""));
   }
-  return Refuse(reader->Lines() + 1,
-                "a line longer than " + std::to_string(kMergeLineLimit) + " bytes");
+  return Refuse(reader->Lines() + 1, LongLine(kRunsLineLimit));
 }
 
 StatusOr<RunsFiles::Expected*> RunsFiles::ExpectedOf(const RunRecord& run,

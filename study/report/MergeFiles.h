@@ -16,10 +16,6 @@
 
 namespace study {
 
-// The longest row a reader of per-run files takes: a final tree of about
-// 700,000 nodes.
-constexpr std::size_t kMergeLineLimit = std::size_t{4} << 20;
-
 // Where a run's rows lie in the file it was read from.
 struct RunPlace {
   std::size_t line = 0;     // its first row's
@@ -28,7 +24,7 @@ struct RunPlace {
 };
 
 // Reads per-run files as the runs of one study, each file as a stream, line
-// by line (see kMergeLineLimit and kRunsHeaderLimit), with a RunsCsvReader,
+// by line (see kRunsLineLimit and kRunsHeaderLimit), with a RunsCsvReader,
 // so memory does not grow with the files and garbage is refused at once. A
 // file that is gzip-compressed is read as the text it holds (see
 // LineReader), but for a checkpoint, which is refused.

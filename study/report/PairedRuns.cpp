@@ -30,11 +30,13 @@ bool SetupBests::SolvedBy(std::size_t place, int generation) const {
 PairedTests TestPaired(const SetupBests& setup, int setup_generation, const SetupBests& control,
                        int control_generation) {
   PairedTests tests;
+  std::int64_t both = 0;
   std::vector<std::int64_t> differences;
   differences.reserve(setup.Seeds());
   for (std::size_t place = 0; place < setup.Seeds(); ++place) {
     const bool by_setup = setup.SolvedBy(place, setup_generation);
     const bool by_control = control.SolvedBy(place, control_generation);
+    both += by_setup && by_control ? 1 : 0;
     tests.solved_only += by_setup && !by_control ? 1 : 0;
     tests.control_only += by_control && !by_setup ? 1 : 0;
     differences.push_back(std::int64_t{setup.Best(place, setup_generation)} -
@@ -42,6 +44,11 @@ PairedTests TestPaired(const SetupBests& setup, int setup_generation, const Setu
   }
   tests.p_solved = McNemarExactTest(tests.solved_only, tests.control_only);
   tests.p_best = WilcoxonSignedRankTest(differences);
+  const auto seeds = static_cast<std::int64_t>(setup.Seeds());
+  tests.solved_difference =
+      PairedProportionDifference(both, tests.solved_only, tests.control_only,
+                                 seeds - both - tests.solved_only - tests.control_only);
+  tests.best_shift = HodgesLehmann(differences);
   return tests;
 }
 

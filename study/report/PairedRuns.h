@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "record/RunRecord.h"
+#include "report/HypothesisTests.h"
+#include "report/Statistics.h"
 
 namespace study {
 
@@ -38,12 +40,18 @@ class SetupBests {
 // A setup's paired tests against the control, run on the same seeds, the
 // setup at one generation and the control at another: McNemar's exact test
 // of the seeds solved by one of them only, and Wilcoxon's signed-rank test
-// of the per-seed differences of best scores, both two-sided.
+// of the per-seed differences of best scores, both two-sided; and their
+// effect sizes with 95% intervals: the setup's share of seeds solved minus
+// the control's (PairedProportionDifference), and the Hodges-Lehmann shift
+// of the setup's best scores minus the control's (HodgesLehmann), below 0
+// where the setup scores better.
 struct PairedTests {
   std::int64_t solved_only = 0;   // seeds the setup alone solved
   std::int64_t control_only = 0;  // seeds the control alone solved
   double p_solved = 1;
   double p_best = 1;
+  Estimate solved_difference = {0, {0, 0}};
+  ShiftEstimate best_shift = {0, 0, 0};
 };
 // REQUIRES: both hold every seed of one list; each generation within its side's.
 PairedTests TestPaired(const SetupBests& setup, int setup_generation, const SetupBests& control,

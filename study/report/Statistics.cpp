@@ -52,6 +52,30 @@ Interval WilsonInterval(int successes, int trials) {
           successes == trials ? 1 : std::min(1.0, centre + half)};
 }
 
+Estimate PairedProportionDifference(std::int64_t both, std::int64_t only_a, std::int64_t only_b,
+                                    std::int64_t neither) {
+  const std::int64_t pairs = both + only_a + only_b + neither;
+  const auto n = static_cast<double>(pairs);
+  const double p_a = static_cast<double>(both + only_a) / n;
+  const double p_b = static_cast<double>(both + only_b) / n;
+  const Interval a = WilsonInterval(static_cast<int>(both + only_a), static_cast<int>(pairs));
+  const Interval b = WilsonInterval(static_cast<int>(both + only_b), static_cast<int>(pairs));
+  // The margins' product, in doubles: it passes 2^63 for large n.
+  const double margins = static_cast<double>(both + only_a) *
+                         static_cast<double>(only_b + neither) *
+                         static_cast<double>(both + only_b) * static_cast<double>(only_a + neither);
+  const double cross = static_cast<double>(both) * static_cast<double>(neither) -
+                       static_cast<double>(only_a) * static_cast<double>(only_b);
+  const double phi = margins > 0 ? cross / std::sqrt(margins) : 0;
+  const auto spread = [phi](double x, double y) {
+    return std::sqrt(std::max(0.0, x * x - 2 * phi * x * y + y * y));
+  };
+  const double difference = p_a - p_b;
+  return {difference,
+          {std::max(-1.0, difference - spread(p_a - a.low, b.high - p_b)),
+           std::min(1.0, difference + spread(a.high - p_a, p_b - b.low))}};
+}
+
 std::optional<std::int64_t> RunsRequiredAt(double p) {
   if (p <= 0) {
     return std::nullopt;

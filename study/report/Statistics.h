@@ -35,6 +35,22 @@ constexpr double kZ95 = 1.959963984540054;
 // REQUIRES: 0 <= successes <= trials; trials >= 1.
 Interval WilsonInterval(int successes, int trials);
 
+// The difference p_a - p_b of two proportions measured on the same n
+// pairs, with Newcombe's hybrid score interval at 95% for matched pairs
+// (his method 10): from the Wilson intervals [l, u] of both proportions
+// and the phi coefficient of the 2x2 table of pairs (0 when a margin is
+// empty), p_a - p_b - sqrt((p_a - l_a)^2 - 2 phi (p_a - l_a)(u_b - p_b) +
+// (u_b - p_b)^2) to p_a - p_b + sqrt((u_a - p_a)^2 - 2 phi (u_a - p_a)(p_b -
+// l_b) + (p_b - l_b)^2), within [-1, 1]. The pairs are counted as those where
+// both succeeded, A alone, B alone, and neither.
+struct Estimate {
+  double value;
+  Interval interval;
+};
+// REQUIRES: every count >= 0, their sum >= 1 and below 2^31.
+Estimate PairedProportionDifference(std::int64_t both, std::int64_t only_a, std::int64_t only_b,
+                                    std::int64_t neither);
+
 // R(z) for z = 0.99, ceil(ln(1 - z) / ln(1 - p)): the independent runs
 // needed to succeed at least once with probability 0.99 when one run
 // succeeds with probability p; 1 when p = 1, none when p = 0. A quotient

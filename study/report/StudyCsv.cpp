@@ -34,6 +34,26 @@ constexpr int kFirstSimplifiedLength = kMaxEquivalenceLength + 1;
 
 constexpr long long kLargest = std::numeric_limits<int>::max();
 
+// The most a score can be under `settings`: on each test list, the disorder
+// of a reversed list of the longest length.
+long long MostScore(const StudySettings& settings) {
+  const long long longest = settings.max_length;
+  return settings.test_lists * (longest * (longest - 1) / 2);
+}
+
+// The most nodes a tree of `generation` may have: a generation built
+// afresh (the first, and every one under random search) grows its trees to
+// the tree depth at most, a complete binary tree; a bred one keeps a child
+// only within max_size, or else its parent, so it holds no tree larger than
+// those two allow; without max_size a bred tree may grow without bound.
+long long MostNodes(const StudySettings& settings, int generation) {
+  const long long grown = settings.tree_depth >= 30 ? kLargest : (2LL << settings.tree_depth) - 1;
+  if (generation == 0 || settings.search == SearchMethod::kRandom) {
+    return grown;
+  }
+  return settings.max_size > 0 ? std::max<long long>(grown, settings.max_size) : kLargest;
+}
+
 const char kNotRunsFile[] = "not a per-run file: its first line is not the header a study writes";
 
 std::size_t SettingColumns() { return SettingRows().size(); }
@@ -82,7 +102,7 @@ const std::vector<std::string>& ColumnNames() {
       names.push_back("general_" + std::to_string(length));
     }
     for (const SettingRow& row : SettingRows()) {
-      names.emplace_back(row.name);
+      names.emplace_back(row.Name());
     }
     names.insert(names.end(), {"tree", "simplified", "simplified_size"});
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
@@ -140,10 +160,15 @@ std::string Listed(const std::string& what, const std::vector<std::string>& quot
 // The settings a file written before the checksum may have; every other
 // later column came with the checksum or after it.
 bool PredatesChecksum(std::size_t column) {
-  static const char* const kOlderSettings[] = {"population", "generations", "generality"};
-  return !IsLaterColumn(column) ||
-         (IsSettingColumn(column) && std::find(std::begin(kOlderSettings), std::end(kOlderSettings),
-                                               ColumnName(column)) != std::end(kOlderSettings));
+  if (!IsLaterColumn(column)) {
+    return true;
+  }
+  if (!IsSettingColumn(column)) {
+    return false;
+  }
+  const SettingRow& row = SettingRows()[column - kFirstSetting];
+  return row.Is(&SearchSettings::population) || row.Is(&SearchSettings::generations) ||
+         row.Is(&StudySettings::generality);
 }
 
 // A column of a header without the checksum that no file written before
@@ -265,28 +290,15 @@ bool RunsCsvReader::Number(const Cells& cells, std::size_t column, long long low
   return true;
 }
 
-bool RunsCsvReader::Setting(const Cells& cells, std::size_t column, const SettingRow& row,
-                            int* value) {
-  if (const std::optional<int> word = SettingWord(row, cells[column])) {
-    *value = *word;
-    return true;
-  }
-  if (!row.words.empty()) {
-    return Fail("malformed " + ColumnName(column) + " " + QuotedCell(cells[column]) + ": not " +
-                SettingValues(row));
-  }
-  return Number(cells, column, SmallestNumber(row), row.high, value);
-}
-
 bool RunsCsvReader::ReadSettings(const Cells& cells) {
   StudySettings row;
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     const SettingRow& setting = SettingRows()[r];
-    int value = 0;
-    if (!Setting(cells, kFirstSetting + r, setting, &value)) {
-      return false;
+    const std::string& cell = cells[kFirstSetting + r];
+    if (!setting.Read(cell, &row)) {
+      return Fail("malformed " + ColumnName(kFirstSetting + r) + " " + QuotedCell(cell) + ": not " +
+                  setting.Accepts());
     }
-    SetSetting(setting, value, &row);
   }
   if (const std::optional<std::string> conflict = SettingsConflict(row)) {
     return Fail(*conflict);
@@ -303,9 +315,8 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
 
 bool RunsCsvReader::Settle(const StudySettings& row, std::size_t first_line) {
   if (const auto difference = FirstDifference(row, settings_)) {
-    const SettingRow& setting = *difference->row;
-    return Fail(std::string(difference->name) + " " + SettingText(setting, difference->value) +
-                " differs from the " + SettingText(setting, difference->expected) + " of line " +
+    return Fail(std::string(difference->row->Name()) + " " + difference->value +
+                " differs from the " + difference->expected + " of line " +
                 std::to_string(first_line));
   }
   return true;
@@ -497,23 +508,35 @@ bool RunsCsvReader::Checksum(const Cells& cells, int generation) {
 
 // The best score is the population's least, so never above its average,
 // which is rounded down.
-bool RunsCsvReader::Figures(const Cells& cells, GenerationRecord* figures) {
-  if (!Number(cells, kAverage, 0, kLargest, &figures->average) ||
-      !Number(cells, kBest, 0, kLargest, &figures->best)) {
+bool RunsCsvReader::Figures(const Cells& cells, int generation, GenerationRecord* figures) {
+  const long long most = MostScore(settings_);
+  if (!Number(cells, kAverage, 0, most, &figures->average) ||
+      !Number(cells, kBest, 0, most, &figures->best)) {
     return false;
   }
   if (figures->average < figures->best) {
     return Fail("average " + cells[kAverage] + " is below the best " + cells[kBest]);
   }
-  return Number(cells, kSize, 1, kLargest, &figures->size) && Shares(cells, &figures->sorted) &&
-         Population(cells, figures);
+  return TreeSize(cells, kSize, generation, &figures->size) && Shares(cells, &figures->sorted) &&
+         Population(cells, generation, figures);
+}
+
+bool RunsCsvReader::TreeSize(const Cells& cells, std::size_t column, int generation, int* size) {
+  return Number(cells, column, 1, MostNodes(settings_, generation), size) &&
+         OddSize(cells, column, *size);
+}
+
+bool RunsCsvReader::OddSize(const Cells& cells, std::size_t column, int size) {
+  return size % 2 == 1 || Fail(ColumnName(column) + " " + cells[column] +
+                               " is even, and a tree, whose inner nodes have two children each, "
+                               "has an odd number of nodes");
 }
 
 // The population's figures, all three or none, and so in every row of a
 // run: its largest tree is at least as large as its best and its mean, and
 // it holds at least one tree and at most one per program of the largest
 // generation (BredPopulation).
-bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
+bool RunsCsvReader::Population(const Cells& cells, int generation, GenerationRecord* figures) {
   const auto empty = [&cells](std::size_t column) { return cells[column].empty(); };
   const bool absent =
       empty(MeanSizeColumn()) && empty(LargestSizeColumn()) && empty(DistinctTreesColumn());
@@ -526,7 +549,9 @@ bool RunsCsvReader::Population(const Cells& cells, GenerationRecord* figures) {
   }
   PopulationFigures population;
   const int programs = BredPopulation(settings_);
-  if (!Number(cells, LargestSizeColumn(), figures->size, kLargest, &population.largest_size) ||
+  if (!Number(cells, LargestSizeColumn(), figures->size, MostNodes(settings_, generation),
+              &population.largest_size) ||
+      !OddSize(cells, LargestSizeColumn(), population.largest_size) ||
       !Number(cells, DistinctTreesColumn(), 1, programs, &population.distinct_trees)) {
     return false;
   }
@@ -547,7 +572,7 @@ bool RunsCsvReader::Row(const std::string& text) {
   int generation = 0;
   GenerationRecord figures;
   if (!Arrange(text, &cells) || !ReadSettings(cells) || !Place(cells, &generation) ||
-      !Figures(cells, &figures)) {
+      !Figures(cells, generation, &figures)) {
     return false;
   }
   current_.generations.push_back(figures);
@@ -583,8 +608,7 @@ bool RunsCsvReader::Header(const std::string& text) {
   summed_ = SummedColumns(layout_);
   defaults_.assign(ColumnNames().size(), std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
-    const SettingRow& row = SettingRows()[r];
-    defaults_[kFirstSetting + r] = SettingText(row, DefaultSetting(row));
+    defaults_[kFirstSetting + r] = SettingRows()[r].DefaultText();
   }
   return true;
 }
@@ -621,7 +645,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
     cells.push_back(settings.generality > 0 ? FormatShare(figures.sorted[i], totals[i]) : "");
   }
   for (const SettingRow& row : SettingRows()) {
-    cells.push_back(SettingText(row, SettingValue(row, settings)));
+    cells.push_back(row.Text(settings));
   }
   const bool last = g + 1 == run.generations.size();
   cells.push_back(last ? run.final_tree : "");
@@ -690,6 +714,25 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
   return text;
 }
 
+std::string LongLine(std::size_t limit) {
+  return "a line longer than " + std::to_string(limit) + " bytes";
+}
+
+Status RowsWithinLimit(const std::string& rows) {
+  std::size_t generation = 0;
+  for (std::size_t start = 0; start < rows.size(); ++generation) {
+    const std::size_t end = rows.find('\n', start);
+    const std::size_t length = (end == std::string::npos ? rows.size() : end) - start;
+    if (length > kRunsLineLimit) {
+      return Status::Failed("its row of generation " + std::to_string(generation) + " is " +
+                            std::to_string(length) + " bytes, longer than the " +
+                            std::to_string(kRunsLineLimit) + " a per-run file's line may be");
+    }
+    start += length + 1;
+  }
+  return Status::Ok();
+}
+
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
   return RunsCsvRows(run, settings, CurrentRunsLayout());
 }
@@ -726,6 +769,10 @@ Status RunsCsvReader::Outcome(bool read) const { return read ? Status::Ok() : fa
 
 Status RunsCsvReader::Line(const std::string& text) {
   ++line_;
+  const std::size_t limit = line_ == 1 ? kRunsHeaderLimit : kRunsLineLimit;
+  if (text.size() > limit) {
+    return Outcome(Fail(LongLine(limit)));
+  }
   if (!text.empty() && text.back() == '\r') {
     const std::string line = text.substr(0, text.size() - 1);
     return Outcome(line_ == 1 ? Header(line) : Row(line));
@@ -814,9 +861,8 @@ std::optional<SettingsMismatch> CompareSettings(const StudySettings& these,
 
 std::string MismatchText(const SettingsMismatch& mismatch, const std::string& source) {
   if (const auto& difference = mismatch.setting) {
-    const SettingRow& row = *difference->row;
-    return std::string(difference->name) + " " + SettingText(row, difference->value) + ", not " +
-           SettingText(row, difference->expected) + " as in " + source;
+    return std::string(difference->row->Name()) + " " + difference->value + ", not " +
+           difference->expected + " as in " + source;
   }
   return std::string(mismatch.simplify ? "simplified programs, not none"
                                        : "no simplified programs, not some") +

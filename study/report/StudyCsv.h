@@ -80,6 +80,20 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
 // The longest header line a reader takes: room for every column of today
 // and as many again, so that garbage is refused after a few kilobytes.
 constexpr std::size_t kRunsHeaderLimit = 4096;
+// The longest row a per-run file holds, its end of line not counted: room
+// for a final tree of about 700,000 nodes. One limit for the writer and
+// every reader: a study refuses a run with a longer row before writing it
+// anywhere (RowsWithinLimit), and a reader refuses a longer line, so what
+// a study writes, its readers read.
+constexpr std::size_t kRunsLineLimit = std::size_t{4} << 20;
+
+// The refusal of a line longer than `limit`: "a line longer than 4096 bytes".
+std::string LongLine(std::size_t limit);
+
+// Ok when every row of `rows`, one run's as RunsCsvRows writes them, is
+// within kRunsLineLimit; otherwise failed, naming the first longer row's
+// generation and length.
+Status RowsWithinLimit(const std::string& rows);
 
 // Reads a header line (without its end of line) into the file's layout.
 // Bad input, its message one phrase, for a line that names no seed
@@ -101,7 +115,10 @@ StatusOr<RunsLayout> ReadRunsHeader(const std::string& line);
 // with bad input whose message is one phrase saying what is wrong on line
 // Lines() (1 being the header): a first line ReadRunsHeader refuses, a line
 // without its end, a field missing or left over, a malformed or
-// out-of-range value, an average below its row's best, more distinct
+// out-of-range value (a score above the most its settings allow, test
+// lists times the disorder of a reversed list of the longest length; a tree
+// size even or above the most the tree depth and max_size let its
+// generation hold), an average below its row's best, more distinct
 // trees than the population holds,
 // settings that change from row to row (in an experiment's file, from the
 // first row of the run's setup; a setup that is not a word of at most
@@ -153,12 +170,14 @@ class RunsCsvReader {
   bool Row(const std::string& text);
   bool Arrange(const std::string& text, Cells* cells);
   bool Place(const Cells& cells, int* generation);
-  bool Figures(const Cells& cells, GenerationRecord* figures);
-  bool Population(const Cells& cells, GenerationRecord* figures);
+  bool Figures(const Cells& cells, int generation, GenerationRecord* figures);
+  // A tree's size in `column` of a row of `generation`: within what the
+  // settings let such a tree hold, and odd.
+  bool TreeSize(const Cells& cells, std::size_t column, int generation, int* size);
+  bool OddSize(const Cells& cells, std::size_t column, int size);
+  bool Population(const Cells& cells, int generation, GenerationRecord* figures);
   bool Checksum(const Cells& cells, int generation);
   bool Number(const Cells& cells, std::size_t column, long long low, long long high, int* value);
-  // The cell of `row`'s setting: one of its words or a number in its range.
-  bool Setting(const Cells& cells, std::size_t column, const SettingRow& row, int* value);
   bool ReadSettings(const Cells& cells);
   // Refuses settings other than `settings_`, set on `first_line`.
   bool Settle(const StudySettings& row, std::size_t first_line);

@@ -133,6 +133,9 @@ ResultTable GroupPart(const ResultTable& table, ColumnGroup group) {
 
 std::vector<ResultTable> ShownParts(const ResultTable& table) {
   std::vector<ResultTable> parts = {GroupPart(table, ColumnGroup::kScores)};
+  if (table.with_effects) {
+    parts.push_back(GroupPart(table, ColumnGroup::kEffects));
+  }
   if (table.with_generality) {
     parts.push_back(GroupPart(table, ColumnGroup::kGenerality));
   }

@@ -19,9 +19,9 @@ namespace study {
 
 // The groups a result's columns fall into. The terminal and the page show a
 // table in parts: its scores columns, and its first column (the one that
-// names the row) with its generality columns, and again with its
-// population columns.
-enum class ColumnGroup { kScores, kGenerality, kPopulation };
+// names the row) with its paired effect sizes, again with its generality
+// columns, and again with its population columns.
+enum class ColumnGroup { kScores, kEffects, kGenerality, kPopulation };
 
 // How the terminal aligns a column: right-aligned to its widest cell, or
 // as it is, for a last column of free text.
@@ -77,6 +77,8 @@ struct ResultTable {
   bool with_generality = false;
   // The same for the population columns.
   bool with_population = false;
+  // The same for the paired effect sizes.
+  bool with_effects = false;
 };
 
 std::vector<std::string> ColumnNames(const std::vector<TableColumn>& columns);
@@ -95,7 +97,8 @@ std::vector<TableColumn> GroupedColumns(std::vector<TableColumn> scores,
 ResultTable GroupPart(const ResultTable& table, ColumnGroup group);
 
 // The parts the terminal and the page show: the scores part, then the
-// generality part and the population part when the table has them.
+// effects part, the generality part and the population part when the table
+// has them.
 std::vector<ResultTable> ShownParts(const ResultTable& table);
 
 // The header row and the rows, each column aligned to its widest cell

@@ -1,6 +1,6 @@
 // Replays the trace of a study's HTML report: the steps are embedded as
 // data, each [pass, list, cursor, inversions]; this script only shows them.
-// It also opens each wide program drawing at its middle.
+// It also lets each program's drawing be zoomed and panned.
 // "#pass=N" picks the step shown on load and whenever the fragment changes.
 (function () {
   'use strict';
@@ -86,14 +86,68 @@
     show(fromFragment());
   });
 
-  // A tree wider than its box opens with its root in the middle of the box.
-  var drawings = document.querySelectorAll('.drawing');
-  for (var d = 0; d !== drawings.length; d += 1) {
-    var tree = drawings[d].querySelector('svg[data-root-x]');
-    if (tree !== null) {
-      drawings[d].scrollLeft = Number(tree.getAttribute('data-root-x')) -
-        drawings[d].clientWidth / 2;
+  // Each program's drawing opens fitted to its box, as the style draws it.
+  // Zoom in and Zoom out narrow and widen its view about the middle, Fit
+  // shows it whole again, and a drag pans a view narrower than the whole.
+  function viewer(figure) {
+    var drawing = figure.querySelector('.drawing');
+    var tree = drawing.querySelector('svg.program');
+    var buttons = figure.querySelector('.zoom');
+    if (tree === null || buttons === null) {
+      return;
     }
+    var box = tree.viewBox.baseVal;
+    var full = { x: box.x, y: box.y, w: box.width, h: box.height };
+    var view = { x: full.x, y: full.y, w: full.w, h: full.h };
+    var drag = null;
+
+    function draw() {
+      view.x = Math.max(full.x, Math.min(full.x + full.w - view.w, view.x));
+      view.y = Math.max(full.y, Math.min(full.y + full.h - view.h, view.y));
+      tree.setAttribute('viewBox', [view.x, view.y, view.w, view.h].join(' '));
+      drawing.classList.toggle('zoomed', view.w < full.w);
+    }
+    function zoom(by) {
+      var middle = { x: view.x + view.w / 2, y: view.y + view.h / 2 };
+      view.w = Math.max(full.w / 64, Math.min(full.w, view.w / by));
+      view.h = view.w * full.h / full.w;
+      view.x = middle.x - view.w / 2;
+      view.y = middle.y - view.h / 2;
+      draw();
+    }
+    buttons.addEventListener('click', function (event) {
+      var asked = event.target.getAttribute('data-zoom');
+      if (asked === 'in') {
+        zoom(1.5);
+      } else if (asked === 'out') {
+        zoom(1 / 1.5);
+      } else if (asked === 'fit') {
+        zoom(0);
+      }
+    });
+    tree.addEventListener('pointerdown', function (event) {
+      if (view.w < full.w) {
+        drag = { x: event.clientX, y: event.clientY };
+        tree.setPointerCapture(event.pointerId);
+      }
+    });
+    tree.addEventListener('pointermove', function (event) {
+      if (drag !== null) {
+        var scale = view.w / tree.getBoundingClientRect().width;
+        view.x -= (event.clientX - drag.x) * scale;
+        view.y -= (event.clientY - drag.y) * scale;
+        drag = { x: event.clientX, y: event.clientY };
+        draw();
+      }
+    });
+    tree.addEventListener('pointerup', function () {
+      drag = null;
+    });
+    buttons.hidden = false;
+  }
+  var figures = document.querySelectorAll('.program-row figure');
+  for (var f = 0; f !== figures.length; f += 1) {
+    viewer(figures[f]);
   }
 
   slider.max = String(last);
