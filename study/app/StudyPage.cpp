@@ -125,15 +125,28 @@ void SetTrace(const BestProgram& best, const std::string& whose, const std::vect
                           " from the cursor at 0, one pass at a time, as the engine runs it.";
 }
 
-// The algorithms as a table: the result the algorithms file has, titled
-// `title`.
+// `table` with its programs, pre-order kinds in the files, in brackets.
+ResultTable WithBracketedPrograms(ResultTable table) {
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  const auto program =
+      static_cast<std::size_t>(std::find(names.begin(), names.end(), "program") - names.begin());
+  for (std::vector<std::string>& row : table.rows) {
+    if (program < row.size()) {
+      row[program] = BracketedKinds(Kinds(row[program]));
+    }
+  }
+  return table;
+}
+
+// The algorithms as a table: the result the algorithms file has, its
+// programs in brackets, titled `title`.
 ReportSection AlgorithmsSection(const std::vector<AlgorithmRow>& algorithms,
                                 const StudySettings& settings,
                                 const std::string& title = "The algorithms") {
   return {title,
           "The runs whose simplified programs are equivalent found one algorithm; "
           "each row gives its smallest simplified program.",
-          PageTable(AlgorithmsResult(algorithms, settings))};
+          PageTable(WithBracketedPrograms(AlgorithmsResult(algorithms, settings)))};
 }
 
 // The title, the facts, the date and the command.
