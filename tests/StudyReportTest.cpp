@@ -613,6 +613,7 @@ document.getElementById('f').addEventListener('load', function () {
       outside.push(node.tagName + '.' + (node.getAttribute('class') || ''));
     }
   });
+  document.body.setAttribute('data-charts', String(doc.querySelectorAll('svg.pchart').length));
   doc.querySelectorAll('.drawing svg.program').forEach(function (tree) {
     var box = tree.parentElement.getBoundingClientRect(), drawn = tree.getBoundingClientRect();
     fitted = fitted && drawn.width > 0 && drawn.left >= box.left - 0.5 &&
@@ -640,7 +641,8 @@ std::string BodyAttribute(const std::string& dom, const std::string& name) {
 }
 
 // Seed 20 of the default study ends with a 113-node best program, 3,208
-// pixels wide as drawn, and its 13-node simplified form.
+// pixels wide as drawn, and its 13-node simplified form; an experiment's
+// page adds the charts of its paired tests by generation.
 TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFitted) {
   const std::string browser = Browser();
   if (browser.empty()) {
@@ -651,9 +653,16 @@ TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFi
       Study({"--seeds", "20", "--simplify", "--report", dir.File("study.html")});
   ASSERT_TRUE(ExitedWith(study, 0)) << study.err;
   ASSERT_NE(ReadFile(dir.File("study.html")).find("113 nodes"), std::string::npos);
-  for (const int width : {360, 800, 1400}) {
-    SCOPED_TRACE(std::to_string(width) + " pixels wide");
-    const std::string frame = dir.Write("frame.html", FramedPage(dir.File("study.html"), width));
+  const ProcessResult experiment = Study(With(
+      kEightSeedStudy, {"--experiment", dir.Write("setups.txt", "control:\nt7: --tournament 7\n"),
+                        "--simplify", "--report", dir.File("experiment.html")}));
+  ASSERT_TRUE(ExitedWith(experiment, 0)) << experiment.err;
+  for (const auto& [page, width] :
+       {std::make_pair("study.html", 360), std::make_pair("study.html", 800),
+        std::make_pair("study.html", 1400), std::make_pair("experiment.html", 360),
+        std::make_pair("experiment.html", 800), std::make_pair("experiment.html", 1400)}) {
+    SCOPED_TRACE(std::string(page) + " " + std::to_string(width) + " pixels wide");
+    const std::string frame = dir.Write("frame.html", FramedPage(dir.File(page), width));
     std::string log;
     const std::string dom = DumpDom(browser, frame, "", &log,
                                     {"--allow-file-access-from-files", "--window-size=1500,3000",
@@ -663,7 +672,56 @@ TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFi
     EXPECT_EQ(BodyAttribute(dom, "data-outside"), "");
     EXPECT_EQ(BodyAttribute(dom, "data-fitted"), "true");
     EXPECT_EQ(BodyAttribute(dom, "data-zoomed"), "true");
+    EXPECT_EQ(BodyAttribute(dom, "data-charts"), page == std::string("study.html") ? "0" : "2");
   }
+}
+
+// The p-values are taken from the experiment's own summary file.
+TEST(StudyReportTest, AnExperimentsPageShowsItsPairedTestsAtEveryGenerationAsTablesAndCharts) {
+  ScratchDirectory dir;
+  const ProcessResult experiment = Study(
+      With(kEightSeedStudy,
+           {"--experiment",
+            dir.Write("setups.txt", "control:\nrnd: --search random\nlong: --generations 7\n"),
+            "--summary-csv", dir.File("summary.csv"), "--report", dir.File("experiment.html")}));
+  ASSERT_TRUE(ExitedWith(experiment, 0)) << experiment.err;
+  const std::string page = ReadFile(dir.File("experiment.html"));
+  const std::vector<std::vector<std::string>> summary = Cells(ReadFile(dir.File("summary.csv")));
+  const std::string section =
+      Between(page, "<h2>The paired tests by generation</h2>", "</section>");
+  ASSERT_FALSE(section.empty());
+  EXPECT_LT(page.find("<h2>The paired tests by generation</h2>"),
+            page.find("<h2>The generality map</h2>"));
+  for (const auto& [column, title] :
+       {std::make_pair("p_solved_paired_holm", "Runs solved, paired against the control"),
+        std::make_pair("p_best_paired_holm", "Best scores, paired against the control")}) {
+    SCOPED_TRACE(column);
+    const ShownTable table =
+        ShownTableOf(page, std::string(title) + ": Holm-adjusted p-values by generation");
+    // The control has generations 0 to 5: the longer setup has no test beyond.
+    ASSERT_EQ(table.rows, 6U);
+    int points = 0;
+    for (std::size_t r = 1; r < summary.size(); ++r) {
+      const std::string& setup = summary[r][ColumnOf(summary[0], "setup")];
+      const auto g =
+          static_cast<std::size_t>(std::stoi(summary[r][ColumnOf(summary[0], "generation")]));
+      const std::string& p = summary[r][ColumnOf(summary[0], column)];
+      if (setup == "control" || g >= table.rows) {
+        EXPECT_TRUE(p.empty() || setup != "control");
+        continue;
+      }
+      EXPECT_TRUE(ShowsCell(table.columns.at(setup)[g], p)) << setup << " generation " << g;
+      const std::string point =
+          "<title>" + setup + ", generation " + std::to_string(g) + ": " + p + "</title>";
+      EXPECT_NE(section.find(point), std::string::npos) << point;
+      ++points;
+    }
+    EXPECT_EQ(points, 2 * 6);
+    EXPECT_EQ(table.columns.count("control"), 0U);
+  }
+  EXPECT_EQ(Count(section, "<svg"), 2);
+  EXPECT_EQ(Count(section, "<g class=\"series\">"), 4);
+  EXPECT_EQ(Count(section, "<circle"), 2 * 2 * 6);
 }
 
 }  // namespace
