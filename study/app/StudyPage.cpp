@@ -241,7 +241,7 @@ namespace {
 ReportSection SetupSection(const SetupResults& setup) {
   const StudySettings& settings = setup.counts->Settings();
   std::string text = "Settings: " + SettingsText(settings) + ".";
-  for (const std::string& sentence : EffortSentences(setup.rows)) {
+  for (const std::string& sentence : EffortSentences(setup.rows, settings)) {
     text += " " + sentence;
   }
   const std::string setup_name = "Setup " + setup.name;
@@ -367,6 +367,9 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const Experi
                "setup's minus the control's), each with its 95% interval"})) {
     inputs.tables.push_back(
         {std::move(table.caption), WithoutColumn(std::move(table.table), "settings")});
+  }
+  if (std::optional<std::string> bound = GeneralityBoundSentence(setups[0].counts->Settings())) {
+    inputs.closing.push_back(std::move(*bound));
   }
   if (view.all_pairs) {
     inputs.tables.push_back({"Every pair of setups, seed by seed " + GenerationPhrase(view) +
