@@ -1,6 +1,6 @@
 // Benchmarks of the generality measure: building the test lists, the naive
-// and the early-stopping check on best programs of real runs, and a whole
-// measurement of one tree.
+// and the early-stopping check on best programs of real runs, a whole
+// measurement of one tree, and the measurements a study's worker makes.
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +169,52 @@ void BM_MeasureNaive(benchmark::State& state) {
             [root](const std::vector<int>& list) { return SortsNaive(root, list); });
 }
 BENCHMARK(BM_MeasureNaive)->Apply(OverBestPrograms)->Unit(benchmark::kMillisecond);
+
+// The best program of every generation of the default runs of seeds 1 to
+// 100, run by run: what a study of those seeds with one worker measures.
+const std::vector<std::vector<std::unique_ptr<TreeNode>>>& StudyBests() {
+  static const std::vector<std::vector<std::unique_ptr<TreeNode>>> runs = [] {
+    std::vector<std::vector<std::unique_ptr<TreeNode>>> made;
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      made.emplace_back();
+      RunEvolution(seed, kPopulationSize, kGenerations, [&made](int, int, const Program& best) {
+        made.back().push_back(std::make_unique<TreeNode>(*best.GetRoot()));
+      });
+    }
+    return made;
+  }();
+  return runs;
+}
+
+// Those programs measured through a cache of each run's own (argument 0)
+// or one the runs share, as a worker's do (1); the counter is the
+// measurements made.
+void BM_MeasureStudyBests(benchmark::State& state) {
+  const bool shared = state.range(0) == 1;
+  const auto& runs = StudyBests();
+  int measurements = 0;
+  for (auto _ : state) {
+    measurements = 0;
+    std::unique_ptr<GeneralityCache> cache;
+    for (const auto& bests : runs) {
+      if (!shared || cache == nullptr) {
+        measurements += cache != nullptr ? cache->Measurements() : 0;
+        cache = std::make_unique<GeneralityCache>(Suite());
+      }
+      for (const auto& best : bests) {
+        benchmark::DoNotOptimize(cache->Measure(best.get()));
+      }
+    }
+    measurements += cache->Measurements();
+  }
+  state.counters["measurements"] = measurements;
+}
+BENCHMARK(BM_MeasureStudyBests)
+    ->ArgName("shared")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace study

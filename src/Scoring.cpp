@@ -43,51 +43,21 @@ TestList::TestList(const unsigned char* list, int size) : elements_{}, size_(siz
 
 namespace {
 
-// Brent's cycle detection: the state after each pass is compared with one
-// saved state, saved anew whenever the passes since the last save reach a
-// power of two, so a cycle is caught within a few times its length once the
-// passes have entered it. The start is saved first: when it recurs, every
-// state of its cycle has been counted after a pass. Once the score is known
-// the passes that find the last state no longer count the disorder; a
-// recurrence then says that the passes from the saved one on repeat every
-// pass - saved_pass passes.
-template <bool kKeepsLast>
-ListScore Score(const CompiledTree& tree, const TestList& list, int passes, PassState* last) {
-  Ring ring;
-  std::memcpy(ring.elements, list.Elements(), sizeof ring.elements);
-  ring.cursor = 0;
-  ring.disorder = list.Disorder();
-  const int size = list.Size();
-  Ring saved = ring;
+// Brent's cycle detection over the states after each pass: each is
+// compared with one saved state, saved anew whenever the passes since the
+// last save reach a power of two, so a cycle is caught within a few times
+// its length once the passes have entered it. The start is saved first:
+// when it recurs, every state of its cycle has been counted after a pass.
+struct Walk {
+  Ring ring;  // the state after `pass` passes
+  Ring saved;
+  int pass = 0;
   int saved_pass = 0;
   int since_save = 0;
   int next_save = 1;
-  int least = std::numeric_limits<int>::max();
-  int known = 0;  // the pass after which the score was known; 0 before
-  for (int pass = 1;; ++pass) {
-    if (known == 0) {
-      ring.cursor = tree.CountedPass(ring.elements, size, ring.cursor, &ring.disorder);
-      least = std::min(least, ring.disorder);
-      if (least == 0 || pass == passes || ring.SameState(saved)) {
-        if (!kKeepsLast) {
-          return {least, pass};
-        }
-        known = pass;
-      }
-    } else {
-      ring.cursor = tree.Pass(ring.elements, size, ring.cursor);
-    }
-    if (kKeepsLast) {
-      if (pass == passes) {
-        break;
-      }
-      if (ring.SameState(saved)) {
-        for (int rest = (passes - pass) % (pass - saved_pass); rest > 0; --rest) {
-          ring.cursor = tree.Pass(ring.elements, size, ring.cursor);
-        }
-        break;
-      }
-    }
+
+  bool Recurs() const { return ring.SameState(saved); }
+  void Save() {
     if (++since_save == next_save) {
       saved = ring;
       saved_pass = pass;
@@ -95,9 +65,50 @@ ListScore Score(const CompiledTree& tree, const TestList& list, int passes, Pass
       next_save *= 2;
     }
   }
-  std::memcpy(last->elements, ring.elements, sizeof last->elements);
-  last->cursor = ring.cursor;
-  return {least, known};
+};
+
+// The state after `passes` passes, from `walk` at a pass not past them and
+// not yet compared with its saved state. The disorder is no longer kept. A
+// recurrence says that the passes from the saved state on repeat every
+// pass - saved_pass passes, so only the remainder runs.
+void RunToTheEnd(const CompiledTree& tree, int size, int passes, Walk walk, PassState* last) {
+  while (walk.pass < passes) {
+    if (walk.Recurs()) {
+      for (int rest = (passes - walk.pass) % (walk.pass - walk.saved_pass); rest > 0; --rest) {
+        walk.ring.cursor = tree.Pass(walk.ring.elements, size, walk.ring.cursor);
+      }
+      break;
+    }
+    walk.Save();
+    ++walk.pass;
+    walk.ring.cursor = tree.Pass(walk.ring.elements, size, walk.ring.cursor);
+  }
+  std::memcpy(last->elements, walk.ring.elements, sizeof last->elements);
+  last->cursor = walk.ring.cursor;
+}
+
+template <bool kKeepsLast>
+ListScore Score(const CompiledTree& tree, const TestList& list, int passes, PassState* last) {
+  Walk walk;
+  std::memcpy(walk.ring.elements, list.Elements(), sizeof walk.ring.elements);
+  walk.ring.cursor = 0;
+  walk.ring.disorder = list.Disorder();
+  walk.saved = walk.ring;
+  const int size = list.Size();
+  int least = std::numeric_limits<int>::max();
+  for (;;) {
+    ++walk.pass;
+    walk.ring.cursor =
+        tree.CountedPass(walk.ring.elements, size, walk.ring.cursor, &walk.ring.disorder);
+    least = std::min(least, walk.ring.disorder);
+    if (least == 0 || walk.pass == passes || walk.Recurs()) {
+      if (kKeepsLast) {
+        RunToTheEnd(tree, size, passes, walk, last);
+      }
+      return {least, walk.pass};
+    }
+    walk.Save();
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "ProcessSupport.h"
 #include "StudySupport.h"
+#include "record/TreeText.h"
 #include "report/HypothesisTests.h"
 #include "report/Statistics.h"
 #include "report/StudyCsv.h"
@@ -887,8 +888,13 @@ TEST(ExperimentTest, TheReportHeadsWithTheSetupsAndHoldsEachSetupsAlgorithms) {
             std::string::npos);
   EXPECT_NE(experiment.result.out.find("The setups against the control, base, seed by seed"),
             std::string::npos);
-  const std::vector<std::string> printed = PrintedPrograms(experiment.result.out);
+  std::vector<std::string> printed = PrintedPrograms(experiment.result.out);
   ASSERT_GE(printed.size(), 2U) << "an algorithm or more for each setup";
+  for (std::string& program : printed) {
+    std::vector<Nodes> kinds;
+    ASSERT_TRUE(study::ParsePreorderKinds(program, &kinds)) << program;
+    program = study::BracketedKinds(kinds);  // as the page writes it
+  }
   EXPECT_EQ(PagePrograms(page), printed);
   EXPECT_LT(page.find("<summary>Setup base: the algorithms</summary>"),
             page.find("<summary>Setup t7: scores and solved runs, per generation</summary>"));

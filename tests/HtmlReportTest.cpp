@@ -31,7 +31,9 @@ ReportInputs Inputs() {
   inputs.trace_caption = "trace " + kHostile;
   inputs.trace.steps = {{0, {2, 0, 1}, 0, 2}, {1, {0, 2, 1}, 0, 1}, {2, {0, 1, 2}, 1, 0}};
   inputs.trace.end = TraceEnd::kSorted;
-  inputs.sections = {{"algorithms " + kHostile, "text " + kHostile, {{"name"}, {{kHostile}}}}};
+  inputs.sections = {{"algorithms " + kHostile,
+                      "text " + kHostile,
+                      {{"the algorithms " + kHostile, {{"name"}, {{kHostile}}, {}}}}}};
   return inputs;
 }
 
@@ -97,19 +99,36 @@ TEST(HtmlReportTest, EverySectionIsThereAndNothingIsFetched) {
 
 // An experiment's page: its tables ahead of the plot, and sections folded
 // under their headings, their text escaped as an open one's is.
+// Each section has its heading; a folded one folds each of its tables
+// under its caption. An early section comes right after the tables and the
+// plot, with its charts.
 TEST(HtmlReportTest, TablesMayComeFirstAndSectionsMayBeFolded) {
   ReportInputs inputs = Inputs();
   std::string page = HtmlReport(inputs);
   EXPECT_LT(page.find("<section id=\"plot\">"), page.find("<section id=\"tables\">"));
-  EXPECT_FALSE(Has(page, "<summary>algorithms"));
+  EXPECT_FALSE(Has(page, "<summary>the algorithms"));
   inputs.tables_first = true;
   inputs.sections.push_back(inputs.sections[0]);
   inputs.sections[1].folded = true;
+  inputs.sections[1].title = "folded";
+  inputs.early_sections = {{"early",
+                            "before the maps",
+                            {},
+                            false,
+                            "charts " + kHostile,
+                            {"<svg class=\"pchart\"></svg>\n"}}};
   page = HtmlReport(inputs);
   EXPECT_LT(page.find("<section id=\"tables\">"), page.find("<section id=\"plot\">"));
   EXPECT_EQ(Count(page, "<h2>algorithms " + kHostileShown + "</h2>"), 1);
-  EXPECT_TRUE(Has(page, "<section>\n<details>\n<summary>algorithms " + kHostileShown +
-                            "</summary>\n<p>text " + kHostileShown + "</p>"));
+  EXPECT_TRUE(Has(page, "<section>\n<h2>folded</h2>\n<p>text " + kHostileShown +
+                            "</p>\n<details>\n<summary>the algorithms " + kHostileShown +
+                            "</summary>\n"));
+  EXPECT_EQ(Count(page, "<summary>the algorithms"), 1);
+  const std::size_t early = page.find("<h2>early</h2>");
+  EXPECT_GT(early, page.find("<section id=\"plot\">"));
+  EXPECT_LT(early, page.find("<section id=\"generality\">"));
+  EXPECT_TRUE(Has(page, "<figure class=\"charts\">\n<figcaption>charts " + kHostileShown +
+                            "</figcaption>\n<svg class=\"pchart\"></svg>\n</figure>"));
 }
 
 TEST(HtmlReportTest, TheTraceShowsItsFirstPassWithoutScriptAndEmbedsEveryStep) {

@@ -18,11 +18,13 @@ namespace {
 bool Parse(std::vector<std::string> args, StudyOptions* options) {
   args.insert(args.begin(), "QuorvaneStudy");
   std::vector<char*> argv = Pointers(args);
-  std::string error;
-  const bool parsed =
-      ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, &error);
-  EXPECT_TRUE(parsed) << error;
-  return parsed;
+  StatusOr<StudyOptions> parsed = ParseStudyOptions(static_cast<int>(args.size()), argv.data());
+  if (!parsed.ok()) {
+    ADD_FAILURE() << parsed.status().Message();
+    return false;
+  }
+  *options = *std::move(parsed);
+  return true;
 }
 
 struct Alias {

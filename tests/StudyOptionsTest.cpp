@@ -15,7 +15,8 @@
 namespace study {
 namespace {
 
-// Parses `args` as the words after the program's name.
+// Parses `args` as the words after the program's name into `*options`; a
+// refusal, always bad input, leaves its message in `*error`.
 bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* error) {
   args.insert(args.begin(), "QuorvaneStudy");
   std::vector<char*> argv;
@@ -24,7 +25,14 @@ bool Parse(std::vector<std::string> args, StudyOptions* options, std::string* er
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
-  return ParseStudyOptions(static_cast<int>(args.size()), argv.data(), options, error);
+  StatusOr<StudyOptions> parsed = ParseStudyOptions(static_cast<int>(args.size()), argv.data());
+  if (!parsed.ok()) {
+    EXPECT_EQ(parsed.status().ExitStatus(), kExitBadInput);
+    *error = parsed.status().Message();
+    return false;
+  }
+  *options = *std::move(parsed);
+  return true;
 }
 
 // The words that give `row` a value it accepts: a setting's default, the

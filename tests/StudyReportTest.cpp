@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -24,6 +26,7 @@
 #include "record/Generality.h"
 #include "record/TextFields.h"
 #include "record/TreeText.h"
+#include "report/HtmlText.h"
 #include "report/Summary.h"
 
 namespace study {
@@ -60,6 +63,86 @@ std::vector<std::vector<std::string>> TableRows(const std::string& page,
     rows.push_back(Matches(row, "<td[^>]*>([^<]*)</td>"));
   }
   return rows;
+}
+
+// A page's table by its column names: each shown column's cells, and each
+// column said once above the table as one value in every row.
+struct ShownTable {
+  std::map<std::string, std::vector<std::string>> columns;
+  std::map<std::string, std::string> same;
+  std::size_t rows = 0;
+};
+
+ShownTable ShownTableOf(const std::string& page, const std::string& caption) {
+  ShownTable shown;
+  const std::string start = "<caption>" + caption + "</caption>";
+  const std::size_t at = page.find(start);
+  EXPECT_NE(at, std::string::npos) << caption;
+  const std::string table = Between(page, start, "</table>");
+  std::vector<std::string> names;
+  for (std::string name :
+       Matches(Between(table, "<thead>", "</thead>"), "<th( [^>]*)?>(.*?)</th>", 2)) {
+    names.push_back(std::regex_replace(name, std::regex("<wbr/>"), ""));
+  }
+  const std::vector<std::vector<std::string>> rows = TableRows(page, caption);
+  shown.rows = rows.size();
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    for (const std::vector<std::string>& row : rows) {
+      shown.columns[names[c]].push_back(row.at(c));
+    }
+  }
+  // "Every row below has 1 in a, b and c; 100 in d." right before the table.
+  const std::string lead = "<p class=\"same\">Every row below has ";
+  const std::size_t paragraph = page.rfind(lead, at);
+  const std::size_t end = paragraph == std::string::npos ? 0 : page.find(".</p>\n", paragraph);
+  if (paragraph != std::string::npos && page.find("<table>\n", end) + 8 == at) {
+    const std::string said = page.substr(paragraph + lead.size(), end - paragraph - lead.size());
+    for (const std::string& part : Matches(said + "; ", "(.*?); ")) {
+      const std::size_t in = part.find(" in ");
+      const std::string names = std::regex_replace(part.substr(in + 4), std::regex(" and "), ", ");
+      for (const std::string& name : Matches(names + ", ", "(.*?), ")) {
+        shown.same[name] = part.substr(0, in);
+      }
+    }
+  }
+  return shown;
+}
+
+// Whether `shown` on the page is the file's `cell` as a reader needs it: a
+// whole number as a whole number, a fraction within its last shown digit,
+// text as it is.
+bool ShowsCell(const std::string& shown, const std::string& cell) {
+  if (cell.empty() || !IsNumberCell(cell) || !IsNumberCell(shown)) {
+    return shown == cell;
+  }
+  const double value = std::stod(cell);
+  if (value == std::round(value)) {
+    return shown.find_first_of(".e") == std::string::npos && std::stod(shown) == value;
+  }
+  const double difference = std::fabs(std::stod(shown) - value);
+  return shown.size() <= 9 && difference <= std::max(0.0005, 0.05 * std::fabs(value)) &&
+         shown.back() != '0';
+}
+
+// Expects the page's table to show each cell of the file's rows `csv`
+// (header first) under the column of its name, or said once above it.
+void ExpectShowsRows(const ShownTable& table, const std::vector<std::vector<std::string>>& csv,
+                     const std::vector<std::string>& only = {}) {
+  ASSERT_EQ(table.rows + 1, csv.size());
+  for (std::size_t c = 0; c < csv[0].size(); ++c) {
+    const std::string& name = csv[0][c];
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) {
+      continue;
+    }
+    const auto shown = table.columns.find(name);
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+      const std::string cell = shown != table.columns.end()  ? shown->second[r - 1]
+                               : table.same.count(name) != 0 ? table.same.at(name)
+                                                             : "(not shown)";
+      EXPECT_TRUE(ShowsCell(cell, csv[r][c]))
+          << name << " row " << r << ": " << cell << " for " << csv[r][c];
+    }
+  }
 }
 
 struct Step {
@@ -176,14 +259,21 @@ TEST_F(SmallReport, TablesHoldTheSummaryFilesCellsAndTheClosingLines) {
   ASSERT_EQ(scores.size(), summary_.size() - 1);
   ASSERT_EQ(generality.size(), summary_.size() - 1);
   ASSERT_EQ(population.size(), summary_.size() - 1);
-  for (std::size_t g = 0; g < scores.size(); ++g) {
-    std::vector<std::string> cells = scores[g];
-    cells.insert(cells.end(), generality[g].begin() + 1, generality[g].end());
-    cells.insert(cells.end(), population[g].begin() + 1, population[g].end());
-    EXPECT_EQ(generality[g][0], scores[g][0]);
-    EXPECT_EQ(population[g][0], scores[g][0]);
-    EXPECT_EQ(cells, summary_[g + 1]) << "generation " << g;
+  ShownTable all;
+  for (const char* caption :
+       {"Scores and solved runs, per generation", "Generality, per generation",
+        "Sizes and distinct trees of the population, per generation"}) {
+    const ShownTable part = ShownTableOf(page_, caption);
+    EXPECT_EQ(part.columns.at("generation"),
+              ShownTableOf(page_, "Generality, per generation").columns.at("generation"));
+    all.columns.insert(part.columns.begin(), part.columns.end());
+    all.same.insert(part.same.begin(), part.same.end());
+    all.rows = part.rows;
   }
+  ExpectShowsRows(all, summary_);
+  // Eight runs in every generation: said once, not in a column.
+  EXPECT_EQ(all.columns.count("runs"), 0U);
+  EXPECT_EQ(all.same.at("runs"), "8");
   for (const std::string& line : LinesOf(result_->out)) {
     if (line.rfind("Minimum", 0) == 0 || line.rfind("For a best", 0) == 0) {
       EXPECT_NE(page_.find("<p>" + line + "</p>"), std::string::npos) << line;
@@ -295,10 +385,23 @@ TEST(StudyReportTest, ASimplifiedStudysReportShowsBothFormsTracesTheSimplerAndLi
   }
   const std::vector<std::vector<std::string>> algorithms =
       Cells(ReadFile(dir.File("algorithms.csv")));
-  const std::vector<std::vector<std::string>> shown = TableRows(page, "The algorithms");
-  ASSERT_EQ(shown.size(), algorithms.size() - 1);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_EQ(shown[i], algorithms[i + 1]) << "algorithm " << i + 1;
+  const ShownTable shown = ShownTableOf(page, "The algorithms");
+  std::vector<std::vector<std::string>> without_programs = algorithms;
+  const std::size_t program = ColumnOf(algorithms[0], "program");
+  for (std::vector<std::string>& row : without_programs) {
+    row.erase(row.begin() + static_cast<std::ptrdiff_t>(program));
+  }
+  ExpectShowsRows(shown, without_programs);
+  // Each program in brackets: "IAE(MR,IBR(MR,SR))" for "IAE MR IBR MR SR".
+  for (std::size_t r = 1; r < algorithms.size(); ++r) {
+    std::vector<Nodes> kinds;
+    ASSERT_TRUE(ParsePreorderKinds(algorithms[r][program], &kinds));
+    const std::string bracketed = shown.columns.count("program") != 0
+                                      ? shown.columns.at("program")[r - 1]
+                                      : shown.same.at("program");
+    EXPECT_EQ(bracketed, BracketedKinds(kinds));
+    EXPECT_EQ(std::regex_replace(bracketed, std::regex("[(),]+"), " "),
+              algorithms[r][program] + (kinds.size() > 1 ? " " : ""));
   }
 }
 
@@ -338,13 +441,13 @@ TEST(StudyReportTest, AComparisonsReportHoldsItsTablesAndBothSetupsSideBySide) {
   const std::vector<std::vector<std::string>> generality =
       TableRows(page, "Generality, per generation");
   ASSERT_EQ(sides.size(), 4U);
+  ASSERT_EQ(generality.size(), 4U);
   ASSERT_EQ(csv.size(), 5U);
-  for (std::size_t g = 0; g < sides.size(); ++g) {
-    std::vector<std::string> cells = sides[g];
-    ASSERT_EQ(generality[g].size(), 5U);
-    cells.insert(cells.end(), generality[g].begin() + 1, generality[g].end());
-    EXPECT_EQ(cells, csv[g + 1]) << "generation " << g;
-  }
+  ShownTable both = ShownTableOf(page, "A and B side by side, per generation");
+  const ShownTable general = ShownTableOf(page, "Generality, per generation");
+  both.columns.insert(general.columns.begin(), general.columns.end());
+  both.same.insert(general.same.begin(), general.same.end());
+  ExpectShowsRows(both, csv);
   const std::vector<std::string> out = LinesOf(compare.out);
   EXPECT_NE(page.find("<title>" + out[0].substr(0, out[0].size() - 1) + "</title>"),
             std::string::npos);
@@ -510,6 +613,7 @@ document.getElementById('f').addEventListener('load', function () {
       outside.push(node.tagName + '.' + (node.getAttribute('class') || ''));
     }
   });
+  document.body.setAttribute('data-charts', String(doc.querySelectorAll('svg.pchart').length));
   doc.querySelectorAll('.drawing svg.program').forEach(function (tree) {
     var box = tree.parentElement.getBoundingClientRect(), drawn = tree.getBoundingClientRect();
     fitted = fitted && drawn.width > 0 && drawn.left >= box.left - 0.5 &&
@@ -537,7 +641,8 @@ std::string BodyAttribute(const std::string& dom, const std::string& name) {
 }
 
 // Seed 20 of the default study ends with a 113-node best program, 3,208
-// pixels wide as drawn, and its 13-node simplified form.
+// pixels wide as drawn, and its 13-node simplified form; an experiment's
+// page adds the charts of its paired tests by generation.
 TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFitted) {
   const std::string browser = Browser();
   if (browser.empty()) {
@@ -548,9 +653,16 @@ TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFi
       Study({"--seeds", "20", "--simplify", "--report", dir.File("study.html")});
   ASSERT_TRUE(ExitedWith(study, 0)) << study.err;
   ASSERT_NE(ReadFile(dir.File("study.html")).find("113 nodes"), std::string::npos);
-  for (const int width : {360, 800, 1400}) {
-    SCOPED_TRACE(std::to_string(width) + " pixels wide");
-    const std::string frame = dir.Write("frame.html", FramedPage(dir.File("study.html"), width));
+  const ProcessResult experiment = Study(With(
+      kEightSeedStudy, {"--experiment", dir.Write("setups.txt", "control:\nt7: --tournament 7\n"),
+                        "--simplify", "--report", dir.File("experiment.html")}));
+  ASSERT_TRUE(ExitedWith(experiment, 0)) << experiment.err;
+  for (const auto& [page, width] :
+       {std::make_pair("study.html", 360), std::make_pair("study.html", 800),
+        std::make_pair("study.html", 1400), std::make_pair("experiment.html", 360),
+        std::make_pair("experiment.html", 800), std::make_pair("experiment.html", 1400)}) {
+    SCOPED_TRACE(std::string(page) + " " + std::to_string(width) + " pixels wide");
+    const std::string frame = dir.Write("frame.html", FramedPage(dir.File(page), width));
     std::string log;
     const std::string dom = DumpDom(browser, frame, "", &log,
                                     {"--allow-file-access-from-files", "--window-size=1500,3000",
@@ -560,7 +672,56 @@ TEST(StudyReportTest, AtEveryWidthFromAPhonesUpNothingOverflowsAndTheTreesOpenFi
     EXPECT_EQ(BodyAttribute(dom, "data-outside"), "");
     EXPECT_EQ(BodyAttribute(dom, "data-fitted"), "true");
     EXPECT_EQ(BodyAttribute(dom, "data-zoomed"), "true");
+    EXPECT_EQ(BodyAttribute(dom, "data-charts"), page == std::string("study.html") ? "0" : "2");
   }
+}
+
+// The p-values are taken from the experiment's own summary file.
+TEST(StudyReportTest, AnExperimentsPageShowsItsPairedTestsAtEveryGenerationAsTablesAndCharts) {
+  ScratchDirectory dir;
+  const ProcessResult experiment = Study(
+      With(kEightSeedStudy,
+           {"--experiment",
+            dir.Write("setups.txt", "control:\nrnd: --search random\nlong: --generations 7\n"),
+            "--summary-csv", dir.File("summary.csv"), "--report", dir.File("experiment.html")}));
+  ASSERT_TRUE(ExitedWith(experiment, 0)) << experiment.err;
+  const std::string page = ReadFile(dir.File("experiment.html"));
+  const std::vector<std::vector<std::string>> summary = Cells(ReadFile(dir.File("summary.csv")));
+  const std::string section =
+      Between(page, "<h2>The paired tests by generation</h2>", "</section>");
+  ASSERT_FALSE(section.empty());
+  EXPECT_LT(page.find("<h2>The paired tests by generation</h2>"),
+            page.find("<h2>The generality map</h2>"));
+  for (const auto& [column, title] :
+       {std::make_pair("p_solved_paired_holm", "Runs solved, paired against the control"),
+        std::make_pair("p_best_paired_holm", "Best scores, paired against the control")}) {
+    SCOPED_TRACE(column);
+    const ShownTable table =
+        ShownTableOf(page, std::string(title) + ": Holm-adjusted p-values by generation");
+    // The control has generations 0 to 5: the longer setup has no test beyond.
+    ASSERT_EQ(table.rows, 6U);
+    int points = 0;
+    for (std::size_t r = 1; r < summary.size(); ++r) {
+      const std::string& setup = summary[r][ColumnOf(summary[0], "setup")];
+      const auto g =
+          static_cast<std::size_t>(std::stoi(summary[r][ColumnOf(summary[0], "generation")]));
+      const std::string& p = summary[r][ColumnOf(summary[0], column)];
+      if (setup == "control" || g >= table.rows) {
+        EXPECT_TRUE(p.empty() || setup != "control");
+        continue;
+      }
+      EXPECT_TRUE(ShowsCell(table.columns.at(setup)[g], p)) << setup << " generation " << g;
+      const std::string point =
+          "<title>" + setup + ", generation " + std::to_string(g) + ": " + p + "</title>";
+      EXPECT_NE(section.find(point), std::string::npos) << point;
+      ++points;
+    }
+    EXPECT_EQ(points, 2 * 6);
+    EXPECT_EQ(table.columns.count("control"), 0U);
+  }
+  EXPECT_EQ(Count(section, "<svg"), 2);
+  EXPECT_EQ(Count(section, "<g class=\"series\">"), 4);
+  EXPECT_EQ(Count(section, "<circle"), 2 * 2 * 6);
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ class StudyResultsTest : public testing::Test {
   Status OpenAndDeliver(std::vector<std::string> args, const StudyResults& results) {
     args.insert(args.begin(), "QuorvaneStudy");
     std::vector<char*> argv = Pointers(args);
-    StudyOptions options;
-    std::string error;
-    EXPECT_TRUE(ParseStudyOptions(static_cast<int>(args.size()), argv.data(), &options, &error))
-        << error;
+    const StatusOr<StudyOptions> parsed =
+        ParseStudyOptions(static_cast<int>(args.size()), argv.data());
+    EXPECT_TRUE(parsed.ok()) << parsed.status().Message();
+    const StudyOptions options = parsed.ok() ? *parsed : StudyOptions();
     StudyFiles files;
     EXPECT_TRUE(OpenStudyFiles(options, &files).ok());
     const StdoutToFile out(dir_.File("stdout.txt"));

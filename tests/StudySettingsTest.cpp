@@ -271,11 +271,12 @@ TEST(StudySettingsTest, ConflictsNameBothSettings) {
       ASSERT_TRUE(Row(name).Read(text, &settings)) << name << " " << text;
     }
     SCOPED_TRACE(SettingsText(settings));
-    const std::optional<std::string> conflict = SettingsConflict(settings);
+    const Status conflict = CheckConflicts(settings);
     if (c.conflict == nullptr) {
-      EXPECT_FALSE(conflict.has_value()) << *conflict;
+      EXPECT_TRUE(conflict.ok()) << conflict.Message();
     } else {
-      EXPECT_EQ(conflict.value_or(""), c.conflict);
+      EXPECT_EQ(conflict.ExitStatus(), kExitBadInput);
+      EXPECT_EQ(conflict.Message(), c.conflict);
     }
   }
 }

@@ -165,11 +165,13 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
             "No run reached a best score of 0, so there is no computational effort to report.\n");
 
   rows = MeasuredRows();
+  const std::string bound = *GeneralityBoundSentence(StudySettings()) + "\n";
   EXPECT_EQ(EffortLines(rows), solved +
                                    "For a best program that sorts every test list of lengths 5 "
                                    "to 9, E = 8400 programs, first reached at generation 1, with "
                                    "a 95% interval of 6000 to 12000 programs conditional on that "
-                                   "generation.\n");
+                                   "generation.\n" +
+                                   bound);
   StudySettings lengths;
   lengths.min_length = 3;
   lengths.max_length = 11;
@@ -178,9 +180,51 @@ TEST(StudyTableTest, ClosingLinesGiveTheMinimumEffortsOrSayThereIsNone) {
   rows[1].generality->effort_general.reset();
   EXPECT_EQ(EffortLines(rows), solved +
                                    "No run's best program sorted every test list of lengths 5 to "
-                                   "9, so there is no computational effort to report for that.\n");
+                                   "9, so there is no computational effort to report for that.\n" +
+                                   bound);
   EXPECT_NE(EffortLines(rows, lengths).find("sorted every test list of lengths 3 to 11, so"),
             std::string::npos);
+}
+
+// 1000 lists of each length hold every list up to length 6 (720) and a
+// sample of those of 7 (5040), 8 and 9; 9! = 362880 holds them all.
+TEST(StudyTableTest, PGeneralIsAnUpperBoundWhereATrainedLengthIsSampled) {
+  const std::string exact = "--generality 362880 tests every list, for the exact figure.";
+  const struct {
+    int generality;
+    int min_length;
+    int max_length;
+    std::string said;  // empty: no sentence
+  } cases[] = {
+      {1000, 5, 9,
+       "P(general) is an upper bound: it tests a sample of 1000 of the lists of each length "
+       "from 7 to 9, and a program that sorts those may miss another; " +
+           exact},
+      {6000, 5, 9,
+       "P(general) is an upper bound: it tests a sample of 6000 of the lists of each length "
+       "from 8 to 9, and a program that sorts those may miss another; " +
+           exact},
+      {50000, 5, 9,
+       "P(general) is an upper bound: it tests a sample of 50000 of the lists of length 9, and a "
+       "program that sorts those may miss another; " +
+           exact},
+      {1000, 7, 7,
+       "P(general) is an upper bound: it tests a sample of 1000 of the lists of length 7, and a "
+       "program that sorts those may miss another; " +
+           exact},
+      {362880, 5, 9, ""},
+      {1000, 3, 6, ""},
+      {0, 5, 9, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.generality << " lists, lengths " << c.min_length << "-" << c.max_length);
+    StudySettings settings;
+    settings.generality = c.generality;
+    settings.min_length = c.min_length;
+    settings.max_length = c.max_length;
+    EXPECT_EQ(GeneralityBoundSentence(settings).value_or(""), c.said);
+  }
 }
 
 TEST(StudyTableTest, HeaderSaysWhatWasRunOrMerged) {

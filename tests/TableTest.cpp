@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -87,11 +88,63 @@ TEST(TableTest, AColumnAsItIsFollowsItsSeparatorUnpadded) {
             "  10  SR\n");
 }
 
-TEST(TableTest, ThePageTableHoldsTheNamesAndTheCells) {
-  const ResultTable table = Mixed();
-  const TextTable page = PageTable(table);
-  EXPECT_EQ(page.columns, ColumnNames(table.columns));
-  EXPECT_EQ(page.rows, table.rows);
+TEST(TableTest, ThePageTableHoldsTheNamesAndTheCellsAsAReaderNeedsThem) {
+  const TextTable page = PageTable(Mixed());
+  EXPECT_EQ(page.columns, ColumnNames(Mixed().columns));
+  EXPECT_EQ(page.rows, (std::vector<std::vector<std::string>>{{"0", "31", "0.5", "0"},
+                                                              {"12", "0", "1", "0.875"}}));
+  EXPECT_TRUE(page.same.empty());
+}
+
+// A column of one value in every row is said once; the first column, which
+// names the rows, and a table of one row keep every column.
+TEST(TableTest, ThePageTableSaysAColumnOfOneValueOnce) {
+  ResultTable table = Mixed();
+  table.rows = {{"0", "31", "1", "0.500000"}, {"1", "31", "1", "0.250000"}, {"2", "31", "1", ""}};
+  TextTable page = PageTable(table);
+  EXPECT_EQ(page.columns, (std::vector<std::string>{"generation", "solved_share"}));
+  EXPECT_EQ(page.rows,
+            (std::vector<std::vector<std::string>>{{"0", "0.5"}, {"1", "0.25"}, {"2", ""}}));
+  EXPECT_EQ(page.same,
+            (std::vector<std::pair<std::string, std::string>>{{"best", "31"}, {"general", "1"}}));
+  table.rows = {{"7", "31", "1", "0.500000"}, {"7", "30", "1", "0.500000"}};
+  page = PageTable(table);
+  EXPECT_EQ(page.columns, (std::vector<std::string>{"generation", "best"}));
+  table.rows.resize(1);
+  EXPECT_EQ(PageTable(table).columns, ColumnNames(table.columns));
+}
+
+// Worked by hand: whole numbers whole; fractions to three decimals, or to
+// three significant digits below 1; p-values to two; more digits only where
+// fewer would read as a whole number that the value is not.
+TEST(TableTest, APageNumberKeepsTheDigitsAReaderNeeds) {
+  const struct {
+    CellFormat format;
+    const char* cell;
+    const char* shown;
+  } cases[] = {
+      {CellFormat::kFraction, "93.500000", "93.5"},
+      {CellFormat::kFraction, "1.000000", "1"},
+      {CellFormat::kFraction, "0.000000", "0"},
+      {CellFormat::kFraction, "27.250000", "27.25"},
+      {CellFormat::kFraction, "10.245000", "10.245"},
+      {CellFormat::kFraction, "0.356145", "0.356"},
+      {CellFormat::kFraction, "0.000312", "0.000312"},
+      {CellFormat::kFraction, "0.999647", "0.9996"},
+      {CellFormat::kFraction, "178.500000", "178.5"},
+      {CellFormat::kFraction, "-0.250000", "-0.25"},
+      {CellFormat::kProbability, "0.0187849", "0.019"},
+      {CellFormat::kProbability, "6.33412e-51", "6.3e-51"},
+      {CellFormat::kProbability, "1", "1"},
+      {CellFormat::kProbability, "0.5", "0.5"},
+      {CellFormat::kProbability, "0.996", "0.996"},
+      {CellFormat::kCount, "25200000000", "25200000000"},
+      {CellFormat::kText, "IAE MR SR", "IAE MR SR"},
+      {CellFormat::kFraction, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PageNumber(c.format, c.cell), c.shown) << c.cell;
+  }
 }
 
 struct FormatCase {

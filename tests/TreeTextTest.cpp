@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -59,6 +61,54 @@ TEST(PreorderKindsTest, RandomTreesRoundTripThroughTheText) {
     ASSERT_TRUE(ParsePreorderKinds(text, &parsed)) << text;
     EXPECT_EQ(parsed, expected);
     EXPECT_EQ(DotGraph(root.get(), "c"), DotGraph(parsed, "c"));
+  }
+}
+
+TEST(BracketedKindsTest, WorkedExamplesPutEachNodesChildrenInItsBrackets) {
+  for (const auto& [kinds, bracketed] : std::vector<std::pair<std::string, std::string>>{
+           {"SR", "SR"},
+           {"IAE MR IBR MR SR", "IAE(MR,IBR(MR,SR))"},
+           {"PROC2 PROC2 SR MR ML", "PROC2(PROC2(SR,MR),ML)"},
+           {"IBR MR IAE MR PROC2 SR MR", "IBR(MR,IAE(MR,PROC2(SR,MR)))"},
+           {"PROC2 IBR SR IAE MR ML SR", "PROC2(IBR(SR,IAE(MR,ML)),SR)"}}) {
+    std::vector<Nodes> parsed;
+    ASSERT_TRUE(ParsePreorderKinds(kinds, &parsed)) << kinds;
+    EXPECT_EQ(BracketedKinds(parsed), bracketed);
+  }
+}
+
+// Read back by a small recursive reader of its own: a kind, then for an
+// inner kind "(", its first child, ",", its second child and ")".
+std::size_t ReadBracketed(const std::string& text, std::size_t at, std::vector<Nodes>* kinds) {
+  std::size_t end = at;
+  while (end < text.size() && std::isupper(static_cast<unsigned char>(text[end])) != 0) {
+    ++end;
+  }
+  end += end < text.size() && text[end] == '2' ? 1 : 0;
+  Nodes kind = SR;
+  EXPECT_TRUE(KindNamed(text.substr(at, end - at), &kind)) << text.substr(at);
+  kinds->push_back(kind);
+  if (!IsInner(kind)) {
+    return end;
+  }
+  EXPECT_EQ(text[end], '(');
+  end = ReadBracketed(text, end + 1, kinds);
+  EXPECT_EQ(text[end], ',');
+  end = ReadBracketed(text, end + 1, kinds);
+  EXPECT_EQ(text[end], ')');
+  return end + 1;
+}
+
+TEST(BracketedKindsTest, RandomTreesReadBackToTheirKinds) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    scripted_rand::Free(seed);
+    TreePtr root(GenerateTreeNode(-static_cast<int>(seed % 6), 3));
+    const std::vector<Nodes> kinds = PreorderOf(root.get());
+    const std::string text = BracketedKinds(kinds);
+    std::vector<Nodes> read;
+    EXPECT_EQ(ReadBracketed(text, 0, &read), text.size()) << text;
+    EXPECT_EQ(read, kinds) << text;
   }
 }
 

@@ -317,6 +317,9 @@ std::string Tables(const std::vector<SetupResults>& results, const ExperimentVie
   tables += "\nThe setups against " + ControlPhrase(results[0].name) + ", seed by seed " +
             GenerationPhrase(view) + ":\n" +
             TerminalTables(ExperimentResult(results, view.generation));
+  if (const std::optional<std::string> bound = GeneralityBoundSentence(control)) {
+    tables += *bound + "\n";
+  }
   if (view.all_pairs) {
     tables += "\nEvery pair of setups, seed by seed " + GenerationPhrase(view) +
               ", Holm-adjusted over all the pairs:\n" +

@@ -77,9 +77,9 @@ Status ParseLine(const std::string& line, const StudySettings& base,
   if (Status status = CheckName(setup.name, *setups); !status.ok()) {
     return status;
   }
-  std::string fault;
-  if (!ParseSearchSettings(Words(line.substr(colon + 1)), &setup.settings, &fault)) {
-    return Status::BadInput(fault);
+  if (Status status = ParseSearchSettings(Words(line.substr(colon + 1)), &setup.settings);
+      !status.ok()) {
+    return status;
   }
   setups->push_back(std::move(setup));
   return Status::Ok();

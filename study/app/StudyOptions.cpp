@@ -91,33 +91,31 @@ struct Reading {
   int argc;
   char** argv;
   StudyOptions* options;
-  std::string* error;
 };
 
-bool ParseNumber(const char* name, const char* text, long long low, long long high,
-                 long long* value, std::string* error) {
+Status ParseNumber(const char* name, const char* text, long long low, long long high,
+                   long long* value) {
   if (ParseDecimal(text, value) && *value >= low && *value <= high) {
-    return true;
+    return Status::Ok();
   }
-  *error = std::string("--") + name + " wants a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high) + ", not '" + text + "'";
-  return false;
+  return Status::BadInput(std::string("--") + name + " wants a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" + text +
+                          "'");
 }
 
 // "K/N": part K, from 0, of N.
-bool ParseShard(const std::string& text, StudyOptions* options, std::string* error) {
+Status ParseShard(const std::string& text, StudyOptions* options) {
   const std::size_t slash = text.find('/');
   std::uint64_t k = 0;
   std::uint64_t n = 0;
   if (slash == std::string::npos || !ParseDecimal(text.substr(0, slash), &k) ||
       !ParseDecimal(text.substr(slash + 1), &n) || n < 1 || n > SeedList::kMaxRuns || k >= n) {
-    *error = "--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
-             std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'";
-    return false;
+    return Status::BadInput("--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
+                            std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'");
   }
   options->shard = k;
   options->shards = n;
-  return true;
+  return Status::Ok();
 }
 
 bool IsPermutation(std::vector<int> values) {
@@ -132,7 +130,7 @@ bool IsPermutation(std::vector<int> values) {
 
 // A permutation of 0 to L - 1, L from kMinTraceLength to kMaxTraceLength,
 // written with commas.
-bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error) {
+Status ParseTraceList(const char* text, std::vector<int>* list) {
   std::vector<int> values;
   for (const std::string& field : Split(text, ',')) {
     int value = 0;
@@ -143,13 +141,13 @@ bool ParseTraceList(const char* text, std::vector<int>* list, std::string* error
     values.push_back(value);
   }
   if (!IsPermutation(values)) {
-    *error = "--trace-list wants the numbers 0 to L-1 in some order, L from " +
-             std::to_string(kMinTraceLength) + " to " + std::to_string(kMaxTraceLength) +
-             ", with commas between them, not '" + text + "'";
-    return false;
+    return Status::BadInput("--trace-list wants the numbers 0 to L-1 in some order, L from " +
+                            std::to_string(kMinTraceLength) + " to " +
+                            std::to_string(kMaxTraceLength) + ", with commas between them, not '" +
+                            text + "'");
   }
   *list = std::move(values);
-  return true;
+  return Status::Ok();
 }
 
 using Bounds = std::pair<long long, long long>;
@@ -183,54 +181,52 @@ std::optional<Bounds> RangeOf(const OptionValue& value) {
       value);
 }
 
-bool EmptyName(const OptionRow& row, std::string* error) {
-  *error = std::string("--") + row.name + " was given an empty file name";
-  return false;
+Status EmptyName(const OptionRow& row) {
+  return Status::BadInput(std::string("--") + row.name + " was given an empty file name");
 }
 
-bool Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return true; }
+Status Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return Status::Ok(); }
 
-bool Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
+Status Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
   reading.options->settings.*value.field = true;
-  return true;
+  return Status::Ok();
 }
 
 // A number in the option's range.
-bool ParseNumber(const OptionRow& row, const char* text, long long* value, std::string* error) {
+Status ParseNumber(const OptionRow& row, const char* text, long long* value) {
   const Bounds range = *RangeOf(row.value);
-  return ParseNumber(row.name, text, range.first, range.second, value, error);
+  return ParseNumber(row.name, text, range.first, range.second, value);
 }
 
-bool Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long number = 0;
-  if (!ParseNumber(row, text, &number, reading.error)) {
-    return false;
+  if (Status status = ParseNumber(row, text, &number); !status.ok()) {
+    return status;
   }
   reading.options->*value.field = static_cast<int>(number);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const SeedValue& value, const OptionRow& row, const char* text, Reading& reading) {
   long long seed = 0;
-  if (!ParseNumber(row, text, &seed, reading.error)) {
-    return false;
+  if (Status status = ParseNumber(row, text, &seed); !status.ok()) {
+    return status;
   }
   reading.options->*value.field = static_cast<unsigned>(seed);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
+Status Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& reading) {
   StatusOr<SeedList> seeds = SeedList::Parse(text);
   if (!seeds.ok()) {
-    *reading.error = seeds.status().Message();
-    return false;
+    return std::move(seeds).status();
   }
   reading.options->seeds = *std::move(seeds);
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseShard(text, reading.options, reading.error);
+Status Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseShard(text, reading.options);
 }
 
 // The range of a print size's sides: "0.5 to 40 in".
@@ -254,83 +250,80 @@ bool ParseSize(const std::string& text, std::uint64_t* bytes) {
   return true;
 }
 
-bool Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (!ParseSize(text, &(reading.options->*value.field))) {
-    *reading.error = std::string("--") + row.name +
-                     " wants a number of bytes, with an optional K, M or G, not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants a number of bytes, with an optional K, M or G, not '" + text +
+                            "'");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (std::strcmp(text, value.no) != 0 && std::strcmp(text, value.yes) != 0) {
-    *reading.error = std::string("--") + row.name + " wants " + value.no + " or " + value.yes +
-                     ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name + " wants " + value.no + " or " +
+                            value.yes + ", not '" + text + "'");
   }
   reading.options->*value.field = std::strcmp(text, value.yes) == 0;
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
   reading.options->plot_size = PrintSizeNamed(text);
   if (!reading.options->plot_size) {
-    *reading.error = std::string("--") + row.name + " wants WxH in in, cm or mm (3.5x2.5in), " +
-                     "each side from " + PrintInchesText() + ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants WxH in in, cm or mm (3.5x2.5in), " + "each side from " +
+                            PrintInchesText() + ", not '" + text + "'");
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseTraceList(text, &reading.options->trace_list, reading.error);
+Status Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
+  return ParseTraceList(text, &reading.options->trace_list);
 }
 
-bool Apply(const SettingRowValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const SettingRowValue& value, const OptionRow& row, const char* text,
+             Reading& reading) {
   if (!value.row->Read(text, &reading.options->settings)) {
-    *reading.error =
-        std::string("--") + row.name + " wants " + value.row->Accepts() + ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name + " wants " + value.row->Accepts() +
+                            ", not '" + text + "'");
   }
-  return true;
+  return Status::Ok();
 }
 
 // Whether A and B fall in order is the settings' rule, checked with the others.
-bool Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
-           Reading& reading) {
+Status Apply(const SettingPairValue& value, const OptionRow& row, const char* text,
+             Reading& reading) {
   const std::string pair = text;
   const std::size_t dash = pair.find('-');
   StudySettings read = reading.options->settings;
   if (dash == std::string::npos || !value.first->Read(pair.substr(0, dash), &read) ||
       !value.second->Read(pair.substr(dash + 1), &read)) {
     const Bounds range = *RangeOf(row.value);
-    *reading.error = std::string("--") + row.name + " wants A-B, two whole numbers from " +
-                     std::to_string(range.first) + " to " + std::to_string(range.second) +
-                     ", not '" + text + "'";
-    return false;
+    return Status::BadInput(std::string("--") + row.name + " wants A-B, two whole numbers from " +
+                            std::to_string(range.first) + " to " + std::to_string(range.second) +
+                            ", not '" + text + "'");
   }
   reading.options->settings = read;
-  return true;
+  return Status::Ok();
 }
 
-bool Apply(const FileValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const FileValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (*text == '\0') {
-    return EmptyName(row, reading.error);
+    return EmptyName(row);
   }
   reading.options->*value.field = text;
-  return true;
+  return Status::Ok();
 }
 
 // The files are the words up to the next option; `text` is one given as
 // "--option=FILE", or null.
-bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
+Status Apply(const FilesValue& value, const OptionRow& row, const char* text, Reading& reading) {
   std::vector<std::string>& files = reading.options->*value.field;
   // getopt takes the next word as the value even when it is an option.
   if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
-    *reading.error =
-        std::string("--") + row.name + " wants the per-run files of a study, and has none";
-    return false;
+    return Status::BadInput(std::string("--") + row.name +
+                            " wants the per-run files of a study, and has none");
   }
   if (text != nullptr) {
     files.emplace_back(text);
@@ -339,9 +332,9 @@ bool Apply(const FilesValue& value, const OptionRow& row, const char* text, Read
     files.emplace_back(reading.argv[optind]);
   }
   if (std::find(files.begin(), files.end(), "") != files.end()) {
-    return EmptyName(row, reading.error);
+    return EmptyName(row);
   }
-  return true;
+  return Status::Ok();
 }
 
 int ArgumentOf(const OptionRow& row) {
@@ -407,7 +400,7 @@ bool MayRepeat(const OptionRow& row) { return std::holds_alternative<FilesValue>
 
 // Reads every option's value into `*reading.options` and lists the rows
 // given, each once, in the order they first appear.
-bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
+Status ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
   optind = 0;  // glibc: a full reset, also of the scan inside a word
   opterr = 0;
   int id = 0;
@@ -415,27 +408,24 @@ bool ReadOptions(Reading& reading, std::vector<const OptionRow*>* given) {
                            nullptr)) != -1) {
     if (id == '?' || id == ':') {
       const std::string word = Offending(reading.argc, reading.argv);
-      *reading.error =
-          id == '?' ? "unknown option '" + word + "'" : "option '" + word + "' needs a value";
-      return false;
+      return Status::BadInput(id == '?' ? "unknown option '" + word + "'"
+                                        : "option '" + word + "' needs a value");
     }
     const OptionRow& row = RowOfId(id);
     if (std::find(given->begin(), given->end(), &row) == given->end()) {
       given->push_back(&row);
     } else if (!MayRepeat(row)) {
-      *reading.error = std::string("--") + row.name + " was given twice";
-      return false;
+      return Status::BadInput(std::string("--") + row.name + " was given twice");
     }
     const auto apply = [&](const auto& value) { return Apply(value, row, optarg, reading); };
-    if (!std::visit(apply, row.value)) {
-      return false;
+    if (Status status = std::visit(apply, row.value); !status.ok()) {
+      return status;
     }
   }
   if (optind < reading.argc) {
-    *reading.error = std::string("unexpected argument '") + reading.argv[optind] + "'";
-    return false;
+    return Status::BadInput(std::string("unexpected argument '") + reading.argv[optind] + "'");
   }
-  return true;
+  return Status::Ok();
 }
 
 // "--trace": the options that ask for the commands in `commands`, the first
@@ -478,21 +468,20 @@ bool Given(const std::vector<const OptionRow*>& given, const char* name) {
 }
 
 // The sets of files that the command reads and that may have been left without any.
-bool CheckFilesGiven(Command command, const StudyOptions& options, std::string* error) {
+Status CheckFilesGiven(Command command, const StudyOptions& options) {
   for (const OptionRow& row : OptionRows()) {
     const auto* files = std::get_if<FilesValue>(&row.value);
     if (files != nullptr && files->may_be_empty && (row.commands & CommandBit(command)) != 0 &&
         (options.*files->field).empty()) {
-      *error = std::string("--") + row.name + " wants the per-run files of a study, and has none";
-      return false;
+      return Status::BadInput(std::string("--") + row.name +
+                              " wants the per-run files of a study, and has none");
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 // Decides the command and refuses what does not go with it.
-bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* options,
-                  std::string* error) {
+Status CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* options) {
   const auto chooses = [](const OptionRow* row) {
     return row->selects != Command::kStudy && row->selects != Command::kHelp;
   };
@@ -501,22 +490,20 @@ bool CheckCommand(const std::vector<const OptionRow*>& given, StudyOptions* opti
   const Command command = asked == nullptr ? Command::kStudy : asked->selects;
   for (const OptionRow* row : given) {
     if ((row->commands & CommandBit(command)) == 0) {
-      *error = Refusal(*row, asked);
-      return false;
+      return Status::BadInput(Refusal(*row, asked));
     }
     if (command == Command::kStudy && row->needs != nullptr && !Given(given, row->needs)) {
-      *error = std::string("--") + row->name + " needs --" + row->needs;
-      return false;
+      return Status::BadInput(std::string("--") + row->name + " needs --" + row->needs);
     }
   }
-  if (!CheckFilesGiven(command, *options, error)) {
-    return false;
+  if (Status status = CheckFilesGiven(command, *options); !status.ok()) {
+    return status;
   }
   const bool help = std::any_of(given.begin(), given.end(), [](const OptionRow* row) {
     return row->selects == Command::kHelp;
   });
   options->action = help ? Command::kHelp : command;
-  return true;
+  return Status::Ok();
 }
 
 std::string DefaultOf(const OptionValue& value) {
@@ -816,66 +803,65 @@ namespace {
 // A setting that another leaves unused (random search breeds nothing,
 // lexicase selection holds no tournament) is refused as an option even at
 // its default value; the per-run reader checks the values alone.
-bool CheckUnusedOptions(const std::vector<const OptionRow*>& given, const StudySettings& settings,
-                        std::string* error) {
+Status CheckUnusedOptions(const std::vector<const OptionRow*>& given,
+                          const StudySettings& settings) {
   for (const OptionRow* row : given) {
     const auto* setting = std::get_if<SettingRowValue>(&row->value);
     const SettingRow* by = setting != nullptr ? UnusedUnder(*setting->row, settings) : nullptr;
     if (by != nullptr) {
-      *error = "--" + std::string(row->name) + " does not go with --" + by->OptionName() + " " +
-               by->Text(settings);
-      return false;
+      return Status::BadInput("--" + std::string(row->name) + " does not go with --" +
+                              by->OptionName() + " " + by->Text(settings));
     }
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
 
-bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error) {
+StatusOr<StudyOptions> ParseStudyOptions(int argc, char* argv[]) {
   StudyOptions parsed = Defaults();
   parsed.command.assign(argv, argv + argc);
-  Reading reading{argc, argv, &parsed, error};
+  Reading reading{argc, argv, &parsed};
   std::vector<const OptionRow*> given;
-  if (!ReadOptions(reading, &given) || !CheckCommand(given, &parsed, error) ||
-      !CheckUnusedOptions(given, parsed.settings, error)) {
-    return false;
+  if (Status status = ReadOptions(reading, &given); !status.ok()) {
+    return status;
   }
-  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
-    *error = *conflict;
-    return false;
+  if (Status status = CheckCommand(given, &parsed); !status.ok()) {
+    return status;
   }
-  *options = std::move(parsed);
-  return true;
+  if (Status status = CheckUnusedOptions(given, parsed.settings); !status.ok()) {
+    return status;
+  }
+  if (Status status = CheckConflicts(parsed.settings); !status.ok()) {
+    return status;
+  }
+  return parsed;
 }
 
-bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
-                         std::string* error) {
+Status ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings) {
   std::vector<std::string> held = {"QuorvaneStudy"};
   held.insert(held.end(), words.begin(), words.end());
   std::vector<char*> argv = ArgvPointers(held);
   StudyOptions parsed;
   parsed.settings = *settings;
-  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed, error};
+  Reading reading{static_cast<int>(held.size()), argv.data(), &parsed};
   std::vector<const OptionRow*> given;
-  if (!ReadOptions(reading, &given)) {
-    return false;
+  if (Status status = ReadOptions(reading, &given); !status.ok()) {
+    return status;
   }
   for (const OptionRow* row : given) {
     if (!IsSearchSetting(*row)) {
-      *error = std::string("--") + row->name + " is not a setting of the search";
-      return false;
+      return Status::BadInput(std::string("--") + row->name + " is not a setting of the search");
     }
   }
-  if (!CheckUnusedOptions(given, parsed.settings, error)) {
-    return false;
+  if (Status status = CheckUnusedOptions(given, parsed.settings); !status.ok()) {
+    return status;
   }
-  if (const std::optional<std::string> conflict = SettingsConflict(parsed.settings)) {
-    *error = *conflict;
-    return false;
+  if (Status status = CheckConflicts(parsed.settings); !status.ok()) {
+    return status;
   }
   *settings = parsed.settings;
-  return true;
+  return Status::Ok();
 }
 
 const std::string& StudyUsage() {

@@ -146,26 +146,24 @@ struct OptionRow {
 // The rows, in the order the usage lists them.
 const std::vector<OptionRow>& OptionRows();
 
-// Reads the command line into `*options`. Returns false and sets `*error` to
-// one phrase saying what is wrong when an option is unknown, lacks its value
+// Reads the command line into the options it asks for. Bad input, its
+// message one phrase saying what is wrong, when an option is unknown, lacks its value
 // or has a value out of range, when an option is given twice, when an
 // argument stands outside any option, when an option does not go with the
 // command asked for, or when the settings break a rule between them
-// (SettingsConflict). The first of
+// (CheckConflicts). The first of
 // --merge, --compare, --against, --replay and --trace given decides the
 // command, the study if none is; --help, with any command, makes it kHelp.
 // Every call starts from the defaults; getopt's state is reset first.
-bool ParseStudyOptions(int argc, char* argv[], StudyOptions* options, std::string* error);
+StatusOr<StudyOptions> ParseStudyOptions(int argc, char* argv[]);
 
 // Reads `words`, options of the search's settings alone as the command line
 // spells them ("--tournament", "7", or "--tournament=7"), into `*settings`,
-// on top of what it holds. Returns false, with `*error` one phrase, for
-// whatever ParseStudyOptions refuses in them (an option given twice among
-// them), for any other option ("--jobs is not a setting of the search"), for
-// an option of breeding beside --search random, and for settings that
-// conflict.
-bool ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings,
-                         std::string* error);
+// on top of what it holds, which is left as it was on failure. Bad input,
+// its message one phrase, for whatever ParseStudyOptions refuses in them (an option given twice
+// among them), for any other option ("--jobs is not a setting of the search"), for an option of
+// breeding beside --search random, and for settings that conflict.
+Status ParseSearchSettings(const std::vector<std::string>& words, StudySettings* settings);
 
 // The text that --help prints.
 const std::string& StudyUsage();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "record/TreeText.h"
 #include "report/GeneralityMap.h"
 #include "report/HtmlReport.h"
+#include "report/PValueChart.h"
 #include "report/StudyTable.h"
 #include "report/Table.h"
 
@@ -125,15 +127,29 @@ void SetTrace(const BestProgram& best, const std::string& whose, const std::vect
                           " from the cursor at 0, one pass at a time, as the engine runs it.";
 }
 
-// The algorithms as a table: the result the algorithms file has, titled
-// `title`.
-ReportSection AlgorithmsSection(const std::vector<AlgorithmRow>& algorithms,
-                                const StudySettings& settings,
-                                const std::string& title = "The algorithms") {
-  return {title,
-          "The runs whose simplified programs are equivalent found one algorithm; "
-          "each row gives its smallest simplified program.",
-          PageTable(AlgorithmsResult(algorithms, settings))};
+// `table` with its programs, pre-order kinds in the files, in brackets.
+ResultTable WithBracketedPrograms(ResultTable table) {
+  const std::vector<std::string> names = ColumnNames(table.columns);
+  const auto program =
+      static_cast<std::size_t>(std::find(names.begin(), names.end(), "program") - names.begin());
+  for (std::vector<std::string>& row : table.rows) {
+    if (program < row.size()) {
+      row[program] = BracketedKinds(Kinds(row[program]));
+    }
+  }
+  return table;
+}
+
+constexpr char kAlgorithmsText[] =
+    "The runs whose simplified programs are equivalent found one algorithm; "
+    "each row gives its smallest simplified program.";
+
+// The algorithms as a table: the result the algorithms file has, its
+// programs in brackets, captioned `caption`.
+ReportTable PageAlgorithms(const std::vector<AlgorithmRow>& algorithms,
+                           const StudySettings& settings,
+                           const std::string& caption = "The algorithms") {
+  return {caption, PageTable(WithBracketedPrograms(AlgorithmsResult(algorithms, settings)))};
 }
 
 // The title, the facts, the date and the command.
@@ -212,18 +228,20 @@ std::string StudyPage(const SummaryCounts& counts, const std::vector<SummaryRow>
   inputs.programs = {best.programs};
   SetTrace(best, "the study", origin.trace_list, settings.passes, &inputs);
   if (settings.simplify) {
-    inputs.sections.push_back(AlgorithmsSection(algorithms, settings));
+    inputs.sections.push_back(
+        {"The algorithms", kAlgorithmsText, {PageAlgorithms(algorithms, settings)}});
   }
   return HtmlReport(inputs);
 }
 
 namespace {
 
-// Each setup's own tables, folded, its settings and efforts above them,
-// and its algorithms when its runs were simplified.
-std::vector<ReportSection> SetupSections(const SetupResults& setup) {
-  std::string text = "Setup " + setup.name + ": " + SettingsText(setup.counts->Settings()) + ".";
-  for (const std::string& sentence : EffortSentences(setup.rows)) {
+// A setup's own section: its settings and efforts, then its tables, each
+// folded, and its algorithms when its runs were simplified.
+ReportSection SetupSection(const SetupResults& setup) {
+  const StudySettings& settings = setup.counts->Settings();
+  std::string text = "Settings: " + SettingsText(settings) + ".";
+  for (const std::string& sentence : EffortSentences(setup.rows, settings)) {
     text += " " + sentence;
   }
   const std::string setup_name = "Setup " + setup.name;
@@ -231,17 +249,84 @@ std::vector<ReportSection> SetupSections(const SetupResults& setup) {
       setup_name + ": scores and solved runs, per generation",
       setup_name + ": generality, per generation",
       setup_name + ": sizes and distinct trees of the population, per generation"};
-  std::vector<ReportSection> sections;
-  for (ReportTable& table : Tables(SummaryResult(setup.rows), captions)) {
-    sections.push_back({std::move(table.caption), text, std::move(table.table), true});
-  }
-  const StudySettings& settings = setup.counts->Settings();
+  ReportSection section{setup_name, text, Tables(SummaryResult(setup.rows), captions), true};
   if (settings.simplify) {
-    sections.push_back(AlgorithmsSection(setup.counts->Algorithms().Rows(), settings,
-                                         setup_name + ": the algorithms"));
-    sections.back().folded = true;
+    section.text += std::string(" ") + kAlgorithmsText;
+    section.tables.push_back(PageAlgorithms(setup.counts->Algorithms().Rows(), settings,
+                                            setup_name + ": the algorithms"));
   }
-  return sections;
+  return section;
+}
+
+// The paired tests of the setups against the control at every
+// generation, from the experiment's summary: a chart and a table of the
+// Holm-adjusted p-values of each test.
+ReportSection PairedSection(const std::vector<SetupResults>& setups) {
+  const ResultTable summary = ExperimentSummaryResult(setups);
+  const std::vector<std::string> names = ColumnNames(summary.columns);
+  const auto column = [&names](const char* name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::size_t setup_column = column("setup");
+  const std::size_t generation_column = column("generation");
+  ReportSection section{
+      "The paired tests by generation",
+      "Each setup against " + ControlPhrase(setups[0].name) +
+          ", seed by seed at the same generation: McNemar's exact test of the runs solved and "
+          "Wilcoxon's signed-rank test of the best scores, each p-value Holm-adjusted over every "
+          "setup's generations (p_solved_paired_holm and p_best_paired_holm in --summary-csv). "
+          "A generation the control lacks has no test.",
+      {},
+      false,
+      "The Holm-adjusted p-values by generation, on a logarithmic axis; the dashed line is 0.05."};
+  const struct {
+    const char* column;
+    const char* title;
+  } tests[] = {{"p_solved_paired_holm", "Runs solved, paired against the control"},
+               {"p_best_paired_holm", "Best scores, paired against the control"}};
+  for (const auto& test : tests) {
+    const std::size_t p_column = column(test.column);
+    std::vector<PValueSeries> series;
+    for (std::size_t s = 1; s < setups.size(); ++s) {
+      series.push_back({setups[s].name, {}});
+    }
+    for (const std::vector<std::string>& row : summary.rows) {
+      const auto found = std::find_if(series.begin(), series.end(), [&](const PValueSeries& line) {
+        return line.name == row[setup_column];
+      });
+      if (found == series.end()) {
+        continue;  // the control's rows
+      }
+      const auto generation = static_cast<std::size_t>(std::stoi(row[generation_column]));
+      found->p.resize(std::max(found->p.size(), generation + 1));
+      if (!row[p_column].empty()) {
+        found->p[generation] = std::strtod(row[p_column].c_str(), nullptr);
+      }
+    }
+    for (PValueSeries& line : series) {
+      while (!line.p.empty() && !line.p.back()) {
+        line.p.pop_back();
+      }
+    }
+    section.figure_svgs.push_back(PValueChartSvg(series, test.title));
+    TextTable table{{"generation"}, {}, {}};
+    std::size_t generations = 0;
+    for (const PValueSeries& line : series) {
+      table.columns.push_back(line.name);
+      generations = std::max(generations, line.p.size());
+    }
+    for (std::size_t g = 0; g < generations; ++g) {
+      std::vector<std::string>& cells = table.rows.emplace_back(1, std::to_string(g));
+      for (const PValueSeries& line : series) {
+        cells.push_back(g < line.p.size() && line.p[g]
+                            ? PageNumber(CellFormat::kProbability, FormatProbability(*line.p[g]))
+                            : "");
+      }
+    }
+    section.tables.push_back(
+        {std::string(test.title) + ": Holm-adjusted p-values by generation", std::move(table)});
+  }
+  return section;
 }
 
 // `table` without its column `name`, when it has one.
@@ -283,12 +368,16 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const Experi
     inputs.tables.push_back(
         {std::move(table.caption), WithoutColumn(std::move(table.table), "settings")});
   }
+  if (std::optional<std::string> bound = GeneralityBoundSentence(setups[0].counts->Settings())) {
+    inputs.closing.push_back(std::move(*bound));
+  }
   if (view.all_pairs) {
     inputs.tables.push_back({"Every pair of setups, seed by seed " + GenerationPhrase(view) +
                                  ", Holm-adjusted over all the pairs",
                              PageTable(PairsResult(setups, view.generation))});
   }
   const StudySettings& control = setups[0].counts->Settings();
+  inputs.early_sections.push_back(PairedSection(setups));
   inputs.tables.push_back({"At the control's cost of " +
                                std::to_string(PassesRun(control, control.generations)) + " passes",
                            PageTable(EqualCostResult(setups))});
@@ -296,8 +385,7 @@ std::string ExperimentPage(const std::vector<SetupResults>& setups, const Experi
     const std::vector<ReportMap> map = Map(*setup.counts, "Setup " + setup.name + ".");
     inputs.maps.insert(inputs.maps.end(), map.begin(), map.end());
     inputs.programs.push_back(Best(*setup.counts, "setup " + setup.name).programs);
-    const std::vector<ReportSection> sections = SetupSections(setup);
-    inputs.sections.insert(inputs.sections.end(), sections.begin(), sections.end());
+    inputs.sections.push_back(SetupSection(setup));
   }
   SetTrace(Best(*setups[0].counts, "the control"), "the control", origin.trace_list,
            setups[0].counts->Settings().passes, &inputs);

@@ -28,11 +28,11 @@ study::Status WriteUsage() {
 }
 
 study::Status Dispatch(int argc, char* argv[]) {
-  study::StudyOptions options;
-  std::string error;
-  if (!study::ParseStudyOptions(argc, argv, &options, &error)) {
-    return study::Status::BadInput(error + " (see --help)");
+  const study::StatusOr<study::StudyOptions> parsed = study::ParseStudyOptions(argc, argv);
+  if (!parsed.ok()) {
+    return study::Status::BadInput(parsed.status().Message() + " (see --help)");
   }
+  const study::StudyOptions& options = *parsed;
   switch (options.action) {
     case study::Command::kHelp:
       return WriteUsage();

@@ -21,6 +21,7 @@
 
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
+#include "posix/Status.h"
 #include "posix/StopSignals.h"
 
 namespace study {
@@ -117,11 +118,11 @@ class Pool {
   PoolOutcome Run();
 
  private:
-  // Forks one worker. False, with `*failure` saying why, when it cannot.
-  bool Start(std::string* failure);
+  // Forks one worker, or says why it cannot.
+  Status Start();
   // Starts workers up to `jobs_`, saying once when some cannot start.
-  // False when none is left running.
-  bool Replenish(std::string* failure);
+  // Fails when none is left running.
+  Status Replenish();
   [[noreturn]] void RunWorker(int fd);
   // Hands the next batch of seeds to each idle worker, within the window.
   void HandOut();
@@ -130,12 +131,11 @@ class Pool {
   static bool SendTexts(int fd, std::string* texts);
   std::size_t EarliestUnaccepted() const;
   // Reads what the worker has sent and accepts each text once whole.
-  // False, with `*failure` set, when the worker has ended or sent garbage;
-  // `*ended` tells which.
-  bool Receive(Worker& worker, bool* ended, std::string* failure);
-  // Reaps a worker whose channel is at its end; false, with `*failure`
-  // set, when it ended in the middle of a task.
-  bool Bury(std::size_t slot, std::string* failure);
+  // Fails when the worker has ended or sent garbage; `*ended` tells which.
+  Status Receive(Worker& worker, bool* ended);
+  // Reaps a worker whose channel is at its end; fails, saying how it
+  // ended, when it ended in the middle of a task.
+  Status Bury(std::size_t slot);
   // One entry for the stop signals' descriptor, then one per worker in slot
   // order.
   std::vector<pollfd> Events() const;
@@ -160,12 +160,11 @@ class Pool {
 };
 
 PoolOutcome Pool::Run() {
-  std::string failure;
   if (seeds_.empty()) {
     return {};
   }
-  if (!Replenish(&failure)) {
-    return Failed(next_, failure);
+  if (const Status started = Replenish(); !started.ok()) {
+    return Failed(next_, started.Message());
   }
   while (done_ < seeds_.size()) {
     if (CaughtStopSignal() != 0) {
@@ -202,36 +201,38 @@ std::vector<pollfd> Pool::Events() const {
 }
 
 std::optional<PoolOutcome> Pool::Serve(const std::vector<pollfd>& events) {
-  std::string failure;
   for (std::size_t slot = workers_.size(); slot-- > 0;) {
     if (events[slot + 1].revents == 0) {
       continue;
     }
     bool ended = false;
-    if (Receive(workers_[slot], &ended, &failure)) {
+    const Status received = Receive(workers_[slot], &ended);
+    if (received.ok()) {
       continue;
     }
     // Read once the texts before it are taken in.
     const std::size_t index = workers_[slot].Busy() ? workers_[slot].first : next_;
     if (!ended) {
-      return Failed(index, failure);
+      return Failed(index, received.Message());
     }
-    if (!Bury(slot, &failure)) {
-      return CaughtStopSignal() != 0 ? Stopped() : Failed(index, failure);
+    if (const Status buried = Bury(slot); !buried.ok()) {
+      return CaughtStopSignal() != 0 ? Stopped() : Failed(index, buried.Message());
     }
     // Once every seed is handed out, the workers left finish the rest.
-    if (next_ < seeds_.size() && !Replenish(&failure)) {
-      return Failed(next_, failure);
+    if (next_ < seeds_.size()) {
+      if (const Status started = Replenish(); !started.ok()) {
+        return Failed(next_, started.Message());
+      }
     }
   }
   return std::nullopt;
 }
 
-bool Pool::Start(std::string* failure) {
+Status Pool::Start() {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    *failure = std::string("could not make its worker's channel: ") + std::strerror(errno);
-    return false;
+    return Status::Failed(std::string("could not make its worker's channel: ") +
+                          std::strerror(errno));
   }
   std::cout.flush();
   std::fflush(nullptr);
@@ -242,29 +243,30 @@ bool Pool::Start(std::string* failure) {
   }
   close(ends[1]);
   if (pid < 0) {
+    const int cause = errno;
     close(ends[0]);
-    *failure = std::string("could not start its worker: ") + std::strerror(errno);
-    return false;
+    return Status::Failed(std::string("could not start its worker: ") + std::strerror(cause));
   }
   workers_.push_back({pid, ends[0], 0, 0, std::string()});
-  return true;
+  return Status::Ok();
 }
 
-bool Pool::Replenish(std::string* failure) {
-  std::string reason;
-  while (workers_.size() < jobs_ && Start(&reason)) {
+Status Pool::Replenish() {
+  Status started = Status::Ok();
+  while (workers_.size() < jobs_ && started.ok()) {
+    started = Start();
   }
   if (workers_.empty()) {
-    *failure = reason;
-    return false;
+    return started;
   }
   if (workers_.size() < jobs_ && !told_fewer_ && calls_.notice) {
     told_fewer_ = true;
+    const std::string& reason = started.Message();
     calls_.notice("only " + std::to_string(workers_.size()) + " of " + std::to_string(jobs_) +
                   " workers could be started (" + reason.substr(reason.find(": ") + 2) +
                   "); going on with those");
   }
-  return true;
+  return Status::Ok();
 }
 
 void Pool::RunWorker(int fd) {
@@ -350,11 +352,11 @@ std::size_t Pool::BatchSize(std::size_t limit) const {
   return std::min({std::max<std::size_t>(share, 1), kMaxBatch, limit - next_});
 }
 
-bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
+Status Pool::Receive(Worker& worker, bool* ended) {
   const ReadResult read = ReadSome(worker.fd, &worker.received);
   if (read != ReadResult::kMore) {
     *ended = true;
-    return false;
+    return Status::Failed("its worker's channel ended");
   }
   std::size_t taken = 0;
   while (worker.received.size() - taken >= sizeof(Word)) {
@@ -363,8 +365,7 @@ bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
       break;
     }
     if (!calls_.accept(worker.first, worker.received.substr(taken + sizeof(Word), length))) {
-      *failure = "its worker sent a malformed record";
-      return false;
+      return Status::Failed("its worker sent a malformed record");
     }
     taken += sizeof(Word) + length;
     ++worker.first;
@@ -372,29 +373,29 @@ bool Pool::Receive(Worker& worker, bool* ended, std::string* failure) {
   }
   worker.received.erase(0, taken);
   if (!worker.Busy() && !worker.received.empty()) {
-    *failure = "its worker sent more than its record";
-    return false;
+    return Status::Failed("its worker sent more than its record");
   }
   if (taken > 0) {
     Report();
   }
-  return true;
+  return Status::Ok();
 }
 
-bool Pool::Bury(std::size_t slot, std::string* failure) {
+// A worker between tasks has ended as idle workers do, however it ended.
+Status Pool::Bury(std::size_t slot) {
   const Worker worker = workers_[slot];
   workers_.erase(workers_.begin() + static_cast<std::ptrdiff_t>(slot));
   close(worker.fd);
   int status = 0;
-  if (!WaitForChild(worker.pid, &status)) {
-    *failure = std::string("its worker could not be waited for: ") + std::strerror(errno);
-    return !worker.Busy();
+  const bool waited = WaitForChild(worker.pid, &status);
+  if (!worker.Busy()) {
+    return Status::Ok();
   }
-  if (worker.Busy()) {
-    *failure = "its worker " + DescribeChildEnd(status);
-    return false;
+  if (!waited) {
+    return Status::Failed(std::string("its worker could not be waited for: ") +
+                          std::strerror(errno));
   }
-  return true;
+  return Status::Failed("its worker " + DescribeChildEnd(status));
 }
 
 void Pool::Report() const {

@@ -335,18 +335,19 @@ std::vector<const SettingRow*> PhrasedRows(const StudySettings& settings) {
   return rows;
 }
 
-std::optional<std::string> SettingsConflict(const StudySettings& settings) {
+Status CheckConflicts(const StudySettings& settings) {
   if (const std::optional<SettingsFault> fault = CheckSettings(settings)) {
-    return FaultPhrase(settings, *fault);
+    return Status::BadInput(FaultPhrase(settings, *fault));
   }
   const StudySettings defaults;
   for (const SettingRow& row : SettingRows()) {
     const SettingRow* by = UnusedUnder(row, settings);
     if (by != nullptr && !row.Same(settings, defaults)) {
-      return SettingPhrase(*by, settings) + " does not go with " + SettingPhrase(row, settings);
+      return Status::BadInput(SettingPhrase(*by, settings) + " does not go with " +
+                              SettingPhrase(row, settings));
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 const SettingRow* UnusedUnder(const SettingRow& row, const StudySettings& settings) {

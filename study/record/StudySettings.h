@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SearchSettings.h"
+#include "posix/Status.h"
 
 namespace study {
 
@@ -236,14 +237,14 @@ std::string SettingPhrase(const SettingRow& row, const StudySettings& settings);
 // not at their defaults, in the rows' order.
 std::vector<const SettingRow*> PhrasedRows(const StudySettings& settings);
 
-// What is wrong with `settings`, as one phrase: the first fault the
+// Refuses, as bad input saying what is wrong in one phrase, the first fault the
 // engine's CheckSettings finds, in the rows' phrases ("shortest list 9 is
 // longer than longest list 5", "elitism 600 is not below population 600",
 // "function set MR+SR has no inner kind"), then a setting that another
 // leaves unused and that is not at its default ("search random does not go
 // with tournament 7"). Options, setups, per-run files and checkpoints alike
 // are refused by it.
-std::optional<std::string> SettingsConflict(const StudySettings& settings);
+Status CheckConflicts(const StudySettings& settings);
 // The row of the setting whose value in `settings` leaves `row` unused
 // (search random for a setting of breeding, selection lexicase for one of
 // the tournament), or null.

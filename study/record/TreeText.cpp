@@ -95,6 +95,30 @@ std::string PreorderKinds(const TreeNode* root) {
   return text;
 }
 
+std::string BracketedKinds(const std::vector<Nodes>& kinds) {
+  std::string text;
+  // For each inner node whose brackets are open, whether its first child
+  // is still being written.
+  std::vector<bool> in_first;
+  for (const Nodes kind : kinds) {
+    text += KindName(kind);
+    if (IsInner(kind)) {
+      text += '(';
+      in_first.push_back(true);
+      continue;
+    }
+    while (!in_first.empty() && !in_first.back()) {
+      text += ')';
+      in_first.pop_back();
+    }
+    if (!in_first.empty()) {
+      text += ',';
+      in_first.back() = false;
+    }
+  }
+  return text;
+}
+
 bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds) {
   std::vector<Nodes> parsed;
   std::size_t missing = 1;  // open child slots, the root's among them

@@ -27,6 +27,11 @@ std::string PreorderKinds(const TreeNode* root);
 // otherwise. Empty text is no tree.
 bool ParsePreorderKinds(const std::string& text, std::vector<Nodes>* kinds);
 
+// The tree written with its children in brackets, as the docs write
+// programs: "IAE(MR,IBR(MR,SR))" for the kinds "IAE MR IBR MR SR". Walks the
+// kinds without recursion. REQUIRES: `kinds` is one whole tree in pre-order.
+std::string BracketedKinds(const std::vector<Nodes>& kinds);
+
 // The most levels a tree read from a file may have, a lone leaf being one
 // level. Compiling, simplifying and drawing a tree recurse once per level,
 // so a deeper tree could exhaust the call stack; best trees are at most a

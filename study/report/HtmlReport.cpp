@@ -277,15 +277,30 @@ std::string TraceSection(const ReportInputs& inputs) {
          "\n</section>\n";
 }
 
-std::string OtherSections(const ReportInputs& inputs) {
+std::string SectionHtml(const ReportSection& section) {
+  std::string html = "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<p>" +
+                     EscapeHtml(section.text) + "</p>\n";
+  if (!section.figure_svgs.empty()) {
+    html += "<figure class=\"charts\">\n" + Caption(section.figure_caption);
+    for (const std::string& svg : section.figure_svgs) {
+      html += svg;
+    }
+    html += "</figure>\n";
+  }
+  for (const ReportTable& table : section.tables) {
+    const std::string body =
+        "<div class=\"wide\">\n" + HtmlTable(table.table, table.caption) + "</div>\n";
+    html += section.folded ? "<details>\n<summary>" + EscapeHtml(table.caption) + "</summary>\n" +
+                                 body + "</details>\n"
+                           : body;
+  }
+  return html + "</section>\n";
+}
+
+std::string Sections(const std::vector<ReportSection>& sections) {
   std::string html;
-  for (const ReportSection& section : inputs.sections) {
-    const std::string body = "<p>" + EscapeHtml(section.text) + "</p>\n<div class=\"wide\">\n" +
-                             HtmlTable(section.table, section.title) + "</div>\n";
-    html += section.folded
-                ? "<section>\n<details>\n<summary>" + EscapeHtml(section.title) + "</summary>\n" +
-                      body + "</details>\n</section>\n"
-                : "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n" + body + "</section>\n";
+  for (const ReportSection& section : sections) {
+    html += SectionHtml(section);
   }
   return html;
 }
@@ -309,8 +324,8 @@ std::string HtmlReport(const ReportInputs& inputs) {
          Header(inputs) + "<main>\n" +
          (inputs.tables_first ? TablesSection(inputs) + PlotSection(inputs)
                               : PlotSection(inputs) + TablesSection(inputs)) +
-         MapSection(inputs) + ProgramsSection(inputs) + TraceSection(inputs) +
-         OtherSections(inputs) + "</main>\n" +
+         Sections(inputs.early_sections) + MapSection(inputs) + ProgramsSection(inputs) +
+         TraceSection(inputs) + Sections(inputs.sections) + "</main>\n" +
          Wrapped("<script>//<![CDATA[", kReportScript, "//]]></script>\n") + "</body>\n</html>\n";
 }
 

@@ -52,13 +52,16 @@ struct ReportMap {
   std::vector<GeneralityShares> medians;  // REQUIRES: not empty
 };
 
-// A section made elsewhere: a heading, a paragraph and a table, shown at
-// once or folded under its heading until opened.
+// A section made elsewhere: a heading, a paragraph, a figure of SVG
+// pictures side by side when it has one, and tables, shown at once or each
+// folded under its caption until opened.
 struct ReportSection {
   std::string title;
   std::string text;
-  TextTable table;
+  std::vector<ReportTable> tables;
   bool folded = false;
+  std::string figure_caption;
+  std::vector<std::string> figure_svgs;  // whole <svg> elements; none: no figure
 };
 
 struct ReportInputs {
@@ -79,7 +82,8 @@ struct ReportInputs {
   // REQUIRES: at least one step; the lists all of one length, their values
   // from 0 up, as a permutation's are.
   Trace trace;
-  std::vector<ReportSection> sections;  // after the trace, in order
+  std::vector<ReportSection> early_sections;  // after the tables and the plot, in order
+  std::vector<ReportSection> sections;        // after the trace, in order
 };
 
 std::string HtmlReport(const ReportInputs& inputs);

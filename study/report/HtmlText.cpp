@@ -1,5 +1,6 @@
 #include "report/HtmlText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -142,9 +143,44 @@ bool IsNumberCell(std::string_view cell) {
   return i == cell.size();
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  }
+  return text;
+}
+
+// The paragraph that says the table's constant columns once, their values
+// in the order they first come, each with the columns that hold it.
+std::string SameSentence(const TextTable& table) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> by_value;
+  for (const auto& [name, value] : table.same) {
+    const auto found = std::find_if(by_value.begin(), by_value.end(),
+                                    [&value](const auto& entry) { return entry.first == value; });
+    if (found == by_value.end()) {
+      by_value.push_back({value, {name}});
+    } else {
+      found->second.push_back(name);
+    }
+  }
+  std::string text;
+  for (const auto& [value, names] : by_value) {
+    text +=
+        (text.empty() ? "" : "; ") + (value.empty() ? "nothing" : value) + " in " + Listed(names);
+  }
+  return "<p class=\"same\">" + EscapeHtml("Every row below has " + text + ".") + "</p>\n";
+}
+
+}  // namespace
+
 std::string HtmlTable(const TextTable& table, std::string_view caption) {
   const std::vector<bool> numeric = NumericColumns(table);
-  std::string html = "<table>\n<caption>" + EscapeHtml(caption) + "</caption>\n<thead><tr>";
+  std::string html = (table.same.empty() ? "" : SameSentence(table)) + "<table>\n<caption>" +
+                     EscapeHtml(caption) + "</caption>\n<thead><tr>";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     html += Cell("th", HeadingHtml(table.columns[i]), numeric[i], {{"scope", "col"}});
   }

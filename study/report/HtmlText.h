@@ -40,16 +40,20 @@ std::string Element(std::string_view name, const Attributes& attributes, std::st
 // A coordinate or length for SVG: the shortest "%g" form.
 std::string SvgNumber(double value);
 
-// Cells under their column names, all as text.
+// Cells under their column names, all as text, and the columns left out of
+// them because every row holds one value there, with that value.
 struct TextTable {
   std::vector<std::string> columns;
-  std::vector<std::vector<std::string>> rows;  // each as long as `columns`
+  std::vector<std::vector<std::string>> rows;             // each as long as `columns`
+  std::vector<std::pair<std::string, std::string>> same;  // name, value
 };
 
 // `table` as an HTML table: a caption, a header row of <th scope="col">
 // cells, one row per row. A column whose non-empty cells are all numbers is
 // numeric: its cells and its header carry class "num", which the page's
-// style aligns to the right. Every text is escaped.
+// style aligns to the right. The columns `same` holds are said once, in a
+// paragraph of class "same" ahead of the table: "Every row below has 1 in
+// general_2 and general_3; 100 in runs.". Every text is escaped.
 std::string HtmlTable(const TextTable& table, std::string_view caption);
 
 }  // namespace study

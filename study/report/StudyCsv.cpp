@@ -300,8 +300,8 @@ bool RunsCsvReader::ReadSettings(const Cells& cells) {
                   setting.Accepts());
     }
   }
-  if (const std::optional<std::string> conflict = SettingsConflict(row)) {
-    return Fail(*conflict);
+  if (const Status conflict = CheckConflicts(row); !conflict.ok()) {
+    return Fail(conflict.Message());
   }
   if (summed_[SetupColumn()]) {
     return SettleSetup(cells[SetupColumn()], row);

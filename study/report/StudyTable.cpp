@@ -1,5 +1,8 @@
 #include "report/StudyTable.h"
 
+#include <utility>
+
+#include "record/Generality.h"
 #include "report/Table.h"
 
 namespace study {
@@ -34,6 +37,31 @@ std::string GeneralSentence(const std::vector<SummaryRow>& rows, const StudySett
 }  // namespace
 
 std::string TrainedLengths() { return TrainedLengths(StudySettings()); }
+
+std::optional<std::string> GeneralityBoundSentence(const StudySettings& settings) {
+  const LengthSpan trained = TrainedSpan(settings);
+  const GeneralityCounts totals = GeneralityTotals(settings.generality);
+  std::optional<int> first_sampled;
+  int permutations = 1;  // L! for the L reached; at most 9!
+  for (int length = 1; length <= trained.last; ++length) {
+    permutations *= length;
+    if (!first_sampled && length >= trained.first && settings.generality > 0 &&
+        totals[GeneralityIndex(length)] < permutations) {
+      first_sampled = length;
+    }
+  }
+  if (!first_sampled) {
+    return std::nullopt;
+  }
+  const std::string lengths = *first_sampled == trained.last
+                                  ? "length " + std::to_string(trained.last)
+                                  : "each length from " + std::to_string(*first_sampled) + " to " +
+                                        std::to_string(trained.last);
+  return "P(general) is an upper bound: it tests a sample of " +
+         std::to_string(settings.generality) + " of the lists of " + lengths +
+         ", and a program that sorts those may miss another; --generality " +
+         std::to_string(kMaxGeneralityLists) + " tests every list, for the exact figure.";
+}
 
 std::string TrainedLengths(const StudySettings& settings) {
   const LengthSpan trained = TrainedSpan(settings);
@@ -92,6 +120,9 @@ std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows,
   std::vector<std::string> sentences = {SolvedSentence(rows)};
   if (!rows.empty() && rows[0].generality) {
     sentences.push_back(GeneralSentence(rows, settings));
+    if (std::optional<std::string> bound = GeneralityBoundSentence(settings)) {
+      sentences.push_back(std::move(*bound));
+    }
   }
   return sentences;
 }

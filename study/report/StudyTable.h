@@ -2,6 +2,7 @@
 #define QUORVANE_STUDY_REPORT_STUDYTABLE_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,17 @@ std::string SummaryTable(const std::vector<SummaryRow>& rows);
 // one of the minimum.
 std::string EffortReached(const MinimumEffort& minimum);
 
+// When generality was measured on a sample of the lists of some trained
+// length (N of them where there are more than N), the sentence saying that
+// P(general) is an upper bound and which option gives the exact figure;
+// none otherwise.
+std::optional<std::string> GeneralityBoundSentence(const StudySettings& settings);
+
 // Koza's minimum effort E, its generation and its interval there, or that
 // no run reached a best score of 0; then, when generality was measured, the
 // same for runs whose best program is general, naming the trained lengths of
-// `settings` (the defaults' without them). Each sentence without an end of
-// line; EffortLines puts each on its line.
+// `settings` (the defaults' without them), and GeneralityBoundSentence.
+// Each sentence without an end of line; EffortLines puts each on its line.
 std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows);
 std::vector<std::string> EffortSentences(const std::vector<SummaryRow>& rows,
                                          const StudySettings& settings);

@@ -1,7 +1,9 @@
 #include "report/Table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "report/StudyCsv.h"
@@ -170,7 +172,79 @@ std::string CsvTable(const ResultTable& table) {
   return text;
 }
 
-TextTable PageTable(const ResultTable& table) { return {ColumnNames(table.columns), table.rows}; }
+namespace {
+
+// `value` by "%.*g" at `digits` significant digits, then at more while it
+// reads as a whole number that `value` is not.
+std::string Significant(double value, int digits) {
+  char text[32];
+  for (;; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    const double shown = std::strtod(text, nullptr);
+    if (digits >= 6 || shown != std::round(shown) || value == std::round(value)) {
+      return text;
+    }
+  }
+}
+
+// `value` to three decimals, without trailing zeros.
+std::string ThreeDecimals(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string shown = text;
+  while (shown.back() == '0') {
+    shown.pop_back();
+  }
+  if (shown.back() == '.') {
+    shown.pop_back();
+  }
+  return shown;
+}
+
+// Whether every row holds the same cell in `column`.
+bool SameInEveryRow(const ResultTable& table, std::size_t column) {
+  return std::all_of(table.rows.begin(), table.rows.end(),
+                     [&](const auto& row) { return row[column] == table.rows.front()[column]; });
+}
+
+}  // namespace
+
+std::string PageNumber(CellFormat format, const std::string& cell) {
+  if (cell.empty() || (format != CellFormat::kFraction && format != CellFormat::kProbability)) {
+    return cell;
+  }
+  const double value = std::strtod(cell.c_str(), nullptr);
+  if (value == std::round(value)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  if (format == CellFormat::kProbability) {
+    return Significant(value, 2);
+  }
+  return std::fabs(value) >= 1 ? ThreeDecimals(value) : Significant(value, 3);
+}
+
+TextTable PageTable(const ResultTable& table) {
+  TextTable page;
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const TableColumn& column = table.columns[i];
+    if (i > 0 && table.rows.size() >= 2 && SameInEveryRow(table, i)) {
+      page.same.emplace_back(column.name, PageNumber(column.format, table.rows[0][i]));
+    } else {
+      page.columns.push_back(column.name);
+      kept.push_back(i);
+    }
+  }
+  for (const std::vector<std::string>& row : table.rows) {
+    std::vector<std::string>& cells = page.rows.emplace_back();
+    for (const std::size_t i : kept) {
+      cells.push_back(PageNumber(table.columns[i].format, row[i]));
+    }
+  }
+  return page;
+}
 
 std::string TextLines(const std::vector<std::string>& sentences) {
   std::string text;

@@ -111,8 +111,18 @@ std::string TerminalTables(const ResultTable& table);
 // The header row and the rows as CSV lines, every column (see CsvLine).
 std::string CsvTable(const ResultTable& table);
 
-// The table as the page's table takes it: the names and the cells.
+// The table as the page's table takes it: the names and the cells, each
+// number written as a reader needs it (PageNumber), and a column that holds
+// one value in every row of two or more, but the first, said once instead.
 TextTable PageTable(const ResultTable& table);
+
+// A cell of `format` as the page shows it: a whole number as a whole
+// number ("93.500000" as "93.5", "1.000000" as "1"); else a fraction to
+// three decimals, or below 1 to three significant digits ("0.356"), and a
+// p-value to two ("0.019", "6.3e-51"), with more digits only where fewer
+// would round to a whole number it is not. Counts, texts and empty cells
+// stay as they are; the CSV files keep every digit.
+std::string PageNumber(CellFormat format, const std::string& cell);
 
 // Sentences, each on its own line ending in "\n".
 std::string TextLines(const std::vector<std::string>& sentences);
