@@ -282,28 +282,28 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
   }
 }
 
-// Seed 1's tree grows without bound into a last row of some 6.5 MB, longer
-// than any per-run file may hold: the study fails naming it before writing
-// it anywhere, with no per-run file; the checkpoint keeps seed 2's run
-// whole, for a merge to read and the study run again to resume.
+// Seed 1's tree grows without bound, its rows to some 64 MB with a last
+// row of 6.5 MB, more than a per-run file holds of a run: the study fails
+// naming it before writing it anywhere, with no per-run file; the
+// checkpoint keeps seed 3's run whole, for a merge to read and the study
+// run again to resume.
 TEST(OversizedRunTest, ARunLongerThanAPerRunFileHoldsFailsNamingItsSeedAndTheOthersResume) {
   ScratchDirectory dir;
   const std::string checkpoint = dir.File("ck.csv");
   const std::vector<std::string> args = {
-      "--seeds",      "1,2", "--population", "4",        "--tree-depth",  "8",
+      "--seeds",      "1,3", "--population", "4",        "--tree-depth",  "8",
       "--passes",     "1",   "--test-lists", "1",        "--generations", "14287",
       "--generality", "0",   "--checkpoint", checkpoint, "--runs-csv",    dir.File("r.csv"),
       "--jobs",       "2"};
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(WithoutProgress(result.err),
-            "QuorvaneStudy: the run of seed 1 failed: its row of generation 14287 is 6466797 "
-            "bytes, longer than the " +
-                std::to_string(std::size_t{4} << 20) + " a per-run file's line may be\n");
+            "QuorvaneStudy: the run of seed 1 failed: its rows are 64556473 bytes, more than the " +
+                std::to_string(std::size_t{32} << 20) + " a run may take in a per-run file\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"ck.csv"});
   const std::vector<std::string> kept = LinesOf(ReadFile(checkpoint));
-  ASSERT_EQ(kept.size(), 14289U) << "the header and seed 2's rows";
-  EXPECT_EQ(kept[1].rfind("2,0,", 0), 0U);
+  ASSERT_EQ(kept.size(), 14289U) << "the header and seed 3's rows";
+  EXPECT_EQ(kept[1].rfind("3,0,", 0), 0U);
   const ProcessResult merged = Study({"--merge", checkpoint});
   EXPECT_TRUE(ExitedWith(merged, 0)) << merged.err;
   EXPECT_EQ(FirstLine(merged.out).rfind("Merge of 1 run from 1 file,", 0), 0U) << merged.out;
@@ -458,7 +458,7 @@ TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsThe
 // covers them.
 std::string WithoutPopulation(const std::string& runs) {
   std::string kept = runs;
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum"}) {
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program"}) {
     kept = WithoutColumn(kept, name);
   }
   return kept;

@@ -17,7 +17,7 @@ RunRecord Run(const std::vector<int>& bests, const std::vector<bool>& general,
   RunRecord run;
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   for (std::size_t g = 0; g < bests.size(); ++g) {
-    GenerationRecord figures{50, bests[g], 3, {}, std::nullopt};
+    GenerationRecord figures{50, bests[g], 3, {}, std::nullopt, ""};
     if (g < general.size() && general[g]) {
       figures.sorted = totals;
     }

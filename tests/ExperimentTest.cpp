@@ -372,15 +372,12 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
     const ProcessResult own = Study(With(Overriding(With(kSmallStudy, kSeeds), study.options),
                                          {"--runs-csv", dir.File("runs.csv")}));
     ASSERT_EQ(ExitStatus(own), 0) << own.err;
-    Rows expected = Cells(ReadFile(dir.File("runs.csv")));
+    Rows expected = Without(ReadFile(dir.File("runs.csv")), {"checksum"});
     expected.erase(expected.begin());
     Rows got = Without(serial.runs, {"checksum"});
     got = RowsWith(got, setup, study.name);
     for (std::vector<std::string>& row : got) {
       row.erase(row.begin() + static_cast<std::ptrdiff_t>(setup));
-    }
-    for (std::vector<std::string>& row : expected) {
-      row.pop_back();  // the checksum
     }
     EXPECT_EQ(got, expected);
   }

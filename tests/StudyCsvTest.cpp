@@ -35,7 +35,8 @@ const std::string kRunsHeader =
     "general_7,general_8,general_9,general_10,general_11,general_12," +
     SettingColumns() +
     ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
-    "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum\n";
+    "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum,"
+    "program\n";
 
 // The cells a row without a simplified program ends in, up to its
 // population's figures.
@@ -52,13 +53,13 @@ const std::string kCells = SettingCells(kThreeLists);
 std::vector<RunRecord> TwoRuns() {
   RunRecord later;
   later.seed = 17;
-  later.generations = {{60, 20, 1, {}, std::nullopt},
-                       {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}, std::nullopt}};
+  later.generations = {{60, 20, 1, {}, std::nullopt, ""},
+                       {55, 0, 3, {2, 3, 3, 3, 3, 3, 3, 3, 2, 1, 0}, std::nullopt, ""}};
   later.final_tree = "PROC2 SR MR";
   RunRecord earlier;
   earlier.seed = 3;
-  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
-                         {64, 12, 1, {}, std::nullopt}};
+  earlier.generations = {{70, 30, 1, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt, ""},
+                         {64, 12, 1, {}, std::nullopt, ""}};
   earlier.final_tree = "SR";
   return {later, earlier};
 }
@@ -90,8 +91,9 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
 // The checksum covers the rows with their setup cells.
 TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
   const std::string header = RunsCsvHeader(ExperimentRunsLayout());
-  EXPECT_EQ(header, kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum\n").size()) +
-                        "setup,checksum\n");
+  EXPECT_EQ(header,
+            kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum,program\n").size()) +
+                "setup,checksum,program\n");
   RunRecord run = TwoRuns()[1];
   run.setup = "t7";
   EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
@@ -145,8 +147,9 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   const std::string good = ExperimentFile(kThreeLists);
   const BadRuns cases[] = {
       {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
-      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,b,\n"), 3, "setup 'a' on a row of seed 17 of setup b"},
-      {Replaced(good, ",,,,,,,a,\n", ",,,,,,,,\n"), 2, "malformed setup ''"},
+      {Replaced(good, ",,,,,,,a,,\n", ",,,,,,,b,,\n"), 3,
+       "setup 'a' on a row of seed 17 of setup b"},
+      {Replaced(good, ",,,,,,,a,,\n", ",,,,,,,,,\n"), 2, "malformed setup ''"},
       {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
   };
   for (const BadRuns& bad : cases) {
@@ -238,6 +241,36 @@ TEST(StudyCsvTest, FiguresBeyondWhatTheSettingsAllowAreRefused) {
       continue;
     }
     ExpectRefused({text, c.line, c.what});
+  }
+}
+
+// Each row's best program reads back; one that is no whole tree of the
+// row's size, a last row's that is not the run's tree, or programs on some
+// rows of a run only are refused. The column comes after the checksum, so
+// these rows keep their checksums.
+TEST(StudyCsvTest, EachRowsProgramIsAWholeTreeOfItsSizeAndTheLastIsTheTree) {
+  const auto with = [](const std::string& first, const std::string& last) {
+    std::vector<RunRecord> runs = TwoRuns();
+    runs[0].generations[0].program = first;
+    runs[0].generations[1].program = last;
+    return RunsCsv(runs, kThreeLists);
+  };
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  ASSERT_TRUE(ReadRunsCsv(with("MR", "PROC2 SR MR"), &read, &settings).ok());
+  EXPECT_EQ(read[0].generations[0].program, "MR");
+  EXPECT_EQ(read[0].generations[1].program, "PROC2 SR MR");
+  EXPECT_EQ(read[1].generations[0].program, "") << "a run without programs has none";
+  const BadRuns cases[] = {
+      {with("PROC2 SR", "PROC2 SR MR"), 2, "the program 'PROC2 SR' is not one whole tree"},
+      {with("PROC2 SR MR", "PROC2 SR MR"), 2, "the program has 3 nodes, not its size 1"},
+      {with("MR", "PROC2 MR SR"), 3,
+       "the program 'PROC2 MR SR' of the run's last row is not its tree"},
+      {with("MR", ""), 3, "the program '' of the run's last row is not its tree"},
+      {with("", "PROC2 SR MR"), 3, "a program, where generation 0 of its run has none"},
+  };
+  for (const BadRuns& bad : cases) {
+    ExpectRefused(bad);
   }
 }
 
@@ -346,7 +379,7 @@ TEST(StudyCsvTest, ReadingTheRunsFileGivesBackTheRecordsAndTheSettings) {
   RunRecord run;
   run.seed = 4294967295U;
   for (int count = 0; count <= largest; count += count < 10 || count > largest - 10 ? 1 : 97) {
-    GenerationRecord figures{count % 7 + count % 300, count % 7, 1, {}, std::nullopt};
+    GenerationRecord figures{count % 7 + count % 300, count % 7, 1, {}, std::nullopt, ""};
     figures.sorted.back() = count;
     figures.sorted[5] = count % 5041;  // length 7: 5040 lists
     run.generations.push_back(figures);
@@ -438,28 +471,28 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
        "search random does not go with pick uniform"},
-      {Replaced(good, kCells + ",,,,,,,,,,,\n3",
-                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,\n3",
+                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, kCells + ",,,,,,,,,,,\n3",
-                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,\n3",
+                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,,\n3"),
        4, "malformed generality '362881': not a whole number from 0 to 362880"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, kCells + ",,,,,,,,,,,\n3", kCells + ",SR,,,,,,,,,,\n3"), 4,
+      {Replaced(good, kCells + ",,,,,,,,,,,,\n3", kCells + ",SR,,,,,,,,,,,\n3"), 4,
        "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
        "the checksum '" + kLaterSum + "' is not the " +
            RunChecksum({Replaced(kLaterRows[0], "17,0,60,20", "17,0,60,0"), kLaterRows[1]}) +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + "\n", "," + Upper(kLaterSum) + "\n"), 3,
+      {Replaced(good, "," + kLaterSum + ",\n", "," + Upper(kLaterSum) + ",\n"), 3,
        "the checksum '" + Upper(kLaterSum) + "' is not the " + kLaterSum +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + "\n", ",\n"), 3, "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,,,,\n17,1", ",,,,,,,,,,," + kLaterSum + "\n17,1"), 2,
+      {Replaced(good, "," + kLaterSum + ",\n", ",,\n"), 3, "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,,,,,\n17,1", ",,,,,,,,,,," + kLaterSum + ",\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -486,8 +519,8 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        5, "no simplified program, where the first run has one"},
       {Replaced(good, kCells + ",SR,,,,,,", kCells + ",SR,SR,1,,,,"), 5,
        "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,\n",
-                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,\n"),
+      {Replaced(simplified, "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,,\n",
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,,\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -689,9 +722,9 @@ RunRecord SampleRecord() {
   RunRecord record;
   record.seed = 4294967295U;
   record.generations.resize(3);
-  record.generations[0] = {60, 20, 15, {}, std::nullopt};
-  record.generations[1] = {54, 4, 9, {}, std::nullopt};
-  record.generations[2] = {41, 0, 3, {}, std::nullopt};
+  record.generations[0] = {60, 20, 15, {}, std::nullopt, ""};
+  record.generations[1] = {54, 4, 9, {}, std::nullopt, ""};
+  record.generations[2] = {41, 0, 3, {}, std::nullopt, ""};
   record.generations[2].sorted[10] = 1000;
   record.final_tree = "PROC2 SR MR";
   return record;
@@ -836,35 +869,34 @@ TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
   ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
   EXPECT_EQ(settings.population, kThreeLists.population);
-  // Seed 17's checksum ends its last row.
+  // Seed 17's program, empty in these records, ends its last row.
   const std::size_t last_row = good.find("\n17,1,") + 1;
   const std::string row = good.substr(last_row, good.find('\n', last_row) - last_row);
-  const std::string checksum = row.substr(row.rfind(',') + 1);
-  ExpectRefused({Replaced(good, "," + checksum + "\n", "," + checksum + "\r\r\n"), 3,
-                 "the checksum '" + checksum + "\\x0d' is not the " + checksum +
-                     " of seed 17's rows: the run was changed after it was written"});
+  ExpectRefused({Replaced(good, row + "\n", row + "\r\r\n"), 3,
+                 "a program, where generation 0 of its run has none"});
 }
 
 TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   // Each fault is named before the checksum is checked.
   const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   const BadRuns cases[] = {
-      {Replaced(good, ",4.50,9,57,\n", ",4.5,9,57,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,\n", ",4.5,9,57,,\n"), 2,
        "malformed mean_size '4.5': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,\n", ",-4.50,9,57,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,\n", ",-4.50,9,57,,\n"), 2,
        "malformed mean_size '-4.50': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,\n", ",9.50,9,57,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,\n", ",9.50,9,57,,\n"), 2,
        "mean_size 9.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",4.50,9,57,\n", ",0.50,9,57,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,\n", ",0.50,9,57,,\n"), 2,
        "mean_size 0.50 is outside 1 to the largest_size 9"},
       {Replaced(good, ",5.25,11,40,", ",5.25,2,40,"), 3,
        "largest_size 2 is outside 3 to 2147483647"},
-      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,0,\n"), 2, "distinct_trees 0 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,\n", ",4.50,9,61,\n"), 2, "distinct_trees 61 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,\n", ",4.50,,57,\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",4.50,9,57,,\n", ",4.50,9,0,,\n"), 2, "distinct_trees 0 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,,\n", ",4.50,9,61,,\n"), 2,
+       "distinct_trees 61 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,,\n", ",4.50,,57,,\n"), 2, "malformed largest_size ''"},
       {Replaced(good, ",5.25,11,40,", ",,,,"), 3,
        "no population figures, where generation 0 of its run has them"},
-      {Replaced(good, ",4.50,9,57,\n", ",,,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,,\n", ",,,,,\n"), 3,
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {

@@ -35,9 +35,10 @@ std::string SettingCells(const StudySettings& settings);
 // REQUIRES: the row accepts it.
 StudySettings SettingsWith(const std::string& name, const std::string& text,
                            StudySettings settings = StudySettings());
-// A run's rows as the per-run file writes them: each of `rows`, its cells up
-// to the checksum's, then a comma, the last also the run's checksum, and each
-// an end of line.
+// A run's rows as the per-run file writes them for a record without its
+// programs: each of `rows`, its cells up to the checksum's, then a comma,
+// the last also the run's checksum, then the empty program's comma, and
+// each an end of line.
 std::string RunRows(const std::vector<std::string>& rows);
 // The checksum of a run of `rows`, as RunRows takes them: the CRC-32C of
 // every row with an end of line, written in 8 lowercase hexadecimal digits.
@@ -49,7 +50,7 @@ inline RunRecord RunOfBests(unsigned seed, const std::vector<int>& bests) {
   RunRecord run;
   run.seed = seed;
   for (const int best : bests) {
-    run.generations.push_back({best, best, 3, {}, std::nullopt});
+    run.generations.push_back({best, best, 3, {}, std::nullopt, ""});
   }
   run.final_tree = "SR";
   return run;

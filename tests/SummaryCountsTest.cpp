@@ -122,8 +122,8 @@ TEST(SummaryCountsTest, CountsGiveTheSummaryOfTheRecordsInAnyOrder) {
 // and 2/3 of lengths 10 to 12; of lengths 3 to 11 only from generation 1,
 // with the shares 8/9 and then 1 of them and 0 of length 12.
 TEST(SummaryCountsTest, TheTrainedAndBeyondLengthsAreTheSettings) {
-  GenerationRecord first{20, 1, 1, {0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 0}, std::nullopt};
-  GenerationRecord second{20, 1, 1, {0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0}, std::nullopt};
+  GenerationRecord first{20, 1, 1, {0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 0}, std::nullopt, ""};
+  GenerationRecord second{20, 1, 1, {0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0}, std::nullopt, ""};
   RunRecord run;
   run.seed = 1;
   run.generations = {first, second};

@@ -18,7 +18,7 @@ RunRecord Run(unsigned seed, std::vector<int> averages, std::vector<int> bests,
   RunRecord record;
   record.seed = seed;
   for (std::size_t g = 0; g < bests.size(); ++g) {
-    record.generations.push_back({averages[g], bests[g], sizes[g], {}, std::nullopt});
+    record.generations.push_back({averages[g], bests[g], sizes[g], {}, std::nullopt, ""});
   }
   record.final_tree = "SR";
   return record;

@@ -23,9 +23,16 @@ RunRecord Sample() {
   RunRecord run;
   run.seed = 4294967295U;
   run.generations.resize(3);
-  run.generations[0] = {60, 20, 17, {}, PopulationFigures{9.25, 40, 10}};
-  run.generations[1] = {54, 4, 9, {}, PopulationFigures{7.5, 31, 8}};
-  run.generations[2] = {41, 0, 5, {}, PopulationFigures{5.0, 12, 3}};
+  run.generations[0] = {
+      60,
+      20,
+      17,
+      {},
+      PopulationFigures{9.25, 40, 10},
+      "PROC2 PROC2 PROC2 PROC2 PROC2 PROC2 PROC2 PROC2 SR SR SR SR SR SR SR SR SR"};
+  run.generations[1] = {
+      54, 4, 9, {}, PopulationFigures{7.5, 31, 8}, "IBR IBL IAE PROC2 SR MR ML SR MR"};
+  run.generations[2] = {41, 0, 5, {}, PopulationFigures{5.0, 12, 3}, "PROC2 SR PROC2 MR MR"};
   for (std::size_t i = 0; i < run.generations[2].sorted.size(); ++i) {
     run.generations[2].sorted[i] = static_cast<int>(1000 - i);
   }

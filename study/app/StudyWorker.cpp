@@ -20,6 +20,11 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
     }
     record.setup = setup;
+    if (record.programs_cut) {
+      return kWorkerRefusal + std::string("its best programs pass the ") +
+             std::to_string(kRunProgramsLimit) + " bytes a run's record keeps by generation " +
+             std::to_string(*record.programs_cut) + ", more than a per-run file takes of a run";
+    }
     // Checked whether a file takes them or not, so that a run is refused
     // whatever the outputs.
     std::string rows =

@@ -13,7 +13,7 @@ namespace study {
 
 namespace {
 
-constexpr char kTag[] = "QVR1";
+constexpr char kTag[] = "QVR2";
 constexpr std::size_t kTagSize = sizeof kTag - 1;
 
 // Appends values in the machine's own order.
@@ -95,6 +95,7 @@ void PutGeneration(const GenerationRecord& figures, Writer* writer) {
   writer->Put(population.mean_size);
   writer->Put(static_cast<std::int32_t>(population.largest_size));
   writer->Put(static_cast<std::int32_t>(population.distinct_trees));
+  writer->PutText(figures.program);
 }
 
 bool GetGeneration(Reader* reader, GenerationRecord* figures) {
@@ -103,7 +104,8 @@ bool GetGeneration(Reader* reader, GenerationRecord* figures) {
   if (!reader->GetInt(&figures->average) || !reader->GetInt(&figures->best) ||
       !reader->GetInt(&figures->size) || !reader->GetCounts(&figures->sorted) ||
       !reader->Get(&present) || present > 1 || !reader->Get(&population.mean_size) ||
-      !reader->GetInt(&population.largest_size) || !reader->GetInt(&population.distinct_trees)) {
+      !reader->GetInt(&population.largest_size) || !reader->GetInt(&population.distinct_trees) ||
+      !reader->GetText(&figures->program)) {
     return false;
   }
   if (present == 1) {
@@ -133,7 +135,8 @@ bool Fits(const RunRecord& run, unsigned seed, const StudySettings& settings) {
       return false;
     }
   }
-  if (!WholeTree(run.final_tree, run.generations.back().size)) {
+  if (!WholeTree(run.final_tree, run.generations.back().size) ||
+      run.generations.back().program != run.final_tree) {
     return false;
   }
   return settings.simplify

@@ -19,7 +19,7 @@ namespace study {
 //   per generation the average, the best score, the best program's size,
 //   the test lists of each length it sorts, whether the population's
 //   figures are present and, present or not, its mean size, largest size
-//   and distinct trees;
+//   and distinct trees, and the best program;
 //   the final tree and the simplified program as pre-order kinds, the
 //   simplified program's sorted lists, the setup, the rows;
 //   a CRC-32C (Crc32c) of every byte before it.
@@ -34,8 +34,9 @@ std::string EncodeWorkerRecord(const RunRecord& run, const std::string& rows);
 // not a run of `seed` made under `settings`: its generations are not
 // settings.generations + 1, it holds a simplified program exactly when
 // settings.simplify does not, its trees are not whole, not of the sizes the
-// record gives or deeper than kMaxTreeLevels, or the population's figures
-// are present in some generations only.
+// record gives or deeper than kMaxTreeLevels, its last generation's program
+// is not its final tree, or the population's figures are present in some
+// generations only.
 bool DecodeWorkerRecord(const std::string& bytes, unsigned seed, const StudySettings& settings,
                         RunRecord* run, std::string* rows);
 

@@ -36,10 +36,18 @@ class Recorder {
     if (cache_ != nullptr) {
       figures.sorted = cache_->Measure(root, passes_);
     }
+    if (!record_->programs_cut) {
+      figures.program = PreorderKinds(root);
+      kept_ += figures.program.size();
+      if (kept_ > kRunProgramsLimit) {
+        figures.program.clear();
+        record_->programs_cut = generation;
+      }
+    }
     if (generation == last_) {
       record_->final_tree = PreorderKinds(root);
     }
-    record_->generations.push_back(figures);
+    record_->generations.push_back(std::move(figures));
   }
 
  private:
@@ -47,6 +55,7 @@ class Recorder {
   const int last_;
   const int passes_;
   GeneralityCache* const cache_;
+  std::size_t kept_ = 0;  // the bytes of the programs kept
 };
 
 }  // namespace

@@ -28,7 +28,18 @@ struct GenerationRecord {
   // the per-run file gives it, and its distinct trees; none in a record
   // read from a file written before they were recorded.
   std::optional<PopulationFigures> population;
+  // The best program as pre-order kinds, "PROC2 SR MR", so a lineage can be
+  // followed without replaying; empty in a record read from a file written
+  // before it was recorded, and from the generation on where a run's
+  // programs passed kRunProgramsLimit (RunRecord::programs_cut).
+  std::string program;
 };
+
+// The most bytes of best programs' text one run's record keeps: far more
+// than a per-run file takes of one run (kRunsRunLimit), so a run whose
+// programs pass it cannot be written anyway, and its record stops keeping
+// them rather than hold them all in memory.
+constexpr std::size_t kRunProgramsLimit = std::size_t{64} << 20;
 
 struct RunRecord {
   unsigned seed = 0;
@@ -43,6 +54,9 @@ struct RunRecord {
   // The name of the experiment's setup that made it; empty outside an
   // experiment.
   std::string setup;
+  // The first generation whose program the record did not keep, its
+  // programs having passed kRunProgramsLimit; none when it kept them all.
+  std::optional<int> programs_cut;
 };
 
 // The longest name a setup of an experiment may have.

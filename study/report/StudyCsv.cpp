@@ -69,6 +69,9 @@ std::size_t LargestSizeColumn() { return MeanSizeColumn() + 1; }
 std::size_t DistinctTreesColumn() { return MeanSizeColumn() + 2; }
 std::size_t SetupColumn() { return MeanSizeColumn() + 3; }
 std::size_t ChecksumColumn() { return SetupColumn() + 1; }
+// The columns after the checksum, which it does not cover: each is checked
+// on its own, and a reader that does not know them can still check it.
+std::size_t ProgramColumn() { return ChecksumColumn() + 1; }
 
 bool IsPopulationColumn(std::size_t column) {
   return column >= MeanSizeColumn() && column < SetupColumn();
@@ -91,7 +94,7 @@ bool IsSettingColumn(std::size_t column) {
 // an experiment's file has.
 bool IsLaterColumn(std::size_t column) {
   return IsSettingColumn(column) || IsPopulationColumn(column) || column == SetupColumn() ||
-         column == ChecksumColumn();
+         column >= ChecksumColumn();
 }
 
 // Every column's name, in the order of the header a study writes.
@@ -108,7 +111,8 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "setup", "checksum"});
+    names.insert(names.end(),
+                 {"mean_size", "largest_size", "distinct_trees", "setup", "checksum", "program"});
     return names;
   }();
   return kNames;
@@ -390,6 +394,43 @@ bool RunsCsvReader::Tree(const Cells& cells, int generation, int size) {
   return true;
 }
 
+// The row's best program, in a file with the column: one whole tree of the
+// row's size, and on the run's last row its final tree; or none on every
+// row of a run recorded without them (a file's from before them, written
+// anew), as its first row says.
+bool RunsCsvReader::Program(const Cells& cells, int generation, int size) {
+  if (!summed_[ProgramColumn()]) {
+    return true;
+  }
+  const std::string& program = cells[ProgramColumn()];
+  const bool none = (generation == 0 ? program : current_.generations[0].program).empty();
+  if (none) {
+    return program.empty() || Fail("a program, where generation 0 of its run has none");
+  }
+  if (generation == settings_.generations) {
+    if (program != current_.final_tree) {
+      return Fail("the program " + QuotedCell(program) + " of the run's last row is not its tree");
+    }
+  } else if (!WholeProgram(program, size)) {
+    return false;
+  }
+  current_.generations.back().program = program;
+  return true;
+}
+
+bool RunsCsvReader::WholeProgram(const std::string& program, int size) {
+  std::vector<Nodes> kinds;
+  if (!ParsePreorderKinds(program, &kinds)) {
+    return Fail(program.empty() ? "no program, where generation 0 of its run has one"
+                                : "the program " + QuotedCell(program) + " is not one whole tree");
+  }
+  if (kinds.size() != static_cast<std::size_t>(size)) {
+    return Fail("the program has " + std::to_string(kinds.size()) + " nodes, not its size " +
+                std::to_string(size));
+  }
+  return Shallow("program", kinds);
+}
+
 bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& kinds) {
   const std::size_t levels = TreeLevels(kinds);
   return levels <= kMaxTreeLevels ||
@@ -579,8 +620,8 @@ bool RunsCsvReader::Row(const std::string& text) {
   // The checksum comes last, so that a row no study would write is named
   // for what is wrong with it, and a mismatch is left for a change that
   // kept every cell well-formed.
-  if (!Tree(cells, generation, figures.size) || !Simplified(cells, generation, figures.size) ||
-      !Checksum(cells, generation)) {
+  if (!Tree(cells, generation, figures.size) || !Program(cells, generation, figures.size) ||
+      !Simplified(cells, generation, figures.size) || !Checksum(cells, generation)) {
     return false;
   }
   return generation < settings_.generations || EndRun();
@@ -655,6 +696,7 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   }
   cells.push_back(run.setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
+  cells.push_back(figures.program);
   return cells;
 }
 
@@ -719,6 +761,10 @@ std::string LongLine(std::size_t limit) {
 }
 
 Status RowsWithinLimit(const std::string& rows) {
+  if (rows.size() > kRunsRunLimit) {
+    return Status::Failed("its rows are " + std::to_string(rows.size()) + " bytes, more than the " +
+                          std::to_string(kRunsRunLimit) + " a run may take in a per-run file");
+  }
   std::size_t generation = 0;
   for (std::size_t start = 0; start < rows.size(); ++generation) {
     const std::size_t end = rows.find('\n', start);

@@ -30,7 +30,8 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   one column per row of SettingRows(), under the row's name
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
-//   simplified_general_12,mean_size,largest_size,distinct_trees,setup,checksum
+//   simplified_general_12,mean_size,largest_size,distinct_trees,setup,checksum,
+//   program
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -44,10 +45,14 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // GenerationRecord). setup, only in an experiment's file, names the run's setup
 // (RunRecord::setup) on every row. checksum is empty but on the run's last row, where it holds,
 // as 8 lowercase hexadecimal digits, the CRC-32C (see Crc32c) of the run's
-// rows, each row taken as the cells of the file's other columns in the
+// rows, each row taken as the cells of the file's columns before it in the
 // order above, joined by commas, with an end of line: so a run changed
 // after it was written is told from one a study wrote, whatever the order
-// of the file's columns.
+// of the file's columns. The columns after the checksum are not covered by
+// it, so a reader that does not know one still checks it, and each is
+// checked on its own: program holds the generation's best program
+// (GenerationRecord::program) on every row, the last row's being the tree,
+// or is empty on every row of a run recorded without them.
 // REQUIRES: every record holds `settings.generations` + 1 generations.
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings);
 
@@ -86,13 +91,20 @@ constexpr std::size_t kRunsHeaderLimit = 4096;
 // anywhere (RowsWithinLimit), and a reader refuses a longer line, so what
 // a study writes, its readers read.
 constexpr std::size_t kRunsLineLimit = std::size_t{4} << 20;
+// The most one run's rows may take together, for the same reason: a run of
+// thousands of generations of bloated programs would otherwise be a file
+// no reader could hold a run of.
+constexpr std::size_t kRunsRunLimit = std::size_t{32} << 20;
+static_assert(kRunsRunLimit < kRunProgramsLimit,
+              "a run whose record dropped programs is too long to write anyway");
 
 // The refusal of a line longer than `limit`: "a line longer than 4096 bytes".
 std::string LongLine(std::size_t limit);
 
 // Ok when every row of `rows`, one run's as RunsCsvRows writes them, is
-// within kRunsLineLimit; otherwise failed, naming the first longer row's
-// generation and length.
+// within kRunsLineLimit and all of them within kRunsRunLimit; otherwise
+// failed, naming the first longer row's generation and length, or the
+// rows' length.
 Status RowsWithinLimit(const std::string& rows);
 
 // Reads a header line (without its end of line) into the file's layout.
@@ -187,6 +199,9 @@ class RunsCsvReader {
   bool Shares(const Cells& cells, GeneralityCounts* sorted);
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
+  bool Program(const Cells& cells, int generation, int size);
+  // Refuses a program that is not one whole tree of `size` nodes.
+  bool WholeProgram(const std::string& program, int size);
   // Refuses a tree of more than kMaxTreeLevels levels.
   bool Shallow(const std::string& what, const std::vector<Nodes>& kinds);
   bool Simplified(const Cells& cells, int generation, int size);
