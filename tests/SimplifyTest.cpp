@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptedRand.h"
@@ -175,9 +176,14 @@ std::vector<Nodes> BloatedKinds(unsigned seed) {
   const char* const joins[] = {"PROC2", "PROC2", "IAE", "IBR", "IBL"};
   std::string shape = parts.back();
   for (std::size_t i = parts.size() - 1; i-- > 0;) {
-    const std::string join = joins[rand() % 5];
-    shape = rand() % 2 == 0 ? join + "(" + parts[i] + "," + shape + ")"
-                            : join + "(" + shape + "," + parts[i] + ")";
+    std::string joined = joins[rand() % 5];
+    const bool part_first = rand() % 2 == 0;
+    joined += "(";
+    joined += part_first ? parts[i] : shape;
+    joined += ",";
+    joined += part_first ? shape : parts[i];
+    joined += ")";
+    shape = std::move(joined);
   }
   return ShapeKinds(shape);
 }
