@@ -80,7 +80,7 @@ ShownTable ShownTableOf(const std::string& page, const std::string& caption) {
   EXPECT_NE(at, std::string::npos) << caption;
   const std::string table = Between(page, start, "</table>");
   std::vector<std::string> names;
-  for (std::string name :
+  for (const std::string& name :
        Matches(Between(table, "<thead>", "</thead>"), "<th( [^>]*)?>(.*?)</th>", 2)) {
     names.push_back(std::regex_replace(name, std::regex("<wbr/>"), ""));
   }
@@ -711,8 +711,8 @@ TEST(StudyReportTest, AnExperimentsPageShowsItsPairedTestsAtEveryGenerationAsTab
         continue;
       }
       EXPECT_TRUE(ShowsCell(table.columns.at(setup)[g], p)) << setup << " generation " << g;
-      const std::string point =
-          "<title>" + setup + ", generation " + std::to_string(g) + ": " + p + "</title>";
+      std::string point = "<title>" + setup;
+      point += ", generation " + std::to_string(g) + ": " + p + "</title>";
       EXPECT_NE(section.find(point), std::string::npos) << point;
       ++points;
     }

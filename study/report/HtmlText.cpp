@@ -158,13 +158,14 @@ std::string Listed(const std::vector<std::string>& words) {
 // in the order they first come, each with the columns that hold it.
 std::string SameSentence(const TextTable& table) {
   std::vector<std::pair<std::string, std::vector<std::string>>> by_value;
-  for (const auto& [name, value] : table.same) {
+  for (const auto& column : table.same) {
+    const std::string& value = column.second;
     const auto found = std::find_if(by_value.begin(), by_value.end(),
                                     [&value](const auto& entry) { return entry.first == value; });
     if (found == by_value.end()) {
-      by_value.push_back({value, {name}});
+      by_value.push_back({value, {column.first}});
     } else {
-      found->second.push_back(name);
+      found->second.push_back(column.first);
     }
   }
   std::string text;

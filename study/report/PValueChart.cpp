@@ -12,10 +12,10 @@ namespace study {
 
 namespace {
 
-constexpr double kWidth = 640;
+constexpr double kWidth = 560;
 constexpr double kHeight = 280;
 constexpr double kLeft = 52;
-constexpr double kRight = 150;  // the legend's
+constexpr double kRight = 124;  // the legend's
 constexpr double kTop = 28;
 constexpr double kBottom = 40;
 constexpr double kThreshold = 0.05;
@@ -101,10 +101,12 @@ std::string Grid(const Axes& axes) {
   return svg;
 }
 
-// The series' line, broken where it has no test, and its points.
+// The series' line, broken where it has no test, and its points. The
+// series are the setups after the control, so the i-th takes the plot's
+// look of setup i + 1.
 std::string SeriesSvg(const PValueSeries& line, std::size_t index, const Axes& axes) {
-  const std::string colour = kColours[index % std::size(kColours)];
-  const std::string dash = kDashes[index % std::size(kDashes)];
+  const std::string colour = kColours[(index + 1) % std::size(kColours)];
+  const std::string dash = kDashes[(index + 1) % std::size(kDashes)];
   std::string points;
   std::string paths;
   std::string marks;

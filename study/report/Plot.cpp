@@ -27,6 +27,9 @@ namespace {
 
 constexpr std::size_t kTailLength = 64;
 
+// The units of a print size, and how many of each make an inch.
+const std::pair<const char*, double> kPrintUnits[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}};
+
 const std::pair<const char*, PictureFormat> kPictureExtensions[] = {
     {"svg", PictureFormat::kSvg}, {"png", PictureFormat::kPng}, {"pdf", PictureFormat::kPdf}};
 
@@ -184,7 +187,7 @@ Status SetSvgSize(const Picture& picture) {
   if (start == std::string::npos) {
     return Status::Failed("gnuplot wrote no <svg> element");
   }
-  svg.insert(start + 4, Printf(" width=\"%gin\" height=\"%gin\"", picture.look.size->width,
+  svg.insert(start + 4, Printf(R"( width="%gin" height="%gin")", picture.look.size->width,
                                picture.look.size->height));
   if (lseek(picture.fd, 0, SEEK_SET) != 0 || !WriteAll(picture.fd, svg)) {
     return Status::Failed(std::string("cannot size the picture: ") + std::strerror(errno));
@@ -273,8 +276,7 @@ std::optional<PictureFormat> PictureFormatNamed(const std::string& extension) {
 }
 
 std::optional<PrintSize> PrintSizeNamed(const std::string& text) {
-  const std::pair<const char*, double> kUnits[] = {{"in", 1}, {"cm", 2.54}, {"mm", 25.4}};
-  for (const auto& [unit, per_inch] : kUnits) {
+  for (const auto& [unit, per_inch] : kPrintUnits) {
     const std::size_t length = std::strlen(unit);
     if (text.size() <= length || text.compare(text.size() - length, length, unit) != 0) {
       continue;
