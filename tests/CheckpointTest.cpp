@@ -458,7 +458,8 @@ TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsThe
 // covers them.
 std::string WithoutPopulation(const std::string& runs) {
   std::string kept = runs;
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program", "format", "oldest_reader"}) {
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
+                           "format", "oldest_reader"}) {
     kept = WithoutColumn(kept, name);
   }
   return kept;

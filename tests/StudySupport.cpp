@@ -113,7 +113,8 @@ std::string BeforeTheChecksum(const std::string& text) {
       older = WithoutColumn(older, row.Name());
     }
   }
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program", "format", "oldest_reader"}) {
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
+                           "format", "oldest_reader"}) {
     older = WithoutColumn(older, name);
   }
   return older;
