@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "CompiledTree.h"
 #include "Lexicase.h"
@@ -92,6 +94,30 @@ int CountInnerNodes(const TreeNode* node) {
 TreeNode* Choose(TreeNode* node, PickMethod pick) {
   return pick == PickMethod::kUniform ? Evolution::ChooseUniformNode(node)
                                       : Evolution::ChooseNode(node);
+}
+
+// The number of distinct texts among `texts`, by linear probing in a table of
+// at least twice as many slots as texts.
+int CountDistinct(const std::vector<std::string_view>& texts) {
+  std::size_t slots = 1;
+  while (slots < 2 * texts.size()) {
+    slots *= 2;
+  }
+  constexpr std::size_t kEmpty = SIZE_MAX;
+  std::vector<std::size_t> table(slots, kEmpty);
+  const std::hash<std::string_view> hash;
+  int distinct = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::size_t slot = hash(texts[i]) & (slots - 1);
+    while (table[slot] != kEmpty && texts[table[slot]] != texts[i]) {
+      slot = (slot + 1) & (slots - 1);
+    }
+    if (table[slot] == kEmpty) {
+      table[slot] = i;
+      ++distinct;
+    }
+  }
+  return distinct;
 }
 
 SearchSettings WithPopulation(int p) {
@@ -364,22 +390,28 @@ int Evolution::GetAverage() const {
   return static_cast<int>(total / static_cast<long long>(Population.size()));
 }
 
+// Every tree's kind codes are written one after another into one buffer, and
+// the distinct ones counted in an open-addressed table of their places in it,
+// so that no code is copied or allocated on its own.
 PopulationFigures Evolution::GetPopulationFigures() const {
-  PopulationFigures figures;
-  std::unordered_set<std::string> listings;
-  listings.reserve(Population.size());
-  long long total = 0;
   std::string codes;
+  std::vector<std::string_view> trees;
+  trees.reserve(Population.size());
+  std::vector<std::size_t> ends;
+  ends.reserve(Population.size());
   for (const Program& program : Population) {
-    codes.clear();
     AppendKindCodes(program.GetRoot(), &codes);
-    const int size = static_cast<int>(codes.size());
-    total += size;
-    figures.largest_size = std::max(figures.largest_size, size);
-    listings.insert(codes);
+    ends.push_back(codes.size());
   }
-  figures.mean_size = static_cast<double>(total) / static_cast<double>(Population.size());
-  figures.distinct_trees = static_cast<int>(listings.size());
+  PopulationFigures figures;
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    trees.emplace_back(codes.data() + start, end - start);
+    figures.largest_size = std::max(figures.largest_size, static_cast<int>(end - start));
+    start = end;
+  }
+  figures.mean_size = static_cast<double>(codes.size()) / static_cast<double>(Population.size());
+  figures.distinct_trees = CountDistinct(trees);
   return figures;
 }
 

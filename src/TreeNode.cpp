@@ -74,10 +74,15 @@ int CountNodes(const TreeNode* node) {
   return count;
 }
 
+// Only a first child recurses; the walk goes on to a second child in the loop.
 void AppendKindCodes(const TreeNode* node, std::string* codes) {
-  codes->push_back(static_cast<char>('0' + node->NodeType));
-  for (const TreeNode* child : node->Children) {
-    AppendKindCodes(child, codes);
+  for (;;) {
+    codes->push_back(static_cast<char>('0' + node->NodeType));
+    if (node->Children.empty()) {
+      return;
+    }
+    AppendKindCodes(node->Children.front(), codes);
+    node = node->Children.back();
   }
 }
 

@@ -317,26 +317,38 @@ TEST(GetPopulationFiguresTest, SizesAndDistinctListingsOfAScriptedPopulationWith
 }
 
 // An odd size breeds one extra child, which the figures count as the
-// average does; the expected figures are counted here from the listings.
+// average does; the expected figures are counted here from the listings. A
+// few generations of a larger population hold many copies of a few trees.
 TEST(GetPopulationFiguresTest, CountsEveryProgramPresent) {
-  scripted_rand::Free(5);
-  Evolution odd(7);
-  odd.UpdatePopulation();
-  std::vector<Program>& bred = PopulationOf(odd);
-  ASSERT_EQ(bred.size(), 8u);
-  std::size_t total = 0;
-  std::size_t largest = 0;
-  std::set<std::string> listings;
-  for (const Program& program : bred) {
-    const std::size_t size = NodesOf(program.GetRoot()).size();
-    total += size;
-    largest = std::max(largest, size);
-    listings.insert(Listing(program));
+  const struct {
+    int population;
+    int generations;
+    std::size_t present;
+  } cases[] = {{7, 1, 8}, {300, 6, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.population);
+    scripted_rand::Free(5);
+    Evolution evolution(c.population);
+    for (int generation = 0; generation < c.generations; ++generation) {
+      evolution.UpdatePopulation();
+    }
+    std::vector<Program>& bred = PopulationOf(evolution);
+    ASSERT_EQ(bred.size(), c.present);
+    std::size_t total = 0;
+    std::size_t largest = 0;
+    std::set<std::string> listings;
+    for (const Program& program : bred) {
+      const std::size_t size = NodesOf(program.GetRoot()).size();
+      total += size;
+      largest = std::max(largest, size);
+      listings.insert(Listing(program));
+    }
+    const PopulationFigures figures = evolution.GetPopulationFigures();
+    EXPECT_DOUBLE_EQ(figures.mean_size,
+                     static_cast<double>(total) / static_cast<double>(c.present));
+    EXPECT_EQ(static_cast<std::size_t>(figures.largest_size), largest);
+    EXPECT_EQ(static_cast<std::size_t>(figures.distinct_trees), listings.size());
   }
-  const PopulationFigures figures = odd.GetPopulationFigures();
-  EXPECT_DOUBLE_EQ(figures.mean_size, static_cast<double>(total) / 8);
-  EXPECT_EQ(static_cast<std::size_t>(figures.largest_size), largest);
-  EXPECT_EQ(static_cast<std::size_t>(figures.distinct_trees), listings.size());
 }
 
 TEST(ChooseNodeTest, StopsOnAThreeInTenDraw) {

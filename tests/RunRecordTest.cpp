@@ -81,22 +81,28 @@ TEST(RunRecordTest, RunsThatShareACacheRecordWhatEachRecordsAlone) {
   settings.population = 30;
   settings.generations = 3;
   GeneralityCache cache(suite);
-  for (const unsigned seed : {11U, 12U, 11U}) {
-    SCOPED_TRACE(seed);
-    const std::vector<Seen> seen = Observe(seed, settings.population, settings.generations, suite);
+  const struct {
+    unsigned seed;
+    bool made_before;
+  } runs[] = {{11U, false}, {12U, false}, {11U, true}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.seed);
+    const std::vector<Seen> seen =
+        Observe(run.seed, settings.population, settings.generations, suite);
     const int measured_before = cache.Measurements();
-    scripted_rand::Free(seed);
-    const RunRecord record = RecordCachedRun(seed, settings, &cache);
+    scripted_rand::Free(run.seed);
+    const RunRecord record = RecordCachedRun(run.seed, settings, &cache);
     ASSERT_EQ(record.generations.size(), seen.size());
     for (std::size_t g = 0; g < seen.size(); ++g) {
       EXPECT_EQ(record.generations[g].sorted, seen[g].sorted) << g;
     }
     EXPECT_EQ(record.final_tree, seen.back().kinds);
-    if (seed == 11U && measured_before > 0) {
+    if (run.made_before) {
       EXPECT_EQ(cache.Measurements(), measured_before);
+    } else {
+      EXPECT_GT(cache.Measurements(), measured_before);
     }
   }
-  EXPECT_GT(cache.Measurements(), 0);
 }
 
 // The observer of the population's figures sees the run the plain observer

@@ -148,20 +148,22 @@ TEST(StudyOutputsTest, AnOutputThatAliasesAnotherOrAMergeInputIsRefusedBeforeAny
   }
 }
 
+// The standard outputs that refuse what is written to them, and why.
+const struct UnwritableOutput {
+  const char* what;
+  void (*set)(ChildOptions&);
+  std::string error;
+} kUnwritableOutputs[] = {
+    {"full", [](ChildOptions& o) { o.stdout_full = true; }, "No space left on device"},
+    {"a broken pipe", [](ChildOptions& o) { o.stdout_broken = true; }, "Broken pipe"},
+    {"closed, with standard input", [](ChildOptions& o) { o.streams_closed = true; },
+     "Bad file descriptor"},
+};
+
 // A closed standard output is known before any run; a full one and a broken
 // pipe only at the end, and then no file is committed.
 TEST(StudyOutputsTest, TablesThatCannotBeWrittenFailTheStudyWithNoFile) {
-  const struct {
-    const char* what;
-    void (*set)(ChildOptions&);
-    std::string error;
-  } cases[] = {
-      {"full", [](ChildOptions& o) { o.stdout_full = true; }, "No space left on device"},
-      {"a broken pipe", [](ChildOptions& o) { o.stdout_broken = true; }, "Broken pipe"},
-      {"closed, with standard input", [](ChildOptions& o) { o.streams_closed = true; },
-       "Bad file descriptor"},
-  };
-  for (const auto& c : cases) {
+  for (const UnwritableOutput& c : kUnwritableOutputs) {
     SCOPED_TRACE(c.what);
     ScratchDirectory dir;
     dir.Write("summary.csv", "earlier\n");
@@ -179,15 +181,7 @@ TEST(StudyOutputsTest, TablesThatCannotBeWrittenFailTheStudyWithNoFile) {
 // The usage is an output like the tables: one that cannot be written is
 // one line and status 1, never a silent success or a death by SIGPIPE.
 TEST(StudyOutputsTest, AUsageThatCannotBeWrittenFailsWithOneLine) {
-  const struct {
-    const char* what;
-    void (*set)(ChildOptions&);
-    std::string error;
-  } cases[] = {
-      {"full", [](ChildOptions& o) { o.stdout_full = true; }, "No space left on device"},
-      {"a broken pipe", [](ChildOptions& o) { o.stdout_broken = true; }, "Broken pipe"},
-  };
-  for (const auto& c : cases) {
+  for (const UnwritableOutput& c : kUnwritableOutputs) {
     SCOPED_TRACE(c.what);
     ChildOptions options = Options({QUORVANE_STUDY_BINARY, "--help"});
     c.set(options);

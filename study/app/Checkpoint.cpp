@@ -242,6 +242,14 @@ StatusOr<std::string> Checkpoint::Rows(std::size_t index) const {
   return RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout());
 }
 
+Status KeepRuns(Checkpoint* checkpoint, bool done) {
+  if (checkpoint == nullptr) {
+    return Status::Ok();
+  }
+  Status synced = checkpoint->Sync();
+  return done ? synced : Status::Ok();
+}
+
 RunsInOrder::Held HeldIn(const Checkpoint* checkpoint) {
   return [checkpoint](std::size_t index) -> StatusOr<std::optional<std::string>> {
     if (checkpoint == nullptr || !checkpoint->Holds(index)) {

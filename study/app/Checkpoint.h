@@ -131,6 +131,11 @@ class Checkpoint {
   bool unsynced_ = false;  // whether runs were appended since the last flush
 };
 
+// Flushes `checkpoint`, which may be null, so that it keeps every run taken
+// in whatever became of the others; its failure is the command's only when
+// the runs are `done`, since an earlier failure says more.
+Status KeepRuns(Checkpoint* checkpoint, bool done);
+
 // The rows a per-run file takes from `checkpoint`, which may be null for
 // none, as RunsInOrder fetches them; `checkpoint` must outlive the result.
 RunsInOrder::Held HeldIn(const Checkpoint* checkpoint);

@@ -247,12 +247,9 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   if (outcome.kind == PoolOutcome::kFailed && !experiment->error.empty()) {
     outcome.failure = experiment->error;
   }
-  // Whatever the outcome, the checkpoint keeps every run taken in.
-  if (experiment->checkpoint != nullptr) {
-    if (Status synced = experiment->checkpoint->Sync();
-        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
-      return synced;
-    }
+  if (Status kept = KeepRuns(experiment->checkpoint.get(), outcome.kind == PoolOutcome::kDone);
+      !kept.ok()) {
+    return kept;
   }
   if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
     return Status::Failed(experiment->set_aside);

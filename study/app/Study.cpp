@@ -303,12 +303,9 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   if (outcome.kind == PoolOutcome::kFailed && progress->file_failed) {
     return Status::Failed(progress->error);
   }
-  // Whatever the outcome, the checkpoint keeps every run taken in.
-  if (progress->checkpoint != nullptr) {
-    if (Status synced = progress->checkpoint->Sync();
-        !synced.ok() && outcome.kind == PoolOutcome::kDone) {
-      return synced;
-    }
+  if (Status kept = KeepRuns(progress->checkpoint.get(), outcome.kind == PoolOutcome::kDone);
+      !kept.ok()) {
+    return kept;
   }
   if (outcome.kind == PoolOutcome::kDone && !progress->set_aside.empty()) {
     return Status::Failed(progress->set_aside);
