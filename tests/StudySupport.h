@@ -37,8 +37,8 @@ StudySettings SettingsWith(const std::string& name, const std::string& text,
                            StudySettings settings = StudySettings());
 // A run's rows as the per-run file writes them for a record without its
 // programs: each of `rows`, its cells up to the checksum's, then a comma,
-// the last also the run's checksum, then the empty program's comma, and
-// each an end of line.
+// the last also the run's checksum, then the empty program's cell, the
+// format's and the oldest reader's, and each an end of line.
 std::string RunRows(const std::vector<std::string>& rows);
 // The checksum of a run of `rows`, as RunRows takes them: the CRC-32C of
 // every row with an end of line, written in 8 lowercase hexadecimal digits.
@@ -163,6 +163,9 @@ std::size_t Column(const std::vector<std::string>& header, const std::string& na
 // The per-run file `text` without the column `name`, which a test fails
 // without.
 std::string WithoutColumn(const std::string& text, const std::string& name);
+// A per-run file without the columns that name the file's own runs (runs,
+// seed_list), which differ between files that hold the same run.
+std::string WithoutFileMark(const std::string& runs);
 // The per-run file `text` with only the columns of a file written before
 // the checksum: no checksum, no population's figures and, of the settings,
 // population, generations and generality alone; the rows must hold the

@@ -72,6 +72,10 @@ std::size_t ChecksumColumn() { return SetupColumn() + 1; }
 // The columns after the checksum, which it does not cover: each is checked
 // on its own, and a reader that does not know them can still check it.
 std::size_t ProgramColumn() { return ChecksumColumn() + 1; }
+std::size_t FormatColumn() { return ChecksumColumn() + 2; }
+std::size_t OldestReaderColumn() { return ChecksumColumn() + 3; }
+std::size_t RunsColumn() { return ChecksumColumn() + 4; }
+std::size_t SeedListColumn() { return ChecksumColumn() + 5; }
 
 bool IsPopulationColumn(std::size_t column) {
   return column >= MeanSizeColumn() && column < SetupColumn();
@@ -111,8 +115,8 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.insert(names.end(),
-                 {"mean_size", "largest_size", "distinct_trees", "setup", "checksum", "program"});
+    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "setup", "checksum",
+                               "program", "format", "oldest_reader", "runs", "seed_list"});
     return names;
   }();
   return kNames;
@@ -125,9 +129,23 @@ const std::string& ColumnName(std::size_t column) { return ColumnNames()[column]
 std::vector<bool> SummedColumns(const RunsLayout& layout) {
   std::vector<bool> summed(ColumnNames().size(), false);
   for (const std::size_t column : layout) {
-    summed[column] = true;
+    if (column != kUnknownColumn) {
+      summed[column] = true;
+    }
   }
   return summed;
+}
+
+// The columns of `line` that this format does not know, quoted.
+std::vector<std::string> UnknownColumns(const std::string& line) {
+  const std::vector<std::string>& names = ColumnNames();
+  std::vector<std::string> unknown;
+  for (const std::string& cell : Split(line, ',')) {
+    if (std::find(names.begin(), names.end(), cell) == names.end()) {
+      unknown.push_back(QuotedCell(cell));
+    }
+  }
+  return unknown;
 }
 
 // `crc` continued over the row of `cells`, in the order of the header a
@@ -237,6 +255,7 @@ StatusOr<RunsLayout> ReadRunsHeader(const std::string& line) {
     const auto at = std::find(names.begin(), names.end(), cell);
     if (at == names.end()) {
       unknown.push_back(QuotedCell(cell));
+      layout.push_back(kUnknownColumn);
       continue;
     }
     const auto column = static_cast<std::size_t>(at - names.begin());
@@ -251,7 +270,10 @@ StatusOr<RunsLayout> ReadRunsHeader(const std::string& line) {
   if (!named[kSeed]) {
     return Status::BadInput(kNotRunsFile);
   }
-  if (!unknown.empty()) {
+  // A later format's columns are read past when it says a reader of this
+  // format may (RunsCsvReader checks that on each row); without the format's
+  // column, a column not known is damage.
+  if (!unknown.empty() && !named[FormatColumn()]) {
     return Status::BadInput(Listed("unknown column", unknown));
   }
   if (!twice.empty()) {
@@ -502,7 +524,31 @@ bool RunsCsvReader::Arrange(const std::string& text, Cells* cells) {
   }
   *cells = defaults_;
   for (std::size_t i = 0; i < read.size(); ++i) {
-    (*cells)[layout_[i]] = std::move(read[i]);
+    (*cells)[std::min(layout_[i], ColumnNames().size())] = std::move(read[i]);
+  }
+  return true;
+}
+
+// The row's format and the oldest reader it names: a row of a later format
+// is read when this format's reader may read it, its columns that this one
+// does not know read past; others are refused, naming the format they need.
+bool RunsCsvReader::Format(const Cells& cells) {
+  if (!summed_[FormatColumn()]) {
+    return true;  // a file of the first format, which had no such column
+  }
+  int format = 0;
+  int oldest = 0;
+  if (!Number(cells, FormatColumn(), 1, kLargest, &format) ||
+      !Number(cells, OldestReaderColumn(), 1, format, &oldest)) {
+    return false;
+  }
+  if (oldest > kRunsFormat) {
+    return Fail("written in format " + std::to_string(format) + ", which a reader of format " +
+                std::to_string(oldest) + " or later reads; this one reads format " +
+                std::to_string(kRunsFormat));
+  }
+  if (!unknown_.empty() && format <= kRunsFormat) {
+    return Fail(Listed("unknown column", unknown_) + " in format " + std::to_string(format));
   }
   return true;
 }
@@ -612,8 +658,8 @@ bool RunsCsvReader::Row(const std::string& text) {
   Cells cells;
   int generation = 0;
   GenerationRecord figures;
-  if (!Arrange(text, &cells) || !ReadSettings(cells) || !Place(cells, &generation) ||
-      !Figures(cells, generation, &figures)) {
+  if (!Arrange(text, &cells) || !Format(cells) || !ReadSettings(cells) ||
+      !Place(cells, &generation) || !Figures(cells, generation, &figures)) {
     return false;
   }
   current_.generations.push_back(figures);
@@ -621,10 +667,55 @@ bool RunsCsvReader::Row(const std::string& text) {
   // for what is wrong with it, and a mismatch is left for a change that
   // kept every cell well-formed.
   if (!Tree(cells, generation, figures.size) || !Program(cells, generation, figures.size) ||
-      !Simplified(cells, generation, figures.size) || !Checksum(cells, generation)) {
+      !Simplified(cells, generation, figures.size) || !Checksum(cells, generation) ||
+      !Mark(cells, generation)) {
     return false;
   }
   return generation < settings_.generations || EndRun();
+}
+
+// A run's last row gives the file's runs and the checksum of its seed list
+// (RunsFileMark), the same on every run; or, in a file that grows (a
+// checkpoint), neither, as the first run says. End checks them against the
+// runs read.
+bool RunsCsvReader::Mark(const Cells& cells, int generation) {
+  if (!summed_[RunsColumn()]) {
+    return true;
+  }
+  const std::string& runs = cells[RunsColumn()];
+  const std::string& seeds = cells[SeedListColumn()];
+  if (generation < settings_.generations) {
+    return (runs.empty() && seeds.empty()) ||
+           Fail("the file's runs on a row that is not its run's last");
+  }
+  const bool marked = !runs.empty() || !seeds.empty();
+  if (runs_ == 0) {
+    mark_.emplace();
+    marked_ = marked;
+  }
+  if (marked != marked_) {
+    return Fail(marked ? "the file's runs, where its first run has none"
+                       : "no count of the file's runs, where its first run has one");
+  }
+  if (!marked) {
+    return true;
+  }
+  int count = 0;
+  if (!Number(cells, RunsColumn(), 1, kLargest, &count)) {
+    return false;
+  }
+  if (runs_ == 0) {
+    expected_runs_ = count;
+    expected_seeds_ = seeds;
+  } else if (count != expected_runs_ || seeds != expected_seeds_) {
+    return Fail("runs " + runs + " and seed_list " + QuotedCell(seeds) + " differ from the " +
+                std::to_string(expected_runs_) + " and " + expected_seeds_ + " of the first run");
+  }
+  if (runs_ + 1 > static_cast<std::size_t>(expected_runs_)) {
+    return Fail("a run beyond the " + runs + " the file was written with");
+  }
+  AddToMark(current_.seed, current_.setup, &*mark_);
+  return true;
 }
 
 bool RunsCsvReader::EndRun() {
@@ -647,7 +738,9 @@ bool RunsCsvReader::Header(const std::string& text) {
   }
   layout_ = *std::move(layout);
   summed_ = SummedColumns(layout_);
-  defaults_.assign(ColumnNames().size(), std::string());
+  unknown_ = UnknownColumns(text);
+  // One cell more, where the cells of the columns not known land.
+  defaults_.assign(ColumnNames().size() + 1, std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     defaults_[kFirstSetting + r] = SettingRows()[r].DefaultText();
   }
@@ -677,7 +770,8 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
 // Every cell of the run's row of generation `g`, in the order of the header
 // a study writes.
 std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
-                                  const StudySettings& settings, const GeneralityCounts& totals) {
+                                  const StudySettings& settings, const GeneralityCounts& totals,
+                                  const RunsFileMark* mark) {
   const GenerationRecord& figures = run.generations[g];
   std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
                                     std::to_string(figures.average), std::to_string(figures.best),
@@ -697,6 +791,11 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   cells.push_back(run.setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   cells.push_back(figures.program);
+  cells.push_back(std::to_string(kRunsFormat));
+  cells.push_back(std::to_string(kRunsOldestReader));
+  const bool marked = last && mark != nullptr;
+  cells.push_back(marked ? std::to_string(mark->runs) : "");
+  cells.push_back(marked ? ChecksumText(mark->seeds) : "");
   return cells;
 }
 
@@ -785,19 +884,29 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
 
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout) {
+  return RunsCsvRows(run, settings, layout, nullptr);
+}
+
+void AddToMark(unsigned seed, const std::string& setup, RunsFileMark* mark) {
+  ++mark->runs;
+  mark->seeds = Crc32c(std::to_string(seed) + "," + setup + "\n", mark->seeds);
+}
+
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout, const RunsFileMark* mark) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<bool> summed = SummedColumns(layout);
   std::string text;
   std::uint32_t crc = 0;
   std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    std::vector<std::string> cells = RowCells(run, g, settings, totals, mark);
     crc = AddToChecksum(cells, summed, crc);
     if (g + 1 == run.generations.size() && summed[ChecksumColumn()]) {
       cells[ChecksumColumn()] = ChecksumText(crc);
     }
     for (std::size_t i = 0; i < layout.size(); ++i) {
-      arranged[i] = cells[layout[i]];
+      arranged[i] = layout[i] < cells.size() ? cells[layout[i]] : std::string();
     }
     text += CsvLine(arranged);
   }
@@ -834,13 +943,28 @@ Status RunsCsvReader::CutLine(const std::string& text) {
   return Outcome(Fail("the line is cut short: it has no end of line"));
 }
 
+bool RunsCsvReader::WholeFile() {
+  if (!marked_) {
+    return true;
+  }
+  if (runs_ != static_cast<std::size_t>(expected_runs_)) {
+    return Fail("the file holds " + std::to_string(runs_) + " of the " +
+                std::to_string(expected_runs_) +
+                " runs it was written with: it was cut short, or runs were taken out");
+  }
+  const std::string seeds = ChecksumText(mark_->seeds);
+  return seeds == expected_seeds_ ||
+         Fail("the checksum of the file's seed list is " + seeds + ", not the " + expected_seeds_ +
+              " it was written with: its runs are not the ones it had");
+}
+
 Status RunsCsvReader::End() {
   if (line_ == 0) {
     line_ = 1;
     return Outcome(Fail(kNotRunsFile));
   }
   if (current_.generations.empty()) {
-    return Status::Ok();
+    return Outcome(WholeFile());
   }
   const std::size_t held = current_.generations.size();
   return Outcome(Fail("seed " + std::to_string(current_.seed) + " stops at generation " +
