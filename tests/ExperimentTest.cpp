@@ -677,30 +677,6 @@ TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
   ExpectSameExperiment(resumed, whole);
 }
 
-// Stops `worker` inside one of the runs of the setup `setup`, and returns
-// that run's name: read while the worker is stopped, it is the run that a
-// kill then ends. Between its runs a worker bears for a moment the name the
-// pool gives it, which is no run's; it is let go on until it is named again.
-std::string StoppedInARunOf(pid_t worker, const std::string& setup) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (kill(worker, SIGSTOP) != 0) {
-      break;
-    }
-    while (ProcessState(worker) != 'T' && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::string name = ProcessName(worker);
-    if (name.rfind(setup + " seed ", 0) == 0) {
-      return name;
-    }
-    kill(worker, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ADD_FAILURE() << "worker " << worker << " was never stopped in a run of " << setup;
-  return "";
-}
-
 // Each run takes far longer than a worker takes to go from one to the next,
 // so a worker stopped is in the middle of a run, with every earlier text of
 // its batch taken in.
@@ -712,7 +688,7 @@ TEST(ExperimentTest, AKilledWorkerFailsTheExperimentNamingItsRunsSetupAndSeed) {
                     dir.Write("experiment.txt", "control:\nt7: --tournament 7\n")})));
   const std::vector<pid_t> workers = StartedWorkers(experiment);
   ASSERT_FALSE(workers.empty());
-  const std::string name = StoppedInARunOf(workers[0], "control");
+  const std::string name = StoppedInARun(workers[0], "control seed ");
   ASSERT_FALSE(name.empty());
   ASSERT_EQ(kill(workers[0], SIGKILL), 0);
   const ProcessResult result = experiment.Finish();
