@@ -282,7 +282,7 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherStudyOrDamagedIsRefused) {
   }
 }
 
-// Seed 1's tree grows without bound, its rows to some 64 MB with a last
+// Seed 1's tree grows without bound, its rows to some 65 MB with a last
 // row of 6.5 MB, more than a per-run file holds of a run: the study fails
 // naming it before writing it anywhere, with no per-run file; the
 // checkpoint keeps seed 3's run whole, for a merge to read and the study
@@ -298,7 +298,7 @@ TEST(OversizedRunTest, ARunLongerThanAPerRunFileHoldsFailsNamingItsSeedAndTheOth
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(WithoutProgress(result.err),
-            "QuorvaneStudy: the run of seed 1 failed: its rows are 64556473 bytes, more than the " +
+            "QuorvaneStudy: the run of seed 1 failed: its rows are 64613625 bytes, more than the " +
                 std::to_string(std::size_t{32} << 20) + " a run may take in a per-run file\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"ck.csv"});
   const std::vector<std::string> kept = LinesOf(ReadFile(checkpoint));
@@ -458,7 +458,8 @@ TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsThe
 // covers them.
 std::string WithoutPopulation(const std::string& runs) {
   std::string kept = runs;
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program"}) {
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
+                           "format", "oldest_reader"}) {
     kept = WithoutColumn(kept, name);
   }
   return kept;

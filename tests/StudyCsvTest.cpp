@@ -36,7 +36,7 @@ const std::string kRunsHeader =
     SettingColumns() +
     ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
     "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum,"
-    "program\n";
+    "program,format,oldest_reader\n";
 
 // The cells a row without a simplified program ends in, up to its
 // population's figures.
@@ -91,9 +91,10 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
 // The checksum covers the rows with their setup cells.
 TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
   const std::string header = RunsCsvHeader(ExperimentRunsLayout());
-  EXPECT_EQ(header,
-            kRunsHeader.substr(0, kRunsHeader.size() - std::string("checksum,program\n").size()) +
-                "setup,checksum,program\n");
+  EXPECT_EQ(header, kRunsHeader.substr(
+                        0, kRunsHeader.size() -
+                               std::string("checksum,program,format,oldest_reader\n").size()) +
+                        "setup,checksum,program,format,oldest_reader\n");
   RunRecord run = TwoRuns()[1];
   run.setup = "t7";
   EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
@@ -147,9 +148,9 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   const std::string good = ExperimentFile(kThreeLists);
   const BadRuns cases[] = {
       {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
-      {Replaced(good, ",,,,,,,a,,\n", ",,,,,,,b,,\n"), 3,
+      {Replaced(good, ",,,,,,,a,,,2,2\n", ",,,,,,,b,,,2,2\n"), 3,
        "setup 'a' on a row of seed 17 of setup b"},
-      {Replaced(good, ",,,,,,,a,,\n", ",,,,,,,,,\n"), 2, "malformed setup ''"},
+      {Replaced(good, ",,,,,,,a,,,2,2\n", ",,,,,,,,,,2,2\n"), 2, "malformed setup ''"},
       {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
   };
   for (const BadRuns& bad : cases) {
@@ -471,28 +472,29 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
        "search random does not go with pick uniform"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,\n3",
-                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3",
+                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,,,2,2\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,\n3",
-                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,,\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3",
+                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,,,2,2\n3"),
        4, "malformed generality '362881': not a whole number from 0 to 362880"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,\n3", kCells + ",SR,,,,,,,,,,,\n3"), 4,
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3", kCells + ",SR,,,,,,,,,,,,2,2\n3"), 4,
        "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
        "the checksum '" + kLaterSum + "' is not the " +
            RunChecksum({Replaced(kLaterRows[0], "17,0,60,20", "17,0,60,0"), kLaterRows[1]}) +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + ",\n", "," + Upper(kLaterSum) + ",\n"), 3,
+      {Replaced(good, "," + kLaterSum + ",,2,2\n", "," + Upper(kLaterSum) + ",,2,2\n"), 3,
        "the checksum '" + Upper(kLaterSum) + "' is not the " + kLaterSum +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + ",\n", ",,\n"), 3, "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,,,,,\n17,1", ",,,,,,,,,,," + kLaterSum + ",\n17,1"), 2,
+      {Replaced(good, "," + kLaterSum + ",,2,2\n", ",,,2,2\n"), 3,
+       "no checksum on its run's last row"},
+      {Replaced(good, ",,,,,,,,,,,,,2,2\n17,1", ",,,,,,,,,,," + kLaterSum + ",,2,2\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -519,8 +521,9 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        5, "no simplified program, where the first run has one"},
       {Replaced(good, kCells + ",SR,,,,,,", kCells + ",SR,SR,1,,,,"), 5,
        "a simplified program, where the first run has none"},
-      {Replaced(simplified, "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,,\n",
-                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,,\n"),
+      {Replaced(simplified,
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,,,2,2\n",
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,,,2,2\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -688,10 +691,12 @@ TEST(StudyCsvTest, AHeaderWithColumnsUnknownTwiceOrMissingIsRefusedNamingThem) {
   const std::string good = RunsCsv(TwoRuns(), kThreeLists);
   const std::string header = good.substr(0, good.find('\n'));
   const std::string older = BeforeTheChecksum(RunsCsvHeader());
+  // Without the format's columns, an unknown column is no later format's.
+  const std::string unversioned = WithoutColumn(WithoutColumn(good, "format"), "oldest_reader");
   const BadRuns cases[] = {
-      {"foo," + good, 1, "unknown column 'foo'"},
-      {Replaced(good, "tree,", "foo,"), 1, "unknown column 'foo'"},
-      {"foo," + Replaced(good, ",tree,", ",bar,"), 1, "unknown columns 'foo', 'bar'"},
+      {"foo," + unversioned, 1, "unknown column 'foo'"},
+      {Replaced(unversioned, "tree,", "foo,"), 1, "unknown column 'foo'"},
+      {"foo," + Replaced(unversioned, ",tree,", ",bar,"), 1, "unknown columns 'foo', 'bar'"},
       {Replaced(good, ",best,", ",average,"), 1, "twice the column 'average'"},
       {WithoutColumn(good, "tree"), 1, "no column 'tree'"},
       {WithoutColumn(WithoutColumn(good, "general_2"), "simplified"), 1,
@@ -869,34 +874,35 @@ TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
   ASSERT_TRUE(status.ok()) << status.Message();
   ExpectSameRuns(read, TwoMeasuredRuns());
   EXPECT_EQ(settings.population, kThreeLists.population);
-  // Seed 17's program, empty in these records, ends its last row.
+  // The oldest reader's format ends seed 17's last row.
   const std::size_t last_row = good.find("\n17,1,") + 1;
   const std::string row = good.substr(last_row, good.find('\n', last_row) - last_row);
-  ExpectRefused({Replaced(good, row + "\n", row + "\r\r\n"), 3,
-                 "a program, where generation 0 of its run has none"});
+  ExpectRefused(
+      {Replaced(good, row + "\n", row + "\r\r\n"), 3, "malformed oldest_reader '2\\x0d'"});
 }
 
 TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   // Each fault is named before the checksum is checked.
   const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   const BadRuns cases[] = {
-      {Replaced(good, ",4.50,9,57,,\n", ",4.5,9,57,,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.5,9,57,,,2,2\n"), 2,
        "malformed mean_size '4.5': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,,\n", ",-4.50,9,57,,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",-4.50,9,57,,,2,2\n"), 2,
        "malformed mean_size '-4.50': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,,\n", ",9.50,9,57,,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",9.50,9,57,,,2,2\n"), 2,
        "mean_size 9.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",4.50,9,57,,\n", ",0.50,9,57,,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",0.50,9,57,,,2,2\n"), 2,
        "mean_size 0.50 is outside 1 to the largest_size 9"},
       {Replaced(good, ",5.25,11,40,", ",5.25,2,40,"), 3,
        "largest_size 2 is outside 3 to 2147483647"},
-      {Replaced(good, ",4.50,9,57,,\n", ",4.50,9,0,,\n"), 2, "distinct_trees 0 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,,\n", ",4.50,9,61,,\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,9,0,,,2,2\n"), 2,
+       "distinct_trees 0 is outside 1 to 60"},
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,9,61,,,2,2\n"), 2,
        "distinct_trees 61 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,,\n", ",4.50,,57,,\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,,57,,,2,2\n"), 2, "malformed largest_size ''"},
       {Replaced(good, ",5.25,11,40,", ",,,,"), 3,
        "no population figures, where generation 0 of its run has them"},
-      {Replaced(good, ",4.50,9,57,,\n", ",,,,,\n"), 3,
+      {Replaced(good, ",4.50,9,57,,,2,2\n", ",,,,,,2,2\n"), 3,
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {
@@ -994,6 +1000,44 @@ TEST(StudyCsvTest, SummaryFileHasTheColumnsInOrderAndOneRowPerGeneration) {
             "1,2,61.500000,3,3.250000,3.500000,3.750000,4,2,1.000000,0.250000,1.000000,1200,"
             "1200,3600,2.000000,0.750000,0.500000,1,0.500000,0.100000,0.900000,2400,1200,"
             "24000,4.250000,9.000000,17.500000\n");
+}
+
+// Each row names its format and the oldest format whose reader may read
+// it. A file of a later format reads when its rows say a reader of this one
+// may, its columns that this one does not know read past (they come after
+// the checksum, which still holds); otherwise it is refused, naming the
+// format it needs. A file of this format names no column it does not know.
+TEST(StudyCsvTest, AFileOfALaterFormatReadsWhenItsRowsSayThisReaderMay) {
+  const std::string good = RunsCsv(TwoRuns(), kThreeLists);
+  const auto later = [&good](const std::string& format_cells) {
+    std::string text;
+    for (const std::string& line : LinesOf(good)) {
+      text += line.rfind("seed,", 0) == 0
+                  ? line + ",hint\n"
+                  : line.substr(0, line.size() - std::string(",2,2").size()) + "," + format_cells +
+                        ",x\n";
+    }
+    return text;
+  };
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  const Status status = ReadRunsCsv(later("3,2"), &read, &settings);
+  ASSERT_TRUE(status.ok()) << status.Message();
+  ExpectSameRuns(read, TwoRuns());
+  const BadRuns cases[] = {
+      {later("3,3"), 2,
+       "written in format 3, which a reader of format 3 or later reads; this one reads format 2"},
+      {later("2,2"), 2, "unknown column 'hint' in format 2"},
+      {later("2,3"), 2, "oldest_reader 3 is outside 1 to 2"},
+      {later("x,2"), 2, "malformed format 'x'"},
+  };
+  for (const BadRuns& bad : cases) {
+    ExpectRefused(bad);
+  }
+  const std::vector<std::string> rows = Split(LinesOf(good)[1], ',');
+  EXPECT_EQ(
+      std::vector<std::string>(rows.end() - 2, rows.end()),
+      (std::vector<std::string>{std::to_string(kRunsFormat), std::to_string(kRunsOldestReader)}));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(StudyMergeTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
   inputs.Write("short.csv", a.substr(0, a.find("\n2,3,") + 1));
   inputs.Write("broken-tree.csv", Replaced(a, "," + tree + ",", "," + tree + " SR,"));
   inputs.Write("malformed.csv", Replaced(a, ",60,5,100,", ",6x,5,100,"));
-  inputs.Write("unknown-column.csv", Replaced(a, ",tree,", ",foo,"));
+  inputs.Write("unknown-column.csv", WithoutColumn(Replaced(a, ",tree,", ",foo,"), "format"));
   inputs.Write("tree-twice.csv", Replaced(a, "\n", ",tree\n"));
   const std::string at = inputs.path() + "/";
   const BadMerge cases[] = {

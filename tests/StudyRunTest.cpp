@@ -58,7 +58,7 @@ TEST(StudyRunTest, OutputsAreTheSameWhateverTheJobs) {
                 SettingColumns() +
                 ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
                 "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,"
-                "checksum,program");
+                "checksum,program,format,oldest_reader");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);

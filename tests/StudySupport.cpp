@@ -114,7 +114,8 @@ std::string BeforeTheChecksum(const std::string& text) {
       older = WithoutColumn(older, row.Name());
     }
   }
-  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program"}) {
+  for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
+                           "format", "oldest_reader"}) {
     older = WithoutColumn(older, name);
   }
   return older;
@@ -209,7 +210,7 @@ StudySettings SettingsWith(const std::string& name, const std::string& text,
 std::string RunRows(const std::vector<std::string>& rows) {
   std::string text;
   for (const std::string& row : rows) {
-    text += row + "," + (&row == &rows.back() ? RunChecksum(rows) : "") + ",\n";
+    text += row + "," + (&row == &rows.back() ? RunChecksum(rows) : "") + ",,2,2\n";
   }
   return text;
 }

@@ -37,8 +37,8 @@ StudySettings SettingsWith(const std::string& name, const std::string& text,
                            StudySettings settings = StudySettings());
 // A run's rows as the per-run file writes them for a record without its
 // programs: each of `rows`, its cells up to the checksum's, then a comma,
-// the last also the run's checksum, then the empty program's comma, and
-// each an end of line.
+// the last also the run's checksum, then the empty program's cell, the
+// format's and the oldest reader's, and each an end of line.
 std::string RunRows(const std::vector<std::string>& rows);
 // The checksum of a run of `rows`, as RunRows takes them: the CRC-32C of
 // every row with an end of line, written in 8 lowercase hexadecimal digits.

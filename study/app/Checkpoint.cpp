@@ -167,6 +167,12 @@ Status Checkpoint::Scan(const Place& place_of, const SeedPart& part, const Found
         "the checkpoint " + path_ + " was begun by " +
         (setups_.empty() ? "an experiment, not a study" : "a study, not an experiment"));
   }
+  // Its appended rows would have no cells for those columns.
+  if (resumed_ > 0 && std::find(scan.Layout().begin(), scan.Layout().end(), kUnknownColumn) !=
+                          scan.Layout().end()) {
+    return Status::BadInput("the checkpoint " + path_ +
+                            " is of a later format, with columns this program cannot write");
+  }
   return Settle(scan);
 }
 

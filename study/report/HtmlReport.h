@@ -60,8 +60,8 @@ struct ReportSection {
   std::string text;
   std::vector<ReportTable> tables;
   bool folded = false;
-  std::string figure_caption;
-  std::vector<std::string> figure_svgs;  // whole <svg> elements; none: no figure
+  std::string figure_caption = {};
+  std::vector<std::string> figure_svgs = {};  // whole <svg> elements; none: no figure
 };
 
 struct ReportInputs {

@@ -44,8 +44,8 @@ std::string SvgNumber(double value);
 // them because every row holds one value there, with that value.
 struct TextTable {
   std::vector<std::string> columns;
-  std::vector<std::vector<std::string>> rows;             // each as long as `columns`
-  std::vector<std::pair<std::string, std::string>> same;  // name, value
+  std::vector<std::vector<std::string>> rows;                  // each as long as `columns`
+  std::vector<std::pair<std::string, std::string>> same = {};  // name, value
 };
 
 // `table` as an HTML table: a caption, a header row of <th scope="col">

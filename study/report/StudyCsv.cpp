@@ -72,6 +72,8 @@ std::size_t ChecksumColumn() { return SetupColumn() + 1; }
 // The columns after the checksum, which it does not cover: each is checked
 // on its own, and a reader that does not know them can still check it.
 std::size_t ProgramColumn() { return ChecksumColumn() + 1; }
+std::size_t FormatColumn() { return ChecksumColumn() + 2; }
+std::size_t OldestReaderColumn() { return ChecksumColumn() + 3; }
 
 bool IsPopulationColumn(std::size_t column) {
   return column >= MeanSizeColumn() && column < SetupColumn();
@@ -111,8 +113,8 @@ const std::vector<std::string>& ColumnNames() {
     for (int length = kFirstSimplifiedLength; length <= kMaxGeneralityLength; ++length) {
       names.push_back("simplified_general_" + std::to_string(length));
     }
-    names.insert(names.end(),
-                 {"mean_size", "largest_size", "distinct_trees", "setup", "checksum", "program"});
+    names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "setup", "checksum",
+                               "program", "format", "oldest_reader"});
     return names;
   }();
   return kNames;
@@ -125,9 +127,23 @@ const std::string& ColumnName(std::size_t column) { return ColumnNames()[column]
 std::vector<bool> SummedColumns(const RunsLayout& layout) {
   std::vector<bool> summed(ColumnNames().size(), false);
   for (const std::size_t column : layout) {
-    summed[column] = true;
+    if (column != kUnknownColumn) {
+      summed[column] = true;
+    }
   }
   return summed;
+}
+
+// The columns of `line` that this format does not know, quoted.
+std::vector<std::string> UnknownColumns(const std::string& line) {
+  const std::vector<std::string>& names = ColumnNames();
+  std::vector<std::string> unknown;
+  for (const std::string& cell : Split(line, ',')) {
+    if (std::find(names.begin(), names.end(), cell) == names.end()) {
+      unknown.push_back(QuotedCell(cell));
+    }
+  }
+  return unknown;
 }
 
 // `crc` continued over the row of `cells`, in the order of the header a
@@ -237,6 +253,7 @@ StatusOr<RunsLayout> ReadRunsHeader(const std::string& line) {
     const auto at = std::find(names.begin(), names.end(), cell);
     if (at == names.end()) {
       unknown.push_back(QuotedCell(cell));
+      layout.push_back(kUnknownColumn);
       continue;
     }
     const auto column = static_cast<std::size_t>(at - names.begin());
@@ -251,7 +268,10 @@ StatusOr<RunsLayout> ReadRunsHeader(const std::string& line) {
   if (!named[kSeed]) {
     return Status::BadInput(kNotRunsFile);
   }
-  if (!unknown.empty()) {
+  // A later format's columns are read past when it says a reader of this
+  // format may (RunsCsvReader checks that on each row); without the format's
+  // column, a column not known is damage.
+  if (!unknown.empty() && !named[FormatColumn()]) {
     return Status::BadInput(Listed("unknown column", unknown));
   }
   if (!twice.empty()) {
@@ -502,7 +522,31 @@ bool RunsCsvReader::Arrange(const std::string& text, Cells* cells) {
   }
   *cells = defaults_;
   for (std::size_t i = 0; i < read.size(); ++i) {
-    (*cells)[layout_[i]] = std::move(read[i]);
+    (*cells)[std::min(layout_[i], ColumnNames().size())] = std::move(read[i]);
+  }
+  return true;
+}
+
+// The row's format and the oldest reader it names: a row of a later format
+// is read when this format's reader may read it, its columns that this one
+// does not know read past; others are refused, naming the format they need.
+bool RunsCsvReader::Format(const Cells& cells) {
+  if (!summed_[FormatColumn()]) {
+    return true;  // a file of the first format, which had no such column
+  }
+  int format = 0;
+  int oldest = 0;
+  if (!Number(cells, FormatColumn(), 1, kLargest, &format) ||
+      !Number(cells, OldestReaderColumn(), 1, format, &oldest)) {
+    return false;
+  }
+  if (oldest > kRunsFormat) {
+    return Fail("written in format " + std::to_string(format) + ", which a reader of format " +
+                std::to_string(oldest) + " or later reads; this one reads format " +
+                std::to_string(kRunsFormat));
+  }
+  if (!unknown_.empty() && format <= kRunsFormat) {
+    return Fail(Listed("unknown column", unknown_) + " in format " + std::to_string(format));
   }
   return true;
 }
@@ -612,8 +656,8 @@ bool RunsCsvReader::Row(const std::string& text) {
   Cells cells;
   int generation = 0;
   GenerationRecord figures;
-  if (!Arrange(text, &cells) || !ReadSettings(cells) || !Place(cells, &generation) ||
-      !Figures(cells, generation, &figures)) {
+  if (!Arrange(text, &cells) || !Format(cells) || !ReadSettings(cells) ||
+      !Place(cells, &generation) || !Figures(cells, generation, &figures)) {
     return false;
   }
   current_.generations.push_back(figures);
@@ -647,7 +691,9 @@ bool RunsCsvReader::Header(const std::string& text) {
   }
   layout_ = *std::move(layout);
   summed_ = SummedColumns(layout_);
-  defaults_.assign(ColumnNames().size(), std::string());
+  unknown_ = UnknownColumns(text);
+  // One cell more, where the cells of the columns not known land.
+  defaults_.assign(ColumnNames().size() + 1, std::string());
   for (std::size_t r = 0; r < SettingColumns(); ++r) {
     defaults_[kFirstSetting + r] = SettingRows()[r].DefaultText();
   }
@@ -697,6 +743,8 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   cells.push_back(run.setup);
   cells.emplace_back();  // the checksum, which RunsCsvRows fills in
   cells.push_back(figures.program);
+  cells.push_back(std::to_string(kRunsFormat));
+  cells.push_back(std::to_string(kRunsOldestReader));
   return cells;
 }
 
@@ -797,7 +845,7 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
       cells[ChecksumColumn()] = ChecksumText(crc);
     }
     for (std::size_t i = 0; i < layout.size(); ++i) {
-      arranged[i] = cells[layout[i]];
+      arranged[i] = layout[i] < cells.size() ? cells[layout[i]] : std::string();
     }
     text += CsvLine(arranged);
   }

@@ -63,7 +63,20 @@ std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& set
 // are read unchecked; it has no column that came with the checksum or
 // after it (see ReadRunsHeader). A file written before the population's columns lacks
 // them, and its records hold no population figures.
+// A column of a later format that this one does not know stands as
+// kUnknownColumn, its cells read past, and written empty.
 using RunsLayout = std::vector<std::size_t>;
+constexpr std::size_t kUnknownColumn = static_cast<std::size_t>(-1);
+
+// The per-run file's format, as its rows name it, and the oldest format
+// whose reader may read what this one writes (as a database file's header
+// keeps the version that wrote it and the oldest that may read it). A later
+// format that only adds columns after the checksum, which a reader of this
+// one may read past since their cells hold their defaults, keeps the oldest
+// reader; one that changes what a reader of this format reads raises it. A
+// file without the format's columns is of format 1.
+constexpr int kRunsFormat = 2;
+constexpr int kRunsOldestReader = 2;
 // The layout a study writes: every column but the setup's, in the order of
 // RunsCsvHeader; and the one an experiment writes, with every column.
 const RunsLayout& CurrentRunsLayout();
@@ -181,6 +194,7 @@ class RunsCsvReader {
   bool Header(const std::string& text);
   bool Row(const std::string& text);
   bool Arrange(const std::string& text, Cells* cells);
+  bool Format(const Cells& cells);
   bool Place(const Cells& cells, int* generation);
   bool Figures(const Cells& cells, int generation, GenerationRecord* figures);
   // A tree's size in `column` of a row of `generation`: within what the
@@ -212,11 +226,12 @@ class RunsCsvReader {
   Status fault_ = Status::Ok();  // the last fault recorded
   std::size_t line_ = 0;
   RunsLayout layout_;
-  std::vector<bool> summed_;  // per column of RunsCsvHeader: whether the file has it
-  std::uint32_t crc_ = 0;     // of the rows read of the run being read
-  Cells defaults_;            // the cells of the columns the file lacks
-  bool settled_ = false;      // whether `settings_` holds the first row's settings
-  StudySettings settings_;    // of the run being read, or the last one read
+  std::vector<bool> summed_;          // per column of RunsCsvHeader: whether the file has it
+  std::vector<std::string> unknown_;  // the file's columns of a later format, quoted
+  std::uint32_t crc_ = 0;             // of the rows read of the run being read
+  Cells defaults_;                    // the cells of the columns the file lacks
+  bool settled_ = false;              // whether `settings_` holds the first row's settings
+  StudySettings settings_;            // of the run being read, or the last one read
   // Of an experiment's file: each setup's settings and the line they were first read on.
   std::map<std::string, std::pair<StudySettings, std::size_t>> setups_;
   GeneralityCounts totals_{};
