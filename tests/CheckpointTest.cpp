@@ -74,8 +74,11 @@ Written* CheckpointTest::whole_ = nullptr;
 // The checkpoint's rows, in the order the runs finished, are the per-run
 // file's rows: the same lines, in another order.
 TEST_F(CheckpointTest, ACheckpointHoldsTheRowsOfThePerRunFile) {
-  const std::vector<std::string> kept = LinesOf(ReadFile(dir_->File("whole.checkpoint")));
-  const std::vector<std::string> runs = LinesOf(*whole_->runs);
+  std::vector<std::string> kept;
+  // But for the mark of the per-run file's runs, which the checkpoint, that
+  // grows, leaves empty.
+  const std::vector<std::string> runs = LinesOf(WithoutFileMark(*whole_->runs));
+  kept = LinesOf(WithoutFileMark(ReadFile(dir_->File("whole.checkpoint"))));
   EXPECT_EQ(std::multiset<std::string>(kept.begin(), kept.end()),
             std::multiset<std::string>(runs.begin(), runs.end()));
   EXPECT_EQ(FirstLine(whole_->out),
@@ -298,7 +301,7 @@ TEST(OversizedRunTest, ARunLongerThanAPerRunFileHoldsFailsNamingItsSeedAndTheOth
   const ProcessResult result = Study(args);
   EXPECT_TRUE(ExitedWith(result, 1)) << result.status;
   EXPECT_EQ(WithoutProgress(result.err),
-            "QuorvaneStudy: the run of seed 1 failed: its rows are 64613625 bytes, more than the " +
+            "QuorvaneStudy: the run of seed 1 failed: its rows are 64642210 bytes, more than the " +
                 std::to_string(std::size_t{32} << 20) + " a run may take in a per-run file\n");
   EXPECT_EQ(dir.Entries(), std::set<std::string>{"ck.csv"});
   const std::vector<std::string> kept = LinesOf(ReadFile(checkpoint));
@@ -370,10 +373,10 @@ TEST_F(CheckpointTest, ShardsCutTheListIntoNearlyEqualContiguousParts) {
       ASSERT_TRUE(ExitedWith(shard, 0)) << shard.err;
       const std::string text = ReadFile(file);
       EXPECT_EQ(LinesOf(text).size(), 1 + kRowsPerRun * split.sizes[static_cast<std::size_t>(k)]);
-      rows += Rows(text);
+      rows += Rows(WithoutFileMark(text));
       merge.push_back(file);
     }
-    EXPECT_EQ(rows, Rows(*whole_->runs));
+    EXPECT_EQ(rows, Rows(WithoutFileMark(*whole_->runs)));
     const ProcessResult merged = Study(
         With(merge, {"--summary-csv", dir.File("merged.csv"), "--dot", dir.File("merged.dot")}));
     ASSERT_TRUE(ExitedWith(merged, 0)) << merged.err;
@@ -459,7 +462,7 @@ TEST(OlderFilesTest, PerRunFilesOfTheProgramBeforeTheSettingsColumnsCompareAsThe
 std::string WithoutPopulation(const std::string& runs) {
   std::string kept = runs;
   for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
-                           "format", "oldest_reader"}) {
+                           "format", "oldest_reader", "runs", "seed_list"}) {
     kept = WithoutColumn(kept, name);
   }
   return kept;

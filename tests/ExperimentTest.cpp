@@ -107,8 +107,8 @@ TEST(ExperimentTest, AnExperimentOfOneSetupIsThatSetupsStudyBelowTheHeader) {
   ASSERT_EQ(ExitStatus(study), 0) << study.err;
   EXPECT_EQ(WithoutFirstLine(experiment.result.out), WithoutFirstLine(study.out));
   // The checksum covers the setup's cell too, so it differs with it.
-  EXPECT_EQ(Without(experiment.runs, {"setup", "checksum"}),
-            Without(ReadFile(dir.File("study.csv")), {"checksum"}));
+  EXPECT_EQ(Without(experiment.runs, {"setup", "checksum", "seed_list"}),
+            Without(ReadFile(dir.File("study.csv")), {"checksum", "seed_list"}));
   const Rows summary =
       Without(experiment.summary,
               {"setup", "p_solved_paired", "p_solved_paired_holm", "p_best_paired",
@@ -372,9 +372,9 @@ TEST(ExperimentTest, EverySetupRunsItsOwnStudysRunsWhateverTheJobs) {
     const ProcessResult own = Study(With(Overriding(With(kSmallStudy, kSeeds), study.options),
                                          {"--runs-csv", dir.File("runs.csv")}));
     ASSERT_EQ(ExitStatus(own), 0) << own.err;
-    Rows expected = Without(ReadFile(dir.File("runs.csv")), {"checksum"});
+    Rows expected = Without(ReadFile(dir.File("runs.csv")), {"checksum", "runs", "seed_list"});
     expected.erase(expected.begin());
-    Rows got = Without(serial.runs, {"checksum"});
+    Rows got = Without(serial.runs, {"checksum", "runs", "seed_list"});
     got = RowsWith(got, setup, study.name);
     for (std::vector<std::string>& row : got) {
       row.erase(row.begin() + static_cast<std::ptrdiff_t>(setup));
@@ -545,8 +545,10 @@ TEST(ExperimentTest, AMergeOfAnExperimentsFilesIsThatExperimentGroupedBySetup) {
   ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
   // Cut after the control and four runs of t7, in the middle of a setup.
   const std::size_t cut = 1 + 6 * (kSmallGenerations + 1) + 4 * (kSmallGenerations + 1);
-  const std::string first = dir.Write("first.csv", RowsOf(experiment.runs, 1, cut));
-  const std::string rest = dir.Write("rest.csv", RowsOf(experiment.runs, cut, 100000));
+  const std::string first =
+      dir.Write("first.csv", RowsOf(WithoutFileMark(experiment.runs), 1, cut));
+  const std::string rest =
+      dir.Write("rest.csv", RowsOf(WithoutFileMark(experiment.runs), cut, 100000));
   const ProcessResult merged =
       Study({"--merge", first, rest, "--summary-csv", dir.File("merged.csv")});
   ASSERT_EQ(ExitStatus(merged), 0) << merged.err;
@@ -562,9 +564,10 @@ TEST(ExperimentTest, AMergeRefusesRunsThatDoNotMakeOneExperiment) {
   ASSERT_EQ(ExitStatus(experiment.result), 0) << experiment.result.err;
   const std::string all = dir.Write("all.csv", experiment.runs);
   const std::size_t run = kSmallGenerations + 1;
-  const std::string control_run = dir.Write("control-run.csv", RowsOf(experiment.runs, 1, 1 + run));
+  const std::string control_run =
+      dir.Write("control-run.csv", RowsOf(WithoutFileMark(experiment.runs), 1, 1 + run));
   const std::string short_control =
-      dir.Write("short.csv", RowsOf(experiment.runs, 1 + run, 100000));
+      dir.Write("short.csv", RowsOf(WithoutFileMark(experiment.runs), 1 + run, 100000));
   const ProcessResult study =
       Study(With(With(kSmallStudy, kSeeds), {"--runs-csv", dir.File("s.csv")}));
   ASSERT_EQ(ExitStatus(study), 0) << study.err;

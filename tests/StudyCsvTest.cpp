@@ -2,12 +2,16 @@
 #include "TestSupport.h"
 #include "record/TextFields.h"
 #include "record/TreeText.h"
+#include "report/Crc32c.h"
 #include "report/StudyCsv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,7 +40,7 @@ const std::string kRunsHeader =
     SettingColumns() +
     ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
     "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,checksum,"
-    "program,format,oldest_reader\n";
+    "program,format,oldest_reader,runs,seed_list\n";
 
 // The cells a row without a simplified program ends in, up to its
 // population's figures.
@@ -91,10 +95,12 @@ TEST(StudyCsvTest, RunsFileHasOneRowPerRunAndGenerationWithSharesSettingsAndTheF
 // The checksum covers the rows with their setup cells.
 TEST(StudyCsvTest, AnExperimentsRowsNameTheirSetupBeforeTheChecksumWhichCoversIt) {
   const std::string header = RunsCsvHeader(ExperimentRunsLayout());
-  EXPECT_EQ(header, kRunsHeader.substr(
-                        0, kRunsHeader.size() -
-                               std::string("checksum,program,format,oldest_reader\n").size()) +
-                        "setup,checksum,program,format,oldest_reader\n");
+  EXPECT_EQ(
+      header,
+      kRunsHeader.substr(
+          0, kRunsHeader.size() -
+                 std::string("checksum,program,format,oldest_reader,runs,seed_list\n").size()) +
+          "setup,checksum,program,format,oldest_reader,runs,seed_list\n");
   RunRecord run = TwoRuns()[1];
   run.setup = "t7";
   EXPECT_EQ(RunsCsvRows(run, kThreeLists, ExperimentRunsLayout()),
@@ -148,9 +154,9 @@ TEST(StudyCsvTest, AnExperimentsFileKeepsTheSettingsOfEachSetupAndNoOther) {
   const std::string good = ExperimentFile(kThreeLists);
   const BadRuns cases[] = {
       {ExperimentFile(changed), 6, "population 62 differs from the 60 of line 2"},
-      {Replaced(good, ",,,,,,,a,,,2,2\n", ",,,,,,,b,,,2,2\n"), 3,
+      {Replaced(good, ",,,,,,,a,,,2,2,,\n", ",,,,,,,b,,,2,2,,\n"), 3,
        "setup 'a' on a row of seed 17 of setup b"},
-      {Replaced(good, ",,,,,,,a,,,2,2\n", ",,,,,,,,,,2,2\n"), 2, "malformed setup ''"},
+      {Replaced(good, ",,,,,,,a,,,2,2,,\n", ",,,,,,,,,,2,2,,\n"), 2, "malformed setup ''"},
       {ReplacedAll(good, ",b,", ",7b,"), 4, "malformed setup '7b'"},
   };
   for (const BadRuns& bad : cases) {
@@ -472,29 +478,29 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
        "shortest list 9 is longer than longest list 5"},
       {Replaced(good, "none,grow,walk,gp,", "none,grow,uniform,random,"), 2,
        "search random does not go with pick uniform"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3",
-                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,,,2,2\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2,,\n3",
+                SettingCells(SettingsOf(60, 1, 0)) + ",,,,,,,,,,,,,2,2,,\n3"),
        4, "generality 0 differs from the 3 of line 2"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3",
-                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,,,2,2\n3"),
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2,,\n3",
+                SettingCells(SettingsOf(60, 1, 362881)) + ",,,,,,,,,,,,,2,2,,\n3"),
        4, "malformed generality '362881': not a whole number from 0 to 362880"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",PROC2 SR,"), 3,
        "the tree 'PROC2 SR' is not one whole tree"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",,"), 3, "no tree on its run's last row"},
       {Replaced(good, kCells + ",PROC2 SR MR,", kCells + ",SR,"), 3,
        "the tree has 1 nodes, not its size 3"},
-      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2\n3", kCells + ",SR,,,,,,,,,,,,2,2\n3"), 4,
+      {Replaced(good, kCells + ",,,,,,,,,,,,,2,2,,\n3", kCells + ",SR,,,,,,,,,,,,2,2,,\n3"), 4,
        "a tree on a row that is not its run's last"},
       {Replaced(good, "17,0,60,20", "17,0,60,0"), 3,
        "the checksum '" + kLaterSum + "' is not the " +
            RunChecksum({Replaced(kLaterRows[0], "17,0,60,20", "17,0,60,0"), kLaterRows[1]}) +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + ",,2,2\n", "," + Upper(kLaterSum) + ",,2,2\n"), 3,
+      {Replaced(good, "," + kLaterSum + ",,2,2,,\n", "," + Upper(kLaterSum) + ",,2,2,,\n"), 3,
        "the checksum '" + Upper(kLaterSum) + "' is not the " + kLaterSum +
            " of seed 17's rows: the run was changed after it was written"},
-      {Replaced(good, "," + kLaterSum + ",,2,2\n", ",,,2,2\n"), 3,
+      {Replaced(good, "," + kLaterSum + ",,2,2,,\n", ",,,2,2,,\n"), 3,
        "no checksum on its run's last row"},
-      {Replaced(good, ",,,,,,,,,,,,,2,2\n17,1", ",,,,,,,,,,," + kLaterSum + ",,2,2\n17,1"), 2,
+      {Replaced(good, ",,,,,,,,,,,,,2,2,,\n17,1", ",,,,,,,,,,," + kLaterSum + ",,2,2,,\n17,1"), 2,
        "a checksum on a row that is not its run's last"},
       {Replaced(good, "17,0,60",
                 "1\x1b]0;owned\a\x9b"
@@ -522,8 +528,8 @@ TEST(StudyCsvTest, ReadingRefusesAnythingButARunsFileNamingTheLineAndTheFault) {
       {Replaced(good, kCells + ",SR,,,,,,", kCells + ",SR,SR,1,,,,"), 5,
        "a simplified program, where the first run has none"},
       {Replaced(simplified,
-                "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,,,2,2\n",
-                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,,,2,2\n"),
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,,,,,,,,,,,,2,2,,\n",
+                "0.000000," + SettingCells(kThreeListsSimplified) + ",,SR,1,,,,,,,,,,2,2,,\n"),
        2, "a simplified program on a row that is not its run's last"},
       {Replaced(good, "PROC2 SR MR,,,,,,", "PROC2 SR MR,,1,,,,"), 3,
        "simplified figures without a simplified program"},
@@ -877,32 +883,32 @@ TEST(StudyCsvTest, LinesEndingInCarriageReturnAndLineFeedReadAsTheirLines) {
   // The oldest reader's format ends seed 17's last row.
   const std::size_t last_row = good.find("\n17,1,") + 1;
   const std::string row = good.substr(last_row, good.find('\n', last_row) - last_row);
-  ExpectRefused(
-      {Replaced(good, row + "\n", row + "\r\r\n"), 3, "malformed oldest_reader '2\\x0d'"});
+  ExpectRefused({Replaced(good, row + "\n", row + "\r\r\n"), 3, "malformed runs ''"});
 }
 
 TEST(StudyCsvTest, ReadingRefusesPopulationFiguresNoStudyWrites) {
   // Each fault is named before the checksum is checked.
   const std::string good = RunsCsv(TwoMeasuredRuns(), kThreeLists);
   const BadRuns cases[] = {
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.5,9,57,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",4.5,9,57,,,2,2,,\n"), 2,
        "malformed mean_size '4.5': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",-4.50,9,57,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",-4.50,9,57,,,2,2,,\n"), 2,
        "malformed mean_size '-4.50': not a size to hundredths"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",9.50,9,57,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",9.50,9,57,,,2,2,,\n"), 2,
        "mean_size 9.50 is outside 1 to the largest_size 9"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",0.50,9,57,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",0.50,9,57,,,2,2,,\n"), 2,
        "mean_size 0.50 is outside 1 to the largest_size 9"},
       {Replaced(good, ",5.25,11,40,", ",5.25,2,40,"), 3,
        "largest_size 2 is outside 3 to 2147483647"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,9,0,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",4.50,9,0,,,2,2,,\n"), 2,
        "distinct_trees 0 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,9,61,,,2,2\n"), 2,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",4.50,9,61,,,2,2,,\n"), 2,
        "distinct_trees 61 is outside 1 to 60"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",4.50,,57,,,2,2\n"), 2, "malformed largest_size ''"},
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",4.50,,57,,,2,2,,\n"), 2,
+       "malformed largest_size ''"},
       {Replaced(good, ",5.25,11,40,", ",,,,"), 3,
        "no population figures, where generation 0 of its run has them"},
-      {Replaced(good, ",4.50,9,57,,,2,2\n", ",,,,,,2,2\n"), 3,
+      {Replaced(good, ",4.50,9,57,,,2,2,,\n", ",,,,,,2,2,,\n"), 3,
        "population figures, where generation 0 of its run has none"},
   };
   for (const BadRuns& bad : cases) {
@@ -1014,8 +1020,8 @@ TEST(StudyCsvTest, AFileOfALaterFormatReadsWhenItsRowsSayThisReaderMay) {
     for (const std::string& line : LinesOf(good)) {
       text += line.rfind("seed,", 0) == 0
                   ? line + ",hint\n"
-                  : line.substr(0, line.size() - std::string(",2,2").size()) + "," + format_cells +
-                        ",x\n";
+                  : line.substr(0, line.size() - std::string(",2,2,,").size()) + "," +
+                        format_cells + ",,,x\n";
     }
     return text;
   };
@@ -1036,8 +1042,71 @@ TEST(StudyCsvTest, AFileOfALaterFormatReadsWhenItsRowsSayThisReaderMay) {
   }
   const std::vector<std::string> rows = Split(LinesOf(good)[1], ',');
   EXPECT_EQ(
-      std::vector<std::string>(rows.end() - 2, rows.end()),
+      std::vector<std::string>(rows.end() - 4, rows.end() - 2),
       (std::vector<std::string>{std::to_string(kRunsFormat), std::to_string(kRunsOldestReader)}));
+}
+
+// 8 lowercase hexadecimal digits, as the file gives a checksum.
+std::string Hex(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08" PRIx32, crc);
+  return text;
+}
+
+// A file written whole names, on each run's last row, its runs and the
+// checksum of its seed list, so a file cut after a whole run, or with a run
+// taken out or put in another's place, is refused, though every run in it
+// is whole and keeps its checksum. Rows without the mark (a checkpoint's)
+// are read unchecked.
+TEST(StudyCsvTest, AFileWithoutEveryRunItWasWrittenWithIsRefused) {
+  std::vector<RunRecord> runs = TwoRuns();
+  RunRecord third = runs[1];
+  third.seed = 5;
+  runs.push_back(third);
+  RunsFileMark mark;
+  for (const RunRecord& run : runs) {
+    AddToMark(run.seed, run.setup, &mark);
+  }
+  const auto file = [&mark](const std::vector<RunRecord>& held) {
+    std::string text = RunsCsvHeader();
+    for (const RunRecord& run : held) {
+      text += RunsCsvRows(run, kThreeLists, CurrentRunsLayout(), &mark);
+    }
+    return text;
+  };
+  std::vector<RunRecord> read;
+  StudySettings settings;
+  const Status whole = ReadRunsCsv(file(runs), &read, &settings);
+  ASSERT_TRUE(whole.ok()) << whole.Message();
+  EXPECT_EQ(read.size(), 3U);
+  const std::vector<std::string> last = Split(LinesOf(file(runs))[2], ',');
+  EXPECT_EQ(last[last.size() - 2], "3");
+  EXPECT_EQ(last.back(), Hex(Crc32c("17,\n3,\n5,\n")));
+  RunRecord other = runs[1];
+  other.seed = 6;
+  const BadRuns cases[] = {
+      {file({runs[0], runs[1]}), 5,
+       "the file holds 2 of the 3 runs it was written with: it was cut short, or runs were taken "
+       "out"},
+      {file({runs[0], runs[2]}), 5,
+       "the file holds 2 of the 3 runs it was written with: it was cut short, or runs were taken "
+       "out"},
+      {file({runs[0], other, runs[2]}), 7,
+       "the checksum of the file's seed list is " + Hex(Crc32c("17,\n6,\n5,\n")) + ", not the " +
+           last.back() + " it was written with: its runs are not the ones it had"},
+      {file({runs[0], runs[1], runs[2], runs[1]}), 9,
+       "a run beyond the 3 the file was written with"},
+      {file({runs[0]}) + RunsCsvRows(runs[1], kThreeLists), 5,
+       "no count of the file's runs, where its first run has one"},
+  };
+  for (const BadRuns& bad : cases) {
+    ExpectRefused(bad);
+  }
+  std::string unmarked = RunsCsvHeader();
+  for (const RunRecord& run : {runs[0], runs[2]}) {
+    unmarked += RunsCsvRows(run, kThreeLists);
+  }
+  EXPECT_TRUE(ReadRunsCsv(unmarked, &read, &settings).ok());
 }
 
 }  // namespace

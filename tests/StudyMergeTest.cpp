@@ -208,6 +208,40 @@ TEST(StudyMergeTest, AMergeRefusesFilesThatDoNotMakeOneStudy) {
 
 // The algorithm rows come from the per-run files alone, in any order of the
 // files, as do the tables that end in them.
+// A study's per-run file cut after a whole run, or with a whole run taken
+// out of its middle, holds runs that are each whole and checked, but not
+// every run it was written with: a merge refuses it.
+TEST(StudyMergeTest, APerRunFileThatLostWholeRunsIsRefused) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(ExitedWith(
+      Study(With(kSmallStudy, {"--seeds", "1-3", "--runs-csv", dir.File("runs.csv")})), 0));
+  const std::vector<std::string> lines = LinesOf(ReadFile(dir.File("runs.csv")));
+  const std::size_t run = kSmallGenerations + 1;
+  ASSERT_EQ(lines.size(), 1 + 3 * run);
+  std::string cut;
+  std::string without_second;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    cut += i <= 2 * run ? lines[i] + "\n" : "";
+    without_second += i == 0 || i <= run || i > 2 * run ? lines[i] + "\n" : "";
+  }
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"cut.csv", cut}, {"taken-out.csv", without_second}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write(c.name, c.text);
+    const ProcessResult merged = Study({"--merge", file});
+    EXPECT_TRUE(ExitedWith(merged, 2)) << merged.status;
+    EXPECT_EQ(merged.err, "QuorvaneStudy: " + file + ":" + std::to_string(2 * run + 1) +
+                              ": the file holds 2 of the 3 runs it was written with: it was cut "
+                              "short, or runs were taken out\n");
+    EXPECT_EQ(merged.out, "");
+  }
+  const ProcessResult whole = Study({"--merge", dir.File("runs.csv")});
+  EXPECT_TRUE(ExitedWith(whole, 0)) << whole.err;
+}
+
 TEST(StudyMergeTest, AMergeGivesTheAlgorithmRowsOfTheStudy) {
   ScratchDirectory dir;
   const ProcessResult whole =
@@ -275,7 +309,9 @@ TEST(StudyMergeTest, AMergeOfManyFilesKeepsNoDescriptorPerFile) {
   ASSERT_TRUE(ExitedWith(Study(With(kSmallStudy, {"--seeds", "1-" + std::to_string(kFiles),
                                                   "--runs-csv", dir.File("all.csv")})),
                          0));
-  const std::vector<std::string> lines = LinesOf(ReadFile(dir.File("all.csv")));
+  // Each run's rows stand alone, as a checkpoint's do, without the mark of
+  // the file of all the runs.
+  const std::vector<std::string> lines = LinesOf(WithoutFileMark(ReadFile(dir.File("all.csv"))));
   std::vector<std::string> args = {QUORVANE_STUDY_BINARY, "--merge"};
   for (int run = 0; run < kFiles; ++run) {
     std::string text = lines[0] + "\n";

@@ -58,7 +58,7 @@ TEST(StudyRunTest, OutputsAreTheSameWhateverTheJobs) {
                 SettingColumns() +
                 ",tree,simplified,simplified_size,simplified_general_9,simplified_general_10,"
                 "simplified_general_11,simplified_general_12,mean_size,largest_size,distinct_trees,"
-                "checksum,program,format,oldest_reader");
+                "checksum,program,format,oldest_reader,runs,seed_list");
   EXPECT_EQ(runs[1].rfind("9,0,", 0), 0U) << "the runs in the order given";
   EXPECT_EQ(runs[7].rfind("2,0,", 0), 0U);
   EXPECT_EQ(runs[36].rfind("43,5,", 0), 0U);
@@ -518,8 +518,8 @@ TEST(StudyRunTest, EveryStudyMeasuresOnTheSameTestLists) {
   ASSERT_TRUE(ExitedWith(
       Study(With(kSmallStudy, {"--seeds", "8,5", "--jobs", "2", "--runs-csv", dir.File("b.csv")})),
       0));
-  const std::vector<std::string> alone = LinesOf(ReadFile(dir.File("a.csv")));
-  const std::vector<std::string> beside = LinesOf(ReadFile(dir.File("b.csv")));
+  const std::vector<std::string> alone = LinesOf(WithoutFileMark(ReadFile(dir.File("a.csv"))));
+  const std::vector<std::string> beside = LinesOf(WithoutFileMark(ReadFile(dir.File("b.csv"))));
   ASSERT_EQ(alone.size(), kSmallGenerations + 2U);
   ASSERT_EQ(beside.size(), 2 * kSmallGenerations + 3U);
   EXPECT_EQ(std::vector<std::string>(alone.begin() + 1, alone.end()),

@@ -90,6 +90,10 @@ void ExpectSameWritten(const Written& made, const Written& reference) {
   EXPECT_EQ(WithoutFirstLine(made.out), WithoutFirstLine(reference.out));
 }
 
+std::string WithoutFileMark(const std::string& runs) {
+  return WithoutColumn(WithoutColumn(runs, "runs"), "seed_list");
+}
+
 std::string WithoutColumn(const std::string& text, const std::string& name) {
   std::string kept;
   std::size_t column = 0;
@@ -115,7 +119,7 @@ std::string BeforeTheChecksum(const std::string& text) {
     }
   }
   for (const char* name : {"mean_size", "largest_size", "distinct_trees", "checksum", "program",
-                           "format", "oldest_reader"}) {
+                           "format", "oldest_reader", "runs", "seed_list"}) {
     older = WithoutColumn(older, name);
   }
   return older;
@@ -210,7 +214,7 @@ StudySettings SettingsWith(const std::string& name, const std::string& text,
 std::string RunRows(const std::vector<std::string>& rows) {
   std::string text;
   for (const std::string& row : rows) {
-    text += row + "," + (&row == &rows.back() ? RunChecksum(rows) : "") + ",,2,2\n";
+    text += row + "," + (&row == &rows.back() ? RunChecksum(rows) : "") + ",,2,2,,\n";
   }
   return text;
 }

@@ -163,6 +163,9 @@ std::size_t Column(const std::vector<std::string>& header, const std::string& na
 // The per-run file `text` without the column `name`, which a test fails
 // without.
 std::string WithoutColumn(const std::string& text, const std::string& name);
+// A per-run file without the columns that name the file's own runs (runs,
+// seed_list), which differ between files that hold the same run.
+std::string WithoutFileMark(const std::string& runs);
 // The per-run file `text` with only the columns of a file written before
 // the checksum: no checksum, no population's figures and, of the settings,
 // population, generations and generality alone; the rows must hold the

@@ -86,6 +86,10 @@ StatusOr<std::unique_ptr<Checkpoint>> Checkpoint::Open(const std::string& path,
   }
   std::unique_ptr<Checkpoint> opened(new Checkpoint(
       path, *std::move(file), settings, {}, static_cast<std::size_t>(part.end - part.begin)));
+  const std::vector<unsigned> all = seeds.Expand();
+  for (auto i = part.begin; i < part.end; ++i) {
+    AddToMark(all[i], std::string(), &opened->mark_);
+  }
   const Place place = [&seeds](const RunRecord& run) -> std::optional<std::uint64_t> {
     return seeds.IndexOf(run.seed);
   };
@@ -102,6 +106,10 @@ StatusOr<std::unique_ptr<Checkpoint>> Checkpoint::OpenExperiment(
   std::unique_ptr<Checkpoint> opened(
       new Checkpoint(path, *std::move(file), setups[0].settings, setups,
                      static_cast<std::size_t>(part.end - part.begin)));
+  const std::vector<unsigned> all = seeds.Expand();
+  for (auto task = part.begin; task < part.end; ++task) {
+    AddToMark(all[task % all.size()], setups[task / all.size()].name, &opened->mark_);
+  }
   const Place place = [&seeds, &setups](const RunRecord& run) -> std::optional<std::uint64_t> {
     const auto setup = std::find_if(setups.begin(), setups.end(), [&run](const ExperimentSetup& s) {
       return s.name == run.setup;
@@ -236,7 +244,7 @@ Status Checkpoint::Sync() {
 
 StatusOr<std::string> Checkpoint::Rows(std::size_t index) const {
   StatusOr<std::string> rows = ReadRows(index);
-  if (!rows.ok() || (layout_ == FreshLayout() && rows->find('\r') == std::string::npos)) {
+  if (!rows.ok()) {
     return rows;
   }
   std::vector<RunRecord> runs;
@@ -245,7 +253,7 @@ StatusOr<std::string> Checkpoint::Rows(std::size_t index) const {
     errno = EIO;
     return Fail("read");
   }
-  return RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout());
+  return RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout(), &mark_);
 }
 
 Status KeepRuns(Checkpoint* checkpoint, bool done) {

@@ -87,9 +87,11 @@ class Checkpoint {
   // later call too: the system reports a lost write only once, so a later
   // flush could succeed without the runs having reached the disk.
   Status Sync();
-  // The rows of the run at `index`, byte for byte as a per-run file of this
-  // program holds them: a file written before a setting had its column, or
-  // with lines ending in "\r\n", is read into the rows of today.
+  // The rows of the run at `index`, byte for byte as the per-run file of the
+  // study's part holds them, its last row naming that file's runs and seed
+  // list (RunsFileMark), which the checkpoint's own rows leave empty: a
+  // file written before a setting had its column, or with lines ending in
+  // "\r\n", is read into the rows of today.
   // REQUIRES: Holds(index).
   StatusOr<std::string> Rows(std::size_t index) const;
 
@@ -129,6 +131,7 @@ class Checkpoint {
   std::size_t resumed_ = 0;
   std::chrono::steady_clock::time_point synced_;
   bool unsynced_ = false;  // whether runs were appended since the last flush
+  RunsFileMark mark_;      // of the per-run file of the study's part, which Rows fills in
 };
 
 // Flushes `checkpoint`, which may be null, so that it keeps every run taken

@@ -54,6 +54,7 @@ struct ExperimentRuns {
   // when a checkpoint keeps the other runs: the experiment then goes on without
   // it, so that they resume.
   std::string set_aside;
+  RunsFileMark mark;  // of the per-run file: the part's runs
 
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
@@ -180,7 +181,8 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
   calls.task = [experiment, cache, layout](unsigned task) {
     prctl(PR_SET_NAME, experiment->NameOf(task).c_str());
     const ExperimentSetup& setup = experiment->SetupOf(task);
-    return WorkerRecordOf(experiment->SeedOf(task), setup.settings, setup.name, layout, cache);
+    return WorkerRecordOf(experiment->SeedOf(task), setup.settings, setup.name, layout,
+                          &experiment->mark, cache);
   };
   calls.accept = [&tasks, experiment, out_of_memory](std::size_t i, const std::string& text) {
     if (text == kWorkerOutOfMemory) {
@@ -430,6 +432,9 @@ Status PrepareExperiment(const StudyOptions& options, ExperimentRuns* experiment
   }
   experiment->seeds = options.seeds.Expand();
   experiment->part = PartOf(experiment->Tasks(), options.shard, options.shards);
+  for (auto task = experiment->part.begin; task < experiment->part.end; ++task) {
+    AddToMark(experiment->SeedOf(task), experiment->SetupOf(task).name, &experiment->mark);
+  }
   for (const ExperimentSetup& setup : experiment->setups) {
     experiment->counts.emplace_back(setup.settings);
     experiment->bests.emplace_back(experiment->seeds.size(), setup.settings.generations);

@@ -103,6 +103,7 @@ struct Progress {
   // when a checkpoint keeps the other runs: the study then goes on without
   // it, so that they resume.
   std::string set_aside;
+  RunsFileMark mark;  // of the per-run file: the part's runs
 
   // Refuses the run of `seed` for `why`: at once without a checkpoint,
   // else once the others are made.
@@ -162,8 +163,9 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
   }
   WorkerCalls calls;
   const RunsLayout* layout = progress->RowsWanted() ? &CurrentRunsLayout() : nullptr;
-  calls.task = [&settings, &cache, layout](unsigned seed) {
-    return WorkerRecordOf(seed, settings, std::string(), layout, cache ? &*cache : nullptr);
+  const RunsFileMark* mark = &progress->mark;
+  calls.task = [&settings, &cache, layout, mark](unsigned seed) {
+    return WorkerRecordOf(seed, settings, std::string(), layout, mark, cache ? &*cache : nullptr);
   };
   // A run that cannot be taken in fails the pool like a malformed one; the
   // reason is kept in `progress->error`.
@@ -367,8 +369,17 @@ Status RunStudy(const StudyOptions& options) {
   if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
-  Progress progress{
-      SummaryCounts(options.settings), nullptr, std::nullopt, std::string(), false, std::string()};
+  Progress progress{SummaryCounts(options.settings),
+                    nullptr,
+                    std::nullopt,
+                    std::string(),
+                    false,
+                    std::string(),
+                    RunsFileMark()};
+  const std::vector<unsigned> all = options.seeds.Expand();
+  for (auto i = part.begin; i < part.end; ++i) {
+    AddToMark(all[i], std::string(), &progress.mark);
+  }
   if (Status status = OpenCheckpoint(options, part, &progress); !status.ok()) {
     return status;
   }

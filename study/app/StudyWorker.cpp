@@ -13,7 +13,8 @@ const char kWorkerOutOfMemory[] = "out of memory";
 const char kWorkerRefusal[] = "refused: ";
 
 std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
-                           const RunsLayout* layout, GeneralityCache* cache) {
+                           const RunsLayout* layout, const RunsFileMark* mark,
+                           GeneralityCache* cache) {
   try {
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
@@ -28,7 +29,7 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
     // Checked whether a file takes them or not, so that a run is refused
     // whatever the outputs.
     std::string rows =
-        RunsCsvRows(record, settings, layout != nullptr ? *layout : CurrentRunsLayout());
+        RunsCsvRows(record, settings, layout != nullptr ? *layout : CurrentRunsLayout(), mark);
     if (Status fits = RowsWithinLimit(rows); !fits.ok()) {
       return kWorkerRefusal + fits.Message();
     }

@@ -24,12 +24,13 @@ extern const char kWorkerOutOfMemory[];
 
 // What a worker sends its parent for the run of `seed` under `settings`:
 // the record of WorkerRecord.h, with the run's rows in `layout` unless that
-// is null (no file needs them) and the setup named `setup` (empty outside
-// an experiment); or, for a run whose rows no per-run file may hold, why,
-// after kWorkerRefusal. The run's programs are measured through `cache`,
-// unless it is null; a worker keeps one cache for all its runs.
+// is null (no file needs them), those of a file of `mark`, and the setup
+// named `setup` (empty outside an experiment); or, for a run whose rows no per-run file may hold,
+// why, after kWorkerRefusal. The run's programs are measured through `cache`, unless it is null; a
+// worker keeps one cache for all its runs.
 std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
-                           const RunsLayout* layout, GeneralityCache* cache);
+                           const RunsLayout* layout, const RunsFileMark* mark,
+                           GeneralityCache* cache);
 
 // What begins a worker's refusal of its run, and never a row.
 extern const char kWorkerRefusal[];

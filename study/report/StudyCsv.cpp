@@ -74,6 +74,8 @@ std::size_t ChecksumColumn() { return SetupColumn() + 1; }
 std::size_t ProgramColumn() { return ChecksumColumn() + 1; }
 std::size_t FormatColumn() { return ChecksumColumn() + 2; }
 std::size_t OldestReaderColumn() { return ChecksumColumn() + 3; }
+std::size_t RunsColumn() { return ChecksumColumn() + 4; }
+std::size_t SeedListColumn() { return ChecksumColumn() + 5; }
 
 bool IsPopulationColumn(std::size_t column) {
   return column >= MeanSizeColumn() && column < SetupColumn();
@@ -114,7 +116,7 @@ const std::vector<std::string>& ColumnNames() {
       names.push_back("simplified_general_" + std::to_string(length));
     }
     names.insert(names.end(), {"mean_size", "largest_size", "distinct_trees", "setup", "checksum",
-                               "program", "format", "oldest_reader"});
+                               "program", "format", "oldest_reader", "runs", "seed_list"});
     return names;
   }();
   return kNames;
@@ -665,10 +667,55 @@ bool RunsCsvReader::Row(const std::string& text) {
   // for what is wrong with it, and a mismatch is left for a change that
   // kept every cell well-formed.
   if (!Tree(cells, generation, figures.size) || !Program(cells, generation, figures.size) ||
-      !Simplified(cells, generation, figures.size) || !Checksum(cells, generation)) {
+      !Simplified(cells, generation, figures.size) || !Checksum(cells, generation) ||
+      !Mark(cells, generation)) {
     return false;
   }
   return generation < settings_.generations || EndRun();
+}
+
+// A run's last row gives the file's runs and the checksum of its seed list
+// (RunsFileMark), the same on every run; or, in a file that grows (a
+// checkpoint), neither, as the first run says. End checks them against the
+// runs read.
+bool RunsCsvReader::Mark(const Cells& cells, int generation) {
+  if (!summed_[RunsColumn()]) {
+    return true;
+  }
+  const std::string& runs = cells[RunsColumn()];
+  const std::string& seeds = cells[SeedListColumn()];
+  if (generation < settings_.generations) {
+    return (runs.empty() && seeds.empty()) ||
+           Fail("the file's runs on a row that is not its run's last");
+  }
+  const bool marked = !runs.empty() || !seeds.empty();
+  if (runs_ == 0) {
+    mark_.emplace();
+    marked_ = marked;
+  }
+  if (marked != marked_) {
+    return Fail(marked ? "the file's runs, where its first run has none"
+                       : "no count of the file's runs, where its first run has one");
+  }
+  if (!marked) {
+    return true;
+  }
+  int count = 0;
+  if (!Number(cells, RunsColumn(), 1, kLargest, &count)) {
+    return false;
+  }
+  if (runs_ == 0) {
+    expected_runs_ = count;
+    expected_seeds_ = seeds;
+  } else if (count != expected_runs_ || seeds != expected_seeds_) {
+    return Fail("runs " + runs + " and seed_list " + QuotedCell(seeds) + " differ from the " +
+                std::to_string(expected_runs_) + " and " + expected_seeds_ + " of the first run");
+  }
+  if (runs_ + 1 > static_cast<std::size_t>(expected_runs_)) {
+    return Fail("a run beyond the " + runs + " the file was written with");
+  }
+  AddToMark(current_.seed, current_.setup, &*mark_);
+  return true;
 }
 
 bool RunsCsvReader::EndRun() {
@@ -723,7 +770,8 @@ void AppendSimplified(const RunRecord* run, const StudySettings& settings,
 // Every cell of the run's row of generation `g`, in the order of the header
 // a study writes.
 std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
-                                  const StudySettings& settings, const GeneralityCounts& totals) {
+                                  const StudySettings& settings, const GeneralityCounts& totals,
+                                  const RunsFileMark* mark) {
   const GenerationRecord& figures = run.generations[g];
   std::vector<std::string> cells = {std::to_string(run.seed), std::to_string(g),
                                     std::to_string(figures.average), std::to_string(figures.best),
@@ -745,6 +793,9 @@ std::vector<std::string> RowCells(const RunRecord& run, std::size_t g,
   cells.push_back(figures.program);
   cells.push_back(std::to_string(kRunsFormat));
   cells.push_back(std::to_string(kRunsOldestReader));
+  const bool marked = last && mark != nullptr;
+  cells.push_back(marked ? std::to_string(mark->runs) : "");
+  cells.push_back(marked ? ChecksumText(mark->seeds) : "");
   return cells;
 }
 
@@ -833,13 +884,23 @@ std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings) {
 
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout) {
+  return RunsCsvRows(run, settings, layout, nullptr);
+}
+
+void AddToMark(unsigned seed, const std::string& setup, RunsFileMark* mark) {
+  ++mark->runs;
+  mark->seeds = Crc32c(std::to_string(seed) + "," + setup + "\n", mark->seeds);
+}
+
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout, const RunsFileMark* mark) {
   const GeneralityCounts totals = GeneralityTotals(settings.generality);
   const std::vector<bool> summed = SummedColumns(layout);
   std::string text;
   std::uint32_t crc = 0;
   std::vector<std::string> arranged(layout.size());
   for (std::size_t g = 0; g < run.generations.size(); ++g) {
-    std::vector<std::string> cells = RowCells(run, g, settings, totals);
+    std::vector<std::string> cells = RowCells(run, g, settings, totals, mark);
     crc = AddToChecksum(cells, summed, crc);
     if (g + 1 == run.generations.size() && summed[ChecksumColumn()]) {
       cells[ChecksumColumn()] = ChecksumText(crc);
@@ -882,13 +943,28 @@ Status RunsCsvReader::CutLine(const std::string& text) {
   return Outcome(Fail("the line is cut short: it has no end of line"));
 }
 
+bool RunsCsvReader::WholeFile() {
+  if (!marked_) {
+    return true;
+  }
+  if (runs_ != static_cast<std::size_t>(expected_runs_)) {
+    return Fail("the file holds " + std::to_string(runs_) + " of the " +
+                std::to_string(expected_runs_) +
+                " runs it was written with: it was cut short, or runs were taken out");
+  }
+  const std::string seeds = ChecksumText(mark_->seeds);
+  return seeds == expected_seeds_ ||
+         Fail("the checksum of the file's seed list is " + seeds + ", not the " + expected_seeds_ +
+              " it was written with: its runs are not the ones it had");
+}
+
 Status RunsCsvReader::End() {
   if (line_ == 0) {
     line_ = 1;
     return Outcome(Fail(kNotRunsFile));
   }
   if (current_.generations.empty()) {
-    return Status::Ok();
+    return Outcome(WholeFile());
   }
   const std::size_t held = current_.generations.size();
   return Outcome(Fail("seed " + std::to_string(current_.seed) + " stops at generation " +

@@ -31,7 +31,7 @@ std::string CsvLine(const std::vector<std::string>& cells);
 //   (population,generations,generality,...),
 //   tree,simplified,simplified_size,simplified_general_9,...,
 //   simplified_general_12,mean_size,largest_size,distinct_trees,setup,checksum,
-//   program
+//   program,format,oldest_reader,runs,seed_list
 // general_L is the share of the test lists of length L that the best
 // program sorts, a fraction of 6 digits, empty when generality is not
 // measured; the settings, one column per row of SettingRows() in its order,
@@ -52,7 +52,9 @@ std::string CsvLine(const std::vector<std::string>& cells);
 // it, so a reader that does not know one still checks it, and each is
 // checked on its own: program holds the generation's best program
 // (GenerationRecord::program) on every row, the last row's being the tree,
-// or is empty on every row of a run recorded without them.
+// or is empty on every row of a run recorded without them; format and
+// oldest_reader are kRunsFormat and kRunsOldestReader on every row; runs
+// and seed_list, on each run's last row, the file's RunsFileMark.
 // REQUIRES: every record holds `settings.generations` + 1 generations.
 std::string RunsCsv(const std::vector<RunRecord>& runs, const StudySettings& settings);
 
@@ -94,6 +96,22 @@ std::string RunsCsvHeader(const RunsLayout& layout);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings);
 std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
                         const RunsLayout& layout);
+
+// What lets a reader know that a per-run file holds every run it was
+// written with: the runs, and the CRC-32C of its seed list, each run taken
+// as its seed and its setup (empty outside an experiment) joined by a comma,
+// with an end of line, in the file's order. Each run's last row carries it
+// (columns runs and seed_list, 8 lowercase hexadecimal digits), in a file
+// written whole; a checkpoint, which grows, leaves them empty.
+struct RunsFileMark {
+  std::size_t runs = 0;
+  std::uint32_t seeds = 0;
+};
+// Adds the run of `seed` and `setup` to the end of the file `mark` is of.
+void AddToMark(unsigned seed, const std::string& setup, RunsFileMark* mark);
+// The rows of one run in a file of `mark`, none for rows without it.
+std::string RunsCsvRows(const RunRecord& run, const StudySettings& settings,
+                        const RunsLayout& layout, const RunsFileMark* mark);
 
 // The longest header line a reader takes: room for every column of today
 // and as many again, so that garbage is refused after a few kilobytes.
@@ -195,6 +213,9 @@ class RunsCsvReader {
   bool Row(const std::string& text);
   bool Arrange(const std::string& text, Cells* cells);
   bool Format(const Cells& cells);
+  bool Mark(const Cells& cells, int generation);
+  // At the end: whether the runs read are those the file's mark says.
+  bool WholeFile();
   bool Place(const Cells& cells, int* generation);
   bool Figures(const Cells& cells, int generation, GenerationRecord* figures);
   // A tree's size in `column` of a row of `generation`: within what the
@@ -237,7 +258,11 @@ class RunsCsvReader {
   GeneralityCounts totals_{};
   RunRecord current_;  // the run being read; no generations between runs
   std::size_t first_line_ = 0;
-  std::size_t runs_ = 0;  // the runs read whole
+  std::size_t runs_ = 0;        // the runs read whole
+  bool marked_ = false;         // whether the runs carry the file's mark, as the first one says
+  int expected_runs_ = 0;       // the mark's runs
+  std::string expected_seeds_;  // the mark's seed list checksum, as written
+  std::optional<RunsFileMark> mark_;  // of the runs read
 };
 
 // Reads a whole per-run file's text with a RunsCsvReader into the records
