@@ -60,14 +60,19 @@ TEST(CommitTest, AnOutputThatIsAnotherStudysCheckpointIsRefusedAtTheStart) {
   EXPECT_EQ(InodeOf(checkpoint), before);
 }
 
-// The same name taken as a checkpoint while the study runs is refused at its
-// commit, and nothing else of the study is committed either.
+// The same name taken as a checkpoint after the study started is refused at
+// its commit, and nothing else of the study is committed either. Its tables
+// go to a pipe too small for them that is read only at the end, so the
+// study, its runs done and its files written, waits to commit until the
+// other study holds the name, however fast its runs.
 TEST(CommitTest, AnOutputThatBecameAnotherStudysCheckpointIsRefusedAtTheCommit) {
   ScratchDirectory dir;
   const std::string checkpoint = dir.File("x.ck");
-  Child study(StudyChild({"--seeds", "1-6", "--jobs", "2", "--summary-csv", dir.File("s.csv"),
-                          "--runs-csv", checkpoint}));
-  ASSERT_EQ(WaitForChildren(study.pid(), 2).size(), 2U);
+  ChildOptions options = StudyChild({"--seeds", "1-6", "--jobs", "2", "--summary-csv",
+                                     dir.File("s.csv"), "--runs-csv", checkpoint});
+  options.stdout_pipe_size = 4096;
+  Child study(options);
+  ASSERT_TRUE(study.AwaitOutput());
   Child holder(StudyChild(With(kEndlessStudy, {"--jobs", "1", "--checkpoint", checkpoint})));
   ASSERT_TRUE(AwaitFile(checkpoint));
   WaitForChildren(holder.pid(), 1);

@@ -680,16 +680,19 @@ TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
   ExpectSameExperiment(resumed, whole);
 }
 
+// Each run takes far longer than a worker takes to go from one to the next,
+// so a worker stopped is in the middle of a run, with every earlier text of
+// its batch taken in.
 TEST(ExperimentTest, AKilledWorkerFailsTheExperimentNamingItsRunsSetupAndSeed) {
   ScratchDirectory dir;
-  Child experiment(Options(
-      With({QUORVANE_STUDY_BINARY},
-           {"--seeds", "1-40", "--population", "300", "--generations", "15", "--jobs", "2",
-            "--experiment", dir.Write("experiment.txt", "control:\nt7: --tournament 7\n")})));
+  Child experiment(
+      Options(With({QUORVANE_STUDY_BINARY},
+                   {"--seeds", "1-40", "--generations", "200", "--jobs", "2", "--experiment",
+                    dir.Write("experiment.txt", "control:\nt7: --tournament 7\n")})));
   const std::vector<pid_t> workers = StartedWorkers(experiment);
   ASSERT_FALSE(workers.empty());
-  const std::string name = ProcessName(workers[0]);
-  ASSERT_EQ(name.rfind("control seed ", 0), 0U) << name;
+  const std::string name = StoppedInARun(workers[0], "control seed ");
+  ASSERT_FALSE(name.empty());
   ASSERT_EQ(kill(workers[0], SIGKILL), 0);
   const ProcessResult result = experiment.Finish();
   EXPECT_EQ(ExitStatus(result), 1) << result.status;

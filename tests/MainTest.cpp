@@ -182,6 +182,11 @@ class ProgramRun {
   bool AwaitKeyMode();
   // REQUIRES: Input::kTerminal.
   termios TerminalSettings() const;
+  // The terminal's settings as they were before the program was started.
+  // Read before the fork: a test read after it, on a busy machine, can
+  // come after the program has already switched the terminal.
+  // REQUIRES: Input::kTerminal.
+  const termios& SettingsBeforeTheRun() const { return settings_before_; }
 
   // REQUIRES: Input::kPipe or Input::kTerminal.
   void Type(const std::string& keys);
@@ -208,9 +213,10 @@ class ProgramRun {
   pid_t child_ = -1;
   bool reaped_ = false;
   int terminal_ = -1;  // the terminal's controller
-  int input_ = -1;     // the pipe's writing end, or a duplicate of the controller
-  int output_ = -1;    // standard output's reading end, or a duplicate of the controller
-  int errors_ = -1;    // standard error's reading end
+  termios settings_before_ = {};
+  int input_ = -1;   // the pipe's writing end, or a duplicate of the controller
+  int output_ = -1;  // standard output's reading end, or a duplicate of the controller
+  int errors_ = -1;  // standard error's reading end
   std::FILE* file_ = nullptr;
   RunResult result_;
 };
@@ -232,6 +238,7 @@ ProgramRun::ProgramRun(const RunOptions& options) : deadline_(Clock::now() + kRu
   if (options.input == Input::kTerminal) {
     terminal_ = OpenTerminal(&device);
     EXPECT_GE(terminal_, 0);
+    settings_before_ = TerminalSettings();
     input_ = fcntl(terminal_, F_DUPFD_CLOEXEC, 0);
     if (options.output == Output::kCaptured) {
       output_ = fcntl(terminal_, F_DUPFD_CLOEXEC, 0);
@@ -490,7 +497,7 @@ TEST(MainTest, OnATerminalOneKeyWithoutEnterEndsTheWaitUnechoed) {
   RunOptions options;
   options.input = Input::kTerminal;
   ProgramRun run(options);
-  const termios before = run.TerminalSettings();
+  const termios& before = run.SettingsBeforeTheRun();
   ASSERT_TRUE(run.ReadUntil(kPrompt));
   ASSERT_TRUE(run.AwaitKeyMode()) << "the terminal was never switched to take one key";
   const termios during = run.TerminalSettings();
@@ -513,7 +520,7 @@ TEST(MainTest, ASignalDuringTheWaitRestoresTheTerminalThenEndsTheProgram) {
     RunOptions options;
     options.input = Input::kTerminal;
     ProgramRun run(options);
-    const termios before = run.TerminalSettings();
+    const termios& before = run.SettingsBeforeTheRun();
     ASSERT_TRUE(run.ReadUntil(kPrompt));
     ASSERT_TRUE(run.AwaitKeyMode());
     run.Signal(signal_number);

@@ -234,8 +234,8 @@ TEST(StudyRunTest, AKilledWorkerFailsTheStudyAndLeavesNoFile) {
     Child study(options);
     const std::vector<pid_t> workers = StartedWorkers(study);
     ASSERT_FALSE(workers.empty());
-    const std::string name = ProcessName(workers[0]);
-    ASSERT_EQ(name.rfind("seed ", 0), 0U) << name;
+    const std::string name = StoppedInARun(workers[0], "seed ");
+    ASSERT_FALSE(name.empty());
     ASSERT_EQ(kill(workers[0], SIGKILL), 0);
     const ProcessResult result = study.Finish();
     EXPECT_TRUE(ExitedWith(result, 1)) << result.status;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -164,6 +165,23 @@ std::vector<pid_t> StartedWorkers(const Child& study) {
   }
   EXPECT_EQ(workers.size(), 2U);
   return workers;
+}
+
+std::string StoppedInARun(pid_t worker, const std::string& run_prefix) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline && kill(worker, SIGSTOP) == 0) {
+    while (ProcessState(worker) != 'T' && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string name = ProcessName(worker);
+    if (name.rfind(run_prefix, 0) == 0) {
+      return name;
+    }
+    kill(worker, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "worker " << worker << " was never stopped in a run named " << run_prefix;
+  return "";
 }
 
 namespace study {

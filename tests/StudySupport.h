@@ -180,4 +180,13 @@ bool PlotsAvailable();
 // a while.
 std::vector<pid_t> StartedWorkers(const Child& study);
 
+// Stops `worker` (SIGSTOP) once its name, read while it is stopped, begins
+// with `run_prefix`, and returns that name: the run that a kill would then
+// end, unless the worker was stopped in the instant between one run's end
+// and the next one's naming, which runs far longer than that make rare.
+// Between an experiment's runs a worker bears for a moment the pool's name
+// for it, which names no run; it is let go on until it is named again. The
+// test fails, and "" is returned, when that takes a minute.
+std::string StoppedInARun(pid_t worker, const std::string& run_prefix);
+
 #endif  // QUORVANE_TESTS_STUDYSUPPORT_H_
