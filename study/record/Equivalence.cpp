@@ -17,33 +17,10 @@ constexpr std::uint64_t kCursorMark = 0x10;
 static_assert(kMaxEquivalenceLength <= 8, "a list fits in a word");
 static_assert(kMaxEquivalenceLength <= static_cast<int>(kCursorMark), "the mark is no element");
 
-// The permutations of one length in lexicographic order, each as a word.
-struct Permutations {
-  int length;
-  std::vector<std::uint64_t> lists;
-};
-
 std::uint64_t Word(const unsigned char* list) {
   std::uint64_t word = 0;
   std::memcpy(&word, list, sizeof word);
   return word;
-}
-
-const std::vector<Permutations>& AllStates() {
-  static const std::vector<Permutations> kStates = [] {
-    std::vector<Permutations> all;
-    for (int length = kMinEquivalenceLength; length <= kMaxEquivalenceLength; ++length) {
-      Permutations of{length, {}};
-      unsigned char list[8] = {};
-      std::iota(list, list + length, 0);
-      do {
-        of.lists.push_back(Word(list));
-      } while (std::next_permutation(list, list + length));
-      all.push_back(std::move(of));
-    }
-    return all;
-  }();
-  return kStates;
 }
 
 // Calls `run` on a copy of each state in turn, as (list, length, cursor),
@@ -52,14 +29,10 @@ const std::vector<Permutations>& AllStates() {
 template <typename Run>
 bool ForEachState(Run run) {
   unsigned char list[16] = {};
-  for (const Permutations& of : AllStates()) {
-    for (const std::uint64_t start : of.lists) {
-      for (int cursor = 0; cursor < of.length; ++cursor) {
-        std::memcpy(list, &start, sizeof start);
-        if (!run(list, of.length, cursor)) {
-          return false;
-        }
-      }
+  for (const PassState& state : EquivalenceStates()) {
+    std::memcpy(list, &state.list, sizeof state.list);
+    if (!run(list, state.length, state.cursor)) {
+      return false;
     }
   }
   return true;
@@ -71,7 +44,7 @@ template <typename Outcome>
 bool ForEachOutcome(const CompiledTree& tree, Outcome outcome) {
   return ForEachState([&tree, &outcome](unsigned char* list, int length, int cursor) {
     const int here = tree.Pass(list, length, cursor);
-    return outcome(Word(list) | kCursorMark << (8 * here));
+    return outcome(OutcomeOf(list, here));
   });
 }
 
@@ -84,6 +57,27 @@ std::uint64_t Mix(std::uint64_t digest, std::uint64_t value) {
 }
 
 }  // namespace
+
+const std::vector<PassState>& EquivalenceStates() {
+  static const std::vector<PassState> kStates = [] {
+    std::vector<PassState> all;
+    for (int length = kMinEquivalenceLength; length <= kMaxEquivalenceLength; ++length) {
+      unsigned char list[8] = {};
+      std::iota(list, list + length, 0);
+      do {
+        for (int cursor = 0; cursor < length; ++cursor) {
+          all.push_back({Word(list), length, cursor});
+        }
+      } while (std::next_permutation(list, list + length));
+    }
+    return all;
+  }();
+  return kStates;
+}
+
+std::uint64_t OutcomeOf(const unsigned char* list, int here) {
+  return Word(list) | kCursorMark << (8 * here);
+}
 
 Behaviour::Behaviour(const std::vector<Nodes>& kinds) : fingerprint_(0) {
   const CompiledTree tree(kinds);

@@ -19,6 +19,21 @@ namespace study {
 constexpr int kMinEquivalenceLength = 2;
 constexpr int kMaxEquivalenceLength = 8;
 
+// One state a pass starts from: the list in the bytes of `list`, element i
+// in byte i, its length, and the cursor.
+struct PassState {
+  std::uint64_t list;
+  int length;
+  int cursor;
+};
+
+// The states equivalence is judged on, in the order Behaviour tries them.
+const std::vector<PassState>& EquivalenceStates();
+
+// What Behaviour records of the state a pass left: the list's word with the
+// byte under the cursor marked.
+std::uint64_t OutcomeOf(const unsigned char* list, int here);
+
 // What one pass of a tree does from each of the states: the state it leaves,
 // kept for comparing many other trees with the one. About 2.9 MB; immutable
 // once built.

@@ -26,6 +26,11 @@ namespace study {
 // REQUIRES: `kinds` is one whole tree in pre-order.
 std::vector<Nodes> Simplify(const std::vector<Nodes>& kinds);
 
+// The first of Simplify's steps: `kinds` with each branch that every state
+// reaching it decides the same way replaced by the side taken.
+// REQUIRES: `kinds` is one whole tree in pre-order.
+std::vector<Nodes> WithoutDecidedBranches(const std::vector<Nodes>& kinds);
+
 }  // namespace study
 
 #endif  // QUORVANE_STUDY_RECORD_SIMPLIFY_H_
