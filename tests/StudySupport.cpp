@@ -173,7 +173,7 @@ std::string StoppedInARun(pid_t worker, const std::string& run_prefix) {
     while (ProcessState(worker) != 'T' && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::string name = ProcessName(worker);
+    std::string name = ProcessName(worker);
     if (name.rfind(run_prefix, 0) == 0) {
       return name;
     }
