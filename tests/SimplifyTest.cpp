@@ -201,10 +201,12 @@ TEST(SimplifyTest, TakesTheStepsOfTheCheckOnEveryState) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     trees.push_back(BloatedKinds(seed));
   }
-  // Evolved final trees of 361 to 2,761 nodes.
-  for (const unsigned seed : {3U, 13U, 36U, 37U}) {
+  // Evolved final trees, their draws from the test's own rand.
+  for (const unsigned seed : {7U, 11U, 24U, 52U, 71U}) {
+    scripted_rand::Free(seed);
     std::vector<Nodes> kinds;
     ASSERT_TRUE(ParsePreorderKinds(RecordRun(seed, 30, 60, nullptr).final_tree, &kinds));
+    EXPECT_GT(kinds.size(), 300U);
     trees.push_back(kinds);
   }
   std::size_t removed = 0;
@@ -220,8 +222,9 @@ TEST(SimplifyTest, TakesTheStepsOfTheCheckOnEveryState) {
 // An observer is told of every node of every sweep in order, the last
 // sweep on the result, and changes nothing of it.
 TEST(SimplifyTest, TellsItsObserverOfEachNodeOfEachSweep) {
+  scripted_rand::Free(20);
   std::vector<Nodes> kinds;
-  ASSERT_TRUE(ParsePreorderKinds(RecordRun(3, 30, 60, nullptr).final_tree, &kinds));
+  ASSERT_TRUE(ParsePreorderKinds(RecordRun(20, 30, 60, nullptr).final_tree, &kinds));
   std::vector<SimplifyPlace> places;
   const std::vector<Nodes> simplified =
       Simplify(kinds, [&places](const SimplifyPlace& place) { places.push_back(place); });
