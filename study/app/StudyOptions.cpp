@@ -646,10 +646,108 @@ std::string OptionLines(const OptionRow& row) {
 using O = StudyOptions;
 using F = StudyFiles;
 using S = SearchSettings;
-constexpr FileRole kIn = FileRole::kInput;
-constexpr FileRole kOut = FileRole::kOutput;
-constexpr FileRole kNoFile = FileRole::kNone;
-constexpr Command kNone = Command::kStudy;  // as the command an option asks for
+
+// Builds one row, each field named where it is set, so that no two of its
+// strings or flags can change places unseen. A row starts as an option of
+// the study alone, with no short form and no value in the usage, naming no
+// files, needing no other option and asking for no command.
+class Option {
+ public:
+  Option(const char* name, const OptionValue& value)
+      : row_{name, 0, value, nullptr, kStudy, Command::kStudy, FileRole::kNone, nullptr, nullptr} {}
+
+  Option& Letter(char letter) {
+    row_.letter = letter;
+    return *this;
+  }
+  // Its value as the usage names it: "FILE".
+  Option& Argument(const char* value_name) {
+    row_.value_name = value_name;
+    return *this;
+  }
+  Option& For(Commands commands) {
+    row_.commands = commands;
+    return *this;
+  }
+  Option& Selects(Command command) {
+    row_.selects = command;
+    return *this;
+  }
+  // It names files that the command reads.
+  Option& Reads() {
+    row_.file = FileRole::kInput;
+    return *this;
+  }
+  // It names files that the command writes.
+  Option& Writes() {
+    row_.file = FileRole::kOutput;
+    return *this;
+  }
+  // `option`, without its dashes, must be given too in a study.
+  Option& Needs(const char* option) {
+    row_.needs = option;
+    return *this;
+  }
+  // Its description, as OptionRow::help.
+  Option& Help(const char* help) {
+    row_.help = help;
+    return *this;
+  }
+  operator OptionRow() const { return row_; }
+
+ private:
+  OptionRow row_;
+};
+
+// Builds a FileValue, each of its flags named where it is set. It starts as
+// an input that gnuplot does not draw, made from no runs and not compressed.
+class File {
+ public:
+  explicit File(std::string O::*field) : value_{field, nullptr, false, false} {}
+
+  // An output, held in `pending` until the study has finished.
+  File& Pending(std::unique_ptr<PendingFile> F::*pending) {
+    value_.pending = pending;
+    return *this;
+  }
+  File& Drawn() {
+    value_.drawn = true;
+    return *this;
+  }
+  File& FromRuns() {
+    value_.from_runs = true;
+    return *this;
+  }
+  File& Compressible() {
+    value_.compressible = true;
+    return *this;
+  }
+  operator OptionValue() const { return value_; }
+
+ private:
+  FileValue value_;
+};
+
+// Builds a ChoiceValue, its two words named by the value each gives.
+class Choice {
+ public:
+  explicit Choice(bool O::*field) : value_{field, nullptr, nullptr} {}
+
+  // The word that leaves the field false.
+  Choice& No(const char* word) {
+    value_.no = word;
+    return *this;
+  }
+  // The word that sets it.
+  Choice& Yes(const char* word) {
+    value_.yes = word;
+    return *this;
+  }
+  operator OptionValue() const { return value_; }
+
+ private:
+  ChoiceValue value_;
+};
 
 // The option of the setting of `field`, all but its place made from its
 // row: the engine's settings go with every command that makes runs, the
@@ -657,32 +755,29 @@ constexpr Command kNone = Command::kStudy;  // as the command an option asks for
 template <class Owner, class Field>
 OptionRow SettingOption(Field Owner::*field) {
   const SettingRow& row = RowOf(field);
-  return {row.OptionName(),
-          0,
-          SettingRowValue{&row},
-          row.ValueName(),
-          row.IsEngine() ? kSearch : kStudy,
-          kNone,
-          kNoFile,
-          nullptr,
-          row.Help()};
+  return Option(row.OptionName(), SettingRowValue{&row})
+      .Argument(row.ValueName())
+      .For(row.IsEngine() ? kSearch : kStudy)
+      .Help(row.Help());
 }
 
 const OptionRow kOptionRows[] = {
-    {"seeds", 0, SeedListValue{}, "LIST", kStudy, kNone, kNoFile, nullptr,
-     "seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
-     "{low} to {high}, none twice, at most {max_runs} runs\n"
-     "(default {default})"},
+    Option("seeds", SeedListValue{})
+        .Argument("LIST")
+        .Help("seeds and inclusive ranges, e.g. 3,17,40-49; each from\n"
+              "{low} to {high}, none twice, at most {max_runs} runs\n"
+              "(default {default})"),
     SettingOption(&S::population),
     SettingOption(&S::generations),
     SettingOption(&S::tournament),
     SettingOption(&S::mutation),
     SettingOption(&S::test_lists),
     SettingOption(&S::passes),
-    {"lengths", 0, SettingPairValue{&RowOf(&S::min_length), &RowOf(&S::max_length)}, "A-B", kSearch,
-     kNone, kNoFile, nullptr,
-     "the lengths A to B of the test lists that scoring\n"
-     "draws, {low} <= A <= B <= {high} (default {default})"},
+    Option("lengths", SettingPairValue{&RowOf(&S::min_length), &RowOf(&S::max_length)})
+        .Argument("A-B")
+        .For(kSearch)
+        .Help("the lengths A to B of the test lists that scoring\n"
+              "draws, {low} <= A <= B <= {high} (default {default})"),
     SettingOption(&S::tree_depth),
     SettingOption(&S::max_size),
     SettingOption(&S::init),
@@ -694,101 +789,151 @@ const OptionRow kOptionRows[] = {
     SettingOption(&S::parsimony),
     SettingOption(&S::function_set),
     SettingOption(&StudySettings::generality),
-    {"jobs", 0, NumberValue{&O::jobs, 1, kMaxJobs}, "J", kStudy, kNone, kNoFile, nullptr,
-     "runs at once (default: the processors available)"},
-    {"shard", 0, ShardValue{}, "K/N", kStudy, kNone, kNoFile, nullptr,
-     "run only the K-th, from 0, of N contiguous parts of the\n"
-     "seed list, as equal as whole runs allow"},
-    {"experiment", 0, FileValue{&O::experiment, nullptr, false, true}, "FILE", kStudy, kNone, kIn,
-     nullptr,
-     "run every seed under each setup of FILE, one a line\n"
-     "NAME: OPTIONS, the first the control, and test each\n"
-     "other against it seed by seed"},
-    {"at-generation", 0, NumberValue{&O::at_generation, 0, kMaxRunSize}, "G", kStudy | kMerge,
-     kNone, kNoFile, "experiment",
-     "read the experiment's table at generation G of every\n"
-     "setup, the control's included, instead of at their last\n"
-     "generations; {low} to the control's generations"},
-    {"pairs", 0, ChoiceValue{&O::all_pairs, "control", "all"}, "control|all", kStudy | kMerge,
-     kNone, kNoFile, "experiment",
-     "test each setup against the control, or also every pair\n"
-     "of setups in a table of its own, Holm-adjusted over all\n"
-     "the tests made (default control)"},
-    {"checkpoint", 0, FileValue{&O::checkpoint, nullptr, false, false}, "FILE", kStudy, kNone, kIn,
-     nullptr,
-     "append each finished run to FILE, and run only the\n"
-     "seeds FILE does not hold yet"},
-    {"runs-csv", 0, FileValue{&O::runs_csv, &F::runs, false, false, true}, "FILE", kStudy, kNone,
-     kOut, nullptr, "write one row per run and generation"},
-    {"summary-csv", 0, FileValue{&O::summary_csv, &F::summary, false, true, true}, "FILE",
-     kStudy | kMerge | kCompare, kNone, kOut, nullptr,
-     "write one row per generation, as in the tables"},
-    {"plot", 0, FileValue{&O::plot, &F::plot, true, true}, "FILE", kStudy | kMerge | kCompare,
-     kNone, kOut, nullptr,
-     "draw the summary as an SVG, PNG or PDF picture, by\n"
-     "the name's extension: {picture_extensions}"},
-    {"plot-size", 0, PrintSizeValue{}, "WxH", kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
-     "draw the plot at this size on paper, with its unit:\n"
-     "3.5x2.5in, 9x6cm or 90x60mm, each side from {print_inches}\n"
-     "(a PNG at {print_dpi} pixels per inch; default: a size for\n"
-     "the screen)"},
-    {"font-size", 0, NumberValue{&O::font_size, kMinFontPoints, kMaxFontPoints}, "PT",
-     kStudy | kMerge | kCompare, kNone, kNoFile, "plot",
-     "draw the plot's text at PT points, {low} to {high}\n"
-     "(default {default})"},
-    {"dot", 0, FileValue{&O::dot, &F::dot, false, true}, "FILE", kStudy | kMerge, kNone, kOut,
-     nullptr,
-     "write the best final program as a Graphviz graph, with\n"
-     "its simplified program beside it under --simplify: drawn\n"
-     "by dot for a name ending in {graph_pictures}, its\n"
-     "DOT text for {graph_texts}"},
-    {"simplify", 0, FlagValue{&StudySettings::simplify}, nullptr, kStudy | kTrace, kNone, kNoFile,
-     nullptr,
-     "simplify each run's final best program to a smallest\n"
-     "equivalent one (the same pass from every state of\n"
-     "lengths {equivalence_lengths}), and end the tables with one row per\n"
-     "algorithm: the runs whose simplified programs are\n"
-     "equivalent"},
-    {"algorithms-csv", 0, FileValue{&O::algorithms_csv, &F::algorithms, false, true, true}, "FILE",
-     kStudy | kMerge, kNone, kOut, "simplify", "write the algorithms' rows"},
-    {"report", 0, FileValue{&O::report, &F::report, true, true}, "FILE", kStudy | kMerge | kCompare,
-     kNone, kOut, nullptr,
-     "write the whole study as one self-contained HTML page:\n"
-     "the settings, the plot, the tables, the generality\n"
-     "map, the best program and its trace"},
-    {"merge", 0, FilesValue{&O::merge, false}, "FILE...", kMerge, Command::kMerge, kIn, nullptr,
-     "read the --runs-csv files of earlier studies, up to the\n"
-     "next option, and report on all their runs as one\n"
-     "study, running nothing"},
-    {"compare", 0, FilesValue{&O::compare, true}, "FILE...", kCompare, Command::kCompare, kIn,
-     nullptr,
-     "read the --runs-csv files of one study (A), as --merge\n"
-     "does, and compare it with the study of --against"},
-    {"against", 0, FilesValue{&O::against, true}, "FILE...", kCompare, Command::kCompare, kIn,
-     nullptr,
-     "the --runs-csv files of the other study (B); the\n"
-     "comparison tests, per generation, the solved runs and\n"
-     "the general ones (Fisher's exact test) and the best\n"
-     "scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
-     "generations, runs nothing, and writes its table to\n"
-     "--summary-csv and both setups to --plot"},
-    {"replay", 0, SeedValue{&O::replay_seed}, "SEED", kReplay, Command::kReplay, kNoFile, nullptr,
-     "write the report of that one run as Quorvane writes it\n"
-     "for that clock second, without the prompt, and exit"},
-    {"trace", 0, SeedValue{&O::trace_seed}, "SEED", kTrace, Command::kTrace, kNoFile, nullptr,
-     "print the final best program of that one run (the\n"
-     "simplified one under --simplify) sorting a list, pass\n"
-     "by pass, and exit"},
-    {"trace-list", 0, TraceListValue{}, "LIST", kTrace, kNone, kNoFile, nullptr,
-     "the list to trace: 0 to L-1 in some order, L from {low} to {high}\n"
-     "(default {default})"},
-    {"help", 'h', NoValue{}, nullptr, kAny, Command::kHelp, kNoFile, nullptr,
-     "show this text and exit"},
-    {"worker-memory", 0, SizeValue{&O::worker_memory}, "SIZE", kStudy, kNone, kNoFile, nullptr,
-     "the memory each worker may hold, in bytes or with K, M\n"
-     "or G (default: the machine's physical memory shared\n"
-     "among the workers, at least {min_worker_memory}); a run that needs\n"
-     "more fails the study"},
+    Option("jobs", NumberValue{&O::jobs, 1, kMaxJobs})
+        .Argument("J")
+        .Help("runs at once (default: the processors available)"),
+    Option("shard", ShardValue{})
+        .Argument("K/N")
+        .Help("run only the K-th, from 0, of N contiguous parts of the\n"
+              "seed list, as equal as whole runs allow"),
+    Option("experiment", File(&O::experiment).FromRuns())
+        .Argument("FILE")
+        .Reads()
+        .Help("run every seed under each setup of FILE, one a line\n"
+              "NAME: OPTIONS, the first the control, and test each\n"
+              "other against it seed by seed"),
+    Option("at-generation", NumberValue{&O::at_generation, 0, kMaxRunSize})
+        .Argument("G")
+        .For(kStudy | kMerge)
+        .Needs("experiment")
+        .Help("read the experiment's table at generation G of every\n"
+              "setup, the control's included, instead of at their last\n"
+              "generations; {low} to the control's generations"),
+    Option("pairs", Choice(&O::all_pairs).No("control").Yes("all"))
+        .Argument("control|all")
+        .For(kStudy | kMerge)
+        .Needs("experiment")
+        .Help("test each setup against the control, or also every pair\n"
+              "of setups in a table of its own, Holm-adjusted over all\n"
+              "the tests made (default control)"),
+    Option("checkpoint", File(&O::checkpoint))
+        .Argument("FILE")
+        .Reads()
+        .Help("append each finished run to FILE, and run only the\n"
+              "seeds FILE does not hold yet"),
+    Option("runs-csv", File(&O::runs_csv).Pending(&F::runs).Compressible())
+        .Argument("FILE")
+        .Writes()
+        .Help("write one row per run and generation"),
+    Option("summary-csv", File(&O::summary_csv).Pending(&F::summary).FromRuns().Compressible())
+        .Argument("FILE")
+        .For(kStudy | kMerge | kCompare)
+        .Writes()
+        .Help("write one row per generation, as in the tables"),
+    Option("plot", File(&O::plot).Pending(&F::plot).Drawn().FromRuns())
+        .Argument("FILE")
+        .For(kStudy | kMerge | kCompare)
+        .Writes()
+        .Help("draw the summary as an SVG, PNG or PDF picture, by\n"
+              "the name's extension: {picture_extensions}"),
+    Option("plot-size", PrintSizeValue{})
+        .Argument("WxH")
+        .For(kStudy | kMerge | kCompare)
+        .Needs("plot")
+        .Help("draw the plot at this size on paper, with its unit:\n"
+              "3.5x2.5in, 9x6cm or 90x60mm, each side from {print_inches}\n"
+              "(a PNG at {print_dpi} pixels per inch; default: a size for\n"
+              "the screen)"),
+    Option("font-size", NumberValue{&O::font_size, kMinFontPoints, kMaxFontPoints})
+        .Argument("PT")
+        .For(kStudy | kMerge | kCompare)
+        .Needs("plot")
+        .Help("draw the plot's text at PT points, {low} to {high}\n"
+              "(default {default})"),
+    Option("dot", File(&O::dot).Pending(&F::dot).FromRuns())
+        .Argument("FILE")
+        .For(kStudy | kMerge)
+        .Writes()
+        .Help("write the best final program as a Graphviz graph, with\n"
+              "its simplified program beside it under --simplify: drawn\n"
+              "by dot for a name ending in {graph_pictures}, its\n"
+              "DOT text for {graph_texts}"),
+    Option("simplify", FlagValue{&StudySettings::simplify})
+        .For(kStudy | kTrace)
+        .Help("simplify each run's final best program to a smallest\n"
+              "equivalent one (the same pass from every state of\n"
+              "lengths {equivalence_lengths}), and end the tables with one row per\n"
+              "algorithm: the runs whose simplified programs are\n"
+              "equivalent"),
+    Option("algorithms-csv",
+           File(&O::algorithms_csv).Pending(&F::algorithms).FromRuns().Compressible())
+        .Argument("FILE")
+        .For(kStudy | kMerge)
+        .Writes()
+        .Needs("simplify")
+        .Help("write the algorithms' rows"),
+    Option("report", File(&O::report).Pending(&F::report).Drawn().FromRuns())
+        .Argument("FILE")
+        .For(kStudy | kMerge | kCompare)
+        .Writes()
+        .Help("write the whole study as one self-contained HTML page:\n"
+              "the settings, the plot, the tables, the generality\n"
+              "map, the best program and its trace"),
+    Option("merge", FilesValue{&O::merge, false})
+        .Argument("FILE...")
+        .For(kMerge)
+        .Selects(Command::kMerge)
+        .Reads()
+        .Help("read the --runs-csv files of earlier studies, up to the\n"
+              "next option, and report on all their runs as one\n"
+              "study, running nothing"),
+    Option("compare", FilesValue{&O::compare, true})
+        .Argument("FILE...")
+        .For(kCompare)
+        .Selects(Command::kCompare)
+        .Reads()
+        .Help("read the --runs-csv files of one study (A), as --merge\n"
+              "does, and compare it with the study of --against"),
+    Option("against", FilesValue{&O::against, true})
+        .Argument("FILE...")
+        .For(kCompare)
+        .Selects(Command::kCompare)
+        .Reads()
+        .Help("the --runs-csv files of the other study (B); the\n"
+              "comparison tests, per generation, the solved runs and\n"
+              "the general ones (Fisher's exact test) and the best\n"
+              "scores (Mann-Whitney U, A12), Holm-adjusted over the\n"
+              "generations, runs nothing, and writes its table to\n"
+              "--summary-csv and both setups to --plot"),
+    Option("replay", SeedValue{&O::replay_seed})
+        .Argument("SEED")
+        .For(kReplay)
+        .Selects(Command::kReplay)
+        .Help("write the report of that one run as Quorvane writes it\n"
+              "for that clock second, without the prompt, and exit"),
+    Option("trace", SeedValue{&O::trace_seed})
+        .Argument("SEED")
+        .For(kTrace)
+        .Selects(Command::kTrace)
+        .Help("print the final best program of that one run (the\n"
+              "simplified one under --simplify) sorting a list, pass\n"
+              "by pass, and exit"),
+    Option("trace-list", TraceListValue{})
+        .Argument("LIST")
+        .For(kTrace)
+        .Help("the list to trace: 0 to L-1 in some order, L from {low} to {high}\n"
+              "(default {default})"),
+    Option("help", NoValue{})
+        .Letter('h')
+        .For(kAny)
+        .Selects(Command::kHelp)
+        .Help("show this text and exit"),
+    Option("worker-memory", SizeValue{&O::worker_memory})
+        .Argument("SIZE")
+        .Help("the memory each worker may hold, in bytes or with K, M\n"
+              "or G (default: the machine's physical memory shared\n"
+              "among the workers, at least {min_worker_memory}); a run that needs\n"
+              "more fails the study"),
 };
 
 }  // namespace
