@@ -131,5 +131,68 @@ TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
   EXPECT_EQ(shown.find('\n'), std::string::npos) << "the line is redrawn, never continued";
 }
 
+// The lines that notes on `fd` write from the calls `updates` (seconds
+// elapsed, text), and how many texts they made.
+std::pair<std::vector<std::string>, int> NotedLines(
+    const std::vector<std::pair<double, std::string>>& updates) {
+  int ends[2];
+  if (pipe2(ends, O_NONBLOCK) != 0) {
+    return {{"no pipe"}, 0};
+  }
+  int made = 0;
+  {
+    ProgressNotes notes(ends[1]);
+    for (const std::pair<double, std::string>& update : updates) {
+      notes.UpdateAt(update.first, [&made, &update] {
+        ++made;
+        return update.second;
+      });
+    }
+  }
+  close(ends[1]);
+  const std::string text = ReadAvailable(ends[0]);
+  close(ends[0]);
+  EXPECT_TRUE(text.empty() || text.back() == '\n') << text;
+  return {LinesOf(text), made};
+}
+
+TEST(ProgressLineTest, NotesComeOncePerIntervalOnceTheFirstHasPassed) {
+  const auto [lines, made] =
+      NotedLines({{0, "a"}, {9.9, "b"}, {10, "c"}, {15, "d"}, {20.5, "e"}, {45, "f"}, {49.9, "g"}});
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"c, 10 s elapsed", "e, 21 s elapsed", "f, 45 s elapsed"}));
+  EXPECT_EQ(made, 3) << "a text is made only for a line written";
+  EXPECT_TRUE(NotedLines({{0, "a"}, {9.9, "b"}}).first.empty()) << "short work says nothing";
+}
+
+TEST(ProgressLineTest, ANoteOnATerminalErasesTheRunsLineAndEndsItsOwn) {
+  std::string name;
+  const int controller = OpenTerminal(&name);
+  ASSERT_GE(controller, 0);
+  const int device = open(name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device, 0);
+  {
+    ProgressNotes notes(device);
+    notes.UpdateAt(12, [] { return std::string("seed 3: simplifying"); });
+  }
+  close(device);
+  fcntl(controller, F_SETFL, O_NONBLOCK);
+  const std::string shown = ReadAvailable(controller);
+  close(controller);
+  // The terminal turns the line's end into CR LF.
+  EXPECT_EQ(shown, "\r\033[Kseed 3: simplifying, 12 s elapsed\r\n");
+}
+
+TEST(ProgressLineTest, ANoteToAReaderThatHasGoneIsDropped) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  ProgressNotes notes(ends[1]);
+  notes.UpdateAt(10, [] { return std::string("unread"); });
+  notes.UpdateAt(20, [] { return std::string("unread"); });
+  close(ends[1]);
+  SUCCEED() << "no SIGPIPE ended the process";
+}
+
 }  // namespace
 }  // namespace study

@@ -217,5 +217,37 @@ TEST(SimplifyTest, TakesTheStepsOfTheCheckOnEveryState) {
   EXPECT_GT(removed, 100U) << "the trees leave the steps much to do";
 }
 
+// An observer is told of every node of every sweep in order, the last
+// sweep on the result, and changes nothing of it.
+TEST(SimplifyTest, TellsItsObserverOfEachNodeOfEachSweep) {
+  std::vector<Nodes> kinds;
+  ASSERT_TRUE(ParsePreorderKinds(RecordRun(3, 30, 60, nullptr).final_tree, &kinds));
+  std::vector<SimplifyPlace> places;
+  const std::vector<Nodes> simplified =
+      Simplify(kinds, [&places](const SimplifyPlace& place) { places.push_back(place); });
+  EXPECT_EQ(simplified, Simplify(kinds));
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(places.front().sweep, 1);
+  EXPECT_EQ(places.front().node, 0U);
+  EXPECT_GT(places.back().sweep, 1) << "the last sweep takes no step, after one that did";
+  std::size_t last_sweep_nodes = 0;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const SimplifyPlace& before = places[i - 1];
+    const SimplifyPlace& place = places[i];
+    EXPECT_LT(place.node, place.size);
+    if (place.sweep == before.sweep) {
+      EXPECT_EQ(place.node, before.node + 1) << i;
+    } else {
+      EXPECT_EQ(place.sweep, before.sweep + 1) << i;
+      EXPECT_EQ(place.node, 0U) << i;
+    }
+    if (place.sweep == places.back().sweep) {
+      EXPECT_EQ(place.size, simplified.size());
+      ++last_sweep_nodes;
+    }
+  }
+  EXPECT_EQ(last_sweep_nodes, simplified.size());
+}
+
 }  // namespace
 }  // namespace study

@@ -1,9 +1,13 @@
 #include "app/StudyWorker.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <new>
 
 #include "app/StudySignals.h"
 #include "app/WorkerRecord.h"
+#include "posix/ProgressLine.h"
 #include "record/RunRecord.h"
 #include "report/StudyCsv.h"
 
@@ -18,7 +22,13 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
   try {
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
-      AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes);
+      ProgressNotes notes(STDERR_FILENO);
+      const auto size = static_cast<std::size_t>(
+          std::count(record.final_tree.begin(), record.final_tree.end(), ' ') + 1);
+      AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes,
+                           [&notes, seed, size](const SimplifyPlace& place) {
+                             notes.Update([&] { return SimplifyingText(seed, size, place); });
+                           });
     }
     record.setup = setup;
     if (record.programs_cut) {
@@ -37,6 +47,12 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
   } catch (const std::bad_alloc&) {
     return {kWorkerOutOfMemory};
   }
+}
+
+std::string SimplifyingText(unsigned seed, std::size_t size, const SimplifyPlace& place) {
+  return "seed " + std::to_string(seed) + ": simplifying its program of " + std::to_string(size) +
+         " nodes, sweep " + std::to_string(place.sweep) + " at node " + std::to_string(place.node) +
+         " of " + std::to_string(place.size);
 }
 
 Status WorkerRefusal(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "posix/Status.h"
 #include "posix/WorkerPool.h"
 #include "record/Generality.h"
+#include "record/Simplify.h"
 #include "record/StudySettings.h"
 #include "report/StudyCsv.h"
 
@@ -31,6 +32,10 @@ extern const char kWorkerOutOfMemory[];
 std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const std::string& setup,
                            const RunsLayout* layout, const RunsFileMark* mark,
                            GeneralityCache* cache);
+
+// What a worker's progress notes say while it simplifies the program of
+// `size` nodes of the run of `seed`.
+std::string SimplifyingText(unsigned seed, std::size_t size, const SimplifyPlace& place);
 
 // What begins a worker's refusal of its run, and never a row.
 extern const char kWorkerRefusal[];

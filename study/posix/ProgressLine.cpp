@@ -61,6 +61,16 @@ void ProgressLine::Clear() {
   }
 }
 
+ProgressNotes::ProgressNotes(int fd)
+    : fd_(fd), terminal_(isatty(fd) == 1), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressNotes::WriteAt(const std::string& text, double elapsed_seconds) {
+  WriteText(fd_, (terminal_ ? kErase : "") + text + ", " + Seconds(elapsed_seconds) + " elapsed\n");
+  while (due_seconds_ <= elapsed_seconds) {
+    due_seconds_ += kIntervalSeconds;
+  }
+}
+
 std::size_t ProgressLine::TenthOf(std::size_t done) const {
   return total_ == 0 ? 10 : done * 10 / total_;
 }

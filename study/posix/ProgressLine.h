@@ -46,6 +46,46 @@ class ProgressLine {
   double logged_seconds_ = 0;  // when the log's last line was written
 };
 
+// Lines of their own telling how one long piece of work goes, written
+// beside a study's progress line from wherever the work runs, a worker
+// process too: none before kIntervalSeconds have passed, then one each
+// kIntervalSeconds. On a terminal each first erases the runs' line drawn
+// there, which its next update draws again below. A failed write is not
+// worth reporting. It owns no resource and does not close its descriptor.
+class ProgressNotes {
+ public:
+  static constexpr double kIntervalSeconds = 10;
+
+  // The clock starts now.
+  explicit ProgressNotes(int fd);
+
+  // Writes "`text`, 12 s elapsed" when a line is due; `text` is only made
+  // then.
+  template <typename Text>
+  void Update(Text text) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    if (elapsed.count() >= due_seconds_) {
+      WriteAt(text(), elapsed.count());
+    }
+  }
+  // Update at `elapsed_seconds` after the clock started.
+  // REQUIRES: no less than at the previous call.
+  template <typename Text>
+  void UpdateAt(double elapsed_seconds, Text text) {
+    if (elapsed_seconds >= due_seconds_) {
+      WriteAt(text(), elapsed_seconds);
+    }
+  }
+
+ private:
+  void WriteAt(const std::string& text, double elapsed_seconds);
+
+  const int fd_;
+  const bool terminal_;
+  const std::chrono::steady_clock::time_point start_;
+  double due_seconds_ = kIntervalSeconds;
+};
+
 // The line's text: "runs 37/100, 12 s elapsed, about 20 s left", or with
 // runs resumed from a checkpoint "runs 412/1000, 300 from the checkpoint,
 // ..."; `done` counts the resumed runs. The time left is estimated from

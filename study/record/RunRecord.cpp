@@ -65,9 +65,14 @@ void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite) {
 }
 
 void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes) {
+  AddSimplifiedProgram(record, suite, passes, [](const SimplifyPlace&) {});
+}
+
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes,
+                          const SimplifyObserver& observe) {
   std::vector<Nodes> kinds;
   ParsePreorderKinds(record->final_tree, &kinds);
-  const std::vector<Nodes> simplified = Simplify(kinds);
+  const std::vector<Nodes> simplified = Simplify(kinds, observe);
   record->simplified_sorted =
       suite != nullptr ? suite->Measure(simplified, passes) : GeneralityCounts{};
   std::string text;

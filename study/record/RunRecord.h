@@ -9,6 +9,7 @@
 #include "Run.h"
 #include "TreeNode.h"
 #include "record/Generality.h"
+#include "record/Simplify.h"
 #include "record/StudySettings.h"
 
 namespace study {
@@ -83,6 +84,9 @@ void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite);
 // The same measuring within `passes` passes, as a run of that many passes
 // per list measures its programs. REQUIRES: as above; `passes` >= 1.
 void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes);
+// The same telling `observe` how the simplification goes.
+void AddSimplifiedProgram(RunRecord* record, const GeneralitySuite* suite, int passes,
+                          const SimplifyObserver& observe);
 
 }  // namespace study
 

@@ -337,13 +337,19 @@ std::vector<Nodes> WithoutDecidedBranches(const std::vector<Nodes>& kinds) {
 }
 
 std::vector<Nodes> Simplify(const std::vector<Nodes>& kinds) {
+  return Simplify(kinds, [](const SimplifyPlace&) {});
+}
+
+std::vector<Nodes> Simplify(const std::vector<Nodes>& kinds, const SimplifyObserver& observe) {
   StepCheck check(kinds);
   std::vector<Nodes> tree = WithoutDecidedBranches(kinds);
   check.SetTree(tree);
-  for (bool changed = true; changed;) {
+  bool changed = true;
+  for (int sweep = 1; changed; ++sweep) {
     changed = false;
     check.NewSweep();
     for (std::size_t node = 0; node < tree.size(); ++node) {
+      observe({sweep, node, tree.size()});
       while (SimplifyAt(&check, node, &tree)) {
         changed = true;
       }

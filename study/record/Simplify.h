@@ -1,6 +1,8 @@
 #ifndef QUORVANE_STUDY_RECORD_SIMPLIFY_H_
 #define QUORVANE_STUDY_RECORD_SIMPLIFY_H_
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "TreeNode.h"
@@ -25,6 +27,18 @@ namespace study {
 // one takes no step.
 // REQUIRES: `kinds` is one whole tree in pre-order.
 std::vector<Nodes> Simplify(const std::vector<Nodes>& kinds);
+
+// Where a simplification is: the sweep under way, from 1, the node about to
+// be tried, in pre-order, and the size of the tree the sweep works on now.
+struct SimplifyPlace {
+  int sweep;
+  std::size_t node;
+  std::size_t size;
+};
+using SimplifyObserver = std::function<void(const SimplifyPlace&)>;
+
+// The same, telling `observe` of each node before it is tried.
+std::vector<Nodes> Simplify(const std::vector<Nodes>& kinds, const SimplifyObserver& observe);
 
 // The first of Simplify's steps: `kinds` with each branch that every state
 // reaching it decides the same way replaced by the side taken.
