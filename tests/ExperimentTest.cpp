@@ -681,8 +681,9 @@ TEST(ExperimentTest, AnExperimentKilledMidwayResumesIntoTheUninterruptedOne) {
 }
 
 // Each run takes far longer than a worker takes to go from one to the next,
-// so a worker stopped is in the middle of a run, with every earlier text of
-// its batch taken in.
+// so a worker stopped is in the middle of a run, every earlier text of its
+// batch already sent: the run it is stopped in is the first the parent
+// misses.
 TEST(ExperimentTest, AKilledWorkerFailsTheExperimentNamingItsRunsSetupAndSeed) {
   ScratchDirectory dir;
   Child experiment(
