@@ -72,6 +72,7 @@ class Steps {
     }
   }
 
+  Nodes Kind(std::size_t node) const { return kinds_[node]; }
   std::size_t End(std::size_t node) const { return ends_[node]; }
   int Entry(std::size_t node) const { return entry_[node]; }
   // The step a pass takes once `node`'s subtree is done.
@@ -177,12 +178,12 @@ class StepCheck {
     return false;
   }
 
-  // Forgets the states saved at nodes: a new sweep starts.
-  void NewSweep() { saved_.clear(); }
+  // Forgets the states saved at nodes below the root: a new sweep starts.
+  void NewSweep() { saved_.resize(std::min<std::size_t>(saved_.size(), 1)); }
 
  private:
   static constexpr std::size_t kWitnesses = 16;
-  static constexpr std::size_t kSavedNodes = 8;
+  static constexpr std::size_t kSavedStates = std::size_t{2} << 20;
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
   // A state a pass from state `state` reaches a node in.
@@ -194,7 +195,7 @@ class StepCheck {
 
   struct Saved {
     std::size_t node;
-    std::vector<Reached> reached;
+    std::shared_ptr<const std::vector<Reached>> reached;
   };
 
   // Whether the pass from `from`, at step `next`, of the stepped tree
@@ -235,55 +236,86 @@ class StepCheck {
 
   // The first state whose outcome the step changes, or kNone. The states in
   // which passes reach `node` are found from the nearest node above it whose
-  // states are saved, or from every state, and saved once every one agrees.
+  // states are saved (the root's are every state), and saved once every one
+  // agrees.
   std::uint32_t Differing(std::size_t node, const Replacement& by) {
-    while (!saved_.empty() &&
-           !(saved_.back().node <= node && node < steps_->End(saved_.back().node))) {
+    if (saved_.empty()) {
+      auto all = std::make_shared<std::vector<Reached>>();
+      all->reserve(states_.size());
+      for (std::size_t state = 0; state < states_.size(); ++state) {
+        all->push_back({static_cast<std::uint32_t>(state), states_[state].list,
+                        static_cast<std::uint8_t>(states_[state].cursor)});
+      }
+      saved_.push_back({0, std::move(all)});
+    }
+    while (!(saved_.back().node <= node && node < steps_->End(saved_.back().node))) {
       saved_.pop_back();
     }
-    if (!saved_.empty() && saved_.back().node == node) {
-      for (const Reached& from : saved_.back().reached) {
+    if (saved_.back().node == node) {
+      for (const Reached& from : *saved_.back().reached) {
         if (!Replaced(from, node, by)) {
           return from.state;
         }
       }
       return kNone;
     }
-    std::vector<Reached> reached;
-    const auto agrees = [this, node, &by, &reached](const Reached& from, int next) {
+    // The states are also saved at each side of a test on the way down,
+    // where they split, once every one agrees.
+    std::vector<std::size_t> levels;
+    for (std::size_t above = saved_.back().node, child = ChildTowards(above, node); child != node;
+         above = child, child = ChildTowards(child, node)) {
+      if (IsBranch(steps_->Kind(above))) {
+        levels.push_back(child);
+      }
+    }
+    levels.push_back(node);
+    std::vector<std::vector<Reached>> reached(levels.size());
+    const Saved& above = saved_.back();
+    for (const Reached& from : *above.reached) {
       unsigned char list[8];
       std::memcpy(list, &from.list, sizeof list);
       int here = from.here;
-      next = steps_->Run(list, states_[from.state].length, &here, next, static_cast<int>(node));
-      if (static_cast<std::size_t>(next) >= steps_->End(node)) {
-        return true;
-      }
-      Reached at{from.state, 0, static_cast<std::uint8_t>(here)};
-      std::memcpy(&at.list, list, sizeof list);
-      reached.push_back(at);
-      return Replaced(at, node, by);
-    };
-    if (saved_.empty()) {
-      for (std::size_t state = 0; state < states_.size(); ++state) {
-        const Reached from{static_cast<std::uint32_t>(state), states_[state].list,
-                           static_cast<std::uint8_t>(states_[state].cursor)};
-        if (!agrees(from, steps_->Entry(0))) {
-          return from.state;
+      int next = steps_->Entry(above.node);
+      for (std::size_t level = 0; level < levels.size(); ++level) {
+        next = steps_->Run(list, states_[from.state].length, &here, next,
+                           static_cast<int>(levels[level]));
+        if (static_cast<std::size_t>(next) >= steps_->End(levels[level])) {
+          break;
         }
-      }
-    } else {
-      const Saved& above = saved_.back();
-      for (const Reached& from : above.reached) {
-        if (!agrees(from, steps_->Entry(above.node))) {
-          return from.state;
+        Reached at{from.state, 0, static_cast<std::uint8_t>(here)};
+        std::memcpy(&at.list, list, sizeof list);
+        reached[level].push_back(at);
+        if (level + 1 == levels.size() && !Replaced(at, node, by)) {
+          return at.state;
         }
       }
     }
-    if (saved_.size() == kSavedNodes) {
-      saved_.erase(saved_.begin());
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+      Save(levels[level], std::make_shared<const std::vector<Reached>>(std::move(reached[level])));
     }
-    saved_.push_back({node, std::move(reached)});
     return kNone;
+  }
+
+  // The child of `above`, a node above `node`, whose subtree holds `node`.
+  std::size_t ChildTowards(std::size_t above, std::size_t node) const {
+    return node < steps_->End(above + 1) ? above + 1 : steps_->End(above + 1);
+  }
+
+  // Saves the states found at `node`, below the nodes saved, forgetting the
+  // highest saved beneath the root's, the largest, once they hold more than
+  // kSavedStates.
+  void Save(std::size_t node, std::shared_ptr<const std::vector<Reached>> reached) {
+    saved_.push_back({node, std::move(reached)});
+    const auto held = [this] {
+      std::size_t states = 0;
+      for (std::size_t i = 1; i < saved_.size(); ++i) {
+        states += saved_[i].reached != saved_[i - 1].reached ? saved_[i].reached->size() : 0;
+      }
+      return states;
+    };
+    while (saved_.size() > 2 && held() > kSavedStates) {
+      saved_.erase(saved_.begin() + 1);
+    }
   }
 
   const std::vector<PassState>& states_;
