@@ -29,7 +29,7 @@ std::uint64_t Word(const unsigned char* list) {
 template <typename Run>
 bool ForEachState(Run run) {
   unsigned char list[16] = {};
-  for (const PassState& state : EquivalenceStates()) {
+  for (const StartState& state : EquivalenceStates()) {
     std::memcpy(list, &state.list, sizeof state.list);
     if (!run(list, state.length, state.cursor)) {
       return false;
@@ -58,9 +58,9 @@ std::uint64_t Mix(std::uint64_t digest, std::uint64_t value) {
 
 }  // namespace
 
-const std::vector<PassState>& EquivalenceStates() {
-  static const std::vector<PassState> kStates = [] {
-    std::vector<PassState> all;
+const std::vector<StartState>& EquivalenceStates() {
+  static const std::vector<StartState> kStates = [] {
+    std::vector<StartState> all;
     for (int length = kMinEquivalenceLength; length <= kMaxEquivalenceLength; ++length) {
       unsigned char list[8] = {};
       std::iota(list, list + length, 0);

@@ -21,14 +21,14 @@ constexpr int kMaxEquivalenceLength = 8;
 
 // One state a pass starts from: the list in the bytes of `list`, element i
 // in byte i, its length, and the cursor.
-struct PassState {
+struct StartState {
   std::uint64_t list;
   int length;
   int cursor;
 };
 
 // The states equivalence is judged on, in the order Behaviour tries them.
-const std::vector<PassState>& EquivalenceStates();
+const std::vector<StartState>& EquivalenceStates();
 
 // What Behaviour records of the state a pass left: the list's word with the
 // byte under the cursor marked.

@@ -78,20 +78,20 @@ std::vector<unsigned char> MakeLists(int length, int lists_per_length) {
 
 // The state a pass leaves, which the next pass depends on alone: the list,
 // padded with zeros to kMaxScoredLength bytes, and the cursor.
-struct PassState {
+struct StateWords {
   std::uint64_t low;  // the first 8 bytes of the list
   std::uint64_t high;
   int cursor;
 
-  bool operator==(const PassState& other) const {
+  bool operator==(const StateWords& other) const {
     return low == other.low && high == other.high && cursor == other.cursor;
   }
 };
 
 static_assert(kMaxScoredLength == 2 * sizeof(std::uint64_t), "a list is two words");
 
-PassState ReadState(const unsigned char* elements, int cursor) {
-  PassState state{0, 0, cursor};
+StateWords ReadState(const unsigned char* elements, int cursor) {
+  StateWords state{0, 0, cursor};
   std::memcpy(&state.low, elements, sizeof state.low);
   std::memcpy(&state.high, elements + sizeof state.low, sizeof state.high);
   return state;
@@ -108,14 +108,14 @@ bool SortedWithin(const CompiledTree& tree, const unsigned char* list, int size,
   std::copy(list, list + size, elements);
   unsigned char ascending[kMaxScoredLength] = {};
   std::iota(ascending, ascending + size, 0);
-  const PassState sorted = ReadState(ascending, 0);
-  PassState saved = ReadState(elements, 0);
+  const StateWords sorted = ReadState(ascending, 0);
+  StateWords saved = ReadState(elements, 0);
   int since_save = 0;
   int next_save = 1;
   int cursor = 0;
   for (int pass = 1;; ++pass) {
     cursor = tree.Pass(elements, size, cursor);
-    const PassState state = ReadState(elements, cursor);
+    const StateWords state = ReadState(elements, cursor);
     if (state.low == sorted.low && state.high == sorted.high) {
       return true;
     }

@@ -139,7 +139,7 @@ class StepCheck {
     std::iota(witnesses_.begin(), witnesses_.end(), 0);
     const Steps steps(original);
     outcomes_.reserve(states_.size());
-    for (const PassState& state : states_) {
+    for (const StartState& state : states_) {
       unsigned char list[8];
       std::memcpy(list, &state.list, sizeof list);
       int here = state.cursor;
@@ -318,7 +318,7 @@ class StepCheck {
     }
   }
 
-  const std::vector<PassState>& states_;
+  const std::vector<StartState>& states_;
   std::vector<std::uint64_t> outcomes_;  // the original tree's, per state
   std::unique_ptr<Steps> steps_;
   std::vector<std::uint32_t> witnesses_;  // the last told apart first
