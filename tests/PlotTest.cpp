@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ProcessSupport.h"
@@ -133,6 +135,9 @@ TEST(PlotScriptTest, EmbeddedScriptsEqualTheFileBytes) {
   const std::string experiment = ReadFile(EXPERIMENT_PLOT_SCRIPT_FILE);
   ASSERT_FALSE(experiment.empty());
   EXPECT_EQ(std::string(ExperimentPlotScript()), experiment);
+  const std::string layout = ReadFile(LAYOUT_SCRIPT_FILE);
+  ASSERT_FALSE(layout.empty());
+  EXPECT_EQ(std::string(LayoutScript()), layout);
 }
 
 // A file open for reading and writing in `dir`, as a pending picture is;
@@ -158,14 +163,14 @@ class OpenFile {
 };
 
 // The script as the fake gnuplot below recorded it, without the
-// definitions ahead of it (the picture's terminal first, the labels of a
-// logarithmic axis last), which a test fails without.
+// definitions ahead of it (the picture's terminal first, the layout's
+// definitions last), which a test fails without.
 std::string WithoutTerminal(const std::string& script) {
   const std::string head = "picture_terminal(w, h) = sprintf(\"set terminal ";
   EXPECT_EQ(script.rfind(head, 0), 0U) << script.substr(0, 120);
-  const std::size_t last = script.find("\nlog_tics(axis) = ");
-  EXPECT_NE(last, std::string::npos);
-  return script.substr(script.find('\n', last + 1) + 1);
+  const std::size_t layout = script.find(LayoutScript());
+  EXPECT_NE(layout, std::string::npos);
+  return script.substr(layout + LayoutScript().size());
 }
 
 // A stand-in gnuplot, first in PATH, run as the shell script `body`, so the
@@ -433,9 +438,9 @@ TEST_F(GnuplotTest, APrintSizeGivesEachFormatThatSize) {
   EXPECT_TRUE(std::regex_search(
       drawing, std::regex("<svg width=\"3.5in\" height=\"2.5in\"\\s+viewBox=\"0 0 252 180\"")))
       << drawing.substr(0, 200);
-  // The text at the asked size, the headings three points larger.
+  // The text at the asked size, the headings a point larger.
   EXPECT_NE(drawing.find("font-size=\"7.00\""), std::string::npos);
-  EXPECT_NE(drawing.find("font-size=\"10.00\""), std::string::npos);
+  EXPECT_NE(drawing.find("font-size=\"8.00\""), std::string::npos);
   EXPECT_EQ(drawing.find("font-size=\"11.00\""), std::string::npos);
   const std::string image = ReadFile(png.path());
   ASSERT_GT(image.size(), 24U);
@@ -453,22 +458,30 @@ TEST_F(GnuplotTest, AMetricPrintSizeIsDrawnInPoints) {
   EXPECT_NE(ReadFile(pdf.path()).find("/MediaBox [ 0 0 255 170 ]"), std::string::npos);
 }
 
-// Three setups whose figures are all alike, the worst case of lines that
-// coincide: passes from 10^5 to 10^7, on a logarithmic axis.
-std::string CoincidingSetups() {
+// An experiment's plot data of three setups over generations 0 to `last`,
+// each generation's row after its generation made by `row`.
+std::string ThreeSetups(int last, const std::function<std::string(int setup, int g)>& row) {
   std::string data;
   for (int setup = 0; setup < 3; ++setup) {
     data +=
         (setup == 0 ? "" : "\n\n") +
         std::string(
             "generation,passes,p_solved,p_low,p_high,best_q1,best_median,best_q3,size_median\n");
-    for (int g = 0; g <= 20; ++g) {
-      const double passes = 100000 * std::pow(100.0, g / 20.0);
-      data += std::to_string(g) + "," + std::to_string(static_cast<long long>(passes)) + "," +
-              FormatFraction(g / 20.0) + ",0,1,0," + std::to_string(20 - g) + ",30,9\n";
+    for (int g = 0; g <= last; ++g) {
+      data += std::to_string(g) + "," + row(setup, g) + "\n";
     }
   }
   return data;
+}
+
+// Three setups whose figures are all alike, the worst case of lines that
+// coincide: passes from 10^5 to 10^7, on a logarithmic axis.
+std::string CoincidingSetups() {
+  return ThreeSetups(20, [](int, int g) {
+    const double passes = 100000 * std::pow(100.0, g / 20.0);
+    return std::to_string(static_cast<long long>(passes)) + "," + FormatFraction(g / 20.0) +
+           ",0,1,0," + std::to_string(20 - g) + ",30,9";
+  });
 }
 
 // The `<g id="gnuplot_plot_...">` groups of an SVG of gnuplot's, in order.
@@ -580,6 +593,201 @@ TEST_F(GnuplotTest, AComparisonDrawsBothSetupsAgainstTheProgramsEvaluated) {
   EXPECT_NE(svg.find("A: population 600, generations 20, 100 runs; B: population 300, "
                      "generations 40, 100 runs"),
             std::string::npos);
+}
+
+// The default font by the look: the screen's 11 pt; at a print size 8 pt
+// down to 3⅓ in tall (30 lines of 8 pt are 240 pt), and below that the
+// whole points that fit 30 lines, down to 6 pt; a font asked for always.
+TEST(PictureLookTest, APrintSizeDrawsInThePrintFontForItsHeightUnlessAFontIsAsked) {
+  const struct {
+    PictureLook look;
+    int points;
+  } cases[] = {
+      {{std::nullopt, std::nullopt}, 11},               // the screen's
+      {{std::nullopt, 7}, 7},                           // asked
+      {{PrintSize{3.5, 7}, std::nullopt}, 8},           // tall
+      {{PrintSize{3.5, 240 / 72.0}, std::nullopt}, 8},  // just tall enough
+      {{PrintSize{3.5, 3}, std::nullopt}, 7},           // 216 pt: 30 lines of 7.2 pt
+      {{PrintSize{3.5, 2.5}, std::nullopt}, 6},         // 180 pt: 30 lines of 6 pt
+      {{PrintSizeNamed("9x6cm"), std::nullopt}, 6},     // 170 pt
+      {{PrintSize{3.5, 1}, std::nullopt}, 6},           // no smaller than 6 pt
+      {{PrintSize{3.5, 2.5}, 11}, 11},                  // asked
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FontPoints(c.look), c.points) << (c.look.size ? c.look.size->height : 0)
+                                            << " in, asked " << c.look.font_points.value_or(0);
+  }
+}
+
+// One text that gnuplot drew in an SVG: where its anchor is, how it is
+// anchored, its size and its words.
+struct DrawnText {
+  double x;
+  double y;
+  bool rotated;
+  std::string anchor;
+  double points;
+  std::string text;
+};
+
+// The texts of an SVG of gnuplot's that show anything.
+std::vector<DrawnText> TextsOf(const std::string& svg) {
+  std::vector<DrawnText> texts;
+  const std::regex text(
+      R"re(<g transform="translate\(([0-9.-]+),([0-9.-]+)\)( rotate\([0-9]+\))?" stroke="none" fill="[^"]*" font-family="[^"]*" font-size="([0-9.]+)"\s+text-anchor="(start|middle|end)">\s*<text>(.*?)</text>)re");
+  const std::regex tag("<[^>]*>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& found = *it;
+    const std::string words = std::regex_replace(found[6].str(), tag, "");
+    if (!words.empty()) {
+      texts.push_back({std::stod(found[1]), std::stod(found[2]), found[3].matched, found[5],
+                       std::stod(found[4]), words});
+    }
+  }
+  return texts;
+}
+
+// The characters of `text`, UTF-8 sequences counted once.
+double Characters(const std::string& text) {
+  return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// How far a text reaches left and right of its anchor at the least: its
+// glyphs are half an em wide on average or wider in the sans-serif font.
+std::pair<double, double> Reach(const DrawnText& text) {
+  const double width = Characters(text.text) * text.points * 0.5;
+  if (text.anchor == "start") {
+    return {text.x, text.x + width};
+  }
+  if (text.anchor == "end") {
+    return {text.x - width, text.x};
+  }
+  return {text.x - width / 2, text.x + width / 2};
+}
+
+struct Box {
+  double left;
+  double top;
+  double right;
+  double bottom;
+};
+
+// The plot boxes of an SVG of gnuplot's: its closed black rectangles.
+std::vector<Box> BoxesOf(const std::string& svg) {
+  std::vector<Box> boxes;
+  const std::regex border(
+      R"(<path stroke='black'\s+d='M([0-9.]+),([0-9.]+) L[0-9.]+,([0-9.]+) L([0-9.]+),[0-9.]+ L[0-9.]+,[0-9.]+ L[0-9.]+,[0-9.]+ Z)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), border); it != std::sregex_iterator();
+       ++it) {
+    boxes.push_back(
+        {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[4]), std::stod((*it)[3])});
+  }
+  return boxes;
+}
+
+// The titles of an SVG's series, which their key entries show.
+std::set<std::string> SeriesTitles(const std::string& svg) {
+  std::set<std::string> titles;
+  const std::regex title(R"(<g id="gnuplot_plot_[^"]*" ><title>([^<]*)</title>)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), title); it != std::sregex_iterator();
+       ++it) {
+    titles.insert((*it)[1]);
+  }
+  return titles;
+}
+
+// An experiment of three setups over 10 generations whose passes run from
+// 100,000 to 1,100,000, on a linear axis.
+std::string LinearSetups() {
+  return ThreeSetups(10, [](int setup, int g) {
+    return std::to_string(100000 * (g + 1)) + "," + FormatFraction(g / (10.0 + setup)) + ",0,1,0," +
+           std::to_string(40 - 4 * g) + ",45," + std::to_string(9 + setup + g);
+  });
+}
+
+// At the sizes of a column and of a small figure, with the print font,
+// every text lies inside the picture, no two texts of a line run into each
+// other, and every key entry lies outside every panel, so covers no data.
+TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanels) {
+  for (const char* size : {"3.5x2.5in", "3.5x7in", "9x6cm"}) {
+    for (const bool experiment : {false, true}) {
+      SCOPED_TRACE(std::string(size) + (experiment ? ", experiment" : ", study"));
+      const PictureLook look{PrintSizeNamed(size), std::nullopt};
+      const OpenFile svg(dir_.File("print.svg"));
+      const Status drawn =
+          experiment ? DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false,
+                                          svg.As(PictureFormat::kSvg, look))
+                     : DrawPlot(Summary(true, true), svg.As(PictureFormat::kSvg, look));
+      ASSERT_TRUE(drawn.ok()) << drawn.Message();
+      const std::string drawing = ReadFile(svg.path());
+      const double width = look.size->width * 72;
+      const double height = look.size->height * 72;
+      const std::vector<DrawnText> texts = TextsOf(drawing);
+      const std::vector<Box> boxes = BoxesOf(drawing);
+      const std::set<std::string> series = SeriesTitles(drawing);
+      ASSERT_GT(texts.size(), 20U);
+      ASSERT_GE(boxes.size(), experiment ? 3U : 4U);
+      int keys = 0;
+      for (const DrawnText& text : texts) {
+        EXPECT_EQ(text.points, FontPoints(look) +
+                                   (text.text.rfind(experiment ? "Experiment" : "Study", 0) == 0));
+        if (text.rotated) {
+          continue;
+        }
+        const auto [left, right] = Reach(text);
+        EXPECT_GE(left, 0) << text.text;
+        EXPECT_LE(right, width) << text.text;
+        EXPECT_GT(text.y, 0) << text.text;
+        EXPECT_LT(text.y, height) << text.text;
+        if (series.count(text.text) > 0) {
+          ++keys;
+          for (const Box& box : boxes) {
+            const bool inside =
+                text.x > box.left && text.x < box.right && text.y > box.top && text.y < box.bottom;
+            EXPECT_FALSE(inside) << "key entry " << text.text << " in a panel";
+          }
+        }
+      }
+      EXPECT_GE(keys, 3);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+          if (texts[i].rotated || texts[j].rotated ||
+              std::abs(texts[i].y - texts[j].y) >= texts[i].points) {
+            continue;
+          }
+          const auto [left_i, right_i] = Reach(texts[i]);
+          const auto [left_j, right_j] = Reach(texts[j]);
+          EXPECT_TRUE(right_i <= left_j || right_j <= left_i)
+              << "'" << texts[i].text << "' runs into '" << texts[j].text << "'";
+        }
+      }
+    }
+  }
+}
+
+// A linear axis of passes up to 1.1 million is labelled 0.2M, 0.4M ... at
+// a print size, and the screen's picture keeps its own labels.
+TEST_F(GnuplotTest, ALinearAxisOfLargeNumbersIsLabelledShortAtAPrintSize) {
+  const OpenFile svg(dir_.File("print.svg"));
+  const Status drawn =
+      DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false,
+                         svg.As(PictureFormat::kSvg, {PrintSizeNamed("3.5x7in"), std::nullopt}));
+  ASSERT_TRUE(drawn.ok()) << drawn.Message();
+  const std::string drawing = ReadFile(svg.path());
+  int short_labels = 0;
+  for (const DrawnText& text : TextsOf(drawing)) {
+    EXPECT_FALSE(std::regex_match(text.text, std::regex("[0-9]{5,}"))) << text.text;
+    short_labels += std::regex_match(text.text, std::regex("[0-9.]+M")) ? 1 : 0;
+  }
+  EXPECT_GE(short_labels, 3);
+  const OpenFile screen(dir_.File("screen.svg"));
+  ASSERT_TRUE(
+      DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false, screen.As())
+          .ok());
+  EXPECT_NE(ReadFile(screen.path()).find(">200000</tspan>"), std::string::npos);
 }
 
 }  // namespace

@@ -288,7 +288,8 @@ Status OpenStudyFiles(const StudyOptions& options, StudyFiles* files) {
   if (Status status = CheckAliases(options); !status.ok()) {
     return Status::BadInput(status.Message() + " (see --help)");
   }
-  files->plot_look = {options.plot_size, options.font_size};
+  files->plot_look = {options.plot_size,
+                      options.font_size > 0 ? std::optional<int>(options.font_size) : std::nullopt};
   if (Status status = OpenAll(options, files); !status.ok()) {
     HonourStopSignal(*files);  // while a FIFO waited for its reader
     files->Discard();

@@ -236,6 +236,13 @@ std::string PrintInchesText() {
   return text;
 }
 
+// How tall a plot is drawn at the print font's full size at least: "3.3".
+std::string PrintTallText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", kPrintFontPoints * kPrintTextLines / 72.0);
+  return text;
+}
+
 // "512M": bytes, or kibibytes, mebibytes or gibibytes with K, M or G.
 bool ParseSize(const std::string& text, std::uint64_t* bytes) {
   const std::string units = "KMG";
@@ -606,6 +613,10 @@ const Fields& QuotedFields() {
       {"picture_extensions", PictureExtensions()},
       {"print_inches", PrintInchesText()},
       {"print_dpi", to_string(kPrintDpi)},
+      {"screen_font", to_string(kDefaultFontPoints)},
+      {"print_font", to_string(kPrintFontPoints)},
+      {"min_print_font", to_string(kMinPrintFontPoints)},
+      {"print_tall", PrintTallText()},
       {"graph_pictures", GraphPictureExtensions()},
       {"graph_texts", GraphTextExtensions()},
   };
@@ -849,7 +860,8 @@ const OptionRow kOptionRows[] = {
         .For(kStudy | kMerge | kCompare)
         .Needs("plot")
         .Help("draw the plot's text at PT points, {low} to {high}\n"
-              "(default {default})"),
+              "(default {screen_font}; at a --plot-size {print_font}, or less\n"
+              "under {print_tall} in tall, down to {min_print_font})"),
     Option("dot", File(&O::dot).Pending(&F::dot).FromRuns())
         .Argument("FILE")
         .For(kStudy | kMerge)

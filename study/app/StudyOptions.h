@@ -45,7 +45,7 @@ struct StudyOptions {
   std::string summary_csv;             // empty: not written
   std::string plot;                    // empty: not drawn
   std::optional<PrintSize> plot_size;  // none: each picture's own size on screen
-  int font_size = kDefaultFontPoints;  // the plot's, in points
+  int font_size = 0;                   // the plot's, in points; 0: the default for its size
   std::string dot;                     // empty: not written
   std::string algorithms_csv;          // empty: not written
   unsigned trace_seed = 0;             // meaningful for kTrace

@@ -16,6 +16,7 @@
 
 #include "ComparePlotScript.h"
 #include "ExperimentPlotScript.h"
+#include "LayoutScript.h"
 #include "PlotScript.h"
 #include "posix/ChildProcess.h"
 #include "posix/Descriptors.h"
@@ -108,8 +109,12 @@ bool WholePicture(const Picture& picture) {
 }
 
 constexpr double kPointsPerInch = 72;
-// How much larger than the text a picture's headings are, in points.
-constexpr int kHeadingPoints = 3;
+// How wide a character of the plots' sans-serif text is on average, and
+// how far apart gnuplot sets its lines, in ems; the first errs large, so
+// that a text the layout fits to a width fits it.
+constexpr double kCharacterEms = 0.55;
+constexpr double kLineEms = 1.5;
+constexpr double kCairoFontScale = 72.0 / 96;
 
 // `format` filled in with numbers, as snprintf does; short texts only.
 template <typename... Numbers>
@@ -125,9 +130,12 @@ std::string Printf(const char* format, Numbers... numbers) {
 // PNG's and as PDF's in points, and the PDF's fonts and lines are kept at
 // the scale of the others' (pdfcairo halves both by default), so that the
 // three formats look alike; at a print size the PNG's pixels are
-// kPrintDpi to the inch, and its fonts and lines scaled by as much.
+// kPrintDpi to the inch, and its fonts and lines scaled by as much, and
+// the cairo terminals' fonts, which they set for 96 pixels to the inch,
+// are scaled by kCairoFontScale, so that a font of N points is N points
+// tall on paper in every format.
 std::string TerminalCommand(const Picture& picture) {
-  const std::string look = " enhanced font 'sans," + std::to_string(picture.look.font_points) +
+  const std::string look = " enhanced font 'sans," + std::to_string(FontPoints(picture.look)) +
                            "' background rgb 'white'";
   const std::optional<PrintSize>& size = picture.look.size;
   switch (picture.format) {
@@ -143,14 +151,15 @@ std::string TerminalCommand(const Picture& picture) {
         const double scale = kPrintDpi / kPointsPerInch;
         return "\"set terminal pngcairo size " +
                Printf("%.0f,%.0f", size->width * kPrintDpi, size->height * kPrintDpi) +
-               Printf(" fontscale %.4f linewidth %.4f", scale, scale) + look + "\"";
+               Printf(" fontscale %.4f linewidth %.4f", scale * kCairoFontScale, scale) + look +
+               "\"";
       }
       return "sprintf(\"set terminal pngcairo size %d,%d" + look + "\", w, h)";
     case PictureFormat::kPdf:
       if (size) {
         return "\"set terminal pdfcairo size " +
-               Printf("%.4fin,%.4fin", size->width, size->height) + " fontscale 1 linewidth 2" +
-               look + "\"";
+               Printf("%.4fin,%.4fin", size->width, size->height) +
+               Printf(" fontscale %.4f linewidth 2", kCairoFontScale) + look + "\"";
       }
       break;
   }
@@ -158,22 +167,29 @@ std::string TerminalCommand(const Picture& picture) {
          "\", w / 72.0, h / 72.0)";
 }
 
-// What every script finds defined ahead of it: picture_terminal(w, h) for
-// the picture, heading_font, the font of its headings, and log_tics(axis), the command that labels
-// a logarithmic axis at 1, 2 and 5 times each power of ten, in plain numbers below 1000 and as 10³,
-// 2·10³, 5·10³ from there on.
+// The headings' font size of `look`.
+int HeadingPoints(const PictureLook& look) {
+  return FontPoints(look) + (look.size ? kPrintHeadingPoints : kHeadingPoints);
+}
+
+// What every script finds defined ahead of it, as layout.gp lists it: the
+// picture's terminal, its headings' font and, at a print size, its sides
+// and the characters and lines it holds; then layout.gp itself.
 std::string Prelude(const Picture& picture) {
-  return "picture_terminal(w, h) = " + TerminalCommand(picture) + "\nheading_font = \"," +
-         std::to_string(picture.look.font_points + kHeadingPoints) +
-         "\"\n"
-         "superscripts = \"⁰ ¹ ² ³ ⁴ ⁵ ⁶ ⁷ ⁸ ⁹\"\n"
-         "superscript(n) = (n >= 10 ? superscript(int(n / 10)) : \"\") . "
-         "word(superscripts, n % 10 + 1)\n"
-         "power_label(m, d) = d < 3 ? sprintf(\"%d\", m * 10**d) : "
-         "(m == 1 ? \"\" : sprintf(\"%d·\", m)) . \"10\" . superscript(d)\n"
-         "log_tics(axis) = sprintf(\"set %stics (); do for [d = 0:18] { do for [m in \\\"1 2 "
-         "5\\\"] "
-         "{ set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }\", axis, axis)\n";
+  const std::optional<PrintSize>& size = picture.look.size;
+  std::string prelude = "picture_terminal(w, h) = " + TerminalCommand(picture) +
+                        "\nheading_font = \"," + std::to_string(HeadingPoints(picture.look)) +
+                        "\"\npaper = " + (size ? "1" : "0") + "\n";
+  if (size) {
+    const double width = size->width * kPointsPerInch;
+    const double height = size->height * kPointsPerInch;
+    const double em = FontPoints(picture.look);
+    prelude += Printf("paper_width = %.4f\npaper_height = %.4f\n", width, height) +
+               Printf("paper_columns = %.3f\npaper_lines = %.3f\nheading_columns = %.3f\n",
+                      width / (em * kCharacterEms), height / (em * kLineEms),
+                      width / (HeadingPoints(picture.look) * kCharacterEms));
+  }
+  return prelude + std::string(LayoutScript());
 }
 
 // Gives the SVG file drawn at a print size its width and height in inches,
@@ -259,6 +275,19 @@ std::string_view ExperimentPlotScript() {
 
 std::string_view ComparisonPlotScript() {
   return {kComparePlotScript, sizeof kComparePlotScript - 1};
+}
+
+std::string_view LayoutScript() { return {kLayoutScript, sizeof kLayoutScript - 1}; }
+
+int FontPoints(const PictureLook& look) {
+  if (look.font_points) {
+    return *look.font_points;
+  }
+  if (!look.size) {
+    return kDefaultFontPoints;
+  }
+  const int fitting = static_cast<int>(look.size->height * kPointsPerInch / kPrintTextLines);
+  return std::clamp(fitting, kMinPrintFontPoints, kPrintFontPoints);
 }
 
 bool GnuplotAvailable() { return !FindInPath("gnuplot").empty(); }

@@ -34,8 +34,10 @@ namespace study {
 //
 // Every script sets its terminal by `eval picture_terminal(WIDTH, HEIGHT)`,
 // its own size in SVG pixels, a function this unit defines ahead of the
-// script for the picture's format and look, and labels a logarithmic axis
-// by `eval log_tics(AXIS)`, "1 2 5 10 ... 500 10³ 2·10³ ...", defined there too.
+// script for the picture's format and look, after which come the
+// definitions of layout.gp: how a logarithmic axis is labelled (`eval
+// log_tics(AXIS)`, "1 2 5 10 ... 500 10³ 2·10³ ..."), and the layout of a
+// picture drawn at a print size, which follows its size and font.
 
 // The formats a picture is drawn in: SVG by gnuplot's svg terminal, PNG
 // and PDF by its cairo terminals, at the same size and font.
@@ -61,16 +63,30 @@ std::optional<PrintSize> PrintSizeNamed(const std::string& text);
 constexpr int kPrintDpi = 300;
 
 // The font size pictures are drawn in unless asked otherwise, in points
-// (SVG user units), and the range a request may take.
+// (SVG user units): kDefaultFontPoints at the screen's size, and at a print
+// size kPrintFontPoints, a size that reads in a column of a paper, for a
+// picture at least kPrintTextLines of it tall, and for a shorter one the
+// size that many lines fit, down to kMinPrintFontPoints (8 pt from 3⅓ in
+// tall, 6 pt at 2.5 in). At a print size the headings are
+// kPrintHeadingPoints larger than the text rather than kHeadingPoints; and
+// a request may take the range from kMinFontPoints to kMaxFontPoints.
 constexpr int kDefaultFontPoints = 11;
+constexpr int kPrintFontPoints = 8;
+constexpr int kMinPrintFontPoints = 6;
+constexpr int kPrintTextLines = 30;
+constexpr int kHeadingPoints = 3;
+constexpr int kPrintHeadingPoints = 1;
 constexpr int kMinFontPoints = 4;
 constexpr int kMaxFontPoints = 48;
 
 // How a picture is drawn beside its format.
 struct PictureLook {
-  std::optional<PrintSize> size;  // none: the script's own size, in SVG pixels
-  int font_points = kDefaultFontPoints;
+  std::optional<PrintSize> size;   // none: the script's own size, in SVG pixels
+  std::optional<int> font_points;  // none: the default for the size
 };
+
+// The font size `look` draws its text in.
+int FontPoints(const PictureLook& look);
 
 // A file open for a picture, and the format and look to draw it in.
 struct Picture {
@@ -90,6 +106,7 @@ std::string PictureExtensions();
 std::string_view PlotScript();
 std::string_view ComparisonPlotScript();
 std::string_view ExperimentPlotScript();
+std::string_view LayoutScript();
 
 // Whether an executable `gnuplot` lies in the directories of PATH.
 bool GnuplotAvailable();
