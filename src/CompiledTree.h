@@ -73,7 +73,6 @@ class CompiledTree {
   int Entry() const { return entry_; }
 
  private:
-
   // A leaf's effect is chosen by selects rather than a jump per kind, which
   // the processor predicts far better; so is a swap's change in disorder,
   // but for the rare swap of the last and the first element.

@@ -294,6 +294,15 @@ TEST(GeneralitySuiteTest, MeasuresWithinTheGivenPasses) {
   EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
 }
 
+std::vector<TreePtr> RandomTrees(int count, int max_depth) {
+  std::vector<TreePtr> trees;
+  trees.reserve(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    trees.emplace_back(GenerateTreeNode(0, max_depth));
+  }
+  return trees;
+}
+
 // One tree that runs those trees one after another.
 TreePtr Sequence(std::vector<TreePtr>::const_iterator first,
                  std::vector<TreePtr>::const_iterator last) {
@@ -314,15 +323,9 @@ TreePtr Sequence(std::vector<TreePtr>::const_iterator first,
 // and evolved ones, under few passes and many. N = 40 leaves a last batch
 // of 8 lists; the exhaustive lengths have 2, 6 and 24.
 TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
-  std::vector<TreePtr> trees;
   scripted_rand::Free(11);
-  for (int t = 0; t < 120; ++t) {
-    trees.emplace_back(GenerateTreeNode(0, 4));
-  }
-  std::vector<TreePtr> parts;
-  for (int t = 0; t < 300; ++t) {
-    parts.emplace_back(GenerateTreeNode(0, 5));
-  }
+  std::vector<TreePtr> trees = RandomTrees(120, 4);
+  const std::vector<TreePtr> parts = RandomTrees(300, 5);
   for (const auto& half : {parts.begin(), parts.begin() + 150}) {
     trees.push_back(Sequence(half, half + 150));
     ASSERT_GT(CompiledTree(trees.back().get()).StepCount(), 256U);
