@@ -57,9 +57,22 @@ class CompiledTree {
   // starts.
   const std::vector<int>& NodeEntries() const { return node_entries_; }
 
- private:
+  // A branch goes on to `first` or `second` as its test decides; a leaf
+  // always goes on to `first`; kEnd ends the pass.
+  struct Step {
+    Nodes kind;
+    int first;
+    int second;
+  };
   static constexpr int kEnd = -1;
 
+  // Every step goes on only to steps of lower index, and the entry holds
+  // the highest index a pass can take: going down from Entry(), each step
+  // comes after every step that can lead to it.
+  const std::vector<Step>& Steps() const { return steps_; }
+  int Entry() const { return entry_; }
+
+ private:
   // A leaf's effect is chosen by selects rather than a jump per kind, which
   // the processor predicts far better; so is a swap's change in disorder,
   // but for the rare swap of the last and the first element.
@@ -95,14 +108,6 @@ class CompiledTree {
     }
     return here;
   }
-
-  // A branch goes on to `first` or `second` as its test decides; a leaf
-  // always goes on to `first`.
-  struct Step {
-    Nodes kind;
-    int first;
-    int second;
-  };
 
   // Compiles a subtree to continue at `after` and returns its entry.
   int Compile(const std::vector<Nodes>& kinds, const std::vector<std::size_t>& ends,

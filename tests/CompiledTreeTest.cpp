@@ -77,4 +77,25 @@ TEST(CompiledTreeTest, APassOfTheCompiledTreeIsThePassOfTheInterpreter) {
   }
 }
 
+// Going down from the entry meets each step after every step that leads to
+// it, so a pass may take the steps in that order; the entry is the last
+// step, whichever way the tree was compiled.
+TEST(CompiledTreeTest, EveryStepGoesOnToStepsBelowIt) {
+  scripted_rand::Free(9);
+  for (int t = 0; t < 500; ++t) {
+    const TreePtr tree(GenerateTreeNode(0, 6, {6}));
+    for (const CompiledTree& compiled :
+         {CompiledTree(tree.get()), CompiledTree(ShapeKinds(Shape(tree.get())))}) {
+      const std::vector<CompiledTree::Step>& steps = compiled.Steps();
+      ASSERT_EQ(compiled.Entry(), static_cast<int>(steps.size()) - 1) << Shape(tree.get());
+      for (std::size_t index = 0; index < steps.size(); ++index) {
+        for (const int next : {steps[index].first, steps[index].second}) {
+          ASSERT_LT(next, static_cast<int>(index)) << Shape(tree.get()) << " step " << index;
+          ASSERT_GE(next, CompiledTree::kEnd);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "CompiledTree.h"
 #include "Evolution.h"
 #include "Program.h"
 #include "ScriptedRand.h"
@@ -291,6 +292,69 @@ TEST(GeneralitySuiteTest, MeasuresWithinTheGivenPasses) {
     EXPECT_EQ(cache.Measure(tree.get(), passes), expected);
   }
   EXPECT_NE(suite.Measure(tree.get(), 1), suite.Measure(tree.get(), 100));
+}
+
+std::vector<TreePtr> RandomTrees(int count, int max_depth) {
+  std::vector<TreePtr> trees;
+  trees.reserve(static_cast<std::size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    trees.emplace_back(GenerateTreeNode(0, max_depth));
+  }
+  return trees;
+}
+
+// One tree that runs those trees one after another.
+TreePtr Sequence(std::vector<TreePtr>::const_iterator first,
+                 std::vector<TreePtr>::const_iterator last) {
+  std::vector<Nodes> kinds;
+  for (auto tree = first; tree != last; ++tree) {
+    if (tree + 1 != last) {
+      kinds.push_back(PROC2);
+    }
+    const std::vector<Nodes> own = ShapeKinds(Shape(tree->get()));
+    kinds.insert(kinds.end(), own.begin(), own.end());
+  }
+  return TreeFromKinds(kinds);
+}
+
+// A measurement takes sixteen lists at a time, each its own way through
+// the tree; its counts are those of the one-list check of every list, for
+// random trees small and large (a large one is measured a list at a time),
+// and evolved ones, under few passes and many. N = 40 leaves a last batch
+// of 8 lists; the exhaustive lengths have 2, 6 and 24.
+TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
+  scripted_rand::Free(11);
+  std::vector<TreePtr> trees = RandomTrees(120, 4);
+  const std::vector<TreePtr> parts = RandomTrees(300, 5);
+  for (const auto& half : {parts.begin(), parts.begin() + 150}) {
+    trees.push_back(Sequence(half, half + 150));
+    ASSERT_GT(CompiledTree(trees.back().get()).StepCount(), 256U);
+  }
+  scripted_rand::Free(7);
+  Evolution evolution(100);
+  for (int generation = 0; generation < 3; ++generation) {
+    evolution.UpdatePopulation();
+  }
+  for (int i = 0; i < 40; ++i) {
+    trees.emplace_back(new TreeNode(*evolution.TournamentSelect(1).GetRoot()));
+  }
+
+  const GeneralitySuite suite(40);
+  const GeneralityCounts totals = suite.Totals();
+  int partly_sorted = 0;
+  for (const TreePtr& tree : trees) {
+    const SortCheck check(tree.get());
+    for (const int passes : {1, 5, 100}) {
+      const GeneralityCounts expected = CountLists(
+          suite, [&](const std::vector<int>& list) { return check.Sorts(list, passes); });
+      ASSERT_EQ(suite.Measure(tree.get(), passes), expected)
+          << Shape(tree.get()) << " within " << passes;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        partly_sorted += expected[i] > 0 && expected[i] < totals[i] ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(partly_sorted, 200);
 }
 
 TEST(GeneralitySuiteTest, AllPermutationsInOrderUpToNThenNDrawn) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Evolution.h"
 #include "Program.h"
@@ -136,6 +137,181 @@ bool SortedWithin(const CompiledTree& tree, const std::vector<int>& list, int pa
   return SortedWithin(tree, elements, static_cast<int>(list.size()), passes);
 }
 
+// The lists of one length that a tree sorts, many at once: sixteen lists
+// take the tree's passes side by side, a byte each in one vector per place,
+// and every step runs for the lanes whose pass reaches it, under a mask. A
+// lane keeps its list as seen from its cursor, so a test reads the same
+// places of every lane and a move turns a lane's list by one place. Each
+// pass thus takes every step any lane takes, so large trees are left to the
+// one-list check (kMaxLaneSteps); the rest are measured in about a quarter
+// of its time, since no branch depends on a list.
+constexpr int kLanes = 16;
+constexpr std::size_t kMaxLaneSteps = 256;
+using LaneBytes = unsigned char __attribute__((vector_size(kLanes)));
+
+LaneBytes Select(LaneBytes mask, LaneBytes taken, LaneBytes kept) {
+  return (mask & taken) | (~mask & kept);
+}
+
+std::uint64_t JoinedHalves(LaneBytes mask, bool all) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return all ? halves[0] & halves[1] : halves[0] | halves[1];
+}
+
+bool AnyLane(LaneBytes mask) { return JoinedHalves(mask, false) != 0; }
+bool EveryLane(LaneBytes mask) { return JoinedHalves(mask, true) == ~std::uint64_t{0}; }
+
+// Up to kLanes lists of `Length` elements in their passes. Place i of a
+// lane holds the element i places right of the lane's cursor, wrapping.
+// REQUIRES: 2 <= Length <= kMaxGeneralityLength.
+template <int Length>
+class Lanes {
+ public:
+  // Lanes past `count` repeat the last list, so that they finish with it.
+  // REQUIRES: 1 <= `count` <= kLanes.
+  Lanes(const unsigned char* lists, int count) {
+    for (int place = 0; place < Length; ++place) {
+      for (int lane = 0; lane < kLanes; ++lane) {
+        at_[place][lane] = lists[std::min(lane, count - 1) * Length + place];
+      }
+    }
+  }
+
+  // One pass of `tree` in every lane. `reached` holds a mask per step, all
+  // empty, and is left so. REQUIRES: `reached` has tree.StepCount() masks.
+  void Pass(const CompiledTree& tree, std::vector<LaneBytes>& reached) {
+    const std::vector<CompiledTree::Step>& steps = tree.Steps();
+    reached[static_cast<std::size_t>(tree.Entry())] = ~LaneBytes{};
+    for (int index = tree.Entry(); index >= 0; --index) {
+      LaneBytes& at_step = reached[static_cast<std::size_t>(index)];
+      const LaneBytes mask = at_step;
+      if (!AnyLane(mask)) {
+        continue;
+      }
+      at_step = LaneBytes{};
+      const CompiledTree::Step& step = steps[static_cast<std::size_t>(index)];
+      if (IsInner(step.kind)) {
+        const LaneBytes holds = Test(step.kind);
+        Reach(reached, step.first, mask & holds);
+        Reach(reached, step.second, mask & ~holds);
+        continue;
+      }
+      Leaf(step.kind, mask);
+      Reach(reached, step.first, mask);
+    }
+  }
+
+  // The lanes whose list is ascending: read from the cursor it is the
+  // ascending list turned, starting at the cursor's own position.
+  LaneBytes Ascending() const {
+    auto ascending = static_cast<LaneBytes>(at_[0] == cursor_);
+    for (int place = 1; place < Length; ++place) {
+      const LaneBytes step = at_[place] - at_[place - 1];
+      ascending &= static_cast<LaneBytes>(step == 1) |
+                   static_cast<LaneBytes>(step == static_cast<unsigned char>(1 - Length));
+    }
+    return ascending;
+  }
+
+ private:
+  static constexpr unsigned char kLast = Length - 1;
+
+  static void Reach(std::vector<LaneBytes>& reached, int next, LaneBytes mask) {
+    if (next != CompiledTree::kEnd) {
+      reached[static_cast<std::size_t>(next)] |= mask;
+    }
+  }
+
+  LaneBytes Test(Nodes kind) const {
+    switch (kind) {
+      case IBR:
+        return static_cast<LaneBytes>(at_[1] > at_[0]);
+      case IBL:
+        return static_cast<LaneBytes>(at_[Length - 1] > at_[0]);
+      default:
+        return static_cast<LaneBytes>(cursor_ == kLast);
+    }
+  }
+
+  void Leaf(Nodes kind, LaneBytes mask) {
+    switch (kind) {
+      case SR: {
+        const LaneBytes here = at_[0];
+        at_[0] = Select(mask, at_[1], here);
+        at_[1] = Select(mask, here, at_[1]);
+        return;
+      }
+      case MR: {
+        const LaneBytes here = at_[0];
+        for (int place = 0; place + 1 < Length; ++place) {
+          at_[place] = Select(mask, at_[place + 1], at_[place]);
+        }
+        at_[Length - 1] = Select(mask, here, at_[Length - 1]);
+        const auto last = static_cast<LaneBytes>(cursor_ == kLast);
+        cursor_ = Select(mask, Select(last, LaneBytes{}, cursor_ + 1), cursor_);
+        return;
+      }
+      default: {
+        const LaneBytes left = at_[Length - 1];
+        for (int place = Length - 1; place > 0; --place) {
+          at_[place] = Select(mask, at_[place - 1], at_[place]);
+        }
+        at_[0] = Select(mask, left, at_[0]);
+        const auto first = static_cast<LaneBytes>(cursor_ == 0);
+        cursor_ = Select(mask, Select(first, LaneBytes{} + kLast, cursor_ - 1), cursor_);
+        return;
+      }
+    }
+  }
+
+  LaneBytes at_[Length];
+  LaneBytes cursor_{};
+};
+
+template <int Length>
+int CountSortedInLanes(const CompiledTree& tree, const unsigned char* lists, int count,
+                       int passes) {
+  std::vector<LaneBytes> reached(tree.StepCount());
+  int sorted_lists = 0;
+  for (int first = 0; first < count; first += kLanes) {
+    const int used = std::min(kLanes, count - first);
+    Lanes<Length> lanes(lists + static_cast<std::ptrdiff_t>(first) * Length, used);
+    LaneBytes sorted{};
+    for (int pass = 0; pass < passes && !EveryLane(sorted); ++pass) {
+      lanes.Pass(tree, reached);
+      sorted |= lanes.Ascending();
+    }
+    for (int lane = 0; lane < used; ++lane) {
+      sorted_lists += sorted[lane] != 0 ? 1 : 0;
+    }
+  }
+  return sorted_lists;
+}
+
+using LaneCount = int (*)(const CompiledTree&, const unsigned char*, int, int);
+
+template <std::size_t... Index>
+constexpr std::array<LaneCount, kGeneralityLengths> MakeLaneCounts(std::index_sequence<Index...>) {
+  return {&CountSortedInLanes<kMinGeneralityLength + static_cast<int>(Index)>...};
+}
+
+// The lists of `length` at `lists` that `tree` sorts within `passes`.
+int CountSorted(const CompiledTree& tree, const std::vector<unsigned char>& lists, int length,
+                int passes) {
+  const int count = static_cast<int>(lists.size()) / length;
+  if (tree.StepCount() <= kMaxLaneSteps) {
+    static constexpr std::array<LaneCount, kGeneralityLengths> kLaneCounts =
+        MakeLaneCounts(std::make_index_sequence<kGeneralityLengths>());
+    return kLaneCounts[GeneralityIndex(length)](tree, lists.data(), count, passes);
+  }
+  int sorted_lists = 0;
+  for (std::size_t first = 0; first < lists.size(); first += static_cast<std::size_t>(length)) {
+    sorted_lists += SortedWithin(tree, lists.data() + first, length, passes) ? 1 : 0;
+  }
+  return sorted_lists;
+}
+
 }  // namespace
 
 GeneralityCounts GeneralityTotals(int lists_per_length) {
@@ -211,11 +387,8 @@ GeneralityCounts GeneralitySuite::Measure(const std::vector<Nodes>& kinds, int p
 GeneralityCounts GeneralitySuite::Measure(const CompiledTree& tree, int passes) const {
   GeneralityCounts counts{};
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    const std::vector<unsigned char>& lists = lists_[GeneralityIndex(length)];
-    for (std::size_t first = 0; first < lists.size(); first += length) {
-      counts[GeneralityIndex(length)] +=
-          SortedWithin(tree, lists.data() + first, length, passes) ? 1 : 0;
-    }
+    counts[GeneralityIndex(length)] =
+        CountSorted(tree, lists_[GeneralityIndex(length)], length, passes);
   }
   return counts;
 }
