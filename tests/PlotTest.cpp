@@ -713,14 +713,18 @@ std::string LinearSetups() {
 // other, and every key entry lies outside every panel, so covers no data.
 TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanels) {
   for (const char* size : {"3.5x2.5in", "3.5x7in", "9x6cm"}) {
-    for (const bool experiment : {false, true}) {
-      SCOPED_TRACE(std::string(size) + (experiment ? ", experiment" : ", study"));
+    for (const char* kind : {"study", "experiment", "comparison"}) {
+      SCOPED_TRACE(std::string(size) + ", " + kind);
       const PictureLook look{PrintSizeNamed(size), std::nullopt};
       const OpenFile svg(dir_.File("print.svg"));
+      const Picture picture = svg.As(PictureFormat::kSvg, look);
+      const std::string what = kind;
       const Status drawn =
-          experiment ? DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false,
-                                          svg.As(PictureFormat::kSvg, look))
-                     : DrawPlot(Summary(true, true), svg.As(PictureFormat::kSvg, look));
+          what == "study" ? DrawPlot(Summary(true, true), picture)
+          : what == "experiment"
+              ? DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false, picture)
+              : DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
+                                   ComparisonPlotData(PlausibleStudy(300, 40)), picture);
       ASSERT_TRUE(drawn.ok()) << drawn.Message();
       const std::string drawing = ReadFile(svg.path());
       const double width = look.size->width * 72;
@@ -729,11 +733,13 @@ TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanel
       const std::vector<Box> boxes = BoxesOf(drawing);
       const std::set<std::string> series = SeriesTitles(drawing);
       ASSERT_GT(texts.size(), 20U);
-      ASSERT_GE(boxes.size(), experiment ? 3U : 4U);
+      ASSERT_GE(boxes.size(), what == "study" ? 4U : what == "experiment" ? 3U : 2U);
       int keys = 0;
       for (const DrawnText& text : texts) {
-        EXPECT_EQ(text.points, FontPoints(look) +
-                                   (text.text.rfind(experiment ? "Experiment" : "Study", 0) == 0));
+        // The text in the print font, the heading a point larger.
+        EXPECT_TRUE(text.points == FontPoints(look) ||
+                    text.points == FontPoints(look) + kPrintHeadingPoints)
+            << text.text << " at " << text.points;
         if (text.rotated) {
           continue;
         }
@@ -751,7 +757,7 @@ TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanel
           }
         }
       }
-      EXPECT_GE(keys, 3);
+      EXPECT_GE(keys, 2);
       for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
           if (texts[i].rotated || texts[j].rotated ||

@@ -7,10 +7,10 @@
 #
 # The three file names arrive only as ARG1 to ARG3 and are used as strings,
 # never evaluated, so no name can run a command. Columns are read by their
-# header names. The caller defines, ahead of this script,
-# picture_terminal(WIDTH, HEIGHT), the command that sets the terminal of the
-# picture's format, heading_font, its headings' font, and log_tics(AXIS),
-# the command that labels a logarithmic axis. B's lines are dashed and A's solid, B's drawn narrower
+# header names. The caller defines, ahead of this script, what layout.gp
+# lists: picture_terminal(WIDTH, HEIGHT), the command that sets the terminal
+# of the picture's format, heading_font, its headings' font, log_tics(AXIS),
+# the command that labels a logarithmic axis, and the layout of a print size. B's lines are dashed and A's solid, B's drawn narrower
 # over A's, so that where the two coincide both show.
 
 if (ARGC != 3) {
@@ -40,6 +40,10 @@ stats b using "runs" nooutput
 runs_b = int(STATS_max)
 stats b using "programs" nooutput
 programs_b = STATS_max
+stats a using "best_q3" nooutput
+highest_score = STATS_max
+stats b using "best_q3" nooutput
+highest_score = STATS_max > highest_score ? STATS_max : highest_score
 
 eval picture_terminal(900, 800)
 set output ARG3
@@ -49,10 +53,27 @@ orange = '#d9711c'
 
 heading = sprintf("A: population %d, generations %d, %d runs; B: population %d, generations %d, %d runs", \
                   population_a, generations_a, runs_a, population_b, generations_b, runs_b)
-set multiplot layout 2,1 title heading font heading_font
-set lmargin 10
-set rmargin 3
-set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
+# At a print size the panels stand in one or two columns, each with its key
+# below it, listing A's and B's lines (the titles say what is shaded).
+if (paper) {
+  grid_columns = layout_columns(2)
+  grid_rows = ceil(2.0 / grid_columns)
+  heading = wrap(heading, heading_columns)
+  heading_lines = heading_height(heading)
+  set multiplot title heading font heading_font
+  eval paper_style
+  set key horizontal Left reverse nobox samplen 2 spacing 1 width 1
+  panel_columns = title_columns(0)
+} else {
+  set multiplot layout 2,1 title heading font heading_font
+  set lmargin 10
+  set rmargin 3
+  set key inside vertical Left reverse opaque box lc rgb '#bbbbbb' spacing 1.2 width 1
+  panel_columns = 0
+}
+# Places panel `cell` with its title `title_text` and its key of A and B
+# below it.
+paper_panel(cell) = sprintf("eval panel_box(%d, title_text, key_lines(2, 1), 0); eval below_key; set key maxcols 2", cell)
 set grid xtics ytics lc rgb '#dddddd'
 # A logarithmic axis spreads the first generations, where the setups differ
 # most, and still reaches the last ones.
@@ -62,37 +83,53 @@ stats b using "programs" nooutput
 first_b = STATS_min
 set logscale x
 set xrange [(first_a < first_b ? first_a : first_b):(programs_a > programs_b ? programs_a : programs_b)]
-set xlabel "programs evaluated per run, M (i + 1), on a logarithmic axis"
+set xlabel fit("programs evaluated per run, M (i + 1), on a logarithmic axis", \
+               "programs per run (log axis)", panel_columns)
 eval log_tics("x")
 set style fill transparent solid 0.22 noborder
 
-set title "(a) Share of runs that reached a best score of 0 (95% Wilson intervals)"
+title_text = fit("(a) Share of runs that reached a best score of 0 (95% Wilson intervals)", \
+                 "(a) P(solved), 95% CI", panel_columns)
+set title title_text
 set ylabel "P(solved)"
 set yrange [0:1.05]
-set ytics 0,0.2,1
-set key right bottom
+if (paper) {
+  eval paper_panel(0)
+  eval linear_tics("y", 0, 1, y_tic_count(box_lines))
+} else {
+  set ytics 0,0.2,1
+  set key right bottom
+}
 plot a using "programs":"p_low":"p_high" with filledcurves fc rgb blue \
-       title "A: P(solved), 95% interval", \
-     a using "programs":"p_solved" with linespoints lw 3 pt 7 ps 0.5 lc rgb blue \
-       title "A: P(solved)", \
+       title shaded("A: P(solved), 95% interval"), \
+     a using "programs":"p_solved" with linespoints lw 3 * line_scale pt 7 \
+       ps 0.5 * marker_scale lc rgb blue title briefly("A: P(solved)", "A"), \
      b using "programs":"p_low":"p_high" with filledcurves fc rgb orange \
-       title "B: P(solved), 95% interval", \
-     b using "programs":"p_solved" with linespoints lw 1.5 dt 2 pt 5 ps 0.5 lc rgb orange \
-       title "B: P(solved)"
+       title shaded("B: P(solved), 95% interval"), \
+     b using "programs":"p_solved" with linespoints lw 1.5 * line_scale dt 2 pt 5 \
+       ps 0.5 * marker_scale lc rgb orange title briefly("B: P(solved)", "B")
 
-set title "(b) Score of the best program over runs (lower is better)"
+title_text = fit("(b) Score of the best program over runs (lower is better)", \
+                 "(b) Best score, q1–q3 shaded", panel_columns)
+set title title_text
 set ylabel "score"
 set yrange [0:*]
 set ytics autofreq
-set key right top
+if (paper) {
+  eval paper_panel(1)
+  set yrange [0:axis_top(highest_score, y_tic_count(box_lines))]
+  eval linear_tics("y", 0, axis_top(highest_score, y_tic_count(box_lines)), y_tic_count(box_lines))
+} else {
+  set key right top
+}
 plot a using "programs":"best_q1":"best_q3" with filledcurves fc rgb blue \
-       title "A: best score, q1–q3", \
-     a using "programs":"best_median" with linespoints lw 3 pt 7 ps 0.5 lc rgb blue \
-       title "A: best score, median", \
+       title shaded("A: best score, q1–q3"), \
+     a using "programs":"best_median" with linespoints lw 3 * line_scale pt 7 \
+       ps 0.5 * marker_scale lc rgb blue title briefly("A: best score, median", "A"), \
      b using "programs":"best_q1":"best_q3" with filledcurves fc rgb orange \
-       title "B: best score, q1–q3", \
-     b using "programs":"best_median" with linespoints lw 1.5 dt 2 pt 5 ps 0.5 lc rgb orange \
-       title "B: best score, median"
+       title shaded("B: best score, q1–q3"), \
+     b using "programs":"best_median" with linespoints lw 1.5 * line_scale dt 2 pt 5 \
+       ps 0.5 * marker_scale lc rgb orange title briefly("B: best score, median", "B")
 
 unset multiplot
 unset output

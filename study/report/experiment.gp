@@ -11,9 +11,10 @@
 # (their names, one word each, the first the control's), `control` (how the
 # title names the control) and `logscale`
 # (1 when the passes span more than ten times), and
-# picture_terminal(WIDTH, HEIGHT), the command that sets the terminal of the
-# picture's format, heading_font, its headings' font, and log_tics(AXIS),
-# the command that labels a logarithmic axis. The two file names arrive
+# what layout.gp lists: picture_terminal(WIDTH, HEIGHT), the command that
+# sets the terminal of the picture's format, heading_font, its headings'
+# font, log_tics(AXIS), the command that labels a logarithmic axis, and the
+# layout of a print size. The two file names arrive
 # only as ARG1 and ARG2 and are used as strings, never evaluated.
 #
 # Setups can coincide (two that never differ, or all at 1 once solved), so

@@ -47,6 +47,9 @@ line_count(text) = strstrt(text, "\n") ? 1 + line_count(text[strstrt(text, "\n")
 
 # A key entry's title: `long` at the screen's size, `short` at a print size.
 briefly(long, short) = paper ? short : long
+# A shaded band's key entry's title: `text` at the screen's size, none at a
+# print size, where the panel's title says what is shaded.
+shaded(text) = paper ? "" : text
 
 # The columns, 1 or 2, that `panels` panels stand in at a print size: the
 # one whose panels' height to width lies nearer to 0.6.
@@ -98,10 +101,10 @@ whole_cell(cell) = sprintf("set lmargin at screen %.5f; set rmargin at screen %.
 x_labelled = 1
 x_label_fits(title, key_lines) = (paper_lines - heading_lines) / grid_rows - line_count(title) - 1.1 - key_lines - 3.0 >= 2.5
 # How many labels an axis of a box of `lines` or `columns` can hold apart:
-# one a line and a half up, at most six, and one each five characters
+# one a line and a half up, at most six, and one each six characters
 # across.
 y_tic_count(lines) = lines >= 2 ? (lines >= 7.5 ? 6 : int(lines / 1.5) + 1) : 2
-x_tic_count(columns) = columns >= 10 ? int(columns / 5) + 1 : 2
+x_tic_count(columns) = columns >= 12 ? int(columns / 6) + 1 : 2
 
 # A linear axis from `low` to `high` labelled at most `count` times, at 1, 2
 # or 5 times a power of ten apart, in short numbers: 500, 10k, 1.5M, 2G, in

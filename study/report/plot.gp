@@ -6,8 +6,9 @@
 #
 # The two file names arrive only as ARG1 and ARG2 and are used as strings,
 # never evaluated, so no name can run a command. The caller defines, ahead
-# of this script, picture_terminal(WIDTH, HEIGHT), the command that sets the
-# terminal of the picture's format, and heading_font, its headings' font. TRAINED and BEYOND name the
+# of this script, what layout.gp lists: picture_terminal(WIDTH, HEIGHT), the
+# command that sets the terminal of the picture's format, heading_font, its
+# headings' font, and the layout of a print size. TRAINED and BEYOND name the
 # trained lengths and those beyond them ("5–9", "10–12"; BEYOND empty for
 # none), the defaults' without them, and are only put into titles. Columns are read by their
 # header names; empty generality columns mean the measure was off, and panel
@@ -61,7 +62,7 @@ if (paper) {
   heading_lines = heading_height(heading)
   set multiplot title heading font heading_font
   eval paper_style
-  set key horizontal Left reverse nobox samplen 2 spacing 1 width -1
+  set key horizontal Left reverse nobox samplen 2 spacing 1 width 1
   panel_columns = title_columns(0)
   axis_columns = label_columns(grid_rows)
 } else {
@@ -72,8 +73,6 @@ if (paper) {
   panel_columns = 0
   axis_columns = 0
 }
-# A key entry's title at the screen's size, none at a print size.
-shaded(text) = paper ? "" : text
 # Places panel `cell` with its title `title_text` and a key of `entries`
 # entries of at most `longest` characters below it, and labels its
 # generations; where the cell is short, the heading's "generations" name
