@@ -145,6 +145,9 @@ TEST(ComparisonReportTest, ClosingLinesGiveBothEffortsWhetherTheyOverlapAndTheLa
                 "900 programs (z = 0.99), first reached at generation 1, "
                 "with a 95% interval of 600 to 1000 programs conditional on that generation.\n"
                 "The two intervals of E overlap.\n"
+                "P(general) is an upper bound: it tests a sample of 5 of the lists of each "
+                "length from 5 to 9, and a program that sorts those may miss another; "
+                "--generality 362880 tests every list, for the exact figure.\n"
                 "At generation 1, 11 of 40 runs of A and 6 of 40 of B have reached a best score "
                 "of 0; Fisher's exact test gives p = 0.25 (0.5 after Holm's adjustment over 2 "
                 "generations).\n"
@@ -155,6 +158,15 @@ TEST(ComparisonReportTest, ClosingLinesGiveBothEffortsWhetherTheyOverlapAndTheLa
                 "At generation 1, 9 of 40 runs of A and 5 of 40 of B have had a best program "
                 "that sorts every test list of lengths 5 to 9; Fisher's exact test gives p = "
                 "0.125 (0.25 after Holm's adjustment over 2 generations).\n");
+}
+
+// Where every list of every trained length is tested, P(general) is exact
+// and nothing says otherwise.
+TEST(ComparisonReportTest, AnExhaustiveGeneralityIsNotCalledAnUpperBound) {
+  const std::string lines = ComparisonLines(Rows(true), Study(600, 362880, 1200, 1000, 3000),
+                                            Study(300, 362880, 900, 600, 1000));
+  EXPECT_EQ(lines.find("upper bound"), std::string::npos) << lines;
+  EXPECT_EQ(LinesOf(lines).size(), 9U);
 }
 
 TEST(ComparisonReportTest, ClosingLinesSayWhatIsMissing) {

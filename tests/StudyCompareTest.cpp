@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -74,9 +75,9 @@ TEST(StudyCompareTest, AComparisonOfTwoSetupsCoversTheGenerationsBothHave) {
       Study({"--seeds", "9-14", "--population", "40", "--generations", "3", "--generality", "100",
              "--runs-csv", dir.File("b.csv"), "--summary-csv", dir.File("b-summary.csv")}),
       0));
-  ASSERT_TRUE(ExitedWith(Study({"--merge", dir.File("a-1-4.csv"), dir.File("a-5-8.csv"),
-                                "--summary-csv", dir.File("a-summary.csv")}),
-                         0));
+  const ProcessResult merged = Study({"--merge", dir.File("a-1-4.csv"), dir.File("a-5-8.csv"),
+                                      "--summary-csv", dir.File("a-summary.csv")});
+  ASSERT_TRUE(ExitedWith(merged, 0));
   std::vector<std::string> args = {"--compare",      dir.File("a-1-4.csv"), dir.File("a-5-8.csv"),
                                    "--against",      dir.File("b.csv"),     "--summary-csv",
                                    dir.File("c.csv")};
@@ -105,6 +106,14 @@ TEST(StudyCompareTest, AComparisonOfTwoSetupsCoversTheGenerationsBothHave) {
   EXPECT_EQ(out[1], "A: 8 runs from 2 files, population 60, generations 5, generality 100.");
   EXPECT_EQ(out[2], "B: 6 runs from 1 file, population 40, generations 3, generality 100.");
   EXPECT_EQ(out.back().rfind("At generation 3, ", 0), 0U) << out.back();
+  // Generality measured on 100 of the lists of each length from 6 on: the
+  // comparison says that P(general) is an upper bound as the study says it.
+  const std::vector<std::string> study_lines = LinesOf(merged.out);
+  const auto bound = std::find_if(
+      study_lines.begin(), study_lines.end(),
+      [](const std::string& line) { return line.rfind("P(general) is an upper bound: ", 0) == 0; });
+  ASSERT_NE(bound, study_lines.end()) << merged.out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), *bound), 1) << compared.out;
   if (PlotsAvailable()) {
     const std::string svg = ReadFile(dir.File("c.svg"));
     for (const char* series :

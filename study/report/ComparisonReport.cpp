@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "report/StudyCsv.h"
 #include "report/StudyTable.h"
@@ -132,6 +134,11 @@ std::vector<std::string> ComparisonSentences(const std::vector<ComparisonRow>& r
       "a best program that sorts every test list of " + TrainedLengths(a.settings);
   if (compared) {
     AddEffortPair(a, b, Success::kGeneral, general, &sentences);
+    // Generality is compared only where both studies measured it alike, so
+    // A's sentence holds for B too.
+    if (std::optional<std::string> bound = GeneralityBoundSentence(a.settings)) {
+      sentences.push_back(*std::move(bound));
+    }
   } else {
     sentences.push_back(NotCompared(a.settings, b.settings));
   }

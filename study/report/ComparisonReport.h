@@ -45,8 +45,9 @@ std::string ComparisonTable(const std::vector<ComparisonRow>& rows);
 std::string ComparisonCsv(const std::vector<ComparisonRow>& rows);
 
 // E with its interval for each study, whether the two intervals overlap,
-// the same for general best programs when generality is compared (or why it
-// is not), and one sentence for each test at the last compared generation;
+// the same for general best programs when generality is compared, with
+// GeneralityBoundSentence where it is an upper bound (or why it is not
+// compared), and one sentence for each test at the last compared generation;
 // each sentence without an end of line. ComparisonLines puts each on its
 // line.
 // REQUIRES: `rows` is not empty.
