@@ -796,5 +796,20 @@ TEST_F(GnuplotTest, ALinearAxisOfLargeNumbersIsLabelledShortAtAPrintSize) {
   EXPECT_NE(ReadFile(screen.path()).find(">200000</tspan>"), std::string::npos);
 }
 
+// Passes from 10⁵ to 10⁷ in a panel half a column wide have room for the
+// powers of ten but not for the 2 and 5 times each between them.
+TEST_F(GnuplotTest, ALogAxisTooNarrowForItsMultiplesIsLabelledAtThePowersOfTenAlone) {
+  const OpenFile svg(dir_.File("print.svg"));
+  const Status drawn =
+      DrawExperimentPlot(CoincidingSetups(), {"control", "alike", "same"}, true,
+                         svg.As(PictureFormat::kSvg, {PrintSizeNamed("3.5x2.5in"), std::nullopt}));
+  ASSERT_TRUE(drawn.ok()) << drawn.Message();
+  const std::string drawing = ReadFile(svg.path());
+  EXPECT_NE(drawing.find(">10⁶</tspan>"), std::string::npos);
+  for (const char* label : {"2·10⁵", "5·10⁵", "2·10⁶", "5·10⁶"}) {
+    EXPECT_EQ(drawing.find(std::string(">") + label + "</tspan>"), std::string::npos) << label;
+  }
+}
+
 }  // namespace
 }  // namespace study

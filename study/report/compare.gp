@@ -85,7 +85,9 @@ set logscale x
 set xrange [(first_a < first_b ? first_a : first_b):(programs_a > programs_b ? programs_a : programs_b)]
 set xlabel fit("programs evaluated per run, M (i + 1), on a logarithmic axis", \
                "programs per run (log axis)", panel_columns)
-eval log_tics("x")
+eval fitted_log_tics("x", (first_a < first_b ? first_a : first_b), \
+                     (programs_a > programs_b ? programs_a : programs_b), \
+                     paper ? x_tic_count(box_width(0)) : 0)
 set style fill transparent solid 0.22 noborder
 
 title_text = fit("(a) Share of runs that reached a best score of 0 (95% Wilson intervals)", \

@@ -108,7 +108,7 @@ if (logscale) {
   set logscale x
   set xlabel fit("passes per run: population × (generation + 1) × test lists × passes, on a logarithmic axis", \
                  "passes per run (log axis)", panel_columns)
-  eval log_tics("x")
+  eval fitted_log_tics("x", first_passes, last_passes, paper ? x_tic_count(box_columns) : 0)
 } else {
   set xlabel fit("passes per run: population × (generation + 1) × test lists × passes", \
                  "passes per run", panel_columns)

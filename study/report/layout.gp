@@ -18,11 +18,15 @@
 
 # A logarithmic axis is labelled at 1, 2 and 5 times each power of ten, in
 # plain numbers below 1000 and as 10³, 2·10³, 5·10³ from there on:
-# `eval log_tics("x")`.
+# `eval log_tics("x")`; at a print size, `eval fitted_log_tics("x", LOW,
+# HIGH, COUNT)` labels an axis from LOW to HIGH that has room for COUNT
+# labels so, or at the powers of ten alone where those are too many.
 superscripts = "⁰ ¹ ² ³ ⁴ ⁵ ⁶ ⁷ ⁸ ⁹"
 superscript(n) = (n >= 10 ? superscript(int(n / 10)) : "") . word(superscripts, n % 10 + 1)
 power_label(m, d) = d < 3 ? sprintf("%d", m * 10**d) : (m == 1 ? "" : sprintf("%d·", m)) . "10" . superscript(d)
-log_tics(axis) = sprintf("set %stics (); do for [d = 0:18] { do for [m in \"1 2 5\"] { set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }", axis, axis)
+log_tics_at(axis, mantissas) = sprintf("set %stics (); do for [d = 0:18] { do for [m in \"%s\"] { set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }", axis, mantissas, axis)
+log_tics(axis) = log_tics_at(axis, "1 2 5")
+fitted_log_tics(axis, low, high, count) = log_tics_at(axis, (!paper || 3 * log10(high * 1.0 / low) + 1 <= count) ? "1 2 5" : "1")
 
 # `text` broken at its spaces into lines of at most `n` characters; a word
 # longer than that keeps a line of its own.
@@ -69,7 +73,7 @@ layout_columns(panels) = abs(log(panel_shape(1, panels) / 0.6)) <= abs(log(panel
 cell_height(rows) = (1 - heading_lines / paper_lines) / rows
 cell_top(row) = 1 - heading_lines / paper_lines - row * cell_height(grid_rows)
 box_left(column) = column * 1.0 / grid_columns + 8.0 / paper_columns
-box_right(column, key_width) = (column + 1.0) / grid_columns - (2.5 + key_width) / paper_columns
+box_right(column, key_width) = box_left(column) + box_width(key_width) / paper_columns
 box_top(row, title) = cell_top(row) - (line_count(title) + 1.1) / paper_lines
 box_bottom(row, key_lines) = cell_top(row) - cell_height(grid_rows) + (key_lines + (x_labelled ? 3.0 : 2.0)) / paper_lines
 heading_height(text) = line_count(text) * paper_columns / heading_columns + 0.8
@@ -87,6 +91,9 @@ key_columns(longest) = int((paper_columns / grid_columns - 10.5) / (longest + 9)
 key_lines(entries, longest) = ceil(entries * 1.0 / key_columns(longest))
 # The characters a rotated axis label may take up a cell.
 label_columns(rows) = paper_height * (1 - heading_lines / paper_lines) / rows * paper_columns / paper_width - 2
+# The width of the box of a cell beside a key `key_width` wide, in
+# characters, as panel_box places it.
+box_width(key_width) = paper_columns / grid_columns - 10.5 - key_width
 # The width of the titles of a cell: the cell's less what it takes to
 # centre them over the box beside a key `key_width` wide.
 title_columns(key_width) = paper_columns / grid_columns - 5.5 - key_width
