@@ -774,15 +774,21 @@ TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanel
   }
 }
 
+// The SVG of an experiment of three setups whose plot data is `data`,
+// drawn at the print size `size` in the print font; empty if it failed.
+std::string PrintedExperiment(const std::string& data, bool logscale, const char* size) {
+  ScratchDirectory dir;
+  const OpenFile svg(dir.File("print.svg"));
+  const Status drawn = DrawExperimentPlot(data, {"control", "lexicase", "mut30"}, logscale,
+                                          svg.As(PictureFormat::kSvg, {PrintSizeNamed(size), {}}));
+  EXPECT_TRUE(drawn.ok()) << drawn.Message();
+  return drawn.ok() ? ReadFile(svg.path()) : "";
+}
+
 // A linear axis of passes up to 1.1 million is labelled 0.2M, 0.4M ... at
 // a print size, and the screen's picture keeps its own labels.
 TEST_F(GnuplotTest, ALinearAxisOfLargeNumbersIsLabelledShortAtAPrintSize) {
-  const OpenFile svg(dir_.File("print.svg"));
-  const Status drawn =
-      DrawExperimentPlot(LinearSetups(), {"control", "lexicase", "mut30"}, false,
-                         svg.As(PictureFormat::kSvg, {PrintSizeNamed("3.5x7in"), std::nullopt}));
-  ASSERT_TRUE(drawn.ok()) << drawn.Message();
-  const std::string drawing = ReadFile(svg.path());
+  const std::string drawing = PrintedExperiment(LinearSetups(), false, "3.5x7in");
   int short_labels = 0;
   for (const DrawnText& text : TextsOf(drawing)) {
     EXPECT_FALSE(std::regex_match(text.text, std::regex("[0-9]{5,}"))) << text.text;
@@ -799,12 +805,7 @@ TEST_F(GnuplotTest, ALinearAxisOfLargeNumbersIsLabelledShortAtAPrintSize) {
 // Passes from 10⁵ to 10⁷ in a panel half a column wide have room for the
 // powers of ten but not for the 2 and 5 times each between them.
 TEST_F(GnuplotTest, ALogAxisTooNarrowForItsMultiplesIsLabelledAtThePowersOfTenAlone) {
-  const OpenFile svg(dir_.File("print.svg"));
-  const Status drawn =
-      DrawExperimentPlot(CoincidingSetups(), {"control", "alike", "same"}, true,
-                         svg.As(PictureFormat::kSvg, {PrintSizeNamed("3.5x2.5in"), std::nullopt}));
-  ASSERT_TRUE(drawn.ok()) << drawn.Message();
-  const std::string drawing = ReadFile(svg.path());
+  const std::string drawing = PrintedExperiment(CoincidingSetups(), true, "3.5x2.5in");
   EXPECT_NE(drawing.find(">10⁶</tspan>"), std::string::npos);
   for (const char* label : {"2·10⁵", "5·10⁵", "2·10⁶", "5·10⁶"}) {
     EXPECT_EQ(drawing.find(std::string(">") + label + "</tspan>"), std::string::npos) << label;
