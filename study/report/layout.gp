@@ -63,16 +63,20 @@ layout_columns(panels) = abs(log(panel_shape(1, panels) / 0.6)) <= abs(log(panel
 # A picture at a print size is a grid of `grid_rows` by `grid_columns`
 # cells under a heading of `heading_lines` lines, all three set by the
 # script (heading_height(TEXT) is the lines a heading TEXT takes), filled a
-# row at a time; `eval panel_box(CELL, TITLE, KEY_LINES,
-# KEY_WIDTH)` places the plot box of the cell CELL (from 0) so that it
-# holds its title TITLE above it, its tics' labels and, where x_labelled,
-# its x axis' label below it, its y axis' to its left, KEY_LINES lines of key below those and KEY_WIDTH characters
-# of key to its right, and sets box_columns and box_lines, the size of the
-# box in characters and lines, and below_key and beside_key, the commands
-# that place the panel's key there.
+# row at a time. `eval panel_box(CELL, TITLE, KEY_LINES, KEY_WIDTH)` places
+# the plot box of the cell CELL (from 0) so that the cell holds the box's
+# title TITLE above it, its tics' labels and, where x_labelled, its x
+# axis' label below it, KEY_LINES lines of key below those, its y axis'
+# labels in box_left_margin characters to its left, and KEY_WIDTH
+# characters of key in box_right_margin more to its right; and it sets
+# box_columns and box_lines, the size of the box in characters and lines,
+# and below_key and beside_key, the commands that place the panel's key
+# there.
+box_left_margin = 8.0
+box_right_margin = 2.5
 cell_height(rows) = (1 - heading_lines / paper_lines) / rows
 cell_top(row) = 1 - heading_lines / paper_lines - row * cell_height(grid_rows)
-box_left(column) = column * 1.0 / grid_columns + 8.0 / paper_columns
+box_left(column) = column * 1.0 / grid_columns + box_left_margin / paper_columns
 box_right(column, key_width) = box_left(column) + box_width(key_width) / paper_columns
 box_top(row, title) = cell_top(row) - (line_count(title) + 1.1) / paper_lines
 box_bottom(row, key_lines) = cell_top(row) - cell_height(grid_rows) + (key_lines + (x_labelled ? 3.0 : 2.0)) / paper_lines
@@ -80,23 +84,22 @@ heading_height(text) = line_count(text) * paper_columns / heading_columns + 0.8
 panel_box(cell, title, key_lines, key_width) = cell_box(int(cell / grid_columns), cell % grid_columns, title, key_lines, key_width)
 cell_box(row, column, title, key_lines, key_width) = sprintf("set lmargin at screen %.5f; set rmargin at screen %.5f; set tmargin at screen %.5f; set bmargin at screen %.5f; box_columns = %.3f; box_lines = %.3f; below_key = \"set key at screen %.5f, %.5f center top\"; beside_key = \"set key at screen %.5f, %.5f left top\"", \
   box_left(column), box_right(column, key_width), box_top(row, title), box_bottom(row, key_lines), \
-  (box_right(column, key_width) - box_left(column)) * paper_columns, \
-  (box_top(row, title) - box_bottom(row, key_lines)) * paper_lines, \
+  box_width(key_width), (box_top(row, title) - box_bottom(row, key_lines)) * paper_lines, \
   (box_left(column) + box_right(column, key_width)) / 2, \
   cell_top(row) - cell_height(grid_rows) + (key_lines + 0.2) / paper_lines, \
   box_right(column, key_width) + 1.0 / paper_columns, box_top(row, title))
-# The columns a key below the box of a cell, as wide as the box, takes for entries of at most
-# `longest` characters, and so the lines it takes for `entries` entries.
-key_columns(longest) = int((paper_columns / grid_columns - 10.5) / (longest + 9)) > 1 ? int((paper_columns / grid_columns - 10.5) / (longest + 9)) : 1
+# The columns a key as wide as the box below it takes for entries of at
+# most `longest` characters, and so the lines it takes for `entries` of them.
+key_columns(longest) = int(box_width(0) / (longest + 9)) > 1 ? int(box_width(0) / (longest + 9)) : 1
 key_lines(entries, longest) = ceil(entries * 1.0 / key_columns(longest))
-# The characters a rotated axis label may take up a cell.
+# The characters a rotated axis label may take up a cell of `rows`.
 label_columns(rows) = paper_height * (1 - heading_lines / paper_lines) / rows * paper_columns / paper_width - 2
 # The width of the box of a cell beside a key `key_width` wide, in
 # characters, as panel_box places it.
-box_width(key_width) = paper_columns / grid_columns - 10.5 - key_width
+box_width(key_width) = paper_columns / grid_columns - box_left_margin - box_right_margin - key_width
 # The width of the titles of a cell: the cell's less what it takes to
 # centre them over the box beside a key `key_width` wide.
-title_columns(key_width) = paper_columns / grid_columns - 5.5 - key_width
+title_columns(key_width) = paper_columns / grid_columns - (box_left_margin - box_right_margin) - key_width
 # `eval whole_cell(CELL)` makes the cell CELL all box, for a key alone.
 whole_cell(cell) = sprintf("set lmargin at screen %.5f; set rmargin at screen %.5f; set tmargin at screen %.5f; set bmargin at screen %.5f", \
   (cell % grid_columns) * 1.0 / grid_columns, (cell % grid_columns + 1.0) / grid_columns, \
