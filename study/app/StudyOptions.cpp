@@ -176,6 +176,12 @@ Status EmptyName(const OptionRow& row) {
   return Status::BadInput(std::string("--") + row.name + " was given an empty file name");
 }
 
+// An option of files that stands without any.
+Status NoFiles(const OptionRow& row) {
+  return Status::BadInput(std::string("--") + row.name +
+                          " wants the per-run files of a study, and has none");
+}
+
 Status Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return Status::Ok(); }
 
 Status Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
@@ -333,8 +339,7 @@ Status Apply(const FilesValue& value, const OptionRow& row, const char* text, Re
   std::vector<std::string>& files = reading.options->*value.field;
   // getopt takes the next word as the value even when it is an option.
   if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
-    return Status::BadInput(std::string("--") + row.name +
-                            " wants the per-run files of a study, and has none");
+    return NoFiles(row);
   }
   if (text != nullptr) {
     files.emplace_back(text);
@@ -484,8 +489,7 @@ Status CheckFilesGiven(Command command, const StudyOptions& options) {
     const auto* files = std::get_if<FilesValue>(&row.value);
     if (files != nullptr && files->may_be_empty && (row.commands & CommandBit(command)) != 0 &&
         (options.*files->field).empty()) {
-      return Status::BadInput(std::string("--") + row.name +
-                              " wants the per-run files of a study, and has none");
+      return NoFiles(row);
     }
   }
   return Status::Ok();
