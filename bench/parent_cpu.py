@@ -23,7 +23,7 @@ def run_once(command):
         process.wait()
     ticks = os.sysconf("SC_CLK_TCK")
     # After the command's name: utime, stime, cutime and cstime are fields
-    # 14 to 17 of the line, 12 to 15 here.
+    # 14 to 17 of the line, indices 11 to 14 here.
     own, children = ((int(fields[i]) + int(fields[i + 1])) / ticks for i in (11, 13))
     return own, children
 

@@ -30,7 +30,8 @@ class Evolution {
  public:
   // Builds `p` random programs, program 0 drawing first, then scores them,
   // with every other setting at its default.
-  // Throws std::invalid_argument, before drawing anything, if `p` < 1.
+  // Throws std::invalid_argument, before drawing anything, if `p` < 1 or
+  // `p` is INT_MAX (a bred generation may hold one program more).
   explicit Evolution(int p);
   // The same with `settings.population` programs built by `settings.init`,
   // and every later generation made by its search, selection, elitism,

@@ -22,13 +22,14 @@ using PopulationObserver = std::function<void(int generation, int average, const
 // `generations` generations. `observe` sees generation 0 and then each bred
 // generation as soon as it is scored; reading a generation draws nothing, so
 // the observer cannot change the run. An exception thrown by `observe` or by
-// the engine ends the run and propagates to the caller.
-// REQUIRES: `population` >= 1.
+// the engine ends the run and propagates to the caller: settings that
+// CheckSettings finds fault with, a `population` below 1 among them, throw
+// std::invalid_argument before any program is built.
 void RunEvolution(unsigned seed, int population, int generations,
                   const GenerationObserver& observe);
 // The same run under `settings`: `settings.population` programs bred for
-// `settings.generations` generations with its tournament, mutation, tree
-// depth and scoring. REQUIRES: `settings` as SearchSettings states.
+// `settings.generations` generations as Evolution breeds them under
+// `settings`.
 void RunEvolution(unsigned seed, const SearchSettings& settings, const GenerationObserver& observe);
 // The same run, each generation handed on with its population's figures;
 // gathering them draws nothing, so the run is draw for draw the one above.

@@ -47,7 +47,6 @@ class KindSet {
 
   constexpr bool Has(Nodes kind) const { return (Bits & Bit(kind)) != 0; }
   constexpr KindSet With(Nodes kind) const { return KindSet(Bits | Bit(kind)); }
-  constexpr KindSet Without(Nodes kind) const { return KindSet(Bits & ~Bit(kind)); }
   // Whether it holds a kind with children, and one without.
   constexpr bool HasInner() const { return (Bits & kInnerBits) != 0; }
   constexpr bool HasLeaf() const { return (Bits & ~kInnerBits) != 0; }

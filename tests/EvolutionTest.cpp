@@ -616,6 +616,20 @@ TEST(TournamentSelectTest, DrawsBelowPopSizeNotThePopulationSize) {
   EXPECT_EQ(evolution.TournamentSelect(1).ProgramState.location, 0);
 }
 
+// The parents of the pair tests under `settings` with two programs:
+// PROC2(SR, MR), scoring 5, and SR, scoring 3.
+std::unique_ptr<Evolution> ParentsEvolution(SearchSettings settings) {
+  settings.population = 2;
+  scripted_rand::Always(9);
+  auto evolution = std::make_unique<Evolution>(settings);
+  std::vector<Program>& population = PopulationOf(*evolution);
+  population[0] = ProgramFrom({2, 6, 4});
+  population[0].Fitness = 5;
+  population[1] = ProgramFrom({6});
+  population[1].Fitness = 3;
+  return evolution;
+}
+
 struct GenerationCase {
   const char* name;
   std::vector<int> mutation_draws;
@@ -639,12 +653,8 @@ TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
   };
   for (const GenerationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<Evolution> evolution = MarkedEvolution(2);
+    std::unique_ptr<Evolution> evolution = ParentsEvolution(SearchSettings());
     std::vector<Program>& population = PopulationOf(*evolution);
-    population[0] = ProgramFrom({2, 6, 4});
-    population[0].Fitness = 5;
-    population[1] = ProgramFrom({6});
-    population[1].Fitness = 3;
 
     std::vector<int> draws(50, 0);     // dad: program 0 every time
     draws.insert(draws.end(), 50, 1);  // mom: program 1
@@ -665,8 +675,6 @@ TEST(UpdatePopulationTest, OnePairInDrawOrderWithTheMutationBoundary) {
   }
 }
 
-// The parents of the pair tests under `settings` with two programs:
-// PROC2(SR, MR), scoring 5, and SR, scoring 3.
 // The shapes of the programs of the one generation that `evolution` breeds
 // and scores from exactly the scripted `draws`; a test fails if it takes more
 // or fewer.
@@ -679,18 +687,6 @@ std::vector<std::string> BredShapes(Evolution& evolution, const std::vector<int>
     shapes.push_back(Shape(program.GetRoot()));
   }
   return shapes;
-}
-
-std::unique_ptr<Evolution> ParentsEvolution(SearchSettings settings) {
-  settings.population = 2;
-  scripted_rand::Always(9);
-  auto evolution = std::make_unique<Evolution>(settings);
-  std::vector<Program>& population = PopulationOf(*evolution);
-  population[0] = ProgramFrom({2, 6, 4});
-  population[0].Fitness = 5;
-  population[1] = ProgramFrom({6});
-  population[1].Fitness = 3;
-  return evolution;
 }
 
 // Tournaments of 3 draws, a mutation chance of 1 in 100 (a remainder of 0

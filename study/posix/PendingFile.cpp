@@ -178,7 +178,7 @@ StatusOr<std::unique_ptr<PendingFile>> PendingFile::Create(const std::string& ta
     struct stat out = {};
     const bool is_standard_output = fstat(STDOUT_FILENO, &out) == 0 && SameFile(info, out);
     const bool in_place = exists && (!S_ISREG(info.st_mode) || is_standard_output);
-    status = in_place ? file->OpenInPlace() : file->OpenReplacing(naming);
+    status = in_place ? file->OpenInPlace(is_standard_output) : file->OpenReplacing(naming);
   }
   if (status.ok()) {
     return file;
@@ -190,15 +190,11 @@ PendingFile::PendingFile(std::string target, int fd) : target_(std::move(target)
 
 PendingFile::~PendingFile() { Discard(); }
 
-Status PendingFile::OpenInPlace() {
-  struct stat target = {};
-  struct stat out = {};
-  if (stat(target_.c_str(), &target) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-      SameFile(target, out)) {
-    in_place_ = true;
+Status PendingFile::OpenInPlace(bool is_standard_output) {
+  in_place_ = true;
+  if (is_standard_output) {
     device_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   } else {
-    in_place_ = true;
     // A FIFO opens once it has a reader; a stop signal cuts the wait short.
     do {
       device_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);

@@ -115,7 +115,9 @@ class PendingFile {
 
   // Finish but for the kind of its failure.
   Status Ready();
-  Status OpenInPlace();
+  // Opens the target, or a copy of standard output when it is the file
+  // standard output is open on.
+  Status OpenInPlace(bool is_standard_output);
   Status OpenReplacing(Naming naming);
   // Creates the pending file under a short name, held from the start.
   Status CreateShortNamed();

@@ -409,14 +409,18 @@ std::string CacheKey(int passes, const std::string& pass_codes) {
   return std::to_string(passes) + ' ' + pass_codes;
 }
 
-// About what a node of the map and the order's pointer to it take beside
-// the key, so that short keys are bounded too.
-constexpr std::size_t kEntryOverhead = 128;
+// What an entry under `key` costs of the capacity: the key, and about what
+// a node of the map and the order's pointer to it take beside it, so that
+// short keys are bounded too.
+std::size_t KeyCost(const std::string& key) {
+  constexpr std::size_t kEntryOverhead = 128;
+  return key.size() + kEntryOverhead;
+}
 
 }  // namespace
 
 std::size_t GeneralityCache::EntryCost(int passes, const std::string& pass_codes) {
-  return CacheKey(passes, pass_codes).size() + kEntryOverhead;
+  return KeyCost(CacheKey(passes, pass_codes));
 }
 
 GeneralityCounts GeneralityCache::Measure(const TreeNode* root, int passes) {
@@ -427,7 +431,7 @@ GeneralityCounts GeneralityCache::Measure(const TreeNode* root, int passes) {
   }
   const GeneralityCounts counts = suite_.Measure(CompiledTree(codes), passes);
   ++measurement_count_;
-  const std::size_t cost = key.size() + kEntryOverhead;
+  const std::size_t cost = KeyCost(key);
   if (cost > capacity_) {
     return counts;
   }
@@ -435,7 +439,7 @@ GeneralityCounts GeneralityCache::Measure(const TreeNode* root, int passes) {
   while (held_ > capacity_) {
     const std::string oldest = *order_.front();
     order_.pop_front();
-    held_ -= oldest.size() + kEntryOverhead;
+    held_ -= KeyCost(oldest);
     entries_.erase(oldest);
   }
   const auto added = entries_.emplace(std::move(key), counts).first;
