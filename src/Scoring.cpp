@@ -68,9 +68,10 @@ struct Walk {
 };
 
 // The state after `passes` passes, from `walk` at a pass not past them and
-// not yet compared with its saved state. The disorder is no longer kept. A
-// recurrence says that the passes from the saved state on repeat every
-// pass - saved_pass passes, so only the remainder runs.
+// before that pass's Save, which may save the very state it compares. The
+// disorder is no longer kept. A recurrence says that the passes from the
+// saved state on repeat every pass - saved_pass passes, so only the
+// remainder runs.
 void RunToTheEnd(const CompiledTree& tree, int size, int passes, Walk walk, PassState* last) {
   while (walk.pass < passes) {
     if (walk.Recurs()) {

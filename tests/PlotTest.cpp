@@ -812,5 +812,15 @@ TEST_F(GnuplotTest, ALogAxisTooNarrowForItsMultiplesIsLabelledAtThePowersOfTenAl
   }
 }
 
+// The passes start at 10⁵ exactly, a labelled value: the axis ends there,
+// and its label stands at that end rather than being lost to the rounding
+// of an axis fitted to its data on a logarithmic scale.
+TEST_F(GnuplotTest, ALogAxisIsLabelledAtItsLowEnd) {
+  const OpenFile svg(dir_.File("experiment.svg"));
+  ASSERT_TRUE(
+      DrawExperimentPlot(CoincidingSetups(), {"control", "alike", "same"}, true, svg.As()).ok());
+  EXPECT_NE(ReadFile(svg.path()).find(">10⁵</tspan>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace study

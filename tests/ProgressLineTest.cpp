@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,24 +107,33 @@ TEST(ProgressLineTest, LogCountsTenthsFromTheResumedRunsOnAndFewRunsLineEach) {
   EXPECT_EQ(LoggedLines(3, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}).size(), 3U);
 }
 
-TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
+// Sets `shown` to what `write` wrote on the device of a new terminal, as
+// the terminal's controlling side reads it; the device is closed after.
+void ShowOnTerminal(const std::function<void(int device)>& write, std::string* shown) {
   std::string name;
   const int controller = OpenTerminal(&name);
   ASSERT_GE(controller, 0);
   const int device = open(name.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(device, 0);
-  {
-    ProgressLine line(device, 2);
-    EXPECT_TRUE(line.OnTerminal());
-    line.Update(0);
-    line.Update(2);
-    line.Clear();
-    line.Clear();
-  }
+  write(device);
   close(device);
   fcntl(controller, F_SETFL, O_NONBLOCK);
-  const std::string shown = ReadAvailable(controller);
+  *shown = ReadAvailable(controller);
   close(controller);
+}
+
+TEST(ProgressLineTest, RedrawsInPlaceOnATerminalAndClearsAtTheEnd) {
+  std::string shown;
+  ASSERT_NO_FATAL_FAILURE(ShowOnTerminal(
+      [](int device) {
+        ProgressLine line(device, 2);
+        EXPECT_TRUE(line.OnTerminal());
+        line.Update(0);
+        line.Update(2);
+        line.Clear();
+        line.Clear();
+      },
+      &shown));
   const std::string erase = "\r\033[K";
   EXPECT_EQ(shown.rfind(erase + "runs 0/2", 0), 0U) << shown;
   EXPECT_NE(shown.find(erase + "runs 2/2"), std::string::npos) << shown;
@@ -166,19 +176,13 @@ TEST(ProgressLineTest, NotesComeOncePerIntervalOnceTheFirstHasPassed) {
 }
 
 TEST(ProgressLineTest, ANoteOnATerminalErasesTheRunsLineAndEndsItsOwn) {
-  std::string name;
-  const int controller = OpenTerminal(&name);
-  ASSERT_GE(controller, 0);
-  const int device = open(name.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(device, 0);
-  {
-    ProgressNotes notes(device);
-    notes.UpdateAt(12, [] { return std::string("seed 3: simplifying"); });
-  }
-  close(device);
-  fcntl(controller, F_SETFL, O_NONBLOCK);
-  const std::string shown = ReadAvailable(controller);
-  close(controller);
+  std::string shown;
+  ASSERT_NO_FATAL_FAILURE(ShowOnTerminal(
+      [](int device) {
+        ProgressNotes notes(device);
+        notes.UpdateAt(12, [] { return std::string("seed 3: simplifying"); });
+      },
+      &shown));
   // The terminal turns the line's end into CR LF.
   EXPECT_EQ(shown, "\r\033[Kseed 3: simplifying, 12 s elapsed\r\n");
 }

@@ -158,6 +158,10 @@ TEST(StatisticsTest, PairedProportionDifferenceHasNewcombesHybridScoreInterval) 
       {0, 0, 0, 5, 0, -0.43448246478317476, 0.43448246478317476},
       // Every pair A's alone: the upper limit stops at 1.
       {0, 3, 0, 0, 1, 0.20592328245977842, 1},
+      // Every pair concordant, half of them successes: phi is 1 and the two
+      // Wilson intervals are one symmetric interval, so the interval closes
+      // to the point 0, where rounding leaves the sum under the root below 0.
+      {1, 0, 0, 1, 0, 0, 0},
   };
   for (const PairedCase& c : cases) {
     SCOPED_TRACE(testing::Message()

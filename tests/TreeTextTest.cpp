@@ -41,13 +41,18 @@ TEST(PreorderKindsTest, SingleLeafIsOneWord) {
   EXPECT_EQ(PreorderKinds(root.get()), "SR");
 }
 
-// Roots generated above depth 0 get a full draw at every level down to 3,
-// so these trees grow deeper and larger than the population's own.
+// A random tree of `seed`. Roots generated above depth 0 get a full draw at
+// every level down to 3, so these trees grow deeper and larger than the
+// population's own.
+TreePtr RandomTree(unsigned seed) {
+  scripted_rand::Free(seed);
+  return TreePtr(GenerateTreeNode(-static_cast<int>(seed % 6), 3));
+}
+
 TEST(PreorderKindsTest, RandomTreesRoundTripThroughTheText) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    scripted_rand::Free(seed);
-    TreePtr root(GenerateTreeNode(-static_cast<int>(seed % 6), 3));
+    const TreePtr root = RandomTree(seed);
     const std::vector<Nodes> expected = PreorderOf(root.get());
 
     std::string expected_text;
@@ -102,8 +107,7 @@ std::size_t ReadBracketed(const std::string& text, std::size_t at, std::vector<N
 TEST(BracketedKindsTest, RandomTreesReadBackToTheirKinds) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    scripted_rand::Free(seed);
-    TreePtr root(GenerateTreeNode(-static_cast<int>(seed % 6), 3));
+    const TreePtr root = RandomTree(seed);
     const std::vector<Nodes> kinds = PreorderOf(root.get());
     const std::string text = BracketedKinds(kinds);
     std::vector<Nodes> read;

@@ -60,12 +60,6 @@ std::string Colour(double share) {
   return text;
 }
 
-std::string Text(double x, double y, const char* anchor, const std::string& text) {
-  return Element("text", {{"x", SvgNumber(x)}, {"y", SvgNumber(y)}, {"text-anchor", anchor}},
-                 EscapeHtml(text)) +
-         "\n";
-}
-
 constexpr double kLeft = 64;
 constexpr double kTop = 12;
 constexpr double kRowHeight = 22;
@@ -85,7 +79,7 @@ std::string Legend(double y, const std::string& gradient) {
           "defs", {},
           Element("linearGradient",
                   {{"id", gradient}, {"x1", "0"}, {"x2", "1"}, {"y1", "0"}, {"y2", "0"}}, stops)) +
-      "\n" + Text(kLeft - 8, y + 12, "end", "share");
+      "\n" + SvgText(kLeft - 8, y + 12, "end", "share");
   svg += Element("rect",
                  {{"x", SvgNumber(kLeft)},
                   {"y", SvgNumber(y)},
@@ -96,7 +90,7 @@ std::string Legend(double y, const std::string& gradient) {
          "\n";
   for (int i = 0; i <= kLegendTicks; ++i) {
     const double at = static_cast<double>(i) / kLegendTicks;
-    svg += Text(kLeft + kLegendWidth * at, y + 28, "middle", SvgNumber(at));
+    svg += SvgText(kLeft + kLegendWidth * at, y + 28, "middle", SvgNumber(at));
   }
   return svg;
 }
@@ -118,8 +112,8 @@ std::string Cell(int generation, int length, double share, double x, double widt
 std::string LengthLabels() {
   std::string svg;
   for (int length = kMinGeneralityLength; length <= kMaxGeneralityLength; ++length) {
-    svg += Text(kLeft - 8, kTop + kRowHeight * (length - kMinGeneralityLength + 0.7), "end",
-                std::to_string(length));
+    svg += SvgText(kLeft - 8, kTop + kRowHeight * (length - kMinGeneralityLength + 0.7), "end",
+                   std::to_string(length));
   }
   return svg;
 }
@@ -139,7 +133,7 @@ std::string MapColumns(const std::vector<GeneralityShares>& medians,
           Cell(g, length, medians[static_cast<std::size_t>(g)][GeneralityIndex(length)], x, cell);
     }
     if (c % label_every == 0 || c + 1 == columns.size()) {
-      svg += Text(x + cell / 2, kTop + map_height + 16, "middle", std::to_string(g));
+      svg += SvgText(x + cell / 2, kTop + map_height + 16, "middle", std::to_string(g));
     }
   }
   return svg;
@@ -148,7 +142,7 @@ std::string MapColumns(const std::vector<GeneralityShares>& medians,
 // "generation" under the map and "list length", turned, beside it.
 std::string AxisTitles(double map_width, double map_height) {
   const double middle = kTop + map_height / 2;
-  return Text(kLeft + map_width / 2, kTop + map_height + 34, "middle", "generation") +
+  return SvgText(kLeft + map_width / 2, kTop + map_height + 34, "middle", "generation") +
          Element("text",
                  {{"x", "14"},
                   {"y", SvgNumber(middle)},
@@ -208,15 +202,7 @@ std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians,
       "length</title>\n" +
       LengthLabels() + MapColumns(medians, columns, cell, map_height) +
       AxisTitles(map_width, map_height) + Legend(kTop + map_height + 48, gradient);
-  return Element("svg",
-                 {{"xmlns", "http://www.w3.org/2000/svg"},
-                  {"class", "gmap"},
-                  {"width", SvgNumber(width)},
-                  {"height", SvgNumber(height)},
-                  {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)},
-                  {"role", "img"}},
-                 "\n" + svg) +
-         "\n";
+  return SvgDrawing("gmap", width, height, {}, svg);
 }
 
 }  // namespace study

@@ -113,6 +113,25 @@ std::string SvgNumber(double value) {
   return text;
 }
 
+std::string SvgText(double x, double y, std::string_view anchor, std::string_view text) {
+  return Element("text",
+                 {{"x", SvgNumber(x)}, {"y", SvgNumber(y)}, {"text-anchor", std::string(anchor)}},
+                 EscapeHtml(text)) +
+         "\n";
+}
+
+std::string SvgDrawing(std::string_view svg_class, double width, double height,
+                       const Attributes& more, std::string_view html) {
+  Attributes attributes = {{"xmlns", "http://www.w3.org/2000/svg"},
+                           {"class", std::string(svg_class)},
+                           {"width", SvgNumber(width)},
+                           {"height", SvgNumber(height)},
+                           {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)}};
+  attributes.insert(attributes.end(), more.begin(), more.end());
+  attributes.emplace_back("role", "img");
+  return Element("svg", attributes, "\n" + std::string(html)) + "\n";
+}
+
 bool IsNumberCell(std::string_view cell) {
   std::size_t i = !cell.empty() && cell[0] == '-' ? 1 : 0;
   const auto digits = [&cell, &i] {

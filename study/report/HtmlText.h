@@ -39,6 +39,14 @@ std::string Element(std::string_view name, const Attributes& attributes, std::st
 
 // A coordinate or length for SVG: the shortest "%g" form.
 std::string SvgNumber(double value);
+// A line of SVG text at (x, y), anchored at its "start", "middle" or "end"
+// there; the text is escaped.
+std::string SvgText(double x, double y, std::string_view anchor, std::string_view text);
+// A drawing of `width` by `height` user units, as many pixels, of class
+// `svg_class`, with `more` attributes after its size, holding `html`, which
+// is markup and written as it is.
+std::string SvgDrawing(std::string_view svg_class, double width, double height,
+                       const Attributes& more, std::string_view html);
 
 // Cells under their column names, all as text, and the columns left out of
 // them because every row holds one value there, with that value.

@@ -66,12 +66,6 @@ std::string DecadeLabel(int decade) {
   return "10⁻" + digits;
 }
 
-std::string Text(double x, double y, const std::string& anchor, const std::string& text) {
-  return Element("text", {{"x", SvgNumber(x)}, {"y", SvgNumber(y)}, {"text-anchor", anchor}},
-                 EscapeHtml(text)) +
-         "\n";
-}
-
 std::string Line(double x1, double y1, double x2, double y2, const std::string& style) {
   return EmptyElement("line", {{"x1", SvgNumber(x1)},
                                {"y1", SvgNumber(y1)},
@@ -86,18 +80,18 @@ std::string Grid(const Axes& axes) {
   // About eight generations labelled, and every decade, fewer when many.
   const int every_generation = std::max(1, (axes.generations + 7) / 8);
   for (int g = 0; g <= axes.generations; g += every_generation) {
-    svg += Text(axes.X(g), kHeight - kBottom + 16, "middle", std::to_string(g));
+    svg += SvgText(axes.X(g), kHeight - kBottom + 16, "middle", std::to_string(g));
   }
   const int every_decade = std::max(1, (axes.decades + 7) / 8);
   for (int d = 0; d <= axes.decades; d += every_decade) {
     const double y = axes.Y(std::pow(10.0, -d));
     svg += Line(kLeft, y, kWidth - kRight, y, "grid");
-    svg += Text(kLeft - 6, y + 4, "end", DecadeLabel(d));
+    svg += SvgText(kLeft - 6, y + 4, "end", DecadeLabel(d));
   }
   const double threshold = axes.Y(kThreshold);
   svg += Line(kLeft, threshold, kWidth - kRight, threshold, "threshold");
-  svg += Text(kWidth - kRight - 4, threshold - 4, "end", "0.05");
-  svg += Text((kLeft + kWidth - kRight) / 2, kHeight - 6, "middle", "generation");
+  svg += SvgText(kWidth - kRight - 4, threshold - 4, "end", "0.05");
+  svg += SvgText((kLeft + kWidth - kRight) / 2, kHeight - 6, "middle", "generation");
   return svg;
 }
 
@@ -140,7 +134,7 @@ std::string SeriesSvg(const PValueSeries& line, std::size_t index, const Axes& a
                                                    {"stroke", colour},
                                                    {"stroke-width", "2"},
                                                    {"stroke-dasharray", dash}}) +
-                             "\n" + Text(kWidth - kRight + 42, key + 4, "start", line.name);
+                             "\n" + SvgText(kWidth - kRight + 42, key + 4, "start", line.name);
   return Element("g", {{"class", "series"}},
                  "<title>" + EscapeHtml(line.name) + "</title>\n" + paths + marks + legend) +
          "\n";
@@ -151,19 +145,11 @@ std::string SeriesSvg(const PValueSeries& line, std::size_t index, const Axes& a
 std::string PValueChartSvg(const std::vector<PValueSeries>& series, const std::string& title) {
   const Axes axes = AxesOf(series);
   std::string body = "<title>" + EscapeHtml(title) + "</title>\n" +
-                     Text((kLeft + kWidth - kRight) / 2, 16, "middle", title) + Grid(axes);
+                     SvgText((kLeft + kWidth - kRight) / 2, 16, "middle", title) + Grid(axes);
   for (std::size_t i = 0; i < series.size(); ++i) {
     body += SeriesSvg(series[i], i, axes);
   }
-  return Element("svg",
-                 {{"xmlns", "http://www.w3.org/2000/svg"},
-                  {"class", "pchart"},
-                  {"width", SvgNumber(kWidth)},
-                  {"height", SvgNumber(kHeight)},
-                  {"viewBox", "0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight)},
-                  {"role", "img"}},
-                 "\n" + body) +
-         "\n";
+  return SvgDrawing("pchart", kWidth, kHeight, {}, body);
 }
 
 }  // namespace study

@@ -131,16 +131,8 @@ std::string ProgramSvg(const std::vector<Nodes>& kinds, const std::string& title
   }
   const double width = 2 * kMargin + kSlot * leaves;
   const double height = 2 * kMargin + kRow * depth + kBoxHeight;
-  return Element("svg",
-                 {{"xmlns", "http://www.w3.org/2000/svg"},
-                  {"class", "program"},
-                  {"width", SvgNumber(width)},
-                  {"height", SvgNumber(height)},
-                  {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)},
-                  {"data-root-x", SvgNumber(nodes[0].x)},
-                  {"role", "img"}},
-                 "\n<title>" + EscapeHtml(title) + "</title>\n" + Edges(nodes) + Boxes(nodes)) +
-         "\n";
+  return SvgDrawing("program", width, height, {{"data-root-x", SvgNumber(nodes[0].x)}},
+                    "<title>" + EscapeHtml(title) + "</title>\n" + Edges(nodes) + Boxes(nodes));
 }
 
 }  // namespace study

@@ -81,13 +81,13 @@ stats a using "programs" nooutput
 first_a = STATS_min
 stats b using "programs" nooutput
 first_b = STATS_min
+first_programs = first_a < first_b ? first_a : first_b
+last_programs = programs_a > programs_b ? programs_a : programs_b
 set logscale x
-set xrange [(first_a < first_b ? first_a : first_b):(programs_a > programs_b ? programs_a : programs_b)]
+eval log_range("x", first_programs, last_programs)
 set xlabel fit("programs evaluated per run, M (i + 1), on a logarithmic axis", \
                "programs per run (log axis)", panel_columns)
-eval fitted_log_tics("x", (first_a < first_b ? first_a : first_b), \
-                     (programs_a > programs_b ? programs_a : programs_b), \
-                     paper ? x_tic_count(box_width(0)) : 0)
+eval fitted_log_tics("x", first_programs, last_programs, paper ? x_tic_count(box_width(0)) : 0)
 set style fill transparent solid 0.22 noborder
 
 title_text = fit("(a) Share of runs that reached a best score of 0 (95% Wilson intervals)", \

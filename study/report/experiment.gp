@@ -109,6 +109,7 @@ if (logscale) {
   set xlabel fit("passes per run: population × (generation + 1) × test lists × passes, on a logarithmic axis", \
                  "passes per run (log axis)", panel_columns)
   eval fitted_log_tics("x", first_passes, last_passes, paper ? x_tic_count(box_columns) : 0)
+  eval log_range("x", first_passes, last_passes)
 } else {
   set xlabel fit("passes per run: population × (generation + 1) × test lists × passes", \
                  "passes per run", panel_columns)
@@ -122,6 +123,8 @@ plot for [i=0:setups-1] data index i using "passes":"p_low":"p_high" with filled
      @drawn
 unset logscale x
 set xtics autofreq
+set xrange [*:*]
+set autoscale xfix
 
 title_text = fit("(b) Score of the best program over runs: median, and q1–q3 shaded (lower is better)", \
               "(b) Best score, q1–q3", panel_columns)

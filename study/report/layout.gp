@@ -27,6 +27,11 @@ power_label(m, d) = d < 3 ? sprintf("%d", m * 10**d) : (m == 1 ? "" : sprintf("%
 log_tics_at(axis, mantissas) = sprintf("set %stics (); do for [d = 0:18] { do for [m in \"%s\"] { set %stics add (power_label(int(m), d) int(m) * 10.0**d) } }", axis, mantissas, axis)
 log_tics(axis) = log_tics_at(axis, "1 2 5")
 fitted_log_tics(axis, low, high, count) = log_tics_at(axis, (!paper || 3 * log10(high * 1.0 / low) + 1 <= count) ? "1 2 5" : "1")
+# `eval log_range("x", LOW, HIGH)` sets a logarithmic axis to run from LOW
+# to HIGH, a hair wider: gnuplot maps a range through logarithms and back,
+# which can leave an end a rounding error inside the value given and drop
+# the label that stands there.
+log_range(axis, low, high) = sprintf("set %srange [%.17g:%.17g]", axis, low * (1 - 1e-9), high * (1 + 1e-9))
 
 # `text` broken at its spaces into lines of at most `n` characters; a word
 # longer than that keeps a line of its own.

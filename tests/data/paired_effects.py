@@ -38,8 +38,10 @@ def newcombe(both, only_a, only_b, neither):
     l2, u2 = wilson(both + only_b, n)
     margins = (both + only_a) * (only_b + neither) * (both + only_b) * (only_a + neither)
     phi = 0 if margins == 0 else (both * neither - only_a * only_b) / sqrt(margins)
-    low = sqrt((p1 - l1) ** 2 - 2 * phi * (p1 - l1) * (u2 - p2) + (u2 - p2) ** 2)
-    high = sqrt((u1 - p1) ** 2 - 2 * phi * (u1 - p1) * (p2 - l2) + (p2 - l2) ** 2)
+    # At phi = 1 with equal symmetric intervals the sums are 0, which rounding
+    # may leave a little below.
+    low = sqrt(max(0, (p1 - l1) ** 2 - 2 * phi * (p1 - l1) * (u2 - p2) + (u2 - p2) ** 2))
+    high = sqrt(max(0, (u1 - p1) ** 2 - 2 * phi * (u1 - p1) * (p2 - l2) + (p2 - l2) ** 2))
     return p1 - p2, max(-1, p1 - p2 - low), min(1, p1 - p2 + high)
 
 
@@ -99,7 +101,7 @@ if __name__ == "__main__" and len(sys.argv) > 1:
     experiment_effects(sys.argv[1], int(sys.argv[2]), sys.argv[3:] == ["all"])
 elif __name__ == "__main__":
     for case in [(36, 12, 2, 0), (3, 4, 0, 1), (10, 1, 6, 3), (5, 0, 0, 0), (0, 0, 0, 5),
-                 (0, 3, 0, 0)]:
+                 (0, 3, 0, 0), (1, 0, 0, 1)]:
         print("newcombe", case, newcombe(*case))
     samples = {
         "four": [-9, -2, 0, 0],
