@@ -400,16 +400,7 @@ bool RunsCsvReader::Tree(const Cells& cells, int generation, int size) {
   if (generation < settings_.generations) {
     return tree.empty() || Fail("a tree on a row that is not its run's last");
   }
-  std::vector<Nodes> kinds;
-  if (!ParsePreorderKinds(tree, &kinds)) {
-    return Fail(tree.empty() ? "no tree on its run's last row"
-                             : "the tree " + QuotedCell(tree) + " is not one whole tree");
-  }
-  if (kinds.size() != static_cast<std::size_t>(size)) {
-    return Fail("the tree has " + std::to_string(kinds.size()) + " nodes, not its size " +
-                std::to_string(size));
-  }
-  if (!Shallow("tree", kinds)) {
+  if (!WholeTree("tree", tree, size, "no tree on its run's last row")) {
     return false;
   }
   current_.final_tree = tree;
@@ -433,24 +424,26 @@ bool RunsCsvReader::Program(const Cells& cells, int generation, int size) {
     if (program != current_.final_tree) {
       return Fail("the program " + QuotedCell(program) + " of the run's last row is not its tree");
     }
-  } else if (!WholeProgram(program, size)) {
+  } else if (!WholeTree("program", program, size,
+                        "no program, where generation 0 of its run has one")) {
     return false;
   }
   current_.generations.back().program = program;
   return true;
 }
 
-bool RunsCsvReader::WholeProgram(const std::string& program, int size) {
+bool RunsCsvReader::WholeTree(const std::string& what, const std::string& text, int size,
+                              const std::string& if_empty) {
   std::vector<Nodes> kinds;
-  if (!ParsePreorderKinds(program, &kinds)) {
-    return Fail(program.empty() ? "no program, where generation 0 of its run has one"
-                                : "the program " + QuotedCell(program) + " is not one whole tree");
+  if (!ParsePreorderKinds(text, &kinds)) {
+    return Fail(text.empty() ? if_empty
+                             : "the " + what + " " + QuotedCell(text) + " is not one whole tree");
   }
   if (kinds.size() != static_cast<std::size_t>(size)) {
-    return Fail("the program has " + std::to_string(kinds.size()) + " nodes, not its size " +
+    return Fail("the " + what + " has " + std::to_string(kinds.size()) + " nodes, not its size " +
                 std::to_string(size));
   }
-  return Shallow("program", kinds);
+  return Shallow(what, kinds);
 }
 
 bool RunsCsvReader::Shallow(const std::string& what, const std::vector<Nodes>& kinds) {

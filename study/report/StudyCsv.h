@@ -235,8 +235,10 @@ class RunsCsvReader {
   bool ShareCell(const Cells& cells, std::size_t column, int total, int* count);
   bool Tree(const Cells& cells, int generation, int size);
   bool Program(const Cells& cells, int generation, int size);
-  // Refuses a program that is not one whole tree of `size` nodes.
-  bool WholeProgram(const std::string& program, int size);
+  // Refuses a `text` that is not one whole tree of `size` nodes nor
+  // shallow enough, naming it `what`, and an empty one saying `if_empty`.
+  bool WholeTree(const std::string& what, const std::string& text, int size,
+                 const std::string& if_empty);
   // Refuses a tree of more than kMaxTreeLevels levels.
   bool Shallow(const std::string& what, const std::vector<Nodes>& kinds);
   bool Simplified(const Cells& cells, int generation, int size);
