@@ -320,7 +320,9 @@ TreePtr Sequence(std::vector<TreePtr>::const_iterator first,
 // A measurement takes sixteen lists at a time, each its own way through
 // the tree; its counts are those of the one-list check of every list, for
 // random trees small and large (a large one is measured a list at a time),
-// and evolved ones, under few passes and many. N = 40 leaves a last batch
+// evolved ones, and the bubble sorter, which needs more than a hundred
+// passes for some lists of 12, under few passes and many (past the first
+// hundred the lanes check for recurring states). N = 40 leaves a last batch
 // of 8 lists; the exhaustive lengths have 2, 6 and 24.
 TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
   scripted_rand::Free(11);
@@ -338,13 +340,14 @@ TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
   for (int i = 0; i < 40; ++i) {
     trees.emplace_back(new TreeNode(*evolution.TournamentSelect(1).GetRoot()));
   }
+  trees.push_back(Tree(kBubbleSorter));
 
   const GeneralitySuite suite(40);
   const GeneralityCounts totals = suite.Totals();
   int partly_sorted = 0;
   for (const TreePtr& tree : trees) {
     const SortCheck check(tree.get());
-    for (const int passes : {1, 5, 100}) {
+    for (const int passes : {1, 5, 100, 1000}) {
       const GeneralityCounts expected = CountLists(
           suite, [&](const std::vector<int>& list) { return check.Sorts(list, passes); });
       ASSERT_EQ(suite.Measure(tree.get(), passes), expected)

@@ -147,6 +147,10 @@ bool SortedWithin(const CompiledTree& tree, const std::vector<int>& list, int pa
 // of its time, since no branch depends on a list.
 constexpr int kLanes = 16;
 constexpr std::size_t kMaxLaneSteps = 256;
+// The lanes run their first passes without the cycle check, which costs
+// more than stopping early saves within the default passes; past them a
+// tree caught in a cycle would run every pass of a large --passes.
+constexpr int kUncheckedPasses = 128;
 using LaneBytes = unsigned char __attribute__((vector_size(kLanes)));
 
 LaneBytes Select(LaneBytes mask, LaneBytes taken, LaneBytes kept) {
@@ -214,6 +218,16 @@ class Lanes {
     return ascending;
   }
 
+  // The lanes whose state, the list and the cursor, is the one they hold
+  // in `other`.
+  LaneBytes SameState(const Lanes& other) const {
+    auto same = static_cast<LaneBytes>(cursor_ == other.cursor_);
+    for (int place = 0; place < Length; ++place) {
+      same &= static_cast<LaneBytes>(at_[place] == other.at_[place]);
+    }
+    return same;
+  }
+
  private:
   static constexpr unsigned char kLast = Length - 1;
 
@@ -269,6 +283,30 @@ class Lanes {
   LaneBytes cursor_{};
 };
 
+// The lanes of `lanes` sorted within `passes` more passes, given those
+// already `sorted`, with the one-list check's cycle check for every lane at
+// once, since the lanes take their passes together: a lane whose state
+// recurs unsorted is done, every state that follows having been seen.
+template <int Length>
+LaneBytes SortedInCheckedPasses(const CompiledTree& tree, int passes, LaneBytes sorted,
+                                Lanes<Length> lanes, std::vector<LaneBytes>& reached) {
+  Lanes<Length> saved = lanes;
+  int since_save = 0;
+  int next_save = 1;
+  LaneBytes done = sorted;
+  for (int pass = 0; pass < passes && !EveryLane(done); ++pass) {
+    lanes.Pass(tree, reached);
+    sorted |= lanes.Ascending() & ~done;
+    done |= sorted | lanes.SameState(saved);
+    if (++since_save == next_save) {
+      saved = lanes;
+      since_save = 0;
+      next_save *= 2;
+    }
+  }
+  return sorted;
+}
+
 template <int Length>
 int CountSortedInLanes(const CompiledTree& tree, const unsigned char* lists, int count,
                        int passes) {
@@ -278,9 +316,13 @@ int CountSortedInLanes(const CompiledTree& tree, const unsigned char* lists, int
     const int used = std::min(kLanes, count - first);
     Lanes<Length> lanes(lists + static_cast<std::ptrdiff_t>(first) * Length, used);
     LaneBytes sorted{};
-    for (int pass = 0; pass < passes && !EveryLane(sorted); ++pass) {
+    const int unchecked = std::min(passes, kUncheckedPasses);
+    for (int pass = 0; pass < unchecked && !EveryLane(sorted); ++pass) {
       lanes.Pass(tree, reached);
       sorted |= lanes.Ascending();
+    }
+    if (passes > unchecked && !EveryLane(sorted)) {
+      sorted = SortedInCheckedPasses(tree, passes - unchecked, sorted, lanes, reached);
     }
     for (int lane = 0; lane < used; ++lane) {
       sorted_lists += sorted[lane] != 0 ? 1 : 0;
