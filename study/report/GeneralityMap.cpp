@@ -202,7 +202,7 @@ std::string GeneralityMapSvg(const std::vector<GeneralityShares>& medians,
       "length</title>\n" +
       LengthLabels() + MapColumns(medians, columns, cell, map_height) +
       AxisTitles(map_width, map_height) + Legend(kTop + map_height + 48, gradient);
-  return SvgDrawing("gmap", width, height, {}, svg);
+  return SvgDrawing("gmap", width, height, svg);
 }
 
 }  // namespace study

@@ -121,15 +121,16 @@ std::string SvgText(double x, double y, std::string_view anchor, std::string_vie
 }
 
 std::string SvgDrawing(std::string_view svg_class, double width, double height,
-                       const Attributes& more, std::string_view html) {
-  Attributes attributes = {{"xmlns", "http://www.w3.org/2000/svg"},
-                           {"class", std::string(svg_class)},
-                           {"width", SvgNumber(width)},
-                           {"height", SvgNumber(height)},
-                           {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)}};
-  attributes.insert(attributes.end(), more.begin(), more.end());
-  attributes.emplace_back("role", "img");
-  return Element("svg", attributes, "\n" + std::string(html)) + "\n";
+                       std::string_view html) {
+  return Element("svg",
+                 {{"xmlns", "http://www.w3.org/2000/svg"},
+                  {"class", std::string(svg_class)},
+                  {"width", SvgNumber(width)},
+                  {"height", SvgNumber(height)},
+                  {"viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height)},
+                  {"role", "img"}},
+                 "\n" + std::string(html)) +
+         "\n";
 }
 
 bool IsNumberCell(std::string_view cell) {

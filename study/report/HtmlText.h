@@ -43,10 +43,9 @@ std::string SvgNumber(double value);
 // there; the text is escaped.
 std::string SvgText(double x, double y, std::string_view anchor, std::string_view text);
 // A drawing of `width` by `height` user units, as many pixels, of class
-// `svg_class`, with `more` attributes after its size, holding `html`, which
-// is markup and written as it is.
+// `svg_class`, holding `html`, which is markup and written as it is.
 std::string SvgDrawing(std::string_view svg_class, double width, double height,
-                       const Attributes& more, std::string_view html);
+                       std::string_view html);
 
 // Cells under their column names, all as text, and the columns left out of
 // them because every row holds one value there, with that value.

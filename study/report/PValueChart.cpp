@@ -149,7 +149,7 @@ std::string PValueChartSvg(const std::vector<PValueSeries>& series, const std::s
   for (std::size_t i = 0; i < series.size(); ++i) {
     body += SeriesSvg(series[i], i, axes);
   }
-  return SvgDrawing("pchart", kWidth, kHeight, {}, body);
+  return SvgDrawing("pchart", kWidth, kHeight, body);
 }
 
 }  // namespace study

@@ -131,7 +131,7 @@ std::string ProgramSvg(const std::vector<Nodes>& kinds, const std::string& title
   }
   const double width = 2 * kMargin + kSlot * leaves;
   const double height = 2 * kMargin + kRow * depth + kBoxHeight;
-  return SvgDrawing("program", width, height, {{"data-root-x", SvgNumber(nodes[0].x)}},
+  return SvgDrawing("program", width, height,
                     "<title>" + EscapeHtml(title) + "</title>\n" + Edges(nodes) + Boxes(nodes));
 }
 

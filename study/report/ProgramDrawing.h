@@ -13,8 +13,7 @@ namespace study {
 // each inner node centred over its children, one row per depth. A branch's
 // edges say which child runs when its test holds ("yes") and when not
 // ("no"); a sequence's say which runs first. Each node is a group of class
-// "node" with a <title> naming its kind. The picture's data-root-x is the
-// root's centre, for a page to bring the root into view.
+// "node" with a <title> naming its kind.
 // REQUIRES: `kinds` is a whole tree in pre-order, as ParsePreorderKinds
 // accepts it.
 std::string ProgramSvg(const std::vector<Nodes>& kinds, const std::string& title);
