@@ -93,29 +93,23 @@ struct Reading {
   StudyOptions* options;
 };
 
-Status ParseNumber(const char* name, const char* text, long long low, long long high,
-                   long long* value) {
-  if (ParseDecimal(text, value) && *value >= low && *value <= high) {
-    return Status::Ok();
-  }
-  return Status::BadInput(std::string("--") + name + " wants a whole number from " +
-                          std::to_string(low) + " to " + std::to_string(high) + ", not '" + text +
-                          "'");
+// Refuses `text` as the value of the option of `row`, which wants `what`.
+Status Wants(const OptionRow& row, const std::string& what, const char* text) {
+  return Status::BadInput(std::string("--") + row.name + " wants " + what + ", not '" + text + "'");
 }
 
 // "K/N": part K, from 0, of N.
-Status ParseShard(const std::string& text, StudyOptions* options) {
+bool ParseShard(const std::string& text, StudyOptions* options) {
   const std::size_t slash = text.find('/');
   std::uint64_t k = 0;
   std::uint64_t n = 0;
   if (slash == std::string::npos || !ParseDecimal(text.substr(0, slash), &k) ||
       !ParseDecimal(text.substr(slash + 1), &n) || n < 1 || n > SeedList::kMaxRuns || k >= n) {
-    return Status::BadInput("--shard wants K/N, a part K from 0 to N - 1 of N parts from 1 to " +
-                            std::to_string(SeedList::kMaxRuns) + ", not '" + text + "'");
+    return false;
   }
   options->shard = k;
   options->shards = n;
-  return Status::Ok();
+  return true;
 }
 
 bool IsPermutation(std::vector<int> values) {
@@ -130,7 +124,7 @@ bool IsPermutation(std::vector<int> values) {
 
 // A permutation of 0 to L - 1, L from kMinTraceLength to kMaxTraceLength,
 // written with commas.
-Status ParseTraceList(const char* text, std::vector<int>* list) {
+bool ParseTraceList(const char* text, std::vector<int>* list) {
   std::vector<int> values;
   for (const std::string& field : Split(text, ',')) {
     int value = 0;
@@ -141,13 +135,10 @@ Status ParseTraceList(const char* text, std::vector<int>* list) {
     values.push_back(value);
   }
   if (!IsPermutation(values)) {
-    return Status::BadInput("--trace-list wants the numbers 0 to L-1 in some order, L from " +
-                            std::to_string(kMinTraceLength) + " to " +
-                            std::to_string(kMaxTraceLength) + ", with commas between them, not '" +
-                            text + "'");
+    return false;
   }
   *list = std::move(values);
-  return Status::Ok();
+  return true;
 }
 
 using Bounds = std::pair<long long, long long>;
@@ -185,6 +176,12 @@ Status EmptyName(const OptionRow& row) {
   return Status::BadInput(std::string("--") + row.name + " was given an empty file name");
 }
 
+// An option of files that stands without any.
+Status NoFiles(const OptionRow& row) {
+  return Status::BadInput(std::string("--") + row.name +
+                          " wants the per-run files of a study, and has none");
+}
+
 Status Apply(const NoValue&, const OptionRow&, const char*, Reading&) { return Status::Ok(); }
 
 Status Apply(const FlagValue& value, const OptionRow&, const char*, Reading& reading) {
@@ -195,7 +192,13 @@ Status Apply(const FlagValue& value, const OptionRow&, const char*, Reading& rea
 // A number in the option's range.
 Status ParseNumber(const OptionRow& row, const char* text, long long* value) {
   const Bounds range = *RangeOf(row.value);
-  return ParseNumber(row.name, text, range.first, range.second, value);
+  if (ParseDecimal(text, value) && *value >= range.first && *value <= range.second) {
+    return Status::Ok();
+  }
+  return Wants(
+      row,
+      "a whole number from " + std::to_string(range.first) + " to " + std::to_string(range.second),
+      text);
 }
 
 Status Apply(const NumberValue& value, const OptionRow& row, const char* text, Reading& reading) {
@@ -225,8 +228,14 @@ Status Apply(const SeedListValue&, const OptionRow&, const char* text, Reading& 
   return Status::Ok();
 }
 
-Status Apply(const ShardValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseShard(text, reading.options);
+Status Apply(const ShardValue&, const OptionRow& row, const char* text, Reading& reading) {
+  if (!ParseShard(text, reading.options)) {
+    return Wants(
+        row,
+        "K/N, a part K from 0 to N - 1 of N parts from 1 to " + std::to_string(SeedList::kMaxRuns),
+        text);
+  }
+  return Status::Ok();
 }
 
 // The range of a print size's sides: "0.5 to 40 in".
@@ -259,17 +268,14 @@ bool ParseSize(const std::string& text, std::uint64_t* bytes) {
 
 Status Apply(const SizeValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (!ParseSize(text, &(reading.options->*value.field))) {
-    return Status::BadInput(std::string("--") + row.name +
-                            " wants a number of bytes, with an optional K, M or G, not '" + text +
-                            "'");
+    return Wants(row, "a number of bytes, with an optional K, M or G", text);
   }
   return Status::Ok();
 }
 
 Status Apply(const ChoiceValue& value, const OptionRow& row, const char* text, Reading& reading) {
   if (std::strcmp(text, value.no) != 0 && std::strcmp(text, value.yes) != 0) {
-    return Status::BadInput(std::string("--") + row.name + " wants " + value.no + " or " +
-                            value.yes + ", not '" + text + "'");
+    return Wants(row, std::string(value.no) + " or " + value.yes, text);
   }
   reading.options->*value.field = std::strcmp(text, value.yes) == 0;
   return Status::Ok();
@@ -278,22 +284,25 @@ Status Apply(const ChoiceValue& value, const OptionRow& row, const char* text, R
 Status Apply(const PrintSizeValue&, const OptionRow& row, const char* text, Reading& reading) {
   reading.options->plot_size = PrintSizeNamed(text);
   if (!reading.options->plot_size) {
-    return Status::BadInput(std::string("--") + row.name +
-                            " wants WxH in in, cm or mm (3.5x2.5in), " + "each side from " +
-                            PrintInchesText() + ", not '" + text + "'");
+    return Wants(row, "WxH in in, cm or mm (3.5x2.5in), each side from " + PrintInchesText(), text);
   }
   return Status::Ok();
 }
 
-Status Apply(const TraceListValue&, const OptionRow&, const char* text, Reading& reading) {
-  return ParseTraceList(text, &reading.options->trace_list);
+Status Apply(const TraceListValue&, const OptionRow& row, const char* text, Reading& reading) {
+  if (!ParseTraceList(text, &reading.options->trace_list)) {
+    return Wants(row,
+                 "the numbers 0 to L-1 in some order, L from " + std::to_string(kMinTraceLength) +
+                     " to " + std::to_string(kMaxTraceLength) + ", with commas between them",
+                 text);
+  }
+  return Status::Ok();
 }
 
 Status Apply(const SettingRowValue& value, const OptionRow& row, const char* text,
              Reading& reading) {
   if (!value.row->Read(text, &reading.options->settings)) {
-    return Status::BadInput(std::string("--") + row.name + " wants " + value.row->Accepts() +
-                            ", not '" + text + "'");
+    return Wants(row, value.row->Accepts(), text);
   }
   return Status::Ok();
 }
@@ -307,9 +316,10 @@ Status Apply(const SettingPairValue& value, const OptionRow& row, const char* te
   if (dash == std::string::npos || !value.first->Read(pair.substr(0, dash), &read) ||
       !value.second->Read(pair.substr(dash + 1), &read)) {
     const Bounds range = *RangeOf(row.value);
-    return Status::BadInput(std::string("--") + row.name + " wants A-B, two whole numbers from " +
-                            std::to_string(range.first) + " to " + std::to_string(range.second) +
-                            ", not '" + text + "'");
+    return Wants(row,
+                 "A-B, two whole numbers from " + std::to_string(range.first) + " to " +
+                     std::to_string(range.second),
+                 text);
   }
   reading.options->settings = read;
   return Status::Ok();
@@ -329,8 +339,7 @@ Status Apply(const FilesValue& value, const OptionRow& row, const char* text, Re
   std::vector<std::string>& files = reading.options->*value.field;
   // getopt takes the next word as the value even when it is an option.
   if (text != nullptr && text[0] == '-' && text[1] != '\0' && text == reading.argv[optind - 1]) {
-    return Status::BadInput(std::string("--") + row.name +
-                            " wants the per-run files of a study, and has none");
+    return NoFiles(row);
   }
   if (text != nullptr) {
     files.emplace_back(text);
@@ -480,8 +489,7 @@ Status CheckFilesGiven(Command command, const StudyOptions& options) {
     const auto* files = std::get_if<FilesValue>(&row.value);
     if (files != nullptr && files->may_be_empty && (row.commands & CommandBit(command)) != 0 &&
         (options.*files->field).empty()) {
-      return Status::BadInput(std::string("--") + row.name +
-                              " wants the per-run files of a study, and has none");
+      return NoFiles(row);
     }
   }
   return Status::Ok();

@@ -55,8 +55,9 @@ Status PoolStatus(const PoolOutcome& outcome, std::size_t tasks, const RunName& 
 // the default share of the machine for `jobs` workers.
 std::uint64_t WorkerMemory(std::uint64_t worker_memory, int jobs);
 // How a pool that failed for want of memory ends: the run that ran out, as
-// `run` names it ("the run of seed 13"), against the limit `limit`; or, for
-// a limit the study was not given, kOutOfMemory, as the process says it.
+// `run` names it ("the run of seed 13"), against the limit `limit`; or, when
+// a limit this process was given is lower (MemoryLimitIsOwn), "out of
+// memory" alone, as main says it when memory runs out anywhere.
 Status OutOfMemory(const std::string& run, std::uint64_t limit);
 
 }  // namespace study

@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,8 +18,7 @@ namespace {
 // A usage that cannot be written fails as the tables do: a full output or a
 // broken pipe is one line and status 1, not a silent success or SIGPIPE.
 study::Status WriteUsage() {
-  std::signal(SIGPIPE, SIG_IGN);
-  if (!study::WriteAll(STDOUT_FILENO, study::StudyUsage())) {
+  if (!study::WriteAllUnsignalled(STDOUT_FILENO, study::StudyUsage())) {
     return study::Status::Failed("cannot write the usage to standard output: " +
                                  std::string(std::strerror(errno)));
   }
