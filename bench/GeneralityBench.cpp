@@ -161,6 +161,20 @@ void BM_Measure(benchmark::State& state) {
 }
 BENCHMARK(BM_Measure)->Apply(OverBestPrograms)->Unit(benchmark::kMillisecond);
 
+// The same within more passes (argument 1), as a study with a large
+// --passes measures: what a tree caught in a cycle costs there.
+void BM_MeasureWithinPasses(benchmark::State& state) {
+  const TreeNode* root = Best(state);
+  const int passes = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Suite().Measure(root, passes));
+  }
+}
+BENCHMARK(BM_MeasureWithinPasses)
+    ->ArgNames({"program", "passes"})
+    ->ArgsProduct({{kSorter, kNonSorter, kTransient}, {1000, 100000}})
+    ->Unit(benchmark::kMillisecond);
+
 // The same lists through the naive check: what the measurement would cost
 // without stopping early.
 void BM_MeasureNaive(benchmark::State& state) {
