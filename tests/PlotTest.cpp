@@ -774,6 +774,30 @@ TEST_F(GnuplotTest, AtAPrintSizeTextsStayInThePictureApartAndKeysOutsideThePanel
   }
 }
 
+// A comparison's two panels at the size of a small figure: one above the
+// other would leave each box a sliver under its title, tics and key, so
+// they stand side by side, each box at least half as tall as it is wide.
+TEST_F(GnuplotTest, AComparisonAtASmallPrintSizeStandsItsPanelsSideBySide) {
+  for (const char* size : {"3.5x2.5in", "9x6cm"}) {
+    SCOPED_TRACE(size);
+    const OpenFile svg(dir_.File("print.svg"));
+    ASSERT_TRUE(DrawComparisonPlot(ComparisonPlotData(PlausibleStudy(600, 20)),
+                                   ComparisonPlotData(PlausibleStudy(300, 40)),
+                                   svg.As(PictureFormat::kSvg, {PrintSizeNamed(size), {}}))
+                    .ok());
+    // Each panel's border may be drawn more than once.
+    std::vector<Box> boxes = BoxesOf(ReadFile(svg.path()));
+    ASSERT_GE(boxes.size(), 2U);
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.left < b.left; });
+    EXPECT_NEAR(boxes.front().top, boxes.back().top, 0.5);
+    EXPECT_LE(boxes.front().right, boxes.back().left);
+    for (const Box& box : boxes) {
+      EXPECT_GE(box.bottom - box.top, (box.right - box.left) / 2);
+    }
+  }
+}
+
 // The SVG of an experiment of three setups whose plot data is `data`,
 // drawn at the print size `size` in the print font; empty if it failed.
 std::string PrintedExperiment(const std::string& data, bool logscale, const char* size) {

@@ -256,6 +256,32 @@ StatusOr<std::string> Checkpoint::Rows(std::size_t index) const {
   return RunsCsvRows(runs[0], SettingsOf(runs[0]), FreshLayout(), &mark_);
 }
 
+bool RunsKept::SetAside(const std::string& name, const std::string& why) {
+  if (checkpoint == nullptr) {
+    error = why;
+    return false;
+  }
+  if (set_aside.empty()) {
+    set_aside = "the run of " + name + " failed: " + why;
+  }
+  return true;
+}
+
+bool RunsKept::Keep(std::size_t index, const RunRecord& run, std::string rows) {
+  Status written = Status::Ok();
+  if (checkpoint != nullptr) {
+    written = checkpoint->Append(index, run);
+    written = written.ok() && runs ? runs->Flush() : written;
+  } else if (runs) {
+    written = runs->Add(index, std::move(rows));
+  }
+  file_failed = !written.ok();
+  if (file_failed) {
+    error = written.Message();
+  }
+  return !file_failed;
+}
+
 Status KeepRuns(Checkpoint* checkpoint, bool done) {
   if (checkpoint == nullptr) {
     return Status::Ok();

@@ -134,6 +134,31 @@ class Checkpoint {
   RunsFileMark mark_;      // of the per-run file of the study's part, which Rows fills in
 };
 
+// Where a study's or an experiment's finished runs go, each as it comes:
+// the checkpoint and the per-run file, either of which may be absent.
+struct RunsKept {
+  std::unique_ptr<Checkpoint> checkpoint;
+  std::optional<RunsInOrder> runs;
+  std::string error;         // why the last run could not be taken in
+  bool file_failed = false;  // whether that was a file's fault, not the run's
+  // The first run that no per-run file may hold, as the failure names it,
+  // when a checkpoint keeps the other runs: the command then goes on
+  // without it, so that they resume.
+  std::string set_aside;
+  RunsFileMark mark;  // of the per-run file: the part's runs
+
+  // Refuses the run `name` ("seed 7") for `why`: at once without a
+  // checkpoint, else once the others are made.
+  bool SetAside(const std::string& name, const std::string& why);
+  // Writes the run at `index` of the part to the files. A failure is the
+  // checkpoint's or the per-run file's, which `error` names with its cause.
+  // `rows` are the run's rows, when RowsWanted().
+  bool Keep(std::size_t index, const RunRecord& run, std::string rows);
+  // Whether the workers are to send their rows: only the per-run file
+  // takes them, and the checkpoint's file gives them when there is one.
+  bool RowsWanted() const { return runs && checkpoint == nullptr; }
+};
+
 // Flushes `checkpoint`, which may be null, so that it keeps every run taken
 // in whatever became of the others; its failure is the command's only when
 // the runs are `done`, since an earlier failure says more.

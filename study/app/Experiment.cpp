@@ -36,26 +36,16 @@ namespace study {
 namespace {
 
 // What the parent keeps of an experiment while its runs finish: per setup
-// the counts of its summary and its runs' scores by seed, the per-run file
-// in order and the checkpoint. Task t of the whole experiment is the seed
+// the counts of its summary and its runs' scores by seed, and the files
+// the runs go to. Task t of the whole experiment is the seed
 // at place t % seeds of setup t / seeds; the part of them to run is the
 // shard's, task t at index t - part.begin of it.
-struct ExperimentRuns {
+struct ExperimentRuns : RunsKept {
   std::vector<ExperimentSetup> setups;
   std::vector<unsigned> seeds;
   SeedPart part{0, 0};
   std::vector<SummaryCounts> counts;
   std::vector<SetupBests> bests;
-  std::unique_ptr<Checkpoint> checkpoint;
-  std::optional<RunsInOrder> runs;
-  std::string error;         // why the last run could not be taken in
-  bool file_failed = false;  // whether that was a file's fault, not the run's
-  // The first run that no per-run file may hold, as the failure names it,
-  // when a checkpoint keeps the other runs: the experiment then goes on without
-  // it, so that they resume.
-  std::string set_aside;
-  RunsFileMark mark;  // of the per-run file: the part's runs
-
   std::size_t Tasks() const { return setups.size() * seeds.size(); }
   std::size_t PartSize() const { return static_cast<std::size_t>(part.end - part.begin); }
   const ExperimentSetup& SetupOf(std::size_t task) const { return setups[task / seeds.size()]; }
@@ -77,44 +67,11 @@ struct ExperimentRuns {
     bests[task / seeds.size()].Add(task % seeds.size(), run);
   }
 
-  // Refuses the run of `task` for `why`: at once without a checkpoint,
-  // else once the others are made.
-  bool SetAside(std::size_t task, const std::string& why) {
-    if (checkpoint == nullptr) {
-      error = why;
-      return false;
-    }
-    if (set_aside.empty()) {
-      set_aside = "the run of " + NameOf(task) + " failed: " + why;
-    }
-    return true;
-  }
-
-  // A failure is the checkpoint's or the per-run file's, which `error`
-  // names with its cause.
-  // `rows` are the run's rows, when RowsWanted().
+  // Takes in the run of `task`, as Keep.
   bool Take(std::size_t task, RunRecord run, std::string rows) {
     run.setup = SetupOf(task).name;
     Count(task, run);
-    const Status written = Write(task, run, std::move(rows));
-    file_failed = !written.ok();
-    if (file_failed) {
-      error = written.Message();
-    }
-    return !file_failed;
-  }
-
-  // Whether the workers are to send their rows: only the per-run file
-  // takes them, and the checkpoint's file gives them when there is one.
-  bool RowsWanted() const { return runs && checkpoint == nullptr; }
-
-  Status Write(std::size_t task, const RunRecord& run, std::string rows) {
-    const std::size_t index = task - static_cast<std::size_t>(part.begin);
-    if (checkpoint != nullptr) {
-      Status appended = checkpoint->Append(index, run);
-      return appended.ok() && runs ? runs->Flush() : appended;
-    }
-    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
+    return Keep(task - static_cast<std::size_t>(part.begin), run, std::move(rows));
   }
 };
 
@@ -190,7 +147,7 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
       return false;
     }
     if (Status refused = WorkerRefusal(text); !refused.ok()) {
-      return experiment->SetAside(tasks[i], refused.Message());
+      return experiment->SetAside(experiment->NameOf(tasks[i]), refused.Message());
     }
     const std::size_t task = tasks[i];
     RunRecord run;

@@ -91,57 +91,17 @@ Status DeliverSummary(const std::string& header, const PageOrigin& origin,
 }
 
 // The part of the study that the parent keeps while the runs finish: the
-// counts the summary is made from, the per-run file in the list's order
-// and the checkpoint.
-struct Progress {
-  SummaryCounts counts;
-  std::unique_ptr<Checkpoint> checkpoint;
-  std::optional<RunsInOrder> runs;
-  std::string error;         // why the last run could not be taken in
-  bool file_failed = false;  // whether that was a file's fault, not the run's
-  // The first run that no per-run file may hold, as the failure names it,
-  // when a checkpoint keeps the other runs: the study then goes on without
-  // it, so that they resume.
-  std::string set_aside;
-  RunsFileMark mark;  // of the per-run file: the part's runs
+// counts the summary is made from, and the files the runs go to.
+struct Progress : RunsKept {
+  explicit Progress(const StudySettings& settings) : counts(settings) {}
 
-  // Refuses the run of `seed` for `why`: at once without a checkpoint,
-  // else once the others are made.
-  bool SetAside(unsigned seed, const std::string& why) {
-    if (checkpoint == nullptr) {
-      error = why;
-      return false;
-    }
-    if (set_aside.empty()) {
-      set_aside = "the run of seed " + std::to_string(seed) + " failed: " + why;
-    }
-    return true;
-  }
-
-  // Takes in the run at `index` of the part. A failure is the checkpoint's
-  // or the per-run file's, which `error` names with its cause.
-  // `rows` are the run's rows, when RowsWanted().
+  // Takes in the run at `index` of the part, as Keep.
   bool Take(std::size_t index, const RunRecord& run, std::string rows) {
     counts.Add(run);
-    const Status written = Write(index, run, std::move(rows));
-    file_failed = !written.ok();
-    if (file_failed) {
-      error = written.Message();
-    }
-    return !file_failed;
+    return Keep(index, run, std::move(rows));
   }
 
-  Status Write(std::size_t index, const RunRecord& run, std::string rows) {
-    if (checkpoint != nullptr) {
-      Status appended = checkpoint->Append(index, run);
-      return appended.ok() && runs ? runs->Flush() : appended;
-    }
-    return runs ? runs->Add(index, std::move(rows)) : Status::Ok();
-  }
-
-  // Whether the workers are to send their rows: only the per-run file
-  // takes them, and the checkpoint's file gives them when there is one.
-  bool RowsWanted() const { return runs && checkpoint == nullptr; }
+  SummaryCounts counts;
 };
 
 std::uint64_t WorkerMemory(const StudyOptions& options) {
@@ -175,7 +135,7 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
       return false;
     }
     if (Status refused = WorkerRefusal(text); !refused.ok()) {
-      return progress->SetAside(seeds[i], refused.Message());
+      return progress->SetAside("seed " + std::to_string(seeds[i]), refused.Message());
     }
     RunRecord run;
     std::string rows;
@@ -369,13 +329,7 @@ Status RunStudy(const StudyOptions& options) {
   if (Status status = OpenStudyFiles(options, &files); !status.ok()) {
     return status;
   }
-  Progress progress{SummaryCounts(options.settings),
-                    nullptr,
-                    std::nullopt,
-                    std::string(),
-                    false,
-                    std::string(),
-                    RunsFileMark()};
+  Progress progress(options.settings);
   const std::vector<unsigned> all = options.seeds.Expand();
   for (auto i = part.begin; i < part.end; ++i) {
     AddToMark(all[i], std::string(), &progress.mark);

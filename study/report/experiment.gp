@@ -62,10 +62,10 @@ heading = sprintf("Experiment of %d setups against %s", setups, control)
 # fourth cell holds the one key of all three panels, and in one, each
 # panel has its key beside it.
 if (paper) {
-  grid_columns = layout_columns(3)
-  grid_rows = ceil(3.0 / grid_columns)
   heading = wrap(heading, heading_columns)
   heading_lines = heading_height(heading)
+  grid_columns = layout_columns(3)
+  grid_rows = ceil(3.0 / grid_columns)
   set multiplot title heading noenhanced font heading_font
   eval paper_style
   key_width = 0

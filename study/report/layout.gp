@@ -60,10 +60,15 @@ briefly(long, short) = paper ? short : long
 # print size, where the panel's title says what is shaded.
 shaded(text) = paper ? "" : text
 
-# The columns, 1 or 2, that `panels` panels stand in at a print size: the
-# one whose panels' height to width lies nearer to 0.6.
-panel_shape(columns, panels) = (paper_height / ceil(panels * 1.0 / columns)) / (paper_width / columns)
-layout_columns(panels) = abs(log(panel_shape(1, panels) / 0.6)) <= abs(log(panel_shape(2, panels) / 0.6)) ? 1 : 2
+# The columns, 1 or 2, that `panels` panels stand in at a print size under
+# the heading of `heading_lines` lines: the one whose plot boxes' height to
+# width lies nearer to 0.6, each cell giving box_overhead_lines to its
+# title, tics, axis label and key, and its margins' characters beside the
+# box; a box left no height is as far from it as can be.
+box_overhead_lines = 6.0
+box_shape(columns, panels) = ((paper_lines - heading_lines) / ceil(panels * 1.0 / columns) - box_overhead_lines) * paper_height / paper_lines / ((paper_columns / columns - box_left_margin - box_right_margin) * paper_width / paper_columns)
+shape_distance(shape) = shape > 0 ? abs(log(shape / 0.6)) : 1e9
+layout_columns(panels) = shape_distance(box_shape(1, panels)) <= shape_distance(box_shape(2, panels)) ? 1 : 2
 
 # A picture at a print size is a grid of `grid_rows` by `grid_columns`
 # cells under a heading of `heading_lines` lines, all three set by the

@@ -56,10 +56,10 @@ heading = sprintf("Study of %d runs over %d generations", runs, last_generation)
 # At a print size the panels stand in one or two columns, each with its key
 # below it, listing its lines (the titles say what is shaded).
 if (paper) {
-  grid_columns = layout_columns(4)
-  grid_rows = ceil(4.0 / grid_columns)
   heading = wrap(heading, heading_columns)
   heading_lines = heading_height(heading)
+  grid_columns = layout_columns(4)
+  grid_rows = ceil(4.0 / grid_columns)
   set multiplot title heading font heading_font
   eval paper_style
   set key horizontal Left reverse nobox samplen 2 spacing 1 width 1
