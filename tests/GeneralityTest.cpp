@@ -322,7 +322,9 @@ TreePtr Sequence(std::vector<TreePtr>::const_iterator first,
 // random trees small and large (a large one is measured a list at a time),
 // evolved ones, and the bubble sorter, which needs more than a hundred
 // passes for some lists of 12, under few passes and many (past the first
-// hundred the lanes check for recurring states). N = 40 leaves a last batch
+// hundred the lanes check for recurring states). Under the last tree some
+// lists of 11 and 12 come back turned, the cursor turned with them, before
+// they are sorted: a state that did not recur. N = 40 leaves a last batch
 // of 8 lists; the exhaustive lengths have 2, 6 and 24.
 TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
   scripted_rand::Free(11);
@@ -341,6 +343,7 @@ TEST(GeneralitySuiteTest, MeasuresAsTheOneListCheckDoes) {
     trees.emplace_back(new TreeNode(*evolution.TournamentSelect(1).GetRoot()));
   }
   trees.push_back(Tree(kBubbleSorter));
+  trees.push_back(Tree("IBL(PROC2(IBL(ML,SR),SR),MR)"));
 
   const GeneralitySuite suite(40);
   const GeneralityCounts totals = suite.Totals();
