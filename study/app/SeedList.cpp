@@ -19,7 +19,8 @@ StatusOr<std::uint32_t> ParseSeed(const std::string& text) {
   for (const char digit : text) {
     value = value * 10 + static_cast<std::uint64_t>(digit - '0');
     if (value > SeedList::kMaxSeed) {
-      return Status::BadInput("seed " + text + " is outside 0 to 4294967295");
+      return Status::BadInput("seed " + text + " is outside 0 to " +
+                              std::to_string(SeedList::kMaxSeed));
     }
   }
   return static_cast<std::uint32_t>(value);
