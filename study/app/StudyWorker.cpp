@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <new>
 
 #include "app/StudySignals.h"
@@ -23,8 +22,8 @@ std::string WorkerRecordOf(unsigned seed, const StudySettings& settings, const s
     RunRecord record = RecordCachedRun(seed, settings.Search(), cache);
     if (settings.simplify) {
       ProgressNotes notes(STDERR_FILENO);
-      const auto size = static_cast<std::size_t>(
-          std::count(record.final_tree.begin(), record.final_tree.end(), ' ') + 1);
+      // The last generation's best program is the final tree.
+      const auto size = static_cast<std::size_t>(record.generations.back().size);
       AddSimplifiedProgram(&record, cache != nullptr ? &cache->Suite() : nullptr, settings.passes,
                            [&notes, seed, size](const SimplifyPlace& place) {
                              notes.Update([&] { return SimplifyingText(seed, size, place); });
