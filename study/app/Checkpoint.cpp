@@ -282,6 +282,31 @@ bool RunsKept::Keep(std::size_t index, const RunRecord& run, std::string rows) {
   return !file_failed;
 }
 
+void RunsKept::SyncIfDue() {
+  if (checkpoint == nullptr) {
+    return;
+  }
+  if (Status synced = checkpoint->SyncIfDue(); !synced.ok()) {
+    error = synced.Message();
+  }
+}
+
+Status RunsKept::Ended(PoolOutcome outcome, std::size_t tasks, const RunName& run_name) const {
+  if (outcome.kind == PoolOutcome::kFailed && file_failed) {
+    return Status::Failed(error);
+  }
+  if (outcome.kind == PoolOutcome::kFailed && !error.empty()) {
+    outcome.failure = error;
+  }
+  if (Status kept = KeepRuns(checkpoint.get(), outcome.kind == PoolOutcome::kDone); !kept.ok()) {
+    return kept;
+  }
+  if (outcome.kind == PoolOutcome::kDone && !set_aside.empty()) {
+    return Status::Failed(set_aside);
+  }
+  return PoolStatus(outcome, tasks, run_name);
+}
+
 Status KeepRuns(Checkpoint* checkpoint, bool done) {
   if (checkpoint == nullptr) {
     return Status::Ok();

@@ -13,6 +13,7 @@
 #include "app/ExperimentFile.h"
 #include "app/RunsInOrder.h"
 #include "app/SeedList.h"
+#include "app/StudyWorker.h"
 #include "posix/AppendFile.h"
 #include "posix/Status.h"
 #include "record/RunRecord.h"
@@ -157,6 +158,15 @@ struct RunsKept {
   // Whether the workers are to send their rows: only the per-run file
   // takes them, and the checkpoint's file gives them when there is one.
   bool RowsWanted() const { return runs && checkpoint == nullptr; }
+  // Flushes the checkpoint if it is due, as Checkpoint::SyncIfDue; a
+  // failure is kept in `error`. To be called about once a second.
+  void SyncIfDue();
+  // How the command ends once its pool has: the failure of a file before
+  // the pool's own, then the checkpoint flushed (KeepRuns), then a run set
+  // aside, then the pool's outcome (PoolStatus) with `error` as its
+  // failure when it failed taking a run in. REQUIRES: the pool did not
+  // fail for want of memory.
+  Status Ended(PoolOutcome outcome, std::size_t tasks, const RunName& run_name) const;
 };
 
 // Flushes `checkpoint`, which may be null, so that it keeps every run taken

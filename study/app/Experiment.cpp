@@ -158,11 +158,7 @@ WorkerCalls Calls(const std::vector<unsigned>& tasks, GeneralityCache* cache,
            experiment->Take(task, std::move(run), std::move(rows));
   };
   calls.progress = [&tasks, experiment, line, resumed](std::size_t done) {
-    if (experiment->checkpoint != nullptr) {
-      if (Status synced = experiment->checkpoint->SyncIfDue(); !synced.ok()) {
-        experiment->error = synced.Message();
-      }
-    }
+    experiment->SyncIfDue();
     // The pool hands the tasks out in order, so the first unfinished one
     // is running, and its setup with it.
     line->Update(
@@ -191,7 +187,7 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   WorkerCalls calls = Calls(tasks, cache ? &*cache : nullptr, experiment, &line, &out_of_memory);
   const std::uint64_t limit = WorkerMemory(options.worker_memory, options.jobs);
   calls.memory_limit = limit;
-  PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);
+  const PoolOutcome outcome = RunWorkers(tasks, options.jobs, calls);
   line.Clear();
   const RunName run_name = [&tasks, experiment](std::size_t index) {
     return experiment->NameOf(tasks[index]);
@@ -199,21 +195,7 @@ Status RunTasks(const StudyOptions& options, ExperimentRuns* experiment) {
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
     return OutOfMemory("the run of " + run_name(outcome.failed_index), limit);
   }
-
-  if (outcome.kind == PoolOutcome::kFailed && experiment->file_failed) {
-    return Status::Failed(experiment->error);
-  }
-  if (outcome.kind == PoolOutcome::kFailed && !experiment->error.empty()) {
-    outcome.failure = experiment->error;
-  }
-  if (Status kept = KeepRuns(experiment->checkpoint.get(), outcome.kind == PoolOutcome::kDone);
-      !kept.ok()) {
-    return kept;
-  }
-  if (outcome.kind == PoolOutcome::kDone && !experiment->set_aside.empty()) {
-    return Status::Failed(experiment->set_aside);
-  }
-  return PoolStatus(outcome, tasks.size(), run_name);
+  return experiment->Ended(outcome, tasks.size(), run_name);
 }
 
 // The seeds as written, with the shard's part of the runs when the

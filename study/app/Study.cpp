@@ -144,20 +144,13 @@ PoolOutcome RunAll(const std::vector<unsigned>& seeds, const std::vector<std::si
            progress->Take(indices[i], run, std::move(rows));
   };
   calls.progress = [&](std::size_t done) {
-    if (progress->checkpoint != nullptr) {
-      if (Status synced = progress->checkpoint->SyncIfDue(); !synced.ok()) {
-        progress->error = synced.Message();
-      }
-    }
+    progress->SyncIfDue();
     line.Update(resumed + done);
   };
   calls.notice = [](const std::string& what) { Complain(what); };
   calls.memory_limit = WorkerMemory(options);
   PoolOutcome outcome = RunWorkers(seeds, options.jobs, calls);
   line.Clear();
-  if (outcome.kind == PoolOutcome::kFailed && !progress->error.empty()) {
-    outcome.failure = progress->error;
-  }
   return outcome;
 }
 
@@ -262,17 +255,7 @@ Status GatherRuns(const StudyOptions& options, const SeedPart& part, const Study
   if (outcome.kind == PoolOutcome::kFailed && out_of_memory) {
     return OutOfMemory("the run of " + run_name(outcome.failed_index), WorkerMemory(options));
   }
-  if (outcome.kind == PoolOutcome::kFailed && progress->file_failed) {
-    return Status::Failed(progress->error);
-  }
-  if (Status kept = KeepRuns(progress->checkpoint.get(), outcome.kind == PoolOutcome::kDone);
-      !kept.ok()) {
-    return kept;
-  }
-  if (outcome.kind == PoolOutcome::kDone && !progress->set_aside.empty()) {
-    return Status::Failed(progress->set_aside);
-  }
-  return PoolStatus(outcome, pending.seeds.size(), run_name);
+  return progress->Ended(outcome, pending.seeds.size(), run_name);
 }
 
 PageOrigin StudyOrigin(const StudyOptions& options, std::size_t total) {
