@@ -72,7 +72,8 @@ bool IsSetupWord(const std::string& name);
 // An exception from the engine propagates.
 // REQUIRES: population >= 1; generations >= 0.
 RunRecord RecordRun(unsigned seed, int population, int generations, const GeneralitySuite* suite);
-// The same run under `settings`. REQUIRES: `settings` as SearchSettings states.
+// The same run under `settings`; settings that CheckSettings finds fault
+// with throw std::invalid_argument before any draw, as RunEvolution does.
 RunRecord RecordRun(unsigned seed, const SearchSettings& settings, const GeneralitySuite* suite);
 // The same measuring through `cache`, which keeps its measurements for the
 // runs after this one, unless it is null.
